@@ -1,0 +1,297 @@
+#pragma once
+// The data layer: one Firebird attachment per TData, queries whose rows are
+// fetched into memory with a current row and BOF/EOF flags, and a single
+// statement object. Every statement runs in its own read-committed
+// transaction that is committed as soon as the statement has run, so what a
+// dialog saves is visible to every other connection at once.
+
+#include "plMoney.h"
+#include "plRowStore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class IStatement;
+class IMessageMetadata;
+}
+
+// Every database failure: Firebird's own message, ready for the error box.
+class EDatabaseError : public std::runtime_error
+{
+public:
+    explicit EDatabaseError(const QString &message, bool connectionLost = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_connectionLost(connectionLost) {}
+    QString message() const { return m_message; }
+    bool connectionLost() const { return m_connectionLost; }
+
+private:
+    QString m_message;
+    bool m_connectionLost;
+};
+
+struct TConnectionParams
+{
+    bool local = true;        // embedded engine in this process
+    QString databaseName;     // what is attached: a file, or host[/port]:path
+    QString path;             // the database file as the server sees it
+    QString user;
+    QString password;         // plain
+};
+
+// The connection from the global settings (protocol, server, path, file, user,
+// scrambled password). A local path that is not absolute is taken relative to
+// the program folder; the drive letter of a local connection has no meaning here.
+TConnectionParams BuildConnectionParams();
+
+class TIBOQuery;
+class TStatementBase;
+class TTransaction;
+
+class TIBODatabase
+{
+public:
+    TIBODatabase();
+    ~TIBODatabase();
+    TIBODatabase(const TIBODatabase &) = delete;
+    TIBODatabase &operator=(const TIBODatabase &) = delete;
+
+    void setParams(const TConnectionParams &p) { m_params = p; }
+    const TConnectionParams &params() const { return m_params; }
+
+    void Connect();      // throws EDatabaseError
+    void Disconnect();   // never throws
+    bool Connected() const { return m_att != nullptr; }
+    // Statements call this: an unconnected database first tries to connect again.
+    Firebird::IAttachment *attachment();
+    // Every statement commits on its own; kept for callers that commit explicitly.
+    void Commit() {}
+    quint64 epoch() const { return m_epoch; }
+    // Stops a statement running on this attachment (from another thread).
+    void cancelOperation();
+
+    void registerStatement(TStatementBase *s) { m_statements.insert(s); }
+    void unregisterStatement(TStatementBase *s) { m_statements.erase(s); }
+    // A failure that means the link is gone: drop the attachment so the next
+    // statement reconnects.
+    void connectionLost();
+
+private:
+    TConnectionParams m_params;
+    Firebird::IAttachment *m_att = nullptr;
+    quint64 m_epoch = 0;
+    std::set<TStatementBase *> m_statements;
+};
+
+// A parameter value set by a typed setter.
+struct TParamValue
+{
+    enum Kind { Unset, Null, Text, Integer, BigInt, Currency, Date, DateTime, Double } kind = Unset;
+    QByteArray text;
+    qint64 i = 0;
+    double d = 0;
+    QDate date;
+    QDateTime dateTime;
+};
+
+class TParamRef
+{
+public:
+    TParamRef(TParamValue &v) : m_v(v) {}
+    void setAsString(const QString &s) { m_v.kind = TParamValue::Text; m_v.text = s.toUtf8(); }
+    void setAsInteger(qint32 i) { m_v.kind = TParamValue::Integer; m_v.i = i; }
+    void setAsInt64(qint64 i) { m_v.kind = TParamValue::BigInt; m_v.i = i; }
+    void setAsCurrency(Money m) { m_v.kind = TParamValue::Currency; m_v.i = m.raw(); }
+    void setAsDate(QDate d) { if (d.isValid()) { m_v.kind = TParamValue::Date; m_v.date = d; } else clear(); }
+    void setAsDateTime(const QDateTime &dt) { if (dt.isValid()) { m_v.kind = TParamValue::DateTime; m_v.dateTime = dt; } else clear(); }
+    void setAsDouble(double d) { m_v.kind = TParamValue::Double; m_v.d = d; }
+    void clear() { m_v.kind = TParamValue::Null; }
+
+private:
+    TParamValue &m_v;
+};
+
+// A prepared statement with named parameters (":NAME", case-insensitive).
+class TStatementBase
+{
+public:
+    explicit TStatementBase(TIBODatabase *db = nullptr);
+    virtual ~TStatementBase();
+    TStatementBase(const TStatementBase &) = delete;
+    TStatementBase &operator=(const TStatementBase &) = delete;
+
+    void setDatabase(TIBODatabase *db);
+    TIBODatabase *database() const { return m_db; }
+    void setSQL(const QString &sql);
+    void clearSQL() { setSQL(QString()); }
+    QString SQL() const { return m_sql; }
+
+    TParamRef ParamByName(const QString &name); // throws when the statement has no such parameter
+    // Bulk work only: run inside this transaction instead of committing each
+    // statement on its own. nullptr restores the commit rule.
+    void setTransaction(TTransaction *t) { m_transaction = t; }
+    QStringList paramNames() const;
+
+    // Drops the prepared handle (the database calls this before it detaches).
+    void releaseHandle();
+
+    // "select ... :A ... ':not' ..." -> "select ... ? ...", names in order of use.
+    static QString translateParams(const QString &sql, QStringList *names);
+
+protected:
+    struct Prepared;
+    Prepared &prepare(); // throws
+    // Runs the statement; when rows != nullptr, fetches every row into it.
+    // progress(rowsSoFar) may return false to stop fetching.
+    void run(std::shared_ptr<RowStore> *rows, const std::function<bool(int)> &progress = {});
+    [[noreturn]] void fail(const QString &msg);
+
+    TIBODatabase *m_db = nullptr;
+    QString m_sql;
+    QString m_translated;
+    QStringList m_paramOrder; // upper-case name for each '?'
+    QHash<QString, TParamValue> m_params;
+    std::unique_ptr<Prepared> m_prepared;
+    TTransaction *m_transaction = nullptr;
+};
+
+// An explicit transaction for bulk loads (benchmark data); rolled back unless committed.
+class TTransaction
+{
+public:
+    explicit TTransaction(TIBODatabase &db);
+    ~TTransaction();
+    void Commit();
+    void *handle() const { return m_tra; }
+
+private:
+    void *m_tra = nullptr;
+};
+
+// The single-statement component: INSERT, UPDATE, DELETE.
+class TIB_DSQL : public TStatementBase
+{
+public:
+    using TStatementBase::TStatementBase;
+    void Execute(); // committed when it returns
+    void ExecSQL() { Execute(); }
+};
+
+class TIBOQuery;
+
+// The current row's field, read by a typed getter.
+class TFieldRef
+{
+public:
+    TFieldRef(const TIBOQuery &q, int col) : m_q(q), m_col(col) {}
+    QString AsString() const;
+    qint32 AsInteger() const;
+    qint64 AsInt64() const;
+    Money AsCurrency() const;
+    QDate AsDate() const;
+    QDateTime AsDateTime() const;
+    double AsFloat() const;
+    bool IsNull() const;
+
+private:
+    const TIBOQuery &m_q;
+    int m_col;
+};
+
+// A query whose rows live in memory. Navigation follows the data-set rules
+// the windows rely on: opening or First sets BOF, Last or a Next from the last
+// row sets EOF, and a move the other way clears the flag.
+class TIBOQuery : public QObject, public TStatementBase
+{
+    Q_OBJECT
+public:
+    explicit TIBOQuery(TIBODatabase *db = nullptr, QObject *parent = nullptr);
+    ~TIBOQuery() override;
+
+    // Runs the query and fetches its rows; progress as in run().
+    void Open(const std::function<bool(int)> &progress = {});
+    void Close();
+    bool Active() const { return m_active; }
+    void ExecSQL(); // a statement without rows, committed at once
+    void Refresh(); // runs the query again
+
+    std::shared_ptr<RowStore> store() const { return m_rows; }
+    int RecordCount() const; // rows in the current view order
+    bool IsEmpty() const { return RecordCount() == 0; }
+    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_eof; }
+    int RecNo() const { return m_pos; } // position in the view order, -1 when empty
+    int currentRecord() const;          // row index in the store, -1 when none
+
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveBy(int distance);
+    void MoveTo(int position); // a grid moving its focus
+
+    // The order in which a grid shows the rows (filtered and sorted); null
+    // means the store's own order. The position is the current row in it.
+    void setViewOrder(std::shared_ptr<const std::vector<int>> order, int position);
+    std::shared_ptr<const std::vector<int>> viewOrder() const { return m_order; }
+
+    int fieldIndex(const QString &name) const;
+    TFieldRef FieldByName(const QString &name) const; // throws when unknown
+
+    // Deletes the current row from the table the query reads (by its PID),
+    // commits, and drops the row from memory without running the query again.
+    void Delete();
+
+    bool Locate(const QString &field, const QString &value, bool caseInsensitive);
+
+signals:
+    void opened();
+    void closed();
+    void rowRemoved(int storeRow);
+    void currentChanged();
+
+private:
+    friend class TFieldRef;
+    void setFlagsAfterOpen();
+    std::shared_ptr<RowStore> m_rows;
+    std::shared_ptr<const std::vector<int>> m_order;
+    bool m_active = false;
+    bool m_bof = true;
+    bool m_eof = true;
+    int m_pos = -1;
+};
+
+// The data module: one database connection and the three queries.
+class TData : public QObject
+{
+    Q_OBJECT
+public:
+    // Creating the module connects (DataModuleCreate) unless told not to; a
+    // failed connect throws, and the module stays usable without a connection.
+    explicit TData(QObject *owner = nullptr, bool connectNow = true);
+    ~TData() override;
+
+    void DataModuleCreate();
+
+    TIBODatabase IBODatabase;
+    TIBOQuery qryPurselog;
+    TIBOQuery qryAccounts;
+    TIBOQuery qrySettings;
+};
+
+// Create a database with the schema and the settings row (PID 1).
+void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, const QString &dataVersion);
+// Runs one statement outside any query object (DDL, bulk work).
+void ExecuteImmediate(TIBODatabase &db, const QString &sql);
+// The schema as statements, from db/schema.sql.
+QStringList SchemaStatements();

@@ -1,0 +1,107 @@
+#pragma once
+// The global settings every window reads, and the small routines they share.
+
+#include "plMoney.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class TData;
+
+// --- Global settings ---------------------------------------------------------
+extern QString sStartDir; // program folder, ending with '/'
+extern QString sFBData, sFBPath, sFBServer, sFBName, sFBPassw, sFBPort, sFBProtocol;
+extern QString sDataVersion, sExeVersion;
+extern QString sOwnersName, sOwnersCompany, sOwnersAddr1, sOwnersAddr2, sOwnersSuburb, sOwnersState,
+    sOwnersPCode, sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN;
+extern QString sInvoiceNum;
+extern QString sPassword; // the stored login password (a password hash string), empty: none
+extern Money curGST;
+extern int iGSTDIV;
+extern int iOwnersLogo;
+
+// The program folder is the folder of the program file. Tests and the admin
+// tool point it elsewhere; the program itself never does.
+void SetStartDirOverride(const QString &dir);
+QString ProgramFolder();
+
+void LoadIniConfig();
+// Reads the given INI file; the program folder becomes that file's folder.
+void LoadIniConfigFrom(const QString &iniFile);
+void LoadSettings(TData *dm);
+
+// --- Message boxes -----------------------------------------------------------
+enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4,
+    mbRetry = 1u << 5, mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9, mbHelp = 1u << 10, mbClose = 1u << 11
+};
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                    mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14 };
+
+struct ShowMsgCall
+{
+    QString caption;
+    QString msg;
+    int dlgType = mtInformation;
+    unsigned buttons = mbOK;
+    int defButton = 0;
+    int beep = 0;
+    int helpCtx = 0;
+    bool isError = false; // the application's error box for an uncaught failure
+};
+using ShowMsgHandler = std::function<int(const ShowMsgCall &)>;
+
+// The widgets library installs the real message box; tests install a responder.
+void SetShowMsgHandler(ShowMsgHandler h);
+int ShowMsg(const QString &sCaption, const QString &sMsg, int dlgType, unsigned arrButtons,
+            int iDefButton, int iBeep, int iHelpCtx);
+// The application's error box for a failure no command caught.
+void ShowErrorBox(const QString &message);
+void ShowException(const std::exception &e);
+
+// The system's default beep (navigation past either end, message boxes).
+void SetBeepHandler(std::function<void()> h);
+void MessageBeep(int type = 0);
+
+// --- Dates -------------------------------------------------------------------
+class EConvertError : public std::runtime_error
+{
+public:
+    explicit EConvertError(const QString &m) : std::runtime_error(m.toStdString()), m_msg(m) {}
+    QString message() const { return m_msg; }
+
+private:
+    QString m_msg;
+};
+
+// Reads a typed date the forgiving way (day, day/month, day.month.year ...);
+// throws EConvertError for a date that cannot exist. Always returns true.
+bool SmartDate(const QString &text, QDateTime &out);
+bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now);
+
+// The date parser the date boxes use (installed at start-up).
+using SmartTextToDateFunc = std::function<bool(const QString &, QDateTime &)>;
+void SetSmartTextToDateFunc(SmartTextToDateFunc f);
+SmartTextToDateFunc CurrentSmartTextToDateFunc();
+
+// Short date format "dd/MM/yyyy" with the system's date separator.
+void SetShortDateFormat(const QString &fmt);
+QString ShortDateFormat();
+QChar DateSeparator();
+QString FormatShortDate(const QDate &d);
+
+// --- Numbers -----------------------------------------------------------------
+bool IsNumber(const QString &s);
+Money RoundCurrency(Money value);
+int BoolToInt(bool b);
+void GetBuildInfo(quint16 &major, quint16 &minor, quint16 &release, quint16 &build);
+QString GetBuildInfoAsString();
+
+// Text with blanks and control characters removed at both ends (Delphi's Trim).
+QString TrimText(const QString &s);

@@ -1,0 +1,133 @@
+#include "plMoney.h"
+
+#include <cmath>
+
+Money::ParseResult Money::parse(QStringView text, int maxDecimals, QChar decimalPoint)
+{
+    ParseResult r;
+    QStringView t = text.trimmed();
+    if (t.isEmpty()) {
+        r.error = ParseError::Empty;
+        return r;
+    }
+    bool negative = false;
+    if (t.front() == QLatin1Char('-') || t.front() == QLatin1Char('+')) {
+        negative = t.front() == QLatin1Char('-');
+        t = t.mid(1).trimmed();
+    }
+    if (t.startsWith(QLatin1Char('$')))
+        t = t.mid(1);
+    qint64 whole = 0;
+    qint64 frac = 0;
+    int fracDigits = 0;
+    bool seenPoint = false;
+    bool anyDigit = false;
+    for (QChar c : t) {
+        if (c == decimalPoint && !seenPoint) {
+            seenPoint = true;
+            continue;
+        }
+        if (!seenPoint && c == QLatin1Char(',') && decimalPoint != QLatin1Char(','))
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            r.error = ParseError::Syntax;
+            return r;
+        }
+        anyDigit = true;
+        const int d = c.unicode() - '0';
+        if (seenPoint) {
+            if (fracDigits >= maxDecimals || fracDigits >= 4) {
+                if (d != 0) {
+                    r.error = ParseError::TooManyDecimals;
+                    return r;
+                }
+                continue; // trailing zeros beyond the limit change nothing
+            }
+            frac = frac * 10 + d;
+            ++fracDigits;
+        } else {
+            if (whole > (MaxRaw / Scale)) {
+                r.error = ParseError::TooLarge;
+                return r;
+            }
+            whole = whole * 10 + d;
+        }
+    }
+    if (!anyDigit) {
+        r.error = ParseError::Syntax;
+        return r;
+    }
+    while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    if (whole > MaxRaw / Scale || whole * Scale > MaxRaw - frac) {
+        r.error = ParseError::TooLarge;
+        return r;
+    }
+    qint64 raw = whole * Scale + frac;
+    r.value = fromRaw(negative ? -raw : raw);
+    return r;
+}
+
+std::optional<Money> Money::fromDouble(double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    const double scaled = std::round(v * Scale); // std::round: halves away from zero
+    if (std::fabs(scaled) > double(MaxRaw))
+        return std::nullopt;
+    return fromRaw(qint64(scaled));
+}
+
+static qint64 roundToUnit(qint64 raw, qint64 unit)
+{
+    const qint64 r = raw % unit; // sign of raw
+    qint64 v = raw - r;
+    if (2 * r >= unit)
+        v += unit;
+    else if (2 * r <= -unit)
+        v -= unit;
+    return v;
+}
+
+QString Money::toString(int decimals, QChar decimalPoint) const
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 4)
+        decimals = 4;
+    qint64 unit = 1;
+    for (int i = decimals; i < 4; ++i)
+        unit *= 10;
+    const qint64 v = roundToUnit(m_raw, unit);
+    const bool negative = v < 0;
+    const quint64 a = negative ? quint64(-(v + 1)) + 1 : quint64(v);
+    const quint64 whole = a / Scale;
+    const quint64 frac = (a % Scale) / quint64(unit);
+    QString s;
+    if (negative)
+        s += QLatin1Char('-');
+    s += QString::number(whole);
+    if (decimals > 0) {
+        s += decimalPoint;
+        s += QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
+    }
+    return s;
+}
+
+Money Money::dividedBy(qint64 divisor) const
+{
+    if (divisor == 0)
+        return Money();
+    qint64 q = m_raw / divisor;
+    const qint64 rem = m_raw % divisor;
+    // Round half away from zero using the remainder.
+    if (rem != 0) {
+        const qint64 twice = 2 * (rem < 0 ? -rem : rem);
+        const qint64 d = divisor < 0 ? -divisor : divisor;
+        if (twice >= d)
+            q += ((m_raw < 0) != (divisor < 0)) ? -1 : 1;
+    }
+    return fromRaw(q);
+}

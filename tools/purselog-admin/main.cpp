@@ -1,0 +1,132 @@
+// purselog-admin: prepares and looks after the books from the command line.
+
+#include "adminData.h"
+#include "plCrypt.h"
+#include "plData.h"
+#include "plGlobals.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+int usage()
+{
+    fprintf(stderr,
+            "usage: purselog-admin COMMAND [options]\n"
+            "  create [--ini FILE] [--company TEXT] [--data-version TEXT] [--demo]\n"
+            "      create the database the INI names, with its tables and settings row\n"
+            "  scramble TEXT\n"
+            "      print TEXT scrambled for the INI's FBPassw key\n"
+            "  generate --entries N [--accounts M] [--seed S] [--ini FILE]\n"
+            "      add N generated journal entries (benchmark data)\n"
+            "The INI is purselog.ini beside this program unless --ini names another.\n");
+    return 2;
+}
+
+// --name value pairs and bare flags.
+struct Args
+{
+    QStringList positional;
+    std::map<QString, QString> options;
+    bool has(const char *n) const { return options.count(QLatin1String(n)) > 0; }
+    QString value(const char *n, const QString &def = QString()) const
+    {
+        auto it = options.find(QLatin1String(n));
+        return it == options.end() ? def : it->second;
+    }
+};
+
+Args parse(const QStringList &in, const QStringList &flags)
+{
+    Args a;
+    for (int i = 0; i < in.size(); ++i) {
+        const QString &s = in.at(i);
+        if (s.startsWith(QLatin1String("--"))) {
+            const QString name = s.mid(2);
+            if (flags.contains(name) || i + 1 >= in.size())
+                a.options[name] = QString();
+            else
+                a.options[name] = in.at(++i);
+        } else {
+            a.positional << s;
+        }
+    }
+    return a;
+}
+
+void loadConfig(const Args &a)
+{
+    if (a.has("ini"))
+        LoadIniConfigFrom(a.value("ini"));
+    else
+        LoadIniConfig();
+}
+
+int cmdCreate(const Args &a)
+{
+    loadConfig(a);
+    const TConnectionParams p = BuildConnectionParams();
+    CreatePurselogDatabase(p, a.value("company", QStringLiteral("DEMO TRADING CO")),
+                           a.value("data-version", QStringLiteral("1.0")));
+    if (a.has("demo")) {
+        TIBODatabase db;
+        db.setParams(p);
+        db.Connect();
+        AddDemoData(db);
+    }
+    printf("created %s\n", qPrintable(p.databaseName));
+    return 0;
+}
+
+int cmdScramble(const Args &a)
+{
+    if (a.positional.size() != 1)
+        return usage();
+    printf("%s\n", qPrintable(KRVEncrypt(a.positional.first())));
+    return 0;
+}
+
+int cmdGenerate(const Args &a)
+{
+    bool ok = false;
+    const qint64 n = a.value("entries").toLongLong(&ok);
+    if (!ok || n < 0)
+        return usage();
+    const int accounts = a.value("accounts", QStringLiteral("50")).toInt();
+    const quint32 seed = a.value("seed", QStringLiteral("1")).toUInt();
+    loadConfig(a);
+    TIBODatabase db;
+    db.setParams(BuildConnectionParams());
+    db.Connect();
+    GenerateEntries(db, n, qMax(1, accounts), seed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString cmd = args.takeFirst();
+    try {
+        if (cmd == QLatin1String("create"))
+            return cmdCreate(parse(args, {QStringLiteral("demo")}));
+        if (cmd == QLatin1String("scramble"))
+            return cmdScramble(parse(args, {}));
+        if (cmd == QLatin1String("generate"))
+            return cmdGenerate(parse(args, {}));
+    } catch (const std::exception &e) {
+        fprintf(stderr, "purselog-admin: %s\n", e.what());
+        return 1;
+    }
+    return usage();
+}
