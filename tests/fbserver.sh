@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Starts or stops a Firebird server of the tests' own: its own root, security
+# database and lock folder, listening on a free loopback port. No root rights
+# and no system server are needed. The port is written to DIR/port.
+set -euo pipefail
+cmd=$1
+dir=$2
+case "$cmd" in
+start)
+  if [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
+    kill -TERM "$(cat "$dir/pid")" || true
+    sleep 1
+  fi
+  rm -rf "$dir"
+  mkdir -p "$dir/root" "$dir/lock" "$dir/data"
+  chmod 777 "$dir/data"
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+  for f in /usr/lib/x86_64-linux-gnu/firebird/3.0/plugins.conf /etc/firebird/3.0/databases.conf; do
+    [ -f "$f" ] && cp "$f" "$dir/root/" || true
+  done
+  printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s/root/security3.fdb\n' \
+    "$port" "$dir" > "$dir/root/firebird.conf"
+  export FIREBIRD=$dir/root FIREBIRD_LOCK=$dir/lock
+  echo "create database '$dir/root/security3.fdb';" | isql-fb -q
+  isql-fb -q -user SYSDBA -i /usr/share/firebird/3.0/security.sql "$dir/root/security3.fdb"
+  echo "create or alter user SYSDBA password 'secret'; commit;" | isql-fb -q -user SYSDBA "$dir/root/security3.fdb"
+  setsid /usr/sbin/firebird > "$dir/server.log" 2>&1 < /dev/null &
+  echo $! > "$dir/pid"
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port" > "$dir/port"
+      echo "firebird listening on 127.0.0.1:$port"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "the test server did not start" >&2
+  cat "$dir/server.log" >&2 || true
+  exit 1
+  ;;
+stop)
+  if [ -f "$dir/pid" ]; then
+    kill -TERM "$(cat "$dir/pid")" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$(cat "$dir/pid")" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$(cat "$dir/pid")" 2>/dev/null || true
+    rm -f "$dir/pid"
+  fi
+  ;;
+*)
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+  ;;
+esac

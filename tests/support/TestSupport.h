@@ -1,0 +1,122 @@
+#pragma once
+// Test support: real temporary books on a real Firebird database, a responder
+// that answers ShowMsg, and a helper that acts on the next modal window.
+
+#include "plData.h"
+#include "plGlobals.h"
+#include "plMsgBox.h"
+
+#include <QDate>
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// A program folder in a temporary directory with purselog.ini pointing at a
+// freshly created embedded database (or, with a server port, a database on
+// the tests' own Firebird server). The folder becomes the program folder and
+// the INI is loaded into the globals.
+class TestBooks
+{
+public:
+    struct Options
+    {
+        QString company = QStringLiteral("TEST CO");
+        QString dataVersion = QStringLiteral("9.9");
+        bool server = false;      // on the tests' own server (needs the fixture)
+        bool create = true;       // create the database
+    };
+    TestBooks();
+    explicit TestBooks(const Options &o);
+    ~TestBooks();
+
+    QString dir() const;          // program folder, ending with '/'
+    QString dbPath() const;       // the database file
+    TConnectionParams params() const;
+
+    // A connection of the test's own for setting up and checking rows.
+    TIBODatabase &db();
+    void closeDb();
+    void exec(const QString &sql);
+    QString scalar(const QString &sql); // first column of the first row, as text
+    int count(const QString &where = QString(), const QString &table = QStringLiteral("PURSELOG"));
+
+    int addAccount(const QString &code, const QString &description);
+    struct Entry
+    {
+        QString type = QStringLiteral("PURCHASES");
+        QDate date = QDate::currentDate();
+        QString method = QStringLiteral("CASH");
+        QString reference;
+        QString payee = QStringLiteral("PAYEE");
+        QString description = QStringLiteral("DESCRIPTION");
+        QString account = QStringLiteral("100");
+        QString amount = QStringLiteral("110.00");
+        int includesGst = 1;
+        QString gst = QStringLiteral("10.00");
+        int overrideGst = 0;
+    };
+    int addEntry(const Entry &e); // returns the new PID
+
+    void writeIni(const QString &content); // replaces purselog.ini and reloads it
+    static QString serverPort();          // empty when no test server runs
+
+private:
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_dir;
+    QString m_dbPath;
+    Options m_opt;
+    std::unique_ptr<TIBODatabase> m_db;
+};
+
+// Answers every ShowMsg while it lives and records what was asked.
+class MsgResponder
+{
+public:
+    MsgResponder();
+    ~MsgResponder();
+
+    QList<ShowMsgCall> calls;
+    int beeps = 0;
+    // Answers used in order; when none is queued an OK box answers OK and a
+    // question answers Yes.
+    QQueue<int> answers;
+    std::function<int(const ShowMsgCall &)> custom; // takes precedence when set
+
+    int errorCount() const;        // the application's error boxes
+    QString lastMessage() const;
+    QString lastCaption() const;
+    QStringList messages() const;
+    void clear();
+};
+
+// Answers file dialogs while it lives.
+class FileResponder
+{
+public:
+    FileResponder();
+    ~FileResponder();
+    QQueue<QString> answers; // empty string: cancel
+    QList<FileDialogRequest> requests;
+};
+
+// Runs fn on the next modal window that opens (polling the event loop), e.g.
+// to drive a dialog that a command shows with exec().
+void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+// Finds a child by objectName or fails the test.
+template<typename T> T *child(QWidget *w, const char *name);
+
+#include <QTest>
+#include <QWidget>
+template<typename T> T *child(QWidget *w, const char *name)
+{
+    T *c = w ? w->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!c)
+        qWarning("no child %s of type %s", name, T::staticMetaObject.className());
+    return c;
+}
