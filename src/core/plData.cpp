@@ -166,11 +166,41 @@ TConnectionParams BuildConnectionParams()
 
 // ---------------------------------------------------------------------------
 
-TIBODatabase::TIBODatabase() = default;
+namespace {
+std::set<TIBODatabase *> &allDatabases()
+{
+    static std::set<TIBODatabase *> s;
+    return s;
+}
+} // namespace
+
+TIBODatabase::TIBODatabase()
+{
+    allDatabases().insert(this);
+}
 
 TIBODatabase::~TIBODatabase()
 {
     Disconnect();
+    allDatabases().erase(this);
+}
+
+std::vector<TIBODatabase *> TIBODatabase::DisconnectAll()
+{
+    std::vector<TIBODatabase *> was;
+    for (TIBODatabase *db : allDatabases())
+        if (db->Connected()) {
+            was.push_back(db);
+            db->Disconnect();
+        }
+    return was;
+}
+
+void TIBODatabase::ReconnectAll(const std::vector<TIBODatabase *> &dbs)
+{
+    for (TIBODatabase *db : dbs)
+        if (allDatabases().count(db))
+            db->Connect();
 }
 
 void TIBODatabase::Connect()

@@ -80,6 +80,11 @@ public:
     // Stops a statement running on this attachment (from another thread).
     void cancelOperation();
 
+    // Every database object of the process, for the commands that must close
+    // all connections before they touch the files (backup, restore).
+    static std::vector<TIBODatabase *> DisconnectAll(); // returns those that were connected
+    static void ReconnectAll(const std::vector<TIBODatabase *> &dbs); // throws on the first failure
+
     void registerStatement(TStatementBase *s) { m_statements.insert(s); }
     void unregisterStatement(TStatementBase *s) { m_statements.erase(s); }
     // A failure that means the link is gone: drop the attachment so the next

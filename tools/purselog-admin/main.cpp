@@ -1,10 +1,12 @@
 // purselog-admin: prepares and looks after the books from the command line.
 
+#include "adminCommands.h"
 #include "adminData.h"
 #include "plCrypt.h"
 #include "plData.h"
 #include "plGlobals.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -25,6 +28,11 @@ int usage()
             "      print TEXT scrambled for the INI's FBPassw key\n"
             "  generate --entries N [--accounts M] [--seed S] [--ini FILE]\n"
             "      add N generated journal entries (benchmark data)\n"
+            "  report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
+            "         [--type TEXT] [--filter TEXT] [--ini FILE]\n"
+            "      KIND: journal, by-account, gst, account-summary, account-list, custom\n"
+            "  backup --out FILE [--ini FILE]\n"
+            "  restore FILE [--ini FILE]\n"
             "The INI is purselog.ini beside this program unless --ini names another.\n");
     return 2;
 }
@@ -112,12 +120,23 @@ int cmdGenerate(const Args &a)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Reports lay out text with real fonts, which needs a GUI application;
+    // without a display it renders off screen.
+    const bool gui = argc > 1 && QByteArray(argv[1]) == "report";
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return usage();
     const QString cmd = args.takeFirst();
     try {
+        if (cmd == QLatin1String("report"))
+            return cmdReport(args);
+        if (cmd == QLatin1String("backup"))
+            return cmdBackup(args);
+        if (cmd == QLatin1String("restore"))
+            return cmdRestore(args);
         if (cmd == QLatin1String("create"))
             return cmdCreate(parse(args, {QStringLiteral("demo")}));
         if (cmd == QLatin1String("scramble"))

@@ -1,0 +1,9 @@
+#pragma once
+// Commands of purselog-admin that live in files of their own. Each takes the
+// arguments after its name and returns the process exit code.
+
+#include <QStringList>
+
+int cmdReport(const QStringList &args);
+int cmdBackup(const QStringList &args);
+int cmdRestore(const QStringList &args);
