@@ -113,6 +113,24 @@ void LoadSettings(TData *dm)
     q.Close();
 }
 
+static bool g_terminated = false;
+
+void ApplicationTerminate()
+{
+    g_terminated = true;
+    QCoreApplication::exit(0);
+}
+
+bool ApplicationTerminated()
+{
+    return g_terminated;
+}
+
+void ResetApplicationTerminated()
+{
+    g_terminated = false;
+}
+
 void SetShowMsgHandler(ShowMsgHandler h)
 {
     g_msgHandler = std::move(h);

@@ -34,6 +34,13 @@ void LoadIniConfig();
 void LoadIniConfigFrom(const QString &iniFile);
 void LoadSettings(TData *dm);
 
+// The application's terminate request: ends the event loop, or, when it is
+// asked before the loop runs (a refused login at start-up), keeps it from
+// starting.
+void ApplicationTerminate();
+bool ApplicationTerminated();
+void ResetApplicationTerminated(); // tests
+
 // --- Message boxes -----------------------------------------------------------
 enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 enum TMsgDlgBtn : unsigned {
