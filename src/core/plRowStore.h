@@ -44,6 +44,31 @@ public:
     QByteArrayView textBytes(int row, int col) const; // Text fields only
     QString textValue(int row, int col) const;        // any type, as plain text
 
+    // Calls f(col, type, ptr) for every field of a row in order; ptr is null
+    // for NULL and otherwise points at the value (a text: 16-bit length, bytes).
+    template<typename F> void visitRow(int row, F &&f) const
+    {
+        const char *p = rowPtr(row);
+        const unsigned char *mask = reinterpret_cast<const unsigned char *>(p);
+        const char *q = p + m_maskBytes;
+        const int n = int(m_fields.size());
+        for (int c = 0; c < n; ++c) {
+            const FieldType t = m_fields[size_t(c)].type;
+            if (mask[c >> 3] & (1u << (c & 7))) {
+                f(c, t, static_cast<const char *>(nullptr));
+                continue;
+            }
+            f(c, t, q);
+            if (t == FieldType::Text) {
+                quint16 len;
+                std::memcpy(&len, q, 2);
+                q += 2 + len;
+            } else {
+                q += (t == FieldType::Integer || t == FieldType::Date || t == FieldType::Time) ? 4 : 8;
+            }
+        }
+    }
+
     void removeRow(int row);
     size_t memoryBytes() const;
 

@@ -1,0 +1,270 @@
+#include "plFindFilter.h"
+
+#include "plGlobals.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+unsigned char foldTable[256];
+bool initFold()
+{
+    for (int i = 0; i < 256; ++i)
+        foldTable[i] = (i >= 'A' && i <= 'Z') ? (unsigned char)(i + 32) : (unsigned char)i;
+    return true;
+}
+const bool foldReady = initFold();
+
+bool containsFolded(const char *hay, size_t n, const QByteArray &needle)
+{
+    const size_t m = size_t(needle.size());
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const unsigned char *h = reinterpret_cast<const unsigned char *>(hay);
+    const unsigned char *nd = reinterpret_cast<const unsigned char *>(needle.constData());
+    const unsigned char first = nd[0];
+    const size_t last = n - m;
+    for (size_t i = 0; i <= last; ++i) {
+        if (foldTable[h[i]] != first)
+            continue;
+        size_t j = 1;
+        while (j < m && foldTable[h[i + j]] == nd[j])
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
+TFindFilter::Term makeTerm(const QString &word)
+{
+    TFindFilter::Term t;
+    t.folded = word.toCaseFolded();
+    t.lowerUtf8 = word.toUtf8();
+    for (char &c : t.lowerUtf8)
+        c = char(foldTable[(unsigned char)c]);
+    for (QChar c : word) {
+        if (c.unicode() > 127)
+            t.ascii = false;
+    }
+    t.numeric = true;
+    for (QChar c : word) {
+        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-')
+              || c == DateSeparator() || c == QLatin1Char('/'))) {
+            t.numeric = false;
+            break;
+        }
+    }
+    return t;
+}
+
+// Writes the display text of a non-text field into buf; returns its length.
+int displayText(FieldType type, const char *p, char *buf)
+{
+    switch (type) {
+    case FieldType::Integer: {
+        qint32 v;
+        std::memcpy(&v, p, 4);
+        return std::snprintf(buf, 32, "%d", v);
+    }
+    case FieldType::BigInt: {
+        qint64 v;
+        std::memcpy(&v, p, 8);
+        return std::snprintf(buf, 32, "%lld", static_cast<long long>(v));
+    }
+    case FieldType::Money: {
+        qint64 v;
+        std::memcpy(&v, p, 8);
+        const QByteArray s = GridMoneyText(Money::fromRaw(v)).toLatin1();
+        std::memcpy(buf, s.constData(), size_t(s.size()));
+        return int(s.size());
+    }
+    case FieldType::Date:
+    case FieldType::Timestamp: {
+        qint32 days;
+        std::memcpy(&days, p, 4);
+        int y, m, d;
+        RowStore::dateFromIsc(days).getDate(&y, &m, &d);
+        const char sep = char(DateSeparator().toLatin1());
+        return std::snprintf(buf, 32, "%02d%c%02d%c%04d", d, sep, m, sep, y);
+    }
+    case FieldType::Double: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return std::snprintf(buf, 32, "%g", v);
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QString GridMoneyText(Money m)
+{
+    return m.toString(2);
+}
+
+TFindFilter::TFindFilter(const QString &text) : m_text(text)
+{
+    // Tokens: "quoted phrase", +word, -word, word.
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        int kind = 0; // 0 any, 1 must, 2 must not
+        if ((text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')) && i + 1 < n && !text.at(i + 1).isSpace()) {
+            kind = text.at(i) == QLatin1Char('+') ? 1 : 2;
+            ++i;
+        }
+        QString word;
+        if (text.at(i) == QLatin1Char('"')) {
+            int j = text.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0)
+                j = n;
+            word = text.mid(i + 1, j - i - 1);
+            i = j + 1;
+        } else {
+            int j = i;
+            while (j < n && !text.at(j).isSpace())
+                ++j;
+            word = text.mid(i, j - i);
+            i = j;
+        }
+        if (word.isEmpty())
+            continue;
+        const Term t = makeTerm(word);
+        (kind == 1 ? m_must : kind == 2 ? m_mustNot : m_any).push_back(t);
+    }
+}
+
+bool TFindFilter::narrows(const TFindFilter &wider) const
+{
+    if (wider.isEmpty())
+        return true;
+    // Only the common case of typing on: the same structure, each word of the
+    // wider filter contained in the matching word here.
+    if (!wider.m_mustNot.empty() || !m_mustNot.empty() || wider.m_any.size() != m_any.size()
+        || wider.m_must.size() > m_must.size())
+        return false;
+    for (size_t i = 0; i < m_any.size(); ++i)
+        if (!m_any[i].folded.contains(wider.m_any[i].folded))
+            return false;
+    for (size_t i = 0; i < wider.m_must.size(); ++i)
+        if (!m_must[i].folded.contains(wider.m_must[i].folded))
+            return false;
+    return true;
+}
+
+bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &columns, int row) const
+{
+    // Which terms occur anywhere in the row's searched columns.
+    const size_t nAny = m_any.size(), nMust = m_must.size(), nNot = m_mustNot.size();
+    bool foundAny = nAny == 0;
+    unsigned mustFound = 0; // bit per must term (up to 32 honoured)
+    bool forbidden = false;
+    char buf[64];
+    auto check = [&](const Term &t, const char *data, size_t len, bool isText) -> bool {
+        if (!isText && !t.numeric)
+            return false;
+        if (t.ascii)
+            return containsFolded(data, len, t.lowerUtf8);
+        return QString::fromUtf8(data, qsizetype(len)).toCaseFolded().contains(t.folded);
+    };
+    rows.visitRow(row, [&](int col, FieldType type, const char *p) {
+        if (!p || forbidden)
+            return;
+        if (std::find(columns.begin(), columns.end(), col) == columns.end())
+            return;
+        const char *data;
+        size_t len;
+        const bool isText = type == FieldType::Text;
+        if (isText) {
+            quint16 l;
+            std::memcpy(&l, p, 2);
+            data = p + 2;
+            len = l;
+        } else {
+            bool anyNumeric = false;
+            for (const Term &t : m_any)
+                anyNumeric |= t.numeric;
+            for (const Term &t : m_must)
+                anyNumeric |= t.numeric;
+            for (const Term &t : m_mustNot)
+                anyNumeric |= t.numeric;
+            if (!anyNumeric)
+                return;
+            len = size_t(displayText(type, p, buf));
+            data = buf;
+        }
+        for (size_t i = 0; i < nNot; ++i)
+            if (check(m_mustNot[i], data, len, isText)) {
+                forbidden = true;
+                return;
+            }
+        for (size_t i = 0; i < nMust && i < 32; ++i)
+            if (!(mustFound & (1u << i)) && check(m_must[i], data, len, isText))
+                mustFound |= 1u << i;
+        if (!foundAny)
+            for (size_t i = 0; i < nAny; ++i)
+                if (check(m_any[i], data, len, isText)) {
+                    foundAny = true;
+                    break;
+                }
+    });
+    if (forbidden || !foundAny)
+        return false;
+    const size_t honoured = std::min<size_t>(nMust, 32);
+    return honoured == 0 || mustFound == ((honoured == 32) ? 0xffffffffu : ((1u << honoured) - 1));
+}
+
+std::vector<int> TFindFilter::apply(const RowStore &rows, const std::vector<int> &columns,
+                                    const std::vector<int> *candidates) const
+{
+    const int n = candidates ? int(candidates->size()) : rows.rowCount();
+    std::vector<int> out;
+    if (isEmpty()) {
+        out.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            out.push_back(candidates ? (*candidates)[size_t(i)] : i);
+        return out;
+    }
+    // Split the rows in blocks searched on every core; the blocks are joined
+    // in order so the result keeps the candidates' order.
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const int blocks = n < 20000 ? 1 : threads * 4;
+    std::vector<std::vector<int>> parts(size_t(blocks));
+    std::vector<int> ids(size_t(blocks));
+    for (int b = 0; b < blocks; ++b)
+        ids[size_t(b)] = b;
+    auto work = [&](int b) {
+        const int from = int(qint64(n) * b / blocks);
+        const int to = int(qint64(n) * (b + 1) / blocks);
+        std::vector<int> &part = parts[size_t(b)];
+        for (int i = from; i < to; ++i) {
+            const int r = candidates ? (*candidates)[size_t(i)] : i;
+            if (matchesRow(rows, columns, r))
+                part.push_back(r);
+        }
+    };
+    if (blocks == 1)
+        work(0);
+    else
+        QtConcurrent::blockingMap(ids, work);
+    size_t total = 0;
+    for (const auto &p : parts)
+        total += p.size();
+    out.reserve(total);
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}

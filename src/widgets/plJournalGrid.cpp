@@ -1,0 +1,798 @@
+#include "plJournalGrid.h"
+
+#include "plGlobals.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+// --- columns and model -------------------------------------------------------
+
+TcxGridColumn::TcxGridColumn(const QString &name, const QString &field, const QString &caption_, int width_,
+                             Qt::Alignment headerAlign, Summary footer_, QObject *parent)
+    : QObject(parent), fieldName(field), caption(caption_), width(width_), headerAlignment(headerAlign), footer(footer_)
+{
+    setObjectName(name);
+}
+
+void TGridModel::reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
+                       const QList<TcxGridColumn *> &columns)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_order = std::move(order);
+    m_columns = columns;
+    endResetModel();
+}
+
+int TGridModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !m_order)
+        return 0;
+    return int(m_order->size());
+}
+
+int TGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QString TGridModel::displayText(int row, int column) const
+{
+    if (!m_rows || !m_order || row < 0 || row >= int(m_order->size()) || column < 0 || column >= m_columns.size())
+        return QString();
+    const int c = m_columns.at(column)->storeColumn;
+    const int r = (*m_order)[size_t(row)];
+    if (c < 0 || m_rows->isNull(r, c))
+        return QString();
+    switch (m_rows->fields()[size_t(c)].type) {
+    case FieldType::Money:
+        return GridMoneyText(m_rows->moneyValue(r, c));
+    case FieldType::Date:
+    case FieldType::Timestamp:
+        return FormatShortDate(m_rows->dateValue(r, c));
+    default:
+        return m_rows->textValue(r, c);
+    }
+}
+
+QVariant TGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return displayText(index.row(), index.column());
+    case Qt::TextAlignmentRole: {
+        const int c = m_columns.at(index.column())->storeColumn;
+        if (c >= 0 && m_rows) {
+            const FieldType t = m_rows->fields()[size_t(c)].type;
+            if (t == FieldType::Money || t == FieldType::Double)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+        // Even rows silver, odd rows money green.
+        return index.row() % 2 == 0 ? QColor(192, 192, 192) : QColor(192, 220, 192);
+    case Qt::ForegroundRole:
+        return QColor(Qt::black);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (section < 0 || section >= m_columns.size())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_columns.at(section)->headerText();
+    if (role == Qt::TextAlignmentRole)
+        return int(m_columns.at(section)->headerAlignment);
+    if (role == Qt::InitialSortOrderRole)
+        return int(Qt::AscendingOrder);
+    return QVariant();
+}
+
+// --- row indicator, view, footer ---------------------------------------------
+
+TRowIndicator::TRowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setDefaultSectionSize(20);
+    setMinimumSectionSize(16);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize TRowIndicator::sizeHint() const
+{
+    return QSize(16, QHeaderView::sizeHint().height());
+}
+
+void TRowIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    painter->save();
+    painter->fillRect(rect, palette().button());
+    painter->setPen(palette().mid().color());
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    if (logicalIndex == focusedRow) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setBrush(Qt::black);
+        painter->setPen(Qt::NoPen);
+        const QPoint c = rect.center();
+        const QPolygon tri({QPoint(c.x() - 3, c.y() - 5), QPoint(c.x() + 3, c.y()), QPoint(c.x() - 3, c.y() + 5)});
+        painter->drawPolygon(tri);
+    }
+    painter->restore();
+}
+
+TGridTableView::TGridTableView(QWidget *parent) : QTableView(parent) {}
+
+void TGridTableView::keyboardSearch(const QString &search)
+{
+    // Typing accumulates while the keys come quickly, like any list.
+    static QElapsedTimer since;
+    static QString typed;
+    if (!since.isValid() || since.elapsed() > QApplication::keyboardInputInterval())
+        typed.clear();
+    typed += search;
+    since.restart();
+    emit incrementalSearch(typed, currentIndex().isValid() ? currentIndex().column() : 0);
+}
+
+TGridFooter::TGridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
+{
+    setObjectName(QStringLiteral("gridFooter"));
+    setAutoFillBackground(true);
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TGridFooter::setTexts(const QStringList &texts, const QList<Qt::Alignment> &align)
+{
+    m_texts = texts;
+    m_align = align;
+    update();
+}
+
+QSize TGridFooter::sizeHint() const
+{
+    return QSize(100, fontMetrics().height() + 8);
+}
+
+void TGridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().button());
+    p.setPen(palette().mid().color());
+    p.drawLine(rect().topLeft(), rect().topRight());
+    const QHeaderView *h = m_view->horizontalHeader();
+    const int x0 = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    for (int i = 0; i < m_texts.size() && i < h->count(); ++i) {
+        if (m_texts.at(i).isEmpty() || h->isSectionHidden(i))
+            continue;
+        const int x = x0 + h->sectionViewportPosition(i);
+        const QRect cell(x + 3, 2, h->sectionSize(i) - 6, height() - 4);
+        p.setPen(palette().dark().color());
+        p.drawRect(cell.adjusted(-2, 0, 1, -1));
+        p.setPen(palette().text().color());
+        p.drawText(cell, int(m_align.value(i, Qt::AlignLeft)) | Qt::AlignVCenter, m_texts.at(i));
+    }
+}
+
+// --- the grid ------------------------------------------------------------------
+
+TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cxGrid"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    // Find panel, always shown.
+    auto *findBar = new QWidget(this);
+    findBar->setObjectName(QStringLiteral("findPanel"));
+    auto *fl = new QHBoxLayout(findBar);
+    fl->setContentsMargins(4, 3, 4, 3);
+    auto *close = new QLabel(QStringLiteral("Find:"), findBar);
+    m_find = new QLineEdit(findBar);
+    m_find->setObjectName(QStringLiteral("findEdit"));
+    m_find->setPlaceholderText(QStringLiteral("Enter text to search..."));
+    m_find->setToolTip(QStringLiteral("Words are alternatives; \"a phrase\" as a whole; +word must occur; -word must not"));
+    m_find->setClearButtonEnabled(true);
+    auto *findBtn = new QPushButton(QStringLiteral("Find"), findBar);
+    findBtn->setObjectName(QStringLiteral("findButton"));
+    auto *clearBtn = new QPushButton(QStringLiteral("Clear"), findBar);
+    clearBtn->setObjectName(QStringLiteral("findClearButton"));
+    findBtn->setAutoDefault(false);
+    clearBtn->setAutoDefault(false);
+    fl->addWidget(close);
+    fl->addWidget(m_find, 1);
+    fl->addWidget(findBtn);
+    fl->addWidget(clearBtn);
+    lay->addWidget(findBar);
+
+    m_view = new TGridTableView(this);
+    m_view->setObjectName(QStringLiteral("cxGridDBTV"));
+    m_model = new TGridModel(this);
+    m_view->setModel(m_model);
+    m_indicator = new TRowIndicator(m_view);
+    m_view->setVerticalHeader(m_indicator);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAlternatingRowColors(false);
+    m_view->setWordWrap(false);
+    m_view->setCornerButtonEnabled(false);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_view->horizontalHeader()->setSectionsMovable(false);
+    m_view->horizontalHeader()->setSectionsClickable(true);
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->horizontalHeader()->setStretchLastSection(false);
+    m_view->viewport()->installEventFilter(this);
+    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #1c5fa8; selection-color: white; }"));
+    lay->addWidget(m_view, 1);
+
+    m_footer = new TGridFooter(m_view, this);
+    lay->addWidget(m_footer);
+
+    // Navigator bar.
+    auto *nav = new QWidget(this);
+    nav->setObjectName(QStringLiteral("navigator"));
+    auto *nl = new QHBoxLayout(nav);
+    nl->setContentsMargins(2, 1, 2, 1);
+    nl->setSpacing(1);
+    auto *first = navButton("navFirst", QStringLiteral("First record"), QStyle::SP_MediaSkipBackward, QStringLiteral("|<"));
+    auto *prevPage = navButton("navPrevPage", QStringLiteral("Previous page"), QStyle::SP_MediaSeekBackward, QStringLiteral("<<"));
+    auto *prev = navButton("navPrev", QStringLiteral("Prior record"), QStyle::SP_ArrowLeft, QStringLiteral("<"));
+    auto *next = navButton("navNext", QStringLiteral("Next record"), QStyle::SP_ArrowRight, QStringLiteral(">"));
+    auto *nextPage = navButton("navNextPage", QStringLiteral("Next page"), QStyle::SP_MediaSeekForward, QStringLiteral(">>"));
+    auto *last = navButton("navLast", QStringLiteral("Last record"), QStyle::SP_MediaSkipForward, QStringLiteral(">|"));
+    auto *refresh = navButton("navRefresh", QStringLiteral("Refresh"), QStyle::SP_BrowserReload, QStringLiteral("R"));
+    auto *setBm = navButton("navSetBookmark", QStringLiteral("Save bookmark"), QStyle::SP_DialogSaveButton, QStringLiteral("B"));
+    auto *gotoBm = navButton("navGotoBookmark", QStringLiteral("Goto bookmark"), QStyle::SP_DialogOpenButton, QStringLiteral("G"));
+    auto *filter = navButton("navFilter", QStringLiteral("Find rows (the find panel)"), QStyle::SP_FileDialogContentsView, QStringLiteral("F"));
+    for (QToolButton *b : {first, prevPage, prev, next, nextPage, last, refresh, setBm, gotoBm, filter})
+        nl->addWidget(b);
+    m_info = new QLabel(nav);
+    m_info->setObjectName(QStringLiteral("navInfo"));
+    m_info->setContentsMargins(6, 0, 6, 0);
+    nl->addWidget(m_info);
+    nl->addStretch(1);
+    lay->addWidget(nav);
+
+    connect(first, &QToolButton::clicked, this, &TcxGrid::First);
+    connect(prev, &QToolButton::clicked, this, &TcxGrid::Prior);
+    connect(next, &QToolButton::clicked, this, &TcxGrid::Next);
+    connect(last, &QToolButton::clicked, this, &TcxGrid::Last);
+    connect(prevPage, &QToolButton::clicked, this, [this] { movePage(-1); });
+    connect(nextPage, &QToolButton::clicked, this, [this] { movePage(1); });
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&TcxGrid::refreshRequested))) {
+            emit refreshRequested();
+        } else if (m_query) {
+            const int f = FocusedRowIndex(), t = TopRowIndex();
+            try {
+                m_query->Open();
+            } catch (const std::exception &e) {
+                ShowException(e);
+                return;
+            }
+            setFocusedRowIndex(f);
+            setTopRowIndex(t);
+        }
+    });
+    connect(setBm, &QToolButton::clicked, this, &TcxGrid::setBookmark);
+    connect(gotoBm, &QToolButton::clicked, this, &TcxGrid::gotoBookmark);
+    connect(filter, &QToolButton::clicked, this, [this] { m_find->setFocus(); m_find->selectAll(); });
+
+    m_findTimer = new QTimer(this);
+    m_findTimer->setSingleShot(true);
+    m_findTimer->setInterval(250);
+    connect(m_findTimer, &QTimer::timeout, this, [this] { applyFilter(true); });
+    connect(m_find, &QLineEdit::textChanged, this, [this] { m_findTimer->start(); });
+    connect(m_find, &QLineEdit::returnPressed, this, [this] { m_findTimer->stop(); applyFilter(true); });
+    connect(findBtn, &QPushButton::clicked, this, [this] { m_findTimer->stop(); applyFilter(true); });
+    connect(clearBtn, &QPushButton::clicked, this, [this] { setFindText(QString()); });
+    m_find->installEventFilter(this);
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) { onCurrentRowChanged(cur); });
+    connect(m_view, &TGridTableView::incrementalSearch, this, &TcxGrid::onIncrementalSearch);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const Qt::SortOrder o = (section == m_sortColumn && m_sortOrder == Qt::AscendingOrder) ? Qt::DescendingOrder
+                                                                                             : Qt::AscendingOrder;
+        sortByColumn(section, o);
+    });
+    updateInfo();
+}
+
+TcxGrid::~TcxGrid()
+{
+    for (auto &c : m_queryConnections)
+        disconnect(c);
+}
+
+QToolButton *TcxGrid::navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon, const QString &text)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setIcon(style()->standardIcon(icon));
+    b->setText(text);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void TcxGrid::setViewName(const QString &name)
+{
+    m_view->setObjectName(name);
+}
+
+TcxGridColumn *TcxGrid::addColumn(const QString &name, const QString &field, const QString &caption, int width,
+                                  Qt::Alignment headerAlign, TcxGridColumn::Summary footer)
+{
+    auto *c = new TcxGridColumn(name, field, caption, width, headerAlign, footer, this);
+    m_columns << c;
+    rebuild(true);
+    return c;
+}
+
+TcxGridColumn *TcxGrid::columnByName(const QString &name) const
+{
+    for (TcxGridColumn *c : m_columns)
+        if (c->objectName() == name)
+            return c;
+    return nullptr;
+}
+
+void TcxGrid::setColumnsSizable(bool b)
+{
+    m_view->horizontalHeader()->setSectionResizeMode(b ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void TcxGrid::setFooterVisible(bool b)
+{
+    m_footer->setVisible(b);
+}
+
+void TcxGrid::setDataSource(TIBOQuery *q)
+{
+    for (auto &c : m_queryConnections)
+        disconnect(c);
+    m_queryConnections.clear();
+    m_query = q;
+    if (q) {
+        m_queryConnections.push_back(connect(q, &TIBOQuery::opened, this, [this] { rebuild(false); }));
+        m_queryConnections.push_back(connect(q, &TIBOQuery::closed, this, [this] { rebuild(false); }));
+        m_queryConnections.push_back(connect(q, &TIBOQuery::rowRemoved, this, [this](int rec) {
+            // The query dropped the row from memory; drop it from our orders too.
+            auto fix = [rec](const std::shared_ptr<const std::vector<int>> &v) -> std::shared_ptr<const std::vector<int>> {
+                if (!v)
+                    return v;
+                auto out = std::make_shared<std::vector<int>>();
+                out->reserve(v->size());
+                for (int r : *v)
+                    if (r != rec)
+                        out->push_back(r > rec ? r - 1 : r);
+                return out;
+            };
+            const int pos = m_query->RecNo();
+            const int top = TopRowIndex();
+            m_sorted = fix(m_sorted);
+            m_filtered = fix(m_filtered);
+            m_model->reset(m_rows, m_filtered, m_columns);
+            m_syncing = true;
+            m_query->setViewOrder(m_filtered, pos);
+            m_syncing = false;
+            syncFromQuery();
+            setTopRowIndex(top);
+            updateFooter();
+        }));
+        m_queryConnections.push_back(connect(q, &TIBOQuery::currentChanged, this, [this] { syncFromQuery(); }));
+        m_queryConnections.push_back(connect(q, &QObject::destroyed, this, [this] { setDataSource(nullptr); }));
+    }
+    rebuild(false);
+}
+
+void TcxGrid::refreshData()
+{
+    rebuild(true);
+}
+
+void TcxGrid::rebuild(bool keepFocus)
+{
+    m_rows = (m_query && m_query->Active()) ? std::shared_ptr<const RowStore>(m_query->store()) : nullptr;
+    for (TcxGridColumn *c : m_columns)
+        c->storeColumn = m_rows ? m_rows->fieldIndex(c->fieldName) : -1;
+    m_filtered.reset();
+    buildSorted();
+    applyFilter(keepFocus);
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_view->setColumnWidth(i, m_columns.at(i)->width);
+}
+
+void TcxGrid::buildSorted()
+{
+    m_sorted.reset();
+    if (!m_rows || m_sortColumn < 0 || m_sortColumn >= m_columns.size())
+        return;
+    const int c = m_columns.at(m_sortColumn)->storeColumn;
+    if (c < 0)
+        return;
+    const int n = m_rows->rowCount();
+    auto order = std::make_shared<std::vector<int>>(size_t(n));
+    for (int i = 0; i < n; ++i)
+        (*order)[size_t(i)] = i;
+    const FieldType t = m_rows->fields()[size_t(c)].type;
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    if (t == FieldType::Text) {
+        std::vector<QByteArrayView> keys(size_t(n));
+        for (int i = 0; i < n; ++i)
+            keys[size_t(i)] = m_rows->textBytes(i, c);
+        auto less = [&keys](int a, int b) {
+            const QByteArrayView x = keys[size_t(a)], y = keys[size_t(b)];
+            const qsizetype m = std::min(x.size(), y.size());
+            for (qsizetype k = 0; k < m; ++k) {
+                const unsigned char p = (unsigned char)x[k], q = (unsigned char)y[k];
+                const unsigned char fp = (p >= 'a' && p <= 'z') ? p - 32 : p;
+                const unsigned char fq = (q >= 'a' && q <= 'z') ? q - 32 : q;
+                if (fp != fq)
+                    return fp < fq;
+            }
+            return x.size() < y.size();
+        };
+        if (desc)
+            std::stable_sort(order->begin(), order->end(), [&less](int a, int b) { return less(b, a); });
+        else
+            std::stable_sort(order->begin(), order->end(), less);
+    } else {
+        std::vector<qint64> keys(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            if (m_rows->isNull(i, c))
+                keys[size_t(i)] = std::numeric_limits<qint64>::min();
+            else if (t == FieldType::Money)
+                keys[size_t(i)] = m_rows->moneyValue(i, c).raw();
+            else if (t == FieldType::Date || t == FieldType::Timestamp)
+                keys[size_t(i)] = m_rows->dateTimeValue(i, c).toMSecsSinceEpoch();
+            else if (t == FieldType::Double)
+                keys[size_t(i)] = qint64(m_rows->doubleValue(i, c) * 10000.0);
+            else
+                keys[size_t(i)] = m_rows->int64Value(i, c);
+        }
+        if (desc)
+            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
+        else
+            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    }
+    m_sorted = order;
+}
+
+void TcxGrid::applyFilter(bool keepFocus)
+{
+    const TFindFilter next(m_find->text());
+    const int focusedRecord = (keepFocus && m_query) ? m_query->currentRecord() : -1;
+    std::shared_ptr<const std::vector<int>> result;
+    if (m_rows) {
+        std::vector<int> cols;
+        for (TcxGridColumn *c : m_columns)
+            if (c->storeColumn >= 0)
+                cols.push_back(c->storeColumn);
+        const std::vector<int> *candidates = m_sorted.get();
+        if (m_filtered && next.narrows(m_filter))
+            candidates = m_filtered.get();
+        std::vector<int> v;
+        if (!candidates && next.isEmpty()) {
+            v.resize(size_t(m_rows->rowCount()));
+            for (int i = 0; i < int(v.size()); ++i)
+                v[size_t(i)] = i;
+        } else {
+            v = next.apply(*m_rows, cols, candidates);
+        }
+        result = std::make_shared<const std::vector<int>>(std::move(v));
+    }
+    m_filter = next;
+    m_filtered = result;
+    int pos = 0;
+    if (focusedRecord >= 0 && m_filtered) {
+        auto it = std::find(m_filtered->begin(), m_filtered->end(), focusedRecord);
+        pos = it == m_filtered->end() ? 0 : int(it - m_filtered->begin());
+    }
+    m_model->setSortIndicator(m_sortColumn, m_sortOrder);
+    m_model->reset(m_rows, m_filtered ? m_filtered : std::make_shared<const std::vector<int>>(), m_columns);
+    if (m_query && m_query->Active()) {
+        m_syncing = true;
+        m_query->setViewOrder(m_filtered, pos);
+        m_syncing = false;
+    }
+    syncFromQuery();
+    updateFooter();
+}
+
+void TcxGrid::updateFooter()
+{
+    QStringList texts;
+    QList<Qt::Alignment> align;
+    for (TcxGridColumn *c : m_columns) {
+        switch (c->footer) {
+        case TcxGridColumn::Count:
+            texts << QString::number(rowCount());
+            align << (Qt::AlignLeft | Qt::AlignVCenter);
+            break;
+        case TcxGridColumn::Sum:
+            texts << GridMoneyText(footerSum(c->fieldName));
+            align << (Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        default:
+            texts << QString();
+            align << Qt::AlignLeft;
+        }
+    }
+    m_footer->setTexts(texts, align);
+}
+
+Money TcxGrid::footerSum(const QString &field) const
+{
+    if (!m_rows || !m_filtered)
+        return Money();
+    const int c = m_rows->fieldIndex(field);
+    if (c < 0)
+        return Money();
+    Money sum;
+    for (int r : *m_filtered)
+        sum += m_rows->moneyValue(r, c);
+    return sum;
+}
+
+QString TcxGrid::footerText(const QString &columnName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i)->objectName() == columnName)
+            return m_footer->text(i);
+    return QString();
+}
+
+int TcxGrid::rowCount() const
+{
+    return m_filtered ? int(m_filtered->size()) : 0;
+}
+
+int TcxGrid::FocusedRowIndex() const
+{
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TcxGrid::setFocusedRowIndex(int row)
+{
+    if (rowCount() == 0)
+        return;
+    row = qBound(0, row, rowCount() - 1);
+    if (m_query && m_query->Active())
+        m_query->MoveTo(row);
+    else
+        m_view->selectRow(row);
+    syncFromQuery();
+}
+
+int TcxGrid::TopRowIndex() const
+{
+    const int r = m_view->rowAt(0);
+    return r < 0 ? 0 : r;
+}
+
+void TcxGrid::setTopRowIndex(int row)
+{
+    m_view->verticalScrollBar()->setValue(qMax(0, row));
+}
+
+void TcxGrid::First()
+{
+    if (m_query)
+        m_query->First();
+}
+
+void TcxGrid::Prior()
+{
+    if (m_query)
+        m_query->Prior();
+}
+
+void TcxGrid::Next()
+{
+    if (m_query)
+        m_query->Next();
+}
+
+void TcxGrid::Last()
+{
+    if (m_query)
+        m_query->Last();
+}
+
+void TcxGrid::movePage(int direction)
+{
+    if (!m_query)
+        return;
+    const int visible = qMax(1, m_view->viewport()->height() / qMax(1, m_view->verticalHeader()->defaultSectionSize()));
+    m_query->MoveBy(direction * visible);
+}
+
+void TcxGrid::setFindText(const QString &text)
+{
+    m_findTimer->stop();
+    m_find->blockSignals(true);
+    m_find->setText(text);
+    m_find->blockSignals(false);
+    applyFilter(true);
+}
+
+QString TcxGrid::findText() const
+{
+    return m_find->text();
+}
+
+void TcxGrid::sortByColumn(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_view->horizontalHeader()->setSortIndicator(column, order);
+    m_filtered.reset(); // a new order: search everything again
+    buildSorted();
+    applyFilter(true);
+}
+
+void TcxGrid::setBookmark()
+{
+    m_bookmarkRecord = m_query ? m_query->currentRecord() : -1;
+}
+
+void TcxGrid::gotoBookmark()
+{
+    if (m_bookmarkRecord < 0 || !m_filtered)
+        return;
+    auto it = std::find(m_filtered->begin(), m_filtered->end(), m_bookmarkRecord);
+    if (it != m_filtered->end())
+        setFocusedRowIndex(int(it - m_filtered->begin()));
+}
+
+void TcxGrid::syncFromQuery()
+{
+    if (m_syncing)
+        return;
+    const int pos = (m_query && m_query->Active()) ? m_query->RecNo() : -1;
+    m_syncing = true;
+    if (pos >= 0 && pos < rowCount()) {
+        const int col = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
+        const QModelIndex idx = m_model->index(pos, col);
+        m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->scrollTo(idx);
+    } else {
+        m_view->selectionModel()->clear();
+    }
+    m_syncing = false;
+    m_indicator->focusedRow = pos;
+    m_indicator->viewport()->update();
+    updateInfo();
+    emit focusedRowChanged(pos);
+}
+
+void TcxGrid::onCurrentRowChanged(const QModelIndex &cur)
+{
+    if (m_syncing || !cur.isValid())
+        return;
+    if (m_query && m_query->Active()) {
+        m_syncing = true;
+        m_query->MoveTo(cur.row());
+        m_syncing = false;
+    }
+    m_indicator->focusedRow = cur.row();
+    m_indicator->viewport()->update();
+    updateInfo();
+    emit focusedRowChanged(cur.row());
+}
+
+void TcxGrid::onIncrementalSearch(const QString &text, int column)
+{
+    const int n = rowCount();
+    if (n == 0 || text.isEmpty())
+        return;
+    const int start = qMax(0, FocusedRowIndex());
+    for (int k = 0; k < n; ++k) {
+        const int row = (start + k) % n;
+        if (m_model->displayText(row, column).startsWith(text, Qt::CaseInsensitive)) {
+            setFocusedRowIndex(row);
+            return;
+        }
+    }
+}
+
+void TcxGrid::updateInfo()
+{
+    const int n = rowCount();
+    const int pos = FocusedRowIndex();
+    m_info->setText(QStringLiteral("Record %1 of %2").arg(n == 0 ? 0 : pos + 1).arg(n));
+}
+
+bool TcxGrid::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_view->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        emit doubleClicked();
+        return true;
+    }
+    if (o == m_find && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Escape && !m_find->text().isEmpty()) {
+            setFindText(QString());
+            return true;
+        }
+        if (k->key() == Qt::Key_Down) {
+            m_view->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// --- what reports read ----------------------------------------------------------
+
+int TcxGrid::FindColumnByFieldName(const QString &field) const
+{
+    return m_rows ? m_rows->fieldIndex(field) : -1;
+}
+
+int TcxGrid::FilteredRecordIndex(int position) const
+{
+    return (*m_filtered)[size_t(position)];
+}
+
+bool TcxGrid::IsNull(int record, int column) const
+{
+    return m_rows->isNull(record, column);
+}
+
+QString TcxGrid::TextValue(int record, int column) const
+{
+    return m_rows->textValue(record, column);
+}
+
+qint64 TcxGrid::IntValue(int record, int column) const
+{
+    return m_rows->int64Value(record, column);
+}
+
+Money TcxGrid::MoneyValue(int record, int column) const
+{
+    return m_rows->moneyValue(record, column);
+}
+
+QDate TcxGrid::DateValue(int record, int column) const
+{
+    return m_rows->dateValue(record, column);
+}

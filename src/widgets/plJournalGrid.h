@@ -1,0 +1,216 @@
+#pragma once
+// The data grid of the journal and the accounts window: a read-only table of
+// a query's rows with a row indicator, an always-visible find panel, sorting
+// by header click, incremental search, a footer with count and sums of the
+// rows that pass the find panel, and a navigator bar. The rows stay in the
+// query's memory; the grid only keeps an order of row numbers, so filtering a
+// million rows never asks the database again.
+
+#include "plData.h"
+#include "plFindFilter.h"
+#include "plGridViewSource.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QToolButton;
+
+// One column of the grid view; a child object named like the control so tests
+// and people can find it (findChild<TcxGridColumn *>("cxGridDBTVPAYEE")).
+class TcxGridColumn : public QObject
+{
+    Q_OBJECT
+public:
+    enum Summary { NoSummary, Count, Sum };
+    TcxGridColumn(const QString &name, const QString &field, const QString &caption, int width,
+                  Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter, Summary footer = NoSummary,
+                  QObject *parent = nullptr);
+    QString fieldName;
+    QString caption; // empty: the field name is shown
+    int width;
+    Qt::Alignment headerAlignment;
+    Summary footer;
+    int storeColumn = -1; // the query field it shows, -1 while unbound
+    QString headerText() const { return caption.isEmpty() ? fieldName : caption; }
+};
+
+class TGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TGridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    void reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
+               const QList<TcxGridColumn *> &columns);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    QString displayText(int row, int column) const;
+    int recordAt(int row) const { return (*m_order)[size_t(row)]; }
+    void setSortIndicator(int column, Qt::SortOrder order) { m_sortColumn = column; m_sortOrder = order; }
+
+private:
+    std::shared_ptr<const RowStore> m_rows;
+    std::shared_ptr<const std::vector<int>> m_order;
+    QList<TcxGridColumn *> m_columns;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
+
+// The row indicator: a narrow header that marks the focused row.
+class TRowIndicator : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit TRowIndicator(QWidget *parent = nullptr);
+    int focusedRow = -1;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    QSize sizeHint() const override;
+};
+
+class TGridTableView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TGridTableView(QWidget *parent = nullptr);
+    void keyboardSearch(const QString &search) override;
+
+signals:
+    void incrementalSearch(const QString &text, int column);
+};
+
+class TGridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TGridFooter(QTableView *view, QWidget *parent = nullptr);
+    void setTexts(const QStringList &texts, const QList<Qt::Alignment> &align);
+    QString text(int column) const { return column < m_texts.size() ? m_texts.at(column) : QString(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QTableView *m_view;
+    QStringList m_texts;
+    QList<Qt::Alignment> m_align;
+};
+
+class TcxGrid : public QWidget, public TGridViewSource
+{
+    Q_OBJECT
+public:
+    explicit TcxGrid(QWidget *parent = nullptr);
+    ~TcxGrid() override;
+
+    // The view (cxGridDBTV): name it as the window's control.
+    TGridTableView *view() const { return m_view; }
+    void setViewName(const QString &name);
+    TcxGridColumn *addColumn(const QString &name, const QString &field, const QString &caption, int width,
+                             Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter,
+                             TcxGridColumn::Summary footer = TcxGridColumn::NoSummary);
+    QList<TcxGridColumn *> columns() const { return m_columns; }
+    TcxGridColumn *columnByName(const QString &name) const;
+    void setColumnsSizable(bool b);
+    void setFooterVisible(bool b);
+
+    // Binds the view to a query's rows (null unbinds). The grid keeps the
+    // query's current row on its focused row and hands the query its order.
+    void setDataSource(TIBOQuery *q);
+    TIBOQuery *dataSource() const { return m_query; }
+    // Takes the query's rows again after it was re-run (or a row was deleted).
+    void refreshData();
+
+    int rowCount() const;
+    int FocusedRowIndex() const;
+    void setFocusedRowIndex(int row);
+    int TopRowIndex() const;
+    void setTopRowIndex(int row);
+
+    // Data-set moves through the bound query (BOF/EOF rules), then the focus follows.
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+
+    // The find panel.
+    QLineEdit *findEdit() const { return m_find; }
+    void setFindText(const QString &text); // applies at once
+    QString findText() const;
+    void setCaseInsensitive(bool) {} // the search never regards case
+
+    // Sorting as by header clicks; -1 restores the query's order.
+    void sortByColumn(int column, Qt::SortOrder order);
+    int sortColumn() const { return m_sortColumn; }
+
+    // Footer values of the rows that pass the find panel.
+    int footerCount() const { return rowCount(); }
+    Money footerSum(const QString &field) const;
+    QString footerText(const QString &columnName) const;
+
+    // Navigator.
+    void setBookmark();
+    void gotoBookmark();
+    QLabel *recordInfo() const { return m_info; }
+
+    // TGridViewSource: what the custom report reads.
+    int FindColumnByFieldName(const QString &field) const override;
+    int FilteredRecordCount() const override { return rowCount(); }
+    int FilteredRecordIndex(int position) const override;
+    bool IsNull(int record, int column) const override;
+    QString TextValue(int record, int column) const override;
+    qint64 IntValue(int record, int column) const override;
+    Money MoneyValue(int record, int column) const override;
+    QDate DateValue(int record, int column) const override;
+
+signals:
+    void doubleClicked();
+    void focusedRowChanged(int row);
+    void refreshRequested(); // the navigator's refresh
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void rebuild(bool keepFocus);
+    void applyFilter(bool keepFocus);
+    void buildSorted();
+    void updateFooter();
+    void updateInfo();
+    void syncFromQuery();
+    void onCurrentRowChanged(const QModelIndex &cur);
+    void onIncrementalSearch(const QString &text, int column);
+    QToolButton *navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon, const QString &text);
+    void movePage(int direction);
+
+    TGridTableView *m_view;
+    TGridModel *m_model;
+    TRowIndicator *m_indicator;
+    TGridFooter *m_footer;
+    QLineEdit *m_find;
+    QTimer *m_findTimer;
+    QLabel *m_info;
+    QList<TcxGridColumn *> m_columns;
+    QPointer<TIBOQuery> m_query;
+    std::shared_ptr<const RowStore> m_rows;
+    std::shared_ptr<const std::vector<int>> m_sorted;   // all rows in the shown sort order
+    std::shared_ptr<const std::vector<int>> m_filtered; // what the view shows
+    TFindFilter m_filter;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_bookmarkRecord = -1;
+    bool m_syncing = false;
+    std::vector<QMetaObject::Connection> m_queryConnections;
+};
