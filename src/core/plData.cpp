@@ -841,9 +841,15 @@ TIBOQuery::~TIBOQuery() = default;
 
 void TIBOQuery::Open(const std::function<bool(int)> &progress)
 {
-    Close();
+    // The old rows stay visible while the new ones are fetched; a failure
+    // leaves the query closed.
     std::shared_ptr<RowStore> rows;
-    run(&rows, progress);
+    try {
+        run(&rows, progress);
+    } catch (...) {
+        Close();
+        throw;
+    }
     m_rows = rows;
     m_order.reset();
     m_active = true;

@@ -1,0 +1,576 @@
+#include "plMain.h"
+
+#include "plAboutForm.h"
+#include "plData.h"
+#include "plGlobals.h"
+#include "plHints.h"
+#include "plJournalGrid.h"
+#include "plMsgBox.h"
+
+#if __has_include("plPurselogEdit.h")
+#include "plPurselogEdit.h"
+#define HAVE_ENTRY_EDITOR 1
+#endif
+#if __has_include("plAccountsGrid.h")
+#include "plAccountsGrid.h"
+#define HAVE_ACCOUNTS 1
+#endif
+#if __has_include("plLogin.h")
+#include "plLogin.h"
+#define HAVE_LOGIN 1
+#endif
+#if __has_include("plChangePassword.h")
+#include "plChangePassword.h"
+#define HAVE_CHANGE_PASSWORD 1
+#endif
+#if __has_include("plSettings.h")
+#include "plSettings.h"
+#define HAVE_SETTINGS 1
+#endif
+#if __has_include("plReports.h")
+#include "plReports.h"
+#define HAVE_REPORTS 1
+#endif
+#if __has_include("plBackup.h")
+#include "plBackup.h"
+#define HAVE_BACKUP 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kJournalSql = QStringLiteral("select * from purselog order by jrnldate desc, pid desc;");
+const QString kAccountsSql = QStringLiteral("select * from Accounts order by accountcode;");
+const QString kCopySql = QStringLiteral(
+    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, AMOUNT, INCLUDESGST, GST, "
+    "OVERRIDEGST, ACCOUNTCODE) VALUES (:JRNLTYPE, :JRNLDATE, :PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, :AMOUNT, "
+    ":INCLUDESGST, :GST, :OVERRIDEGST, :ACCOUNTCODE);");
+} // namespace
+
+Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Purselog"));
+    setWindowIcon(PurselogImage(-1));
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    SetHint(this, QStringLiteral("Purselog|Purselog application"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    auto *central = new QWidget(this);
+    auto *lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    cxGrid = new TcxGrid(central);
+    cxGrid->setViewName(QStringLiteral("cxGridDBTV"));
+    cxGrid->setFixedHeight(540);
+    SetHint(cxGrid->view(), QStringLiteral("Purselog Grid|Table showing purselog items"));
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QString(), 47, Qt::AlignLeft | Qt::AlignVCenter,
+                      TcxGridColumn::Count);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLTYPE"), QStringLiteral("JRNLTYPE"), QStringLiteral("TYPE"), 80);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYMETHOD"), QStringLiteral("PAYMETHOD"), QStringLiteral("PAY METHOD"), 90);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLDATE"), QStringLiteral("JRNLDATE"), QStringLiteral("DATE"), 72,
+                      Qt::AlignCenter);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYEE"), QStringLiteral("PAYEE"), QString(), 248);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVREFERENCE"), QStringLiteral("REFERENCE"), QString(), 120);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVDESCRIPTION"), QStringLiteral("DESCRIPTION"), QString(), 300);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVACCOUNTCODE"), QStringLiteral("ACCOUNTCODE"), QStringLiteral("ACCOUNT CODE"), 90);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVAMOUNT"), QStringLiteral("AMOUNT"), QString(), 100,
+                      Qt::AlignRight | Qt::AlignVCenter, TcxGridColumn::Sum);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVGSTAMOUNT"), QStringLiteral("GST"), QString(), 70,
+                      Qt::AlignRight | Qt::AlignVCenter, TcxGridColumn::Sum);
+    lay->addWidget(cxGrid);
+    auto *panel = new QWidget(central);
+    panel->setObjectName(QStringLiteral("panelButtons"));
+    panel->setFixedHeight(57);
+    lay->addWidget(panel);
+    setCentralWidget(central);
+    buildButtons(panel);
+    buildMenu();
+
+    statusPanel0 = new QLabel(this);
+    statusPanel0->setObjectName(QStringLiteral("dxStatusBarPanel0"));
+    statusPanel0->setFixedWidth(1050);
+    statusPanel0->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusPanel1 = new QLabel(this);
+    statusPanel1->setObjectName(QStringLiteral("dxStatusBarPanel1"));
+    statusPanel1->setFixedWidth(100);
+    statusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 1000);
+    progressBar->setFixedWidth(200);
+    progressBar->setVisible(false);
+    QStatusBar *sb = statusBar();
+    sb->setObjectName(QStringLiteral("dxStatusBar"));
+    sb->setFixedHeight(26);
+    sb->setSizeGripEnabled(false);
+    QFont sf(QStringLiteral("Tahoma"));
+    sf.setPointSize(8);
+    sb->setFont(sf);
+    sb->addWidget(statusPanel0);
+    sb->addPermanentWidget(progressBar);
+    sb->addPermanentWidget(statusPanel1);
+
+    connect(cxGrid, &TcxGrid::doubleClicked, this, [this] { PurselogItemEdit(currentPid()); });
+    connect(cxGrid, &TcxGrid::refreshRequested, this, &Tmain::ReloadData);
+
+    FormCreate();
+
+    // Client area 1274 x 628 below the menu, fixed; centred on the screen.
+    setFixedSize(1274, 628 + menuBar()->sizeHint().height());
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+Tmain::~Tmain()
+{
+    qApp->removeEventFilter(this);
+    delete IB_DSQL;
+    IB_DSQL = nullptr;
+}
+
+QToolButton *Tmain::button(QWidget *panel, const char *name, const QString &caption, const QString &hint, int picture,
+                           int left, int width)
+{
+    auto *b = new QToolButton(panel);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setIcon(PurselogImage(picture));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setGeometry(left, 7, width, 44);
+    SetHint(b, hint);
+    return b;
+}
+
+void Tmain::buildButtons(QWidget *panel)
+{
+    // In tab order.
+    connect(button(panel, "cxButtonFIRST", QStringLiteral("&First"),
+                   QStringLiteral("First Item|Move to the First purselog item on file"), 5, 4, 46),
+            &QToolButton::clicked, this, &Tmain::cxButtonFIRSTClick);
+    connect(button(panel, "cxButtonPREV", QStringLiteral("&Prev"),
+                   QStringLiteral("Previous Item|Move to the previous purselog item on file"), 8, 54, 45),
+            &QToolButton::clicked, this, &Tmain::cxButtonPREVClick);
+    connect(button(panel, "cxButtonNEXT", QStringLiteral("&Next"),
+                   QStringLiteral("Next Item|Move to the next purselog item on file"), 7, 103, 46),
+            &QToolButton::clicked, this, &Tmain::cxButtonNEXTClick);
+    connect(button(panel, "cxButtonLAST", QStringLiteral("&Last"),
+                   QStringLiteral("Last Item|Move to the last purselog item on file"), 6, 153, 46),
+            &QToolButton::clicked, this, &Tmain::cxButtonLASTClick);
+    connect(button(panel, "cxButtonADD", QStringLiteral("&Add"), QStringLiteral("Add Item|Add a new purselog item"), 0,
+                   316, 44),
+            &QToolButton::clicked, this, &Tmain::cxButtonADDClick);
+    connect(button(panel, "cxButtonDELETE", QStringLiteral("&Delete"),
+                   QStringLiteral("Delete item|Delete the currently hightlighted purselog item"), 4, 361, 44),
+            &QToolButton::clicked, this, &Tmain::cxButtonDELETEClick);
+    connect(button(panel, "cxButtonEDIT", QStringLiteral("&Edit"),
+                   QStringLiteral("Edit Item|Edit the currently highlighted purselog item"), 2, 406, 44),
+            &QToolButton::clicked, this, &Tmain::cxButtonEDITClick);
+    connect(button(panel, "cxButtonCOPY", QStringLiteral("&Copy"),
+                   QStringLiteral("Copy item|Copy the currently highlighted purselog item to a new item"), 3, 456, 44),
+            &QToolButton::clicked, this, &Tmain::cxButtonCOPYClick);
+    auto *print = button(panel, "cxButtonPRINT", QStringLiteral("&Print"),
+                         QStringLiteral("Print Purselog|Print a list of purselog entries for a range of dates"), 9, 720, 44);
+    connect(print, &QToolButton::clicked, this, &Tmain::cxButtonPRINTClick);
+#ifndef HAVE_REPORTS
+    print->setEnabled(false);
+#endif
+    connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"), QStringLiteral("Close|Close the purselog"), 4, 1225, 44),
+            &QToolButton::clicked, this, &QWidget::close);
+}
+
+void Tmain::buildMenu()
+{
+    QMenuBar *mb = menuBar();
+    mb->setObjectName(QStringLiteral("MainMenu"));
+    auto item = [this](QMenu *m, const char *name, const QString &caption, const QString &hint, void (Tmain::*slot)(),
+                       bool available = true) {
+        QAction *a = m->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (!hint.isEmpty())
+            SetHint(a, hint);
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(available);
+        return a;
+    };
+    bool accounts = false, settings = false, password = false, backup = false, reports = false;
+#ifdef HAVE_ACCOUNTS
+    accounts = true;
+#endif
+#ifdef HAVE_SETTINGS
+    settings = true;
+#endif
+#ifdef HAVE_CHANGE_PASSWORD
+    password = true;
+#endif
+#ifdef HAVE_BACKUP
+    backup = true;
+#endif
+#ifdef HAVE_REPORTS
+    reports = true;
+#endif
+    QMenu *file = mb->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("miFile"));
+    item(file, "miAccounts", QStringLiteral("&Account Codes"), QStringLiteral("Accounts setup"), &Tmain::miAccountsClick, accounts);
+    file->addSeparator();
+    item(file, "miConfiguration", QStringLiteral("&Configuration"),
+         QStringLiteral("Configuration settings for the purselog system"), &Tmain::miConfigurationClick, settings);
+    item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(), &Tmain::miChangePasswordClick, password);
+    file->addSeparator();
+    item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick, backup);
+    item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick, backup);
+    file->addSeparator();
+    QAction *shutdown = file->addAction(QStringLiteral("&Shutdown"));
+    shutdown->setObjectName(QStringLiteral("miShutdown"));
+    SetHint(shutdown, QStringLiteral("Shutdown purselog system"));
+    connect(shutdown, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *rep = mb->addMenu(QStringLiteral("&Reports"));
+    rep->setObjectName(QStringLiteral("miReports"));
+    item(rep, "miAccountsList", QStringLiteral("&Accounts List"), QStringLiteral("Accounts List|Print a list of accounts"),
+         &Tmain::miAccountsListClick, reports);
+    item(rep, "miPurselogReport", QStringLiteral("&Purselog details"),
+         QStringLiteral("Print the purselog details by date received or paid"), &Tmain::miPurselogReportClick, reports);
+    item(rep, "miPurselogByAccount", QStringLiteral("Purse&log by account"), QStringLiteral("Purselog by account"),
+         &Tmain::miPurselogByAccountClick, reports);
+    item(rep, "miGSTSummary", QStringLiteral("&GST Summary"), QString(), &Tmain::miGSTSummaryClick, reports);
+
+    QMenu *help = mb->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("miHelp"));
+    item(help, "miAbout", QStringLiteral("&About"), QStringLiteral("About the purselog system"), &Tmain::miAboutClick);
+}
+
+void Tmain::FormCreate()
+{
+    // 1. Every hint of the program goes to the status bar.
+    qApp->installEventFilter(this);
+    // 2. The maker's notice.
+    statusPanel1->setText(QStringLiteral("\u00a9 Purselog 2026"));
+    try {
+        LoadIniConfig();                                  // 3
+        dmData = new TData(this, false);                  // 4
+        dmData->DataModuleCreate();
+        LoadSettings(dmData);                             // 5
+        SetShortDateFormat(QStringLiteral("dd/MM/yyyy")); // 6
+        sExeVersion = GetBuildInfoAsString();             // 7
+        SetSmartTextToDateFunc([](const QString &t, QDateTime &d) { return SmartDate(t, d); }); // 8
+        if (!TrimText(sPassword).isEmpty())               // 9
+            Logon();
+        setWindowTitle(QStringLiteral("Purselog - ") + sOwnersCompany); // 10
+        openJournal();                                    // 11
+        dmData->qryAccounts.Close();                      // 12
+        dmData->qryAccounts.setSQL(kAccountsSql);
+        dmData->qryAccounts.setDatabase(&dmData->IBODatabase);
+        dmData->qryAccounts.Open();
+        cxGrid->setDataSource(&dmData->qryPurselog);      // 13
+        m_startupOk = true;
+    } catch (const std::exception &e) {
+        // The remaining steps are skipped: the window opens with its first
+        // title and an empty grid; later commands report their own errors.
+        ShowException(e);
+    }
+    if (!dmData)
+        dmData = new TData(this, false);
+}
+
+bool Tmain::openJournal()
+{
+    // A big journal takes a few seconds to read: show the window and how far
+    // the reading has got, and keep it painted meanwhile.
+    TIBOQuery &q = dmData->qryPurselog;
+    q.setSQL(kJournalSql);
+    q.setDatabase(&dmData->IBODatabase);
+    const QString before = statusPanel0->text();
+    bool shown = false;
+    q.Open([this, &shown](int rows) {
+        if (!shown && !isVisible() && !ApplicationTerminated())
+            show();
+        shown = true;
+        statusPanel0->setText(QStringLiteral("Reading the journal... %L1 entries").arg(rows));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    });
+    if (shown)
+        statusPanel0->setText(before);
+    return true;
+}
+
+void Tmain::Logon()
+{
+#ifdef HAVE_LOGIN
+    auto *dlg = new TLogin(this);
+    dlg->dmUser = dmData;
+    dlg->exec();
+    delete dlg;
+#endif
+}
+
+int Tmain::currentPid() const
+{
+    const TIBOQuery &q = dmData->qryPurselog;
+    if (!q.Active() || q.currentRecord() < 0)
+        return 0;
+    return q.FieldByName(QStringLiteral("PID")).AsInteger();
+}
+
+void Tmain::DisplayHint(const QString &hint)
+{
+    statusPanel0->setText(LongHint(hint));
+}
+
+bool Tmain::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        DisplayHint(static_cast<QStatusTipEvent *>(e)->tip());
+        return true;
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+void Tmain::closeEvent(QCloseEvent *e)
+{
+    // A refused login ends the program without the question.
+    if (ApplicationTerminated()) {
+        e->accept();
+        return;
+    }
+    const int r = ShowMsg(QStringLiteral("CLOSE PURSELOG"), QStringLiteral("Close the purselog system, are you sure ?"),
+                          mtConfirmation, mbYes | mbNo, 0, 1, 0);
+    if (r == mrNo)
+        e->ignore();
+    else
+        e->accept();
+}
+
+// --- navigation -------------------------------------------------------------
+
+void Tmain::cxButtonFIRSTClick()
+{
+    if (dmData->qryPurselog.Bof())
+        MessageBeep(0);
+    else
+        cxGrid->First();
+}
+
+void Tmain::cxButtonPREVClick()
+{
+    if (dmData->qryPurselog.Bof())
+        MessageBeep(0);
+    else
+        cxGrid->Prior();
+}
+
+void Tmain::cxButtonNEXTClick()
+{
+    if (dmData->qryPurselog.Eof())
+        MessageBeep(0);
+    else
+        cxGrid->Next();
+}
+
+void Tmain::cxButtonLASTClick()
+{
+    if (dmData->qryPurselog.Eof())
+        MessageBeep(0);
+    else
+        cxGrid->Last();
+}
+
+// --- entries ----------------------------------------------------------------
+
+void Tmain::cxButtonADDClick()
+{
+    PurselogItemEdit(0);
+}
+
+void Tmain::cxButtonEDITClick()
+{
+    PurselogItemEdit(currentPid());
+}
+
+void Tmain::PurselogItemEdit(int iPid)
+{
+#ifdef HAVE_ENTRY_EDITOR
+    auto *dlg = new TEditPurselog(this);
+    dlg->iTop = y() + cxGrid->y() + 177;
+    dlg->iLeft = x() + cxGrid->x() + 380;
+    dlg->iPid = iPid;
+    dlg->dmItem = dmData;
+    dlg->exec();
+    delete dlg;
+#else
+    Q_UNUSED(iPid);
+#endif
+    ReloadData();
+}
+
+void Tmain::ReloadData()
+{
+    const int focused = cxGrid->FocusedRowIndex();
+    const int top = cxGrid->TopRowIndex();
+    try {
+        openJournal();
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return;
+    }
+    cxGrid->setDataSource(nullptr);
+    cxGrid->setDataSource(&dmData->qryPurselog);
+    cxGrid->setFocusedRowIndex(focused);
+    cxGrid->setTopRowIndex(top);
+}
+
+void Tmain::cxButtonCOPYClick()
+{
+    CopyPurselogItem();
+}
+
+void Tmain::CopyPurselogItem()
+{
+    if (ShowMsg(QStringLiteral("COPY"), QStringLiteral("Copy the purselog item ?"), mtConfirmation, mbYes | mbNo, 0, 1, 0)
+        != mrYes)
+        return;
+    try {
+        if (!IB_DSQL)
+            IB_DSQL = new TIB_DSQL();
+        IB_DSQL->setDatabase(&dmData->IBODatabase);
+        IB_DSQL->setSQL(kCopySql);
+        const TIBOQuery &q = dmData->qryPurselog;
+        // With no current row (an empty journal) every value reads empty or zero.
+        auto text = [&q](const char *f) {
+            return q.Active() && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsString() : QString();
+        };
+        auto money = [&q](const char *f) {
+            return q.Active() && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsCurrency() : Money();
+        };
+        auto integer = [&q](const char *f) {
+            return q.Active() && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsInteger() : 0;
+        };
+        IB_DSQL->ParamByName(QStringLiteral("JRNLTYPE")).setAsString(text("JRNLTYPE"));
+        IB_DSQL->ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(QDateTime::currentDateTime());
+        IB_DSQL->ParamByName(QStringLiteral("PAYMETHOD")).setAsString(text("PAYMETHOD"));
+        IB_DSQL->ParamByName(QStringLiteral("REFERENCE")).setAsString(text("REFERENCE"));
+        IB_DSQL->ParamByName(QStringLiteral("PAYEE")).setAsString(text("PAYEE"));
+        IB_DSQL->ParamByName(QStringLiteral("DESCRIPTION")).setAsString(text("DESCRIPTION"));
+        IB_DSQL->ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(text("ACCOUNTCODE"));
+        IB_DSQL->ParamByName(QStringLiteral("AMOUNT")).setAsCurrency(money("AMOUNT"));
+        IB_DSQL->ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(integer("INCLUDESGST"));
+        IB_DSQL->ParamByName(QStringLiteral("GST")).setAsCurrency(money("GST"));
+        IB_DSQL->ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(integer("OVERRIDEGST"));
+        IB_DSQL->Execute();
+    } catch (const std::exception &e) {
+        ShowException(e); // a failed copy does not re-read the journal
+        return;
+    }
+    ReloadData();
+}
+
+void Tmain::cxButtonDELETEClick()
+{
+    if (ShowMsg(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?"), mtConfirmation,
+                mbYes | mbNo, 0, 1, 0)
+        != mrYes)
+        return;
+    try {
+        dmData->qryPurselog.Delete(); // the grid follows the query; it is not re-run
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+// --- dialogs ----------------------------------------------------------------
+
+void Tmain::miAccountsClick()
+{
+#ifdef HAVE_ACCOUNTS
+    auto *dlg = new TAccounts(this);
+    dlg->exec();
+    delete dlg;
+#endif
+}
+
+void Tmain::miConfigurationClick()
+{
+#ifdef HAVE_SETTINGS
+    auto *dlg = new TSettings(this);
+    dlg->dmData = dmData;
+    dlg->exec();
+    delete dlg;
+#endif
+}
+
+void Tmain::miChangePasswordClick()
+{
+#ifdef HAVE_CHANGE_PASSWORD
+    auto *dlg = new TChangePass(this);
+    dlg->dmPass = dmData;
+    dlg->exec();
+    delete dlg;
+#endif
+}
+
+void Tmain::miAboutClick()
+{
+    auto *dlg = new TAbout(this);
+    dlg->exec();
+    delete dlg;
+}
+
+void Tmain::miBackupClick()
+{
+}
+
+void Tmain::miRestoreClick()
+{
+}
+
+// --- reports ----------------------------------------------------------------
+
+void Tmain::cxButtonPRINTClick()
+{
+#ifdef HAVE_REPORTS
+    RunCustomReport(*cxGrid);
+#endif
+}
+
+void Tmain::miAccountsListClick()
+{
+#ifdef HAVE_REPORTS
+    RunAccountsListReport();
+#endif
+}
+
+void Tmain::miPurselogReportClick()
+{
+#ifdef HAVE_REPORTS
+    RunPurselogDetailsReport();
+#endif
+}
+
+void Tmain::miPurselogByAccountClick()
+{
+#ifdef HAVE_REPORTS
+    RunPurselogByAccountReport();
+#endif
+}
+
+void Tmain::miGSTSummaryClick()
+{
+#ifdef HAVE_REPORTS
+    RunGSTSummaryReport();
+#endif
+}
