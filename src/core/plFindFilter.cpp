@@ -242,8 +242,8 @@ std::vector<int> TFindFilter::apply(const RowStore &rows, const std::vector<int>
     // in order so the result keeps the candidates' order.
     const int threads = std::max(1, QThread::idealThreadCount());
     const int blocks = n < 20000 ? 1 : threads * 4;
-    std::vector<std::vector<int>> parts(size_t(blocks));
-    std::vector<int> ids(size_t(blocks));
+    std::vector<std::vector<int>> parts(static_cast<size_t>(blocks));
+    std::vector<int> ids(static_cast<size_t>(blocks));
     for (int b = 0; b < blocks; ++b)
         ids[size_t(b)] = b;
     auto work = [&](int b) {

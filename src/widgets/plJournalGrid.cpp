@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -453,7 +454,7 @@ void TcxGrid::buildSorted()
     const FieldType t = m_rows->fields()[size_t(c)].type;
     const bool desc = m_sortOrder == Qt::DescendingOrder;
     if (t == FieldType::Text) {
-        std::vector<QByteArrayView> keys(size_t(n));
+        std::vector<QByteArrayView> keys(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             keys[size_t(i)] = m_rows->textBytes(i, c);
         auto less = [&keys](int a, int b) {
@@ -473,7 +474,7 @@ void TcxGrid::buildSorted()
         else
             std::stable_sort(order->begin(), order->end(), less);
     } else {
-        std::vector<qint64> keys(size_t(n));
+        std::vector<qint64> keys(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             if (m_rows->isNull(i, c))
                 keys[size_t(i)] = std::numeric_limits<qint64>::min();
