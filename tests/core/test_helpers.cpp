@@ -1,0 +1,426 @@
+// The shared routines: dates typed the forgiving way, rounding, the
+// scrambler, the INI reader and how the connection is built from it.
+
+#include "TestSupport.h"
+#include "plCrypt.h"
+#include "plFindFilter.h"
+#include "plIni.h"
+
+#include <QtTest>
+
+class TestHelpers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void smartDate_data();
+    void smartDate();
+    void smartDateEmptyIsNow();
+    void smartDateRandomTextNeverCrashes();
+    void isNumber_data();
+    void isNumber();
+    void roundCurrency_data();
+    void roundCurrency();
+    void moneyParse_data();
+    void moneyParse();
+    void moneyText_data();
+    void moneyText();
+    void buildInfo();
+    void scramblerRoundTrip_data();
+    void scramblerRoundTrip();
+    void scramblerProperties();
+    void iniReader();
+    void iniDefaults();
+    void connectionParams_data();
+    void connectionParams();
+    void paramTranslation_data();
+    void paramTranslation();
+    void findFilter_data();
+    void findFilter();
+};
+
+static const QDateTime kNow(QDate(2024, 8, 15), QTime(14, 30, 5));
+
+void TestHelpers::smartDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("expected"); // invalid: a conversion error
+    QTest::newRow("day only") << "7" << QDate(2024, 8, 7);
+    QTest::newRow("day/month") << "7/3" << QDate(2024, 3, 7);
+    QTest::newRow("dots") << "7.3.2023" << QDate(2023, 3, 7);
+    QTest::newRow("two-digit year replaced") << "7/3/23" << QDate(2024, 3, 7);
+    QTest::newRow("month 13 replaced") << "7/13/2023" << QDate(2023, 8, 7);
+    QTest::newRow("day 45 replaced") << "45/3/2023" << QDate(2023, 3, 15);
+    QTest::newRow("non-numeric part skipped") << "7/x/3/2023" << QDate(2023, 3, 7);
+    QTest::newRow("unknown separator") << "7-3-2023" << QDate(2024, 8, 15);
+    QTest::newRow("31 April") << "31/4/2023" << QDate();
+    QTest::newRow("day 0") << "0/3/2023" << QDate();
+    QTest::newRow("leading separator") << "/3/2023" << QDate();
+    QTest::newRow("trailing separator") << "5/" << QDate(2024, 8, 5);
+    QTest::newRow("year first") << "2024/05/12" << QDate(2024, 5, 15);
+    QTest::newRow("later parts ignored") << "1/2/2023/4/5/6/7" << QDate(2023, 2, 1);
+    QTest::newRow("29 Feb leap") << "29/2/2024" << QDate(2024, 2, 29);
+    QTest::newRow("29 Feb not leap") << "29/2/2023" << QDate();
+    QTest::newRow("empty middle part") << "7//2023" << QDate();
+    QTest::newRow("too large for int") << "99999999999" << QDate();
+    QTest::newRow("year 1909 replaced") << "1/1/1909" << QDate(2024, 1, 1);
+    QTest::newRow("year 2050 kept") << "1/1/2050" << QDate(2050, 1, 1);
+    QTest::newRow("letters only") << "abc" << QDate(2024, 8, 15);
+}
+
+void TestHelpers::smartDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, expected);
+    QDateTime out;
+    if (!expected.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(EConvertError, SmartDate(text, out, kNow));
+        return;
+    }
+    QVERIFY(SmartDate(text, out, kNow));
+    QCOMPARE(out.date(), expected);
+    QCOMPARE(out.time(), QTime(0, 0));
+}
+
+void TestHelpers::smartDateEmptyIsNow()
+{
+    QDateTime out;
+    QVERIFY(SmartDate(QString(), out, kNow));
+    QCOMPARE(out, kNow);
+}
+
+void TestHelpers::smartDateRandomTextNeverCrashes()
+{
+    // Any text gives a date or a conversion error, nothing else.
+    const QString alphabet = QStringLiteral("0123456789/./-x \u00e9");
+    quint32 s = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        QString t;
+        const int len = int((s = s * 1664525u + 1013904223u) >> 28);
+        for (int k = 0; k < len; ++k) {
+            s = s * 1664525u + 1013904223u;
+            t += alphabet.at(int((s >> 16) % quint32(alphabet.size())));
+        }
+        QDateTime out;
+        try {
+            QVERIFY(SmartDate(t, out, kNow));
+            QVERIFY2(out.isValid(), qPrintable(t));
+        } catch (const EConvertError &) {
+        }
+    }
+}
+
+void TestHelpers::isNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("digits") << "0123" << true;
+    QTest::newRow("letter") << "12a" << false;
+    QTest::newRow("leading blank") << " 12" << false;
+    QTest::newRow("minus") << "-1" << false;
+    QTest::newRow("arabic digit") << "\u0661" << false;
+}
+
+void TestHelpers::isNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    QCOMPARE(IsNumber(text), expected);
+}
+
+void TestHelpers::roundCurrency_data()
+{
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("9.0909") << 90909LL << 90900LL;
+    QTest::newRow("9.0949") << 90949LL << 90900LL;
+    QTest::newRow("9.0950") << 90950LL << 91000LL;
+    QTest::newRow("-9.0950") << -90950LL << -91000LL;
+    QTest::newRow("-9.0949") << -90949LL << -90900LL;
+    QTest::newRow("0.0050") << 50LL << 100LL;
+    QTest::newRow("-0.0050") << -50LL << -100LL;
+    QTest::newRow("whole cents") << 123400LL << 123400LL;
+}
+
+void TestHelpers::roundCurrency()
+{
+    QFETCH(qint64, raw);
+    QFETCH(qint64, expected);
+    QCOMPARE(RoundCurrency(Money::fromRaw(raw)).raw(), expected);
+}
+
+void TestHelpers::moneyParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<int>("error");
+    const int none = int(Money::ParseError::None);
+    QTest::newRow("plain") << "110.00" << 1100000LL << none;
+    QTest::newRow("no decimals") << "7" << 70000LL << none;
+    QTest::newRow("four decimals") << "0.0055" << 55LL << none;
+    QTest::newRow("negative") << "-12.5" << -125000LL << none;
+    QTest::newRow("grouping") << "1,234.50" << 12345000LL << none;
+    QTest::newRow("largest") << "99999999999999.9999" << 999999999999999999LL << none;
+    QTest::newRow("exact big") << "12345678901234.5678" << 123456789012345678LL << none;
+    QTest::newRow("too many decimals") << "1.23456" << 0LL << int(Money::ParseError::TooManyDecimals);
+    QTest::newRow("trailing zero decimals ok") << "1.230000" << 12300LL << none;
+    QTest::newRow("too large") << "100000000000000" << 0LL << int(Money::ParseError::TooLarge);
+    QTest::newRow("letters") << "12a" << 0LL << int(Money::ParseError::Syntax);
+    QTest::newRow("two points") << "1.2.3" << 0LL << int(Money::ParseError::Syntax);
+}
+
+void TestHelpers::moneyParse()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, raw);
+    QFETCH(int, error);
+    const auto r = Money::parse(text);
+    QCOMPARE(int(r.error), error);
+    if (error == int(Money::ParseError::None))
+        QCOMPARE(r.value->raw(), raw);
+    else
+        QVERIFY(!r.value);
+}
+
+void TestHelpers::moneyText_data()
+{
+    QTest::addColumn<qint64>("raw");
+    QTest::addColumn<QString>("two");
+    QTest::newRow("1234.5") << 12345000LL << "1234.50";
+    QTest::newRow("-5") << -50000LL << "-5.00";
+    QTest::newRow("half cent up") << 50LL << "0.01";
+    QTest::newRow("half cent down negative") << -50LL << "-0.01";
+    QTest::newRow("below half") << -49LL << "0.00";
+    QTest::newRow("largest") << 999999999999999999LL << "100000000000000.00";
+}
+
+void TestHelpers::moneyText()
+{
+    QFETCH(qint64, raw);
+    QFETCH(QString, two);
+    QCOMPARE(Money::fromRaw(raw).toString(2), two);
+}
+
+void TestHelpers::buildInfo()
+{
+    QCOMPARE(GetBuildInfoAsString(), QStringLiteral(PURSELOG_VERSION));
+    quint16 a = 9, b = 9, c = 9, d = 9;
+    GetBuildInfo(a, b, c, d);
+    QCOMPARE(QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QStringLiteral(PURSELOG_VERSION));
+    QCOMPARE(BoolToInt(true), 1);
+    QCOMPARE(BoolToInt(false), 0);
+}
+
+void TestHelpers::scramblerRoundTrip_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("empty") << "";
+    QTest::newRow("word") << "masterkey";
+    QTest::newRow("blanks inside and around") << "  a b  ";
+    QTest::newRow("every printable") << [] {
+        QString s;
+        for (char c = ' '; c <= '~'; ++c)
+            s += QLatin1Char(c);
+        return s;
+    }();
+    QTest::newRow("comment characters") << ";#x#;";
+    QTest::newRow("beyond ASCII") << "p\u00e4ss\u20ac";
+}
+
+void TestHelpers::scramblerRoundTrip()
+{
+    QFETCH(QString, plain);
+    const QString s = KRVEncrypt(plain);
+    QCOMPARE(s.size(), plain.size());
+    QCOMPARE(KRVDecrypt(s), plain);
+    QCOMPARE(KRVEncrypt(plain), s); // the same every time
+}
+
+void TestHelpers::scramblerProperties()
+{
+    QCOMPARE(sAMap.size(), 92);
+    for (int i = 1; i < sAMap.size(); ++i)
+        QVERIFY(sAMap.at(i - 1) < sAMap.at(i));
+    KRVLoadMap();
+    QString sorted = sSMap;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, sAMap); // a permutation
+    // Never produces what an INI line or a trim would eat, at either end.
+    for (QChar c : sAMap) {
+        const QString s = KRVEncrypt(QString(c));
+        QVERIFY(s != QStringLiteral(" ") && s != QStringLiteral(";") && s != QStringLiteral("#"));
+    }
+    QCOMPARE(KRVEncrypt(QStringLiteral("aaaa")), QString(4, KRVEncrypt(QStringLiteral("a")).at(0)));
+    // The generator is fixed for ever: INI files scrambled today must read tomorrow.
+    QCOMPARE(KRVEncrypt(QStringLiteral("secret")), QStringLiteral("N%aV%o"));
+    // A scrambled value survives being written to and read from an INI line.
+    TIniFile ini(QString{});
+    const QString all = KRVEncrypt(sAMap);
+    ini.parse(QByteArrayLiteral("[FIREBIRD]\nFBPassw=") + all.toUtf8() + "\n");
+    QCOMPARE(KRVDecrypt(ini.ReadString(QStringLiteral("firebird"), QStringLiteral("fbpassw"), QString())), sAMap);
+}
+
+void TestHelpers::iniReader()
+{
+    TIniFile ini(QString{});
+    ini.parse(QByteArrayLiteral("; comment\n[Other]\nFBData=no\n  [ firebird ]  \n fbdata  =  books.fdb  \n"
+                                "FBPath=a,b \"quoted\" @x\r\n#FBName=hidden\nFBData=second\nnoequals\n"));
+    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBData"), QStringLiteral("d")), QStringLiteral("books.fdb"));
+    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBPATH"), QStringLiteral("d")),
+             QStringLiteral("a,b \"quoted\" @x"));
+    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBName"), QStringLiteral("d")), QStringLiteral("d"));
+    QCOMPARE(ini.ReadString(QStringLiteral("other"), QStringLiteral("fbdata"), QStringLiteral("d")), QStringLiteral("no"));
+    QCOMPARE(ini.ReadString(QStringLiteral("missing"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+void TestHelpers::iniDefaults()
+{
+    TestBooks::Options o;
+    o.create = false;
+    TestBooks books(o);
+    QFile::remove(books.dir() + QStringLiteral("purselog.ini"));
+    LoadIniConfig();
+    QCOMPARE(sStartDir, books.dir());
+    QCOMPARE(sFBData, QStringLiteral("purselog.fdb"));
+    QCOMPARE(sFBPath, QStringLiteral("/purselog/"));
+    QCOMPARE(sFBServer, QStringLiteral("C"));
+    QCOMPARE(sFBName, QStringLiteral("sysdba"));
+    QCOMPARE(sFBPassw, QString());
+    QCOMPARE(sFBPort, QStringLiteral("3050"));
+    QCOMPARE(sFBProtocol, QStringLiteral("LOCAL"));
+    const TConnectionParams p = BuildConnectionParams();
+    QVERIFY(p.local);
+    QCOMPARE(p.databaseName, QStringLiteral("/purselog/purselog.fdb"));
+    QCOMPARE(p.user, QStringLiteral("sysdba"));
+    QCOMPARE(p.password, QString());
+
+    // Missing keys take their defaults, present ones keep their spacing inside.
+    books.writeIni(QStringLiteral("[firebird]\nFBData =  my books.fdb \n"));
+    QCOMPARE(sFBData, QStringLiteral("my books.fdb"));
+    QCOMPARE(sFBPath, QStringLiteral("/purselog/"));
+}
+
+void TestHelpers::connectionParams_data()
+{
+    QTest::addColumn<QString>("protocol");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filePath");
+    QTest::newRow("local ignores drive") << "LOCAL" << "C" << "/data/" << "books.fdb" << "3050" << true
+                                         << "/data/books.fdb" << "/data/books.fdb";
+    QTest::newRow("local any case") << "Local" << "D" << "/data/" << "books.fdb" << "3050" << true
+                                    << "/data/books.fdb" << "/data/books.fdb";
+    QTest::newRow("local lower") << "local" << "D" << "/x/" << "b.fdb" << "" << true << "/x/b.fdb" << "/x/b.fdb";
+    QTest::newRow("relative to program") << "LOCAL" << "C" << "data/" << "books.fdb" << "3050" << true
+                                         << "{dir}data/books.fdb" << "{dir}data/books.fdb";
+    QTest::newRow("tcp default port") << "TCP" << "dbhost" << "/data/" << "books.fdb" << "3050" << false
+                                      << "dbhost:/data/books.fdb" << "/data/books.fdb";
+    QTest::newRow("tcp/ip other port") << "tcp/ip" << "dbhost" << "/data/" << "books.fdb" << "3051" << false
+                                       << "dbhost/3051:/data/books.fdb" << "/data/books.fdb";
+    QTest::newRow("any other text") << "network" << "10.0.0.5" << "/srv/" << "p.fdb" << "" << false
+                                    << "10.0.0.5:/srv/p.fdb" << "/srv/p.fdb";
+    QTest::newRow("server names its port") << "TCP" << "dbhost/3055" << "/d/" << "b.fdb" << "3051" << false
+                                           << "dbhost/3055:/d/b.fdb" << "/d/b.fdb";
+}
+
+void TestHelpers::connectionParams()
+{
+    QFETCH(QString, protocol);
+    QFETCH(QString, server);
+    QFETCH(QString, path);
+    QFETCH(QString, data);
+    QFETCH(QString, port);
+    QFETCH(bool, local);
+    QFETCH(QString, name);
+    QFETCH(QString, filePath);
+    TestBooks::Options o;
+    o.create = false;
+    TestBooks books(o);
+    books.writeIni(QStringLiteral("[FIREBIRD]\nFBProtocol=%1\nFBServer=%2\nFBPath=%3\nFBData=%4\nFBPort=%5\nFBName=bob\nFBPassw=%6\n")
+                       .arg(protocol, server, path, data, port, KRVEncrypt(QStringLiteral("pw d"))));
+    const TConnectionParams p = BuildConnectionParams();
+    QCOMPARE(p.local, local);
+    QCOMPARE(p.databaseName, QString(name).replace(QLatin1String("{dir}"), books.dir()));
+    QCOMPARE(p.path, QString(filePath).replace(QLatin1String("{dir}"), books.dir()));
+    QCOMPARE(p.user, QStringLiteral("bob"));
+    QCOMPARE(p.password, QStringLiteral("pw d"));
+}
+
+void TestHelpers::paramTranslation_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("translated");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("plain") << "select * from t where a = :A and b = :bee;" << "select * from t where a = ? and b = ?;"
+                           << QStringList{"A", "BEE"};
+    QTest::newRow("repeated") << "x = :p or y = :P" << "x = ? or y = ?" << QStringList{"P", "P"};
+    QTest::newRow("literal") << "a = ':not' and b = :yes" << "a = ':not' and b = ?" << QStringList{"YES"};
+    QTest::newRow("doubled quote") << "a = 'it''s :no' and :b" << "a = 'it''s :no' and ?" << QStringList{"B"};
+    QTest::newRow("quoted name") << "select \":x\" from t where :y" << "select \":x\" from t where ?" << QStringList{"Y"};
+    QTest::newRow("comments") << "-- :c\nselect /* :d */ :e" << "-- :c\nselect /* :d */ ?" << QStringList{"E"};
+    QTest::newRow("time literal") << "cast('10:30' as time)" << "cast('10:30' as time)" << QStringList{};
+}
+
+void TestHelpers::paramTranslation()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, translated);
+    QFETCH(QStringList, names);
+    QStringList got;
+    QCOMPARE(TStatementBase::translateParams(sql, &got), translated);
+    QCOMPARE(got, names);
+}
+
+void TestHelpers::findFilter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("empty") << "" << QList<int>{0, 1, 2, 3};
+    QTest::newRow("one word any case") << "officeworks" << QList<int>{0};
+    QTest::newRow("alternatives") << "officeworks telstra" << QList<int>{0, 1};
+    QTest::newRow("phrase") << "\"mobile plan\"" << QList<int>{1};
+    QTest::newRow("phrase words apart") << "\"plan mobile\"" << QList<int>{};
+    QTest::newRow("must") << "+fuel +bp" << QList<int>{2};
+    QTest::newRow("must not") << "fuel -bp" << QList<int>{3};
+    QTest::newRow("only must not") << "-fuel" << QList<int>{0, 1};
+    QTest::newRow("amount text") << "110.00" << QList<int>{0};
+    QTest::newRow("date text") << "03/2024" << QList<int>{2, 3};
+    QTest::newRow("another amount") << "65.00" << QList<int>{3};
+    QTest::newRow("beyond ASCII") << "caf\u00c9" << QList<int>{3};
+}
+
+void TestHelpers::findFilter()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, rows);
+    RowStore store({{QStringLiteral("PID"), FieldType::Integer},
+                    {QStringLiteral("PAYEE"), FieldType::Text},
+                    {QStringLiteral("DESCRIPTION"), FieldType::Text},
+                    {QStringLiteral("JRNLDATE"), FieldType::Date},
+                    {QStringLiteral("AMOUNT"), FieldType::Money}});
+    struct R { int pid; const char *payee; const char *desc; QDate d; qint64 amt; };
+    const R data[] = {{1, "OFFICEWORKS", "PAPER", QDate(2024, 1, 2), 1100000},
+                      {2, "TELSTRA", "MOBILE PLAN", QDate(2024, 2, 2), 550000},
+                      {3, "BP", "FUEL", QDate(2024, 3, 2), 700000},
+                      {4, "AMPOL caf\u00e9", "FUEL", QDate(2024, 3, 9), 650000}};
+    for (const R &r : data) {
+        RowStore::Writer w(store);
+        w.putInt32(r.pid);
+        const QByteArray p = QByteArray(r.payee), d = QByteArray(r.desc);
+        const QByteArray pu = QString::fromUtf8(p).toUtf8();
+        w.putText(pu.constData(), size_t(pu.size()));
+        w.putText(d.constData(), size_t(d.size()));
+        w.putDateDays(RowStore::iscFromDate(r.d));
+        w.putInt64(r.amt);
+        w.finish();
+    }
+    const std::vector<int> got = TFindFilter(text).apply(store, {0, 1, 2, 3, 4});
+    QCOMPARE(QList<int>(got.begin(), got.end()), rows);
+}
+
+QTEST_GUILESS_MAIN(TestHelpers)
+#include "test_helpers.moc"
