@@ -963,8 +963,9 @@ void TIBOQuery::setViewOrder(std::shared_ptr<const std::vector<int>> order, int 
     m_order = std::move(order);
     const int n = RecordCount();
     m_pos = n == 0 ? -1 : qBound(0, position, n - 1);
-    if (n == 0)
-        m_bof = m_eof = true;
+    // A new order is a new list: at its beginning only on its first row.
+    m_bof = m_pos <= 0;
+    m_eof = n == 0;
     emit currentChanged();
 }
 

@@ -1,0 +1,363 @@
+// The main window driven headless through its controls.
+
+#include "TestSupport.h"
+
+#include "plAboutForm.h"
+#include "plJournalGrid.h"
+#include "plMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusTipEvent>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startupTitleAndJournal();
+    void startupFailureOpensEmpty();
+    void navigationBeeps();
+    void deleteYesNo();
+    void copyOldEntry();
+    void emptyJournal();
+    void findPanelFooter();
+    void closeQuestion_data();
+    void closeQuestion();
+    void reloadKeepsRowNumbers();
+    void hintsGoToStatusBar();
+    void aboutShowsVersions();
+    void sortByHeader();
+
+private:
+    static QString focusedPayee(Tmain &w);
+    static void click(Tmain &w, const char *name);
+};
+
+QString TestMain::focusedPayee(Tmain &w)
+{
+    return w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString();
+}
+
+void TestMain::click(Tmain &w, const char *name)
+{
+    auto *b = w.findChild<QToolButton *>(QLatin1String(name));
+    QVERIFY2(b, name);
+    b->click();
+}
+
+static void addDays(TestBooks &books, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        TestBooks::Entry e;
+        e.date = QDate(2024, 1, 1).addDays(i);
+        e.payee = QStringLiteral("P%1").arg(i);
+        e.amount = QStringLiteral("%1.00").arg(11 * (i + 1));
+        e.gst = QStringLiteral("%1.00").arg(i + 1);
+        books.addEntry(e);
+    }
+}
+
+void TestMain::startupTitleAndJournal()
+{
+    TestBooks books;
+    addDays(books, 3);
+    MsgResponder msg;
+    Tmain w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Purselog - TEST CO"));
+    QCOMPARE(w.cxGrid->rowCount(), 3);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P2")); // newest first
+    QCOMPARE(w.statusPanel1->text().isEmpty(), false);
+    QCOMPARE(sExeVersion, GetBuildInfoAsString());
+    QCOMPARE(msg.calls.size(), 0);
+    QCOMPARE(w.width(), 1274);
+}
+
+void TestMain::startupFailureOpensEmpty()
+{
+    TestBooks::Options o;
+    o.create = false; // no database file
+    TestBooks books(o);
+    MsgResponder msg;
+    Tmain w;
+    QCOMPARE(msg.errorCount(), 1);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Purselog"));
+    QCOMPARE(w.cxGrid->rowCount(), 0);
+    // Commands that need the database report their own errors and leave the window usable.
+    msg.answers.enqueue(mrYes);
+    w.CopyPurselogItem();
+    QCOMPARE(msg.errorCount(), 2);
+    QVERIFY(w.isEnabled());
+}
+
+void TestMain::navigationBeeps()
+{
+    TestBooks books;
+    addDays(books, 4);
+    MsgResponder msg;
+    Tmain w;
+    click(w, "cxButtonLAST");
+    QCOMPARE(msg.beeps, 0);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P0"));
+    click(w, "cxButtonNEXT");
+    click(w, "cxButtonLAST");
+    QCOMPARE(msg.beeps, 2);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P0"));
+    click(w, "cxButtonPREV");
+    QCOMPARE(msg.beeps, 2);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P1"));
+    QCOMPARE(w.cxGrid->FocusedRowIndex(), 2);
+
+    click(w, "cxButtonFIRST");
+    QCOMPARE(focusedPayee(w), QStringLiteral("P3"));
+    click(w, "cxButtonFIRST");
+    click(w, "cxButtonPREV");
+    QCOMPARE(msg.beeps, 4);
+    click(w, "cxButtonNEXT");
+    QCOMPARE(msg.beeps, 4);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P2"));
+    QCOMPARE(w.cxGrid->FocusedRowIndex(), 1);
+    // A click in the grid moves the journal's current row with it.
+    w.cxGrid->view()->setCurrentIndex(w.cxGrid->view()->model()->index(3, 4));
+    QCOMPARE(focusedPayee(w), QStringLiteral("P0"));
+}
+
+void TestMain::deleteYesNo()
+{
+    TestBooks books;
+    addDays(books, 3);
+    MsgResponder msg;
+    Tmain w;
+    w.cxGrid->setFocusedRowIndex(1);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P1"));
+
+    msg.answers.enqueue(mrNo);
+    click(w, "cxButtonDELETE");
+    QCOMPARE(msg.lastCaption(), QStringLiteral("DELETE ITEM"));
+    QCOMPARE(msg.lastMessage(), QStringLiteral("Delete this Purselog entry ?"));
+    QCOMPARE(books.count(), 3);
+
+    msg.answers.enqueue(mrYes);
+    click(w, "cxButtonDELETE");
+    QCOMPARE(books.count(), 2);
+    QCOMPARE(books.count(QStringLiteral("payee = 'P1'")), 0);
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID")), QStringLiteral("2"));
+    QCOMPARE(w.cxGrid->footerSum(QStringLiteral("AMOUNT")), Money::fromUnits(11 + 33));
+}
+
+void TestMain::copyOldEntry()
+{
+    TestBooks books;
+    TestBooks::Entry old;
+    old.date = QDate::currentDate().addYears(-1);
+    old.payee = QStringLiteral("LAST YEAR");
+    old.amount = QStringLiteral("110.00");
+    old.gst = QStringLiteral("10.00");
+    old.overrideGst = 1;
+    old.reference = QStringLiteral("CHQ 9");
+    const int oldPid = books.addEntry(old);
+    TestBooks::Entry today;
+    today.payee = QStringLiteral("TODAY");
+    books.addEntry(today);
+    MsgResponder msg;
+    Tmain w;
+    w.cxGrid->setFocusedRowIndex(1);
+    QCOMPARE(focusedPayee(w), QStringLiteral("LAST YEAR"));
+    msg.answers.enqueue(mrYes);
+    click(w, "cxButtonCOPY");
+    QCOMPARE(msg.calls.first().caption, QStringLiteral("COPY"));
+    QCOMPARE(msg.calls.first().msg, QStringLiteral("Copy the purselog item ?"));
+    QCOMPARE(books.count(), 3);
+    const int copy = books.scalar(QStringLiteral("select max(pid) from purselog")).toInt();
+    QVERIFY(copy > oldPid);
+    QCOMPARE(books.scalar(QStringLiteral("select jrnldate from purselog where pid = %1").arg(copy)),
+             QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(books.scalar(QStringLiteral("select payee || '|' || reference || '|' || amount || '|' || gst || '|' || "
+                                         "overridegst from purselog where pid = %1").arg(copy)),
+             QStringLiteral("LAST YEAR|CHQ 9|110.0000|10.0000|1"));
+    // Listed first among today's entries; the focus keeps its row number.
+    w.cxGrid->setFocusedRowIndex(0);
+    QCOMPARE(focusedPayee(w), QStringLiteral("LAST YEAR"));
+    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PID")).AsInteger(), copy);
+
+    msg.answers.enqueue(mrNo);
+    click(w, "cxButtonCOPY");
+    QCOMPARE(books.count(), 3);
+}
+
+void TestMain::emptyJournal()
+{
+    TestBooks books;
+    MsgResponder msg;
+    Tmain w;
+    QCOMPARE(w.cxGrid->rowCount(), 0);
+    msg.answers.enqueue(mrYes);
+    click(w, "cxButtonDELETE");
+    QCOMPARE(msg.calls.size(), 1);
+    QCOMPARE(msg.errorCount(), 0);
+    click(w, "cxButtonFIRST");
+    click(w, "cxButtonNEXT");
+    QCOMPARE(msg.beeps, 1 + 2); // the question beeps too
+
+    msg.answers.enqueue(mrYes);
+    click(w, "cxButtonCOPY");
+    QCOMPARE(msg.errorCount(), 0);
+    QCOMPARE(books.count(), 1);
+    QCOMPARE(books.scalar(QStringLiteral("select coalesce(payee, '<null>') || '|' || amount || '|' || gst || '|' || "
+                                         "includesgst || '|' || overridegst || '|' || jrnldate from purselog")),
+             QStringLiteral("|0.0000|0.0000|0|0|") + QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(w.cxGrid->rowCount(), 1);
+}
+
+void TestMain::findPanelFooter()
+{
+    TestBooks books;
+    const char *payees[] = {"OFFICEWORKS", "TELSTRA", "OFFICEWORKS BRANCH", "BP", "OFFICEWORKS ONLINE"};
+    for (int i = 0; i < 5; ++i) {
+        TestBooks::Entry e;
+        e.payee = QLatin1String(payees[i]);
+        e.amount = QStringLiteral("%1.25").arg(i + 1);
+        e.gst = QStringLiteral("0.1%1").arg(i);
+        books.addEntry(e);
+    }
+    MsgResponder msg;
+    Tmain w;
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID")), QStringLiteral("5"));
+    QTest::keyClicks(w.cxGrid->findEdit(), QStringLiteral("officeworks"));
+    QTest::keyClick(w.cxGrid->findEdit(), Qt::Key_Return);
+    QCOMPARE(w.cxGrid->rowCount(), 3);
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID")), QStringLiteral("3"));
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVAMOUNT")), QStringLiteral("9.75"));   // 1.25+3.25+5.25
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVGSTAMOUNT")), QStringLiteral("0.36")); // .10+.12+.14
+    // Navigation works within the filtered rows.
+    click(w, "cxButtonLAST");
+    QCOMPARE(focusedPayee(w), QStringLiteral("OFFICEWORKS"));
+    w.cxGrid->setFindText(QStringLiteral("+officeworks -branch"));
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    w.cxGrid->setFindText(QString());
+    QCOMPARE(w.cxGrid->rowCount(), 5);
+}
+
+void TestMain::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("yes") << int(mrYes) << true;
+    QTest::newRow("no") << int(mrNo) << false;
+    QTest::newRow("escape answers no") << int(mrNo) << false;
+    QTest::newRow("box closed without a button") << int(mrCancel) << true;
+}
+
+void TestMain::closeQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    TestBooks books;
+    MsgResponder msg;
+    Tmain w;
+    w.show();
+    msg.answers.enqueue(answer);
+    click(w, "cxButtonEXIT");
+    QCOMPARE(msg.lastCaption(), QStringLiteral("CLOSE PURSELOG"));
+    QCOMPARE(msg.lastMessage(), QStringLiteral("Close the purselog system, are you sure ?"));
+    QCOMPARE(msg.calls.last().buttons, unsigned(mbYes | mbNo));
+    QCOMPARE(w.isVisible(), !closes);
+    if (!closes) {
+        msg.answers.enqueue(mrYes);
+        w.findChild<QAction *>(QStringLiteral("miShutdown"))->trigger();
+        QVERIFY(!w.isVisible());
+    }
+}
+
+void TestMain::reloadKeepsRowNumbers()
+{
+    TestBooks books;
+    addDays(books, 40);
+    MsgResponder msg;
+    Tmain w;
+    w.resize(w.size());
+    w.show();
+    w.cxGrid->setFocusedRowIndex(25);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P14"));
+    TestBooks::Entry e;
+    e.date = QDate(2030, 1, 1);
+    e.payee = QStringLiteral("NEW TOP");
+    books.addEntry(e);
+    w.ReloadData();
+    QCOMPARE(w.cxGrid->rowCount(), 41);
+    QCOMPARE(w.cxGrid->FocusedRowIndex(), 25);
+    QCOMPARE(focusedPayee(w), QStringLiteral("P15")); // the same row number, another entry
+}
+
+void TestMain::hintsGoToStatusBar()
+{
+    TestBooks books;
+    MsgResponder msg;
+    Tmain w;
+    auto *add = w.findChild<QToolButton *>(QStringLiteral("cxButtonADD"));
+    QCOMPARE(add->toolTip(), QStringLiteral("Add Item"));
+    QStatusTipEvent tip(add->statusTip());
+    QApplication::sendEvent(add, &tip);
+    QCOMPARE(w.statusPanel0->text(), QStringLiteral("Add a new purselog item"));
+    QAction *list = w.findChild<QAction *>(QStringLiteral("miAccountsList"));
+    QCOMPARE(list->statusTip(), QStringLiteral("Print a list of accounts"));
+    w.DisplayHint(QStringLiteral("Short|Long part"));
+    QCOMPARE(w.statusPanel0->text(), QStringLiteral("Long part"));
+    w.DisplayHint(QStringLiteral("No bar"));
+    QCOMPARE(w.statusPanel0->text(), QStringLiteral("No bar"));
+    w.DisplayHint(QString());
+    QCOMPARE(w.statusPanel0->text(), QString());
+}
+
+void TestMain::aboutShowsVersions()
+{
+    TestBooks books;
+    MsgResponder msg;
+    Tmain w;
+    for (int i = 0; i < 2; ++i) {
+        QString prog, data;
+        WhenModal([&](QWidget *m) {
+            auto *about = qobject_cast<TAbout *>(m);
+            QVERIFY(about);
+            prog = about->LabelProgVersion->text();
+            data = about->LabelDataVersion->text();
+            QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+            child<QPushButton>(about, "Button1")->click();
+        });
+        w.findChild<QAction *>(QStringLiteral("miAbout"))->trigger();
+        QCOMPARE(prog, QStringLiteral("Program Version: ") + GetBuildInfoAsString());
+        QCOMPARE(data, QStringLiteral("Data Version: 9.9"));
+    }
+}
+
+void TestMain::sortByHeader()
+{
+    TestBooks books;
+    const char *payees[] = {"CHARLIE", "alpha", "BRAVO"};
+    for (const char *p : payees) {
+        TestBooks::Entry e;
+        e.payee = QLatin1String(p);
+        books.addEntry(e);
+    }
+    MsgResponder msg;
+    Tmain w;
+    const int payeeCol = 4;
+    w.cxGrid->view()->horizontalHeader()->sectionClicked(payeeCol);
+    QCOMPARE(w.cxGrid->view()->model()->index(0, payeeCol).data().toString(), QStringLiteral("alpha"));
+    QCOMPARE(w.cxGrid->view()->model()->index(2, payeeCol).data().toString(), QStringLiteral("CHARLIE"));
+    w.cxGrid->view()->horizontalHeader()->sectionClicked(payeeCol);
+    QCOMPARE(w.cxGrid->view()->model()->index(0, payeeCol).data().toString(), QStringLiteral("CHARLIE"));
+    // The journal's current row follows the sorted view.
+    click(w, "cxButtonFIRST");
+    QCOMPARE(focusedPayee(w), QStringLiteral("CHARLIE"));
+    click(w, "cxButtonNEXT");
+    QCOMPARE(focusedPayee(w), QStringLiteral("BRAVO"));
+}
+
+QTEST_MAIN(TestMain)
+#include "test_main.moc"
