@@ -428,8 +428,7 @@ void Tmain::ReloadData()
         ShowException(e);
         return;
     }
-    cxGrid->setDataSource(nullptr);
-    cxGrid->setDataSource(&dmData->qryPurselog);
+    // The grid follows the query's new rows by itself; only the position is ours.
     cxGrid->setFocusedRowIndex(focused);
     cxGrid->setTopRowIndex(top);
 }
