@@ -38,6 +38,21 @@ start)
   cat "$dir/server.log" >&2 || true
   exit 1
   ;;
+resume)
+  # Starts the server again on the same port with the same databases.
+  port=$(cat "$dir/port")
+  export FIREBIRD=$dir/root FIREBIRD_LOCK=$dir/lock
+  setsid /usr/sbin/firebird >> "$dir/server.log" 2>&1 < /dev/null &
+  echo $! > "$dir/pid"
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "the test server did not start again" >&2
+  exit 1
+  ;;
 stop)
   if [ -f "$dir/pid" ]; then
     kill -TERM "$(cat "$dir/pid")" 2>/dev/null || true
@@ -47,7 +62,7 @@ stop)
   fi
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|resume|stop DIR" >&2
   exit 2
   ;;
 esac
