@@ -64,26 +64,63 @@ TFindFilter::Term makeTerm(const QString &word)
     return t;
 }
 
-// Writes the display text of a non-text field into buf; returns its length.
+// Digits of v at the end of buf; returns where they start.
+char *digitsBack(char *end, quint64 v)
+{
+    do {
+        *--end = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    return end;
+}
+
+int signedText(qint64 v, char *buf)
+{
+    char tmp[24];
+    char *e = tmp + sizeof tmp;
+    const bool neg = v < 0;
+    char *b = digitsBack(e, neg ? quint64(-(v + 1)) + 1 : quint64(v));
+    if (neg)
+        *--b = '-';
+    const int n = int(e - b);
+    std::memcpy(buf, b, size_t(n));
+    return n;
+}
+
+// Writes the display text of a non-text field into buf (the grid's own
+// formats, without building strings: this runs for every row on a keystroke).
 int displayText(FieldType type, const char *p, char *buf)
 {
     switch (type) {
     case FieldType::Integer: {
         qint32 v;
         std::memcpy(&v, p, 4);
-        return std::snprintf(buf, 32, "%d", v);
+        return signedText(v, buf);
     }
     case FieldType::BigInt: {
         qint64 v;
         std::memcpy(&v, p, 8);
-        return std::snprintf(buf, 32, "%lld", static_cast<long long>(v));
+        return signedText(v, buf);
     }
     case FieldType::Money: {
         qint64 v;
         std::memcpy(&v, p, 8);
-        const QByteArray s = GridMoneyText(Money::fromRaw(v)).toLatin1();
-        std::memcpy(buf, s.constData(), size_t(s.size()));
-        return int(s.size());
+        // Two decimals, halves away from zero, as Money::toString(2).
+        const bool neg = v < 0;
+        quint64 a = neg ? quint64(-(v + 1)) + 1 : quint64(v);
+        a = (a + 50) / 100; // cents
+        char tmp[32];
+        char *e = tmp + sizeof tmp;
+        char *b = e;
+        *--b = char('0' + a % 10);
+        *--b = char('0' + (a / 10) % 10);
+        *--b = '.';
+        b = digitsBack(b, a / 100);
+        if (neg && a != 0)
+            *--b = '-';
+        const int n = int(e - b);
+        std::memcpy(buf, b, size_t(n));
+        return n;
     }
     case FieldType::Date:
     case FieldType::Timestamp: {
@@ -92,7 +129,17 @@ int displayText(FieldType type, const char *p, char *buf)
         int y, m, d;
         RowStore::dateFromIsc(days).getDate(&y, &m, &d);
         const char sep = char(DateSeparator().toLatin1());
-        return std::snprintf(buf, 32, "%02d%c%02d%c%04d", d, sep, m, sep, y);
+        buf[0] = char('0' + d / 10);
+        buf[1] = char('0' + d % 10);
+        buf[2] = sep;
+        buf[3] = char('0' + m / 10);
+        buf[4] = char('0' + m % 10);
+        buf[5] = sep;
+        buf[6] = char('0' + (y / 1000) % 10);
+        buf[7] = char('0' + (y / 100) % 10);
+        buf[8] = char('0' + (y / 10) % 10);
+        buf[9] = char('0' + y % 10);
+        return 10;
     }
     case FieldType::Double: {
         double v;
@@ -144,6 +191,7 @@ TFindFilter::TFindFilter(const QString &text) : m_text(text)
             continue;
         const Term t = makeTerm(word);
         (kind == 1 ? m_must : kind == 2 ? m_mustNot : m_any).push_back(t);
+        m_numeric |= t.numeric;
     }
 }
 
@@ -167,13 +215,23 @@ bool TFindFilter::narrows(const TFindFilter &wider) const
 
 bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &columns, int row) const
 {
+    std::vector<char> searched(size_t(rows.fieldCount()), 0);
+    for (int c : columns)
+        if (c >= 0 && c < rows.fieldCount())
+            searched[size_t(c)] = 1;
+    return matches(rows, searched, row);
+}
+
+bool TFindFilter::matches(const RowStore &rows, const std::vector<char> &searched, int row) const
+{
     // Which terms occur anywhere in the row's searched columns.
-    const size_t nAny = m_any.size(), nMust = m_must.size(), nNot = m_mustNot.size();
+    const size_t nAny = m_any.size(), nMust = std::min<size_t>(m_must.size(), 32), nNot = m_mustNot.size();
     bool foundAny = nAny == 0;
-    unsigned mustFound = 0; // bit per must term (up to 32 honoured)
+    unsigned mustFound = 0; // a bit per must term (up to 32 honoured)
+    const unsigned mustAll = nMust == 32 ? 0xffffffffu : ((1u << nMust) - 1);
     bool forbidden = false;
     char buf[64];
-    auto check = [&](const Term &t, const char *data, size_t len, bool isText) -> bool {
+    auto check = [](const Term &t, const char *data, size_t len, bool isText) -> bool {
         if (!isText && !t.numeric)
             return false;
         if (t.ascii)
@@ -181,9 +239,7 @@ bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &colum
         return QString::fromUtf8(data, qsizetype(len)).toCaseFolded().contains(t.folded);
     };
     rows.visitRow(row, [&](int col, FieldType type, const char *p) {
-        if (!p || forbidden)
-            return;
-        if (std::find(columns.begin(), columns.end(), col) == columns.end())
+        if (!p || forbidden || !searched[size_t(col)])
             return;
         const char *data;
         size_t len;
@@ -194,14 +250,7 @@ bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &colum
             data = p + 2;
             len = l;
         } else {
-            bool anyNumeric = false;
-            for (const Term &t : m_any)
-                anyNumeric |= t.numeric;
-            for (const Term &t : m_must)
-                anyNumeric |= t.numeric;
-            for (const Term &t : m_mustNot)
-                anyNumeric |= t.numeric;
-            if (!anyNumeric)
+            if (!m_numeric)
                 return;
             len = size_t(displayText(type, p, buf));
             data = buf;
@@ -211,7 +260,7 @@ bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &colum
                 forbidden = true;
                 return;
             }
-        for (size_t i = 0; i < nMust && i < 32; ++i)
+        for (size_t i = 0; i < nMust; ++i)
             if (!(mustFound & (1u << i)) && check(m_must[i], data, len, isText))
                 mustFound |= 1u << i;
         if (!foundAny)
@@ -221,10 +270,7 @@ bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &colum
                     break;
                 }
     });
-    if (forbidden || !foundAny)
-        return false;
-    const size_t honoured = std::min<size_t>(nMust, 32);
-    return honoured == 0 || mustFound == ((honoured == 32) ? 0xffffffffu : ((1u << honoured) - 1));
+    return !forbidden && foundAny && mustFound == mustAll;
 }
 
 std::vector<int> TFindFilter::apply(const RowStore &rows, const std::vector<int> &columns,
@@ -238,6 +284,10 @@ std::vector<int> TFindFilter::apply(const RowStore &rows, const std::vector<int>
             out.push_back(candidates ? (*candidates)[size_t(i)] : i);
         return out;
     }
+    std::vector<char> searched(size_t(rows.fieldCount()), 0);
+    for (int c : columns)
+        if (c >= 0 && c < rows.fieldCount())
+            searched[size_t(c)] = 1;
     // Split the rows in blocks searched on every core; the blocks are joined
     // in order so the result keeps the candidates' order.
     const int threads = std::max(1, QThread::idealThreadCount());
@@ -252,7 +302,7 @@ std::vector<int> TFindFilter::apply(const RowStore &rows, const std::vector<int>
         std::vector<int> &part = parts[size_t(b)];
         for (int i = from; i < to; ++i) {
             const int r = candidates ? (*candidates)[size_t(i)] : i;
-            if (matchesRow(rows, columns, r))
+            if (matches(rows, searched, r))
                 part.push_back(r);
         }
     };

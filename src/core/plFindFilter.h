@@ -41,7 +41,9 @@ public:
     };
 
 private:
+    bool matches(const RowStore &rows, const std::vector<char> &searched, int row) const;
     QString m_text;
+    bool m_numeric = false; // a term that number or date texts could contain
     std::vector<Term> m_any, m_must, m_mustNot;
 };
 

@@ -18,7 +18,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <numeric>
 #include <cstring>
 
 // --- columns and model -------------------------------------------------------
@@ -538,8 +542,48 @@ void TcxGrid::applyFilter(bool keepFocus)
 
 void TcxGrid::updateFooter()
 {
+    // All sums in one walk over the shown rows, split across the cores: this
+    // runs on every find-panel keystroke.
+    std::vector<int> sumCols;
+    for (TcxGridColumn *c : m_columns)
+        if (c->footer == TcxGridColumn::Sum && c->storeColumn >= 0)
+            sumCols.push_back(c->storeColumn);
+    m_sums.assign(sumCols.size(), Money());
+    if (m_rows && m_filtered && !sumCols.empty()) {
+        const std::vector<int> &rows = *m_filtered;
+        const int n = int(rows.size());
+        const int blocks = n < 50000 ? 1 : std::max(1, QThread::idealThreadCount()) * 2;
+        std::vector<std::vector<qint64>> part(static_cast<size_t>(blocks), std::vector<qint64>(sumCols.size(), 0));
+        std::vector<int> ids(static_cast<size_t>(blocks));
+        std::iota(ids.begin(), ids.end(), 0);
+        std::vector<int> slot(static_cast<size_t>(m_rows->fieldCount()), -1);
+        for (size_t i = 0; i < sumCols.size(); ++i)
+            slot[size_t(sumCols[i])] = int(i);
+        const RowStore &store = *m_rows;
+        auto work = [&](int b) {
+            std::vector<qint64> &acc = part[size_t(b)];
+            const int from = int(qint64(n) * b / blocks), to = int(qint64(n) * (b + 1) / blocks);
+            for (int i = from; i < to; ++i)
+                store.visitRow(rows[size_t(i)], [&](int col, FieldType t, const char *p) {
+                    const int k = slot[size_t(col)];
+                    if (k < 0 || !p || t != FieldType::Money)
+                        return;
+                    qint64 v;
+                    std::memcpy(&v, p, 8);
+                    acc[size_t(k)] += v;
+                });
+        };
+        if (blocks == 1)
+            work(0);
+        else
+            QtConcurrent::blockingMap(ids, work);
+        for (const auto &acc : part)
+            for (size_t k = 0; k < acc.size(); ++k)
+                m_sums[k] += Money::fromRaw(acc[k]);
+    }
     QStringList texts;
     QList<Qt::Alignment> align;
+    size_t k = 0;
     for (TcxGridColumn *c : m_columns) {
         switch (c->footer) {
         case TcxGridColumn::Count:
@@ -547,7 +591,7 @@ void TcxGrid::updateFooter()
             align << (Qt::AlignLeft | Qt::AlignVCenter);
             break;
         case TcxGridColumn::Sum:
-            texts << GridMoneyText(footerSum(c->fieldName));
+            texts << GridMoneyText(c->storeColumn >= 0 && k < m_sums.size() ? m_sums[k++] : Money());
             align << (Qt::AlignRight | Qt::AlignVCenter);
             break;
         default:
@@ -560,15 +604,15 @@ void TcxGrid::updateFooter()
 
 Money TcxGrid::footerSum(const QString &field) const
 {
-    if (!m_rows || !m_filtered)
-        return Money();
-    const int c = m_rows->fieldIndex(field);
-    if (c < 0)
-        return Money();
-    Money sum;
-    for (int r : *m_filtered)
-        sum += m_rows->moneyValue(r, c);
-    return sum;
+    size_t k = 0;
+    for (TcxGridColumn *c : m_columns) {
+        if (c->footer != TcxGridColumn::Sum || c->storeColumn < 0)
+            continue;
+        if (c->fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return k < m_sums.size() ? m_sums[k] : Money();
+        ++k;
+    }
+    return Money();
 }
 
 QString TcxGrid::footerText(const QString &columnName) const

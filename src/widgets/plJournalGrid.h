@@ -208,6 +208,7 @@ private:
     std::shared_ptr<const std::vector<int>> m_sorted;   // all rows in the shown sort order
     std::shared_ptr<const std::vector<int>> m_filtered; // what the view shows
     TFindFilter m_filter;
+    std::vector<Money> m_sums; // footer sums, in column order
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_bookmarkRecord = -1;

@@ -221,8 +221,10 @@ void GenerateEntries(TIBODatabase &db, qint64 entries, int accounts, quint32 see
             const QString desc = QStringLiteral("%1 %2 ITEM %3")
                                      .arg(QLatin1String(words[r.below(16)]), QLatin1String(words[r.below(16)]))
                                      .arg(r.below(1000));
+            // Books grow in date order: entries are typed in roughly as they happen.
+            const int day = int(qint64(done) * span / qMax<qint64>(1, entries)) + r.below(7) - 3;
             setEntry(ins, purchase ? QStringLiteral("PURCHASES") : QStringLiteral("PAYMENTS"),
-                     start.addDays(r.below(span)), method,
+                     start.addDays(qBound(0, day, span - 1)), method,
                      r.below(2) ? QStringLiteral("REF%1").arg(r.below(100000)) : QString(), payee, desc,
                      codes.at(r.below(int(codes.size()))), amountBetween(r, 100, 500000), r.below(5) != 0);
             ins.Execute();
