@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QtTest>
 
 class TestMain : public QObject
@@ -32,6 +33,7 @@ private slots:
     void hintsGoToStatusBar();
     void aboutShowsVersions();
     void sortByHeader();
+    void incrementalSearchAndNavigator();
 
 private:
     static QString focusedPayee(Tmain &w);
@@ -357,6 +359,41 @@ void TestMain::sortByHeader()
     QCOMPARE(focusedPayee(w), QStringLiteral("CHARLIE"));
     click(w, "cxButtonNEXT");
     QCOMPARE(focusedPayee(w), QStringLiteral("BRAVO"));
+}
+
+void TestMain::incrementalSearchAndNavigator()
+{
+    TestBooks books;
+    const char *payees[] = {"OFFICEWORKS", "TELSTRA", "TELECOM", "BP"};
+    for (const char *p : payees) {
+        TestBooks::Entry e;
+        e.payee = QLatin1String(p);
+        books.addEntry(e);
+    }
+    MsgResponder msg;
+    Tmain w;
+    w.show();
+    auto *view = w.cxGrid->view();
+    view->setCurrentIndex(view->model()->index(0, 4)); // BP, in the payee column
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("tel"));
+    QCOMPARE(focusedPayee(w), QStringLiteral("TELECOM"));
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(view, QStringLiteral("o"));
+    QCOMPARE(focusedPayee(w), QStringLiteral("OFFICEWORKS"));
+
+    auto *info = w.cxGrid->recordInfo();
+    QCOMPARE(info->text(), QStringLiteral("Record 4 of 4"));
+    w.cxGrid->setBookmark();
+    w.findChild<QToolButton *>(QStringLiteral("navFirst"))->click();
+    QCOMPARE(info->text(), QStringLiteral("Record 1 of 4"));
+    w.findChild<QToolButton *>(QStringLiteral("navGotoBookmark"))->click();
+    QCOMPARE(focusedPayee(w), QStringLiteral("OFFICEWORKS"));
+    // The navigator moves obey the same beginning and end rules.
+    w.findChild<QToolButton *>(QStringLiteral("navLast"))->click();
+    QVERIFY(w.dmData->qryPurselog.Eof());
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonNEXT"))->click();
+    QCOMPARE(msg.beeps, 1);
 }
 
 QTEST_MAIN(TestMain)
