@@ -1,0 +1,413 @@
+#include "plReportEngine.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Texts are fitted to their boxes once, on a high-resolution reference
+// device, so that every output shows the same characters.
+constexpr double RefDpi = 1200.0;
+constexpr double PxPerMm = RefDpi / 25.4;
+
+const QImage &referenceDevice()
+{
+    static const QImage img = [] {
+        QImage i(8, 8, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = int(RefDpi / 0.0254 + 0.5);
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return img;
+}
+
+// The longest beginning of `text` that fits `widthMm` (whole characters only:
+// what does not fit is cut off, never squeezed or wrapped).
+QString cutToWidth(const QFontMetricsF &fm, const QString &text, double widthMm)
+{
+    const double limit = widthMm * PxPerMm + 0.01;
+    if (fm.horizontalAdvance(text) <= limit)
+        return text;
+    int lo = 0, hi = int(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(text.left(mid)) <= limit)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && text.at(lo - 1).isHighSurrogate())
+        --lo;
+    return text.left(lo);
+}
+
+struct Snapshot
+{
+    TQRDocument &doc;
+    TQRPage &page;
+    double ox, oy, bandWidth;
+    TQRContext ctx;
+
+    void fill(double x, double y, double w, double h, const QColor &c)
+    {
+        TQRItem it;
+        it.kind = TQRItem::Fill;
+        it.x = float(x), it.y = float(y), it.w = float(w), it.h = float(h);
+        it.color = c.rgba();
+        page.items.push_back(it);
+    }
+
+    void text(const QString &s, quint16 style, double x, double y, double w, double h)
+    {
+        if (s.isEmpty())
+            return;
+        TQRItem it;
+        it.kind = TQRItem::Text;
+        it.style = style;
+        it.x = float(x), it.y = float(y), it.w = float(w), it.h = float(h);
+        it.textStart = quint32(page.text.size());
+        it.textLength = quint32(s.size());
+        page.text += s;
+        page.items.push_back(it);
+    }
+
+    // Lines of a label, fitted to its box, placed by its vertical alignment.
+    void label(const TQRLabel &l, const QString &caption)
+    {
+        const QFont font = ReportQFont(l.Font);
+        const QFontMetricsF fm(font, &referenceDevice());
+        const double lineH = fm.height() / PxPerMm;
+        double x = ox + l.Rect.x(), y = oy + l.Rect.y(), w = l.Rect.width(), h = l.Rect.height();
+        const double maxW = std::max(0.0, bandWidth - l.Rect.x());
+        if (l.AutoSize)
+            w = std::min(fm.horizontalAdvance(caption) / PxPerMm + 0.5, maxW);
+        if (l.Color.isValid() && l.Color != Qt::white)
+            fill(x, y, w, h, l.Color);
+
+        QStringList lines;
+        if (l.WordWrap && !caption.isEmpty()) {
+            QTextLayout layout(caption, font, &referenceDevice());
+            QTextOption opt;
+            opt.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(opt);
+            layout.beginLayout();
+            for (;;) {
+                QTextLine line = layout.createLine();
+                if (!line.isValid())
+                    break;
+                line.setLineWidth(w * PxPerMm);
+                // Lines that fall below the box are not printed.
+                if (!lines.isEmpty() && (lines.size() + 1) * lineH > h + 0.05)
+                    break;
+                lines << caption.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+        } else {
+            lines << caption;
+        }
+
+        const int v = l.Alignment & Qt::AlignVertical_Mask;
+        const double block = lines.size() * lineH;
+        double top = y;
+        if (v & Qt::AlignBottom)
+            top = y + h - block;
+        else if ((v & Qt::AlignVCenter) || (!v && !l.WordWrap))
+            top = y + (h - block) / 2;
+        const quint16 style = doc.styleIndex(TQRStyle{l.Font, l.Alignment & Qt::AlignHorizontal_Mask});
+        for (int i = 0; i < lines.size(); ++i)
+            text(cutToWidth(fm, lines.at(i), w), style, x, top + i * lineH, w, lineH);
+    }
+
+    void memo(const TQRMemo &m)
+    {
+        const QFont font = ReportQFont(m.Font);
+        const QFontMetricsF fm(font, &referenceDevice());
+        const double lineH = fm.height() / PxPerMm;
+        const quint16 style = doc.styleIndex(TQRStyle{m.Font, m.Alignment & Qt::AlignHorizontal_Mask});
+        const double x = ox + m.Rect.x(), y = oy + m.Rect.y();
+        for (int i = 0; i < m.Lines.size(); ++i) {
+            if ((i + 1) * lineH > m.Rect.height() + 0.05)
+                break;
+            text(cutToWidth(fm, m.Lines.at(i), m.Rect.width()), style, x, y + i * lineH, m.Rect.width(), lineH);
+        }
+    }
+
+    void band(const TQRBand &b)
+    {
+        if (b.Color.isValid() && b.Color != Qt::white)
+            fill(ox, oy, bandWidth, b.Height, b.Color);
+        for (const auto &e : b.elements()) {
+            if (!e->Enabled)
+                continue;
+            if (auto *x = dynamic_cast<const TQRExpr *>(e.get())) {
+                label(*x, x->Expression ? x->Expression(ctx) : x->Caption);
+            } else if (auto *l = dynamic_cast<const TQRLabel *>(e.get())) {
+                label(*l, l->Caption);
+            } else if (auto *m = dynamic_cast<const TQRMemo *>(e.get())) {
+                memo(*m);
+            } else if (auto *s = dynamic_cast<const TQRShape *>(e.get())) {
+                TQRItem it;
+                it.kind = TQRItem::Line;
+                it.x = float(ox + s->Rect.x()), it.y = float(oy + s->Rect.y());
+                it.w = float(s->Rect.width()), it.h = float(s->Rect.height());
+                it.pen = float(s->Pen);
+                page.items.push_back(it);
+            } else if (auto *i = dynamic_cast<const TQRImage *>(e.get())) {
+                if (i->Picture.isNull())
+                    continue;
+                TQRItem it;
+                it.kind = TQRItem::Image;
+                it.image = doc.imageIndex(i->Picture);
+                it.x = float(ox + i->Rect.x()), it.y = float(oy + i->Rect.y());
+                it.w = float(i->Rect.width()), it.h = float(i->Rect.height());
+                page.items.push_back(it);
+            }
+        }
+    }
+};
+
+} // namespace
+
+QFont ReportQFont(const TQRFont &f)
+{
+    QFont q;
+    // Look-alikes of similar width first, so that texts fill their boxes as
+    // they would in the fonts the layout was made for.
+    if (f.family == QLatin1String("Arial Narrow"))
+        q.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
+                       QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
+                       QStringLiteral("Arial")});
+    else if (f.family == QLatin1String("Arial"))
+        q.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                       QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans"),
+                       QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    else
+        q.setFamilies({f.family, QStringLiteral("DejaVu Sans")});
+    q.setStyleHint(QFont::SansSerif);
+    q.setPointSizeF(f.size);
+    q.setBold(f.bold);
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setKerning(false);
+    return q;
+}
+
+QStringList TQRPage::texts() const
+{
+    QStringList out;
+    for (const TQRItem &it : items)
+        if (it.kind == TQRItem::Text)
+            out << itemText(it);
+    return out;
+}
+
+quint16 TQRDocument::styleIndex(const TQRStyle &s)
+{
+    for (size_t i = 0; i < styles.size(); ++i)
+        if (styles[i] == s)
+            return quint16(i);
+    styles.push_back(s);
+    return quint16(styles.size() - 1);
+}
+
+quint32 TQRDocument::imageIndex(const QImage &img)
+{
+    for (size_t i = 0; i < images.size(); ++i)
+        if (images[i].cacheKey() == img.cacheKey())
+            return quint32(i);
+    images.push_back(img);
+    return quint32(images.size() - 1);
+}
+
+// --- bands --------------------------------------------------------------------
+
+TQRLabel *TQRBand::addLabel(const QString &name, double x, double y, double w, double h, const QString &caption,
+                            double size, bool bold, int align)
+{
+    auto l = std::make_unique<TQRLabel>(name);
+    l->Rect = QRectF(x, y, w, h);
+    l->Caption = caption;
+    l->Font.size = size;
+    l->Font.bold = bold;
+    l->Alignment = align;
+    return add(std::move(l));
+}
+
+TQRExpr *TQRBand::addExpr(const QString &name, double x, double y, double w, double h)
+{
+    auto l = std::make_unique<TQRExpr>(name);
+    l->Rect = QRectF(x, y, w, h);
+    return add(std::move(l));
+}
+
+TQRMemo *TQRBand::addMemo(const QString &name, double x, double y, double w, double h)
+{
+    auto m = std::make_unique<TQRMemo>(name);
+    m->Rect = QRectF(x, y, w, h);
+    return add(std::move(m));
+}
+
+TQRShape *TQRBand::addHLine(const QString &name, double x, double y, double length)
+{
+    auto s = std::make_unique<TQRShape>(name);
+    s->Rect = QRectF(x, y, length, 0);
+    return add(std::move(s));
+}
+
+TQRImage *TQRBand::addImage(const QString &name, double x, double y, double w, double h)
+{
+    auto i = std::make_unique<TQRImage>(name);
+    i->Rect = QRectF(x, y, w, h);
+    return add(std::move(i));
+}
+
+TQRPrintable *TQRBand::find(const QString &name) const
+{
+    for (const auto &e : m_elements)
+        if (e->Name == name)
+            return e.get();
+    return nullptr;
+}
+
+// --- report -------------------------------------------------------------------
+
+TQuickRep::TQuickRep() = default;
+TQuickRep::~TQuickRep() = default;
+
+TQRBand *TQuickRep::addBand(TQRBandType type, const QString &name, double height)
+{
+    m_bands.push_back(std::make_unique<TQRBand>(type, name, height));
+    return m_bands.back().get();
+}
+
+TQRGroup *TQuickRep::addGroup(const QString &name, double height, TQRBand *footer)
+{
+    auto g = std::make_unique<TQRGroup>(name, height);
+    g->FooterBand = footer;
+    m_group = g.get();
+    m_bands.push_back(std::move(g));
+    return m_group;
+}
+
+TQRBand *TQuickRep::band(TQRBandType type) const
+{
+    for (const auto &b : m_bands)
+        if (b->Type == type)
+            return b.get();
+    return nullptr;
+}
+
+double TQuickRep::PageWidth() const
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    return Orientation == QPageLayout::Landscape ? a4.height() : a4.width();
+}
+
+double TQuickRep::PageHeight() const
+{
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    return Orientation == QPageLayout::Landscape ? a4.width() : a4.height();
+}
+
+TQRDocument TQuickRep::Generate(const TQRPageSink &sink)
+{
+    TQRDocument doc;
+    doc.orientation = Orientation;
+    doc.widthMm = PageWidth();
+    doc.heightMm = PageHeight();
+
+    if (BeforePrint)
+        BeforePrint();
+    doc.title = Title;
+
+    TQRBand *header = band(TQRBandType::PageHeader);
+    TQRBand *footer = band(TQRBandType::PageFooter);
+    TQRBand *detail = band(TQRBandType::Detail);
+    TQRBand *summary = band(TQRBandType::Summary);
+    TQRGroup *group = m_group;
+    TQRBand *groupFooter = group ? group->FooterBand : nullptr;
+
+    const double bottom = PageHeight() - Margin - (footer ? footer->Height : 0);
+    TQRPage page;
+    double y = Margin, bodyTop = Margin;
+    bool inGroup = false;
+
+    auto emitBand = [&](TQRBand &b, double at) {
+        Snapshot s{doc, page, Margin, at, BandWidth(), TQRContext{page.number}};
+        s.band(b);
+    };
+    auto runBefore = [](TQRBand *b) {
+        bool print = true;
+        if (b->BeforePrint)
+            b->BeforePrint(*b, print);
+        return print;
+    };
+    auto startPage = [&] {
+        const int n = page.number + 1;
+        page = TQRPage();
+        page.number = n;
+        y = Margin;
+        if (header && runBefore(header)) {
+            emitBand(*header, y);
+            y += header->Height;
+        }
+        bodyTop = y;
+    };
+    auto finishPage = [&] {
+        if (footer && runBefore(footer))
+            emitBand(*footer, PageHeight() - Margin - footer->Height);
+        ++doc.pageCount;
+        if (sink)
+            sink(doc, page);
+        else
+            doc.pages.push_back(std::move(page));
+    };
+    // A band that does not fit goes to the next page; `keep` is room the
+    // band wants below it (a group header is not left alone at a page's foot).
+    auto place = [&](TQRBand *b, double keep) {
+        if (!b || !runBefore(b))
+            return;
+        if (y + b->Height + keep > bottom + 1e-6 && y > bodyTop + 1e-6) {
+            finishPage();
+            startPage();
+            if (inGroup && group->ReprintOnNewPage && b != group && runBefore(group)) {
+                emitBand(*group, y);
+                y += group->Height;
+            }
+        }
+        emitBand(*b, y);
+        y += b->Height;
+    };
+
+    startPage();
+    const int n = DataSet.RecordCount ? DataSet.RecordCount() : 0;
+    QString key;
+    for (int i = 0; i < n; ++i) {
+        DataSet.MoveTo(i);
+        if (group) {
+            const QString k = group->Expression ? group->Expression() : QString();
+            if (i > 0 && k != key) {
+                place(groupFooter, 0);
+                inGroup = false;
+            }
+            if (i == 0 || k != key) {
+                key = k;
+                place(group, detail ? detail->Height : 0);
+                inGroup = true;
+            }
+        }
+        place(detail, 0);
+    }
+    if (group && n > 0) {
+        place(groupFooter, 0);
+        inGroup = false;
+    }
+    place(summary, 0);
+    finishPage();
+    return doc;
+}

@@ -1,0 +1,227 @@
+#pragma once
+// A small banded report engine. A report is a set of bands (page header,
+// group header and footer, detail, summary, page footer) holding elements
+// placed in millimetres. Generating it runs the bands' before-print
+// callbacks against the rows of its data set and lays the bands out on A4
+// pages. The result is a page model that the outputs (screen, printer, PDF,
+// HTML) paint without knowing anything about the report.
+
+#include <QColor>
+#include <QImage>
+#include <QLineF>
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// --- Page model ----------------------------------------------------------------
+
+struct TQRFont
+{
+    QString family = QStringLiteral("Arial");
+    double size = 10; // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const TQRFont &) const = default;
+};
+
+// The font a report asks for, with look-alikes for machines without it.
+class QFont;
+QFont ReportQFont(const TQRFont &f);
+
+struct TQRStyle
+{
+    TQRFont font;
+    int hAlign = Qt::AlignLeft; // Qt::AlignLeft, AlignHCenter or AlignRight
+    bool operator==(const TQRStyle &) const = default;
+};
+
+// One thing drawn on a page. Texts are single lines already fitted to their
+// box; positions are millimetres from the paper's top-left corner.
+struct TQRItem
+{
+    enum Kind : quint8 { Text, Fill, Line, Image };
+    Kind kind = Text;
+    quint16 style = 0;   // Text: index into the document's styles
+    quint32 image = 0;   // Image: index into the document's images
+    float x = 0, y = 0, w = 0, h = 0; // Line: from (x, y) to (x + w, y + h)
+    float pen = 0;       // Line width in mm
+    QRgb color = 0xff000000u;
+    quint32 textStart = 0, textLength = 0; // Text: slice of the page's text
+};
+
+struct TQRPage
+{
+    int number = 0;
+    std::vector<TQRItem> items;
+    QString text; // the texts of all items, one after another
+    QString itemText(const TQRItem &it) const { return text.mid(int(it.textStart), int(it.textLength)); }
+    QStringList texts() const; // every text item, in drawing order
+};
+
+struct TQRDocument
+{
+    QString title;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    double widthMm = 210, heightMm = 297;
+    std::vector<TQRStyle> styles;
+    std::vector<QImage> images;
+    std::vector<TQRPage> pages; // empty when the pages went straight to an output
+    int pageCount = 0;
+
+    quint16 styleIndex(const TQRStyle &s);
+    quint32 imageIndex(const QImage &img);
+};
+
+// --- Report definition -----------------------------------------------------------
+
+class TQRBand;
+
+class TQRPrintable
+{
+public:
+    explicit TQRPrintable(const QString &name) : Name(name) {}
+    virtual ~TQRPrintable() = default;
+    QString Name;
+    QRectF Rect;       // mm, from the band's top-left corner
+    bool Enabled = true;
+};
+
+class TQRLabel : public TQRPrintable
+{
+public:
+    using TQRPrintable::TQRPrintable;
+    QString Caption;
+    TQRFont Font;
+    int Alignment = Qt::AlignLeft; // horizontal
+    bool WordWrap = false;         // more lines when the box is high enough
+    bool AutoSize = false;         // as wide as its text (up to the band's edge)
+    QColor Color;                  // background; invalid: transparent
+};
+
+// A label whose text is worked out when the band prints (page numbers).
+struct TQRContext
+{
+    int pageNumber = 0;
+};
+class TQRExpr : public TQRLabel
+{
+public:
+    using TQRLabel::TQRLabel;
+    std::function<QString(const TQRContext &)> Expression;
+};
+
+class TQRMemo : public TQRPrintable
+{
+public:
+    using TQRPrintable::TQRPrintable;
+    QStringList Lines;
+    TQRFont Font;
+    int Alignment = Qt::AlignLeft;
+};
+
+class TQRShape : public TQRPrintable // a straight line from Rect's top-left to bottom-right
+{
+public:
+    using TQRPrintable::TQRPrintable;
+    double Pen = 0.25; // mm
+};
+
+class TQRImage : public TQRPrintable
+{
+public:
+    using TQRPrintable::TQRPrintable;
+    QImage Picture; // stretched to fill Rect; null: nothing printed
+};
+
+enum class TQRBandType { PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+
+class TQRBand
+{
+public:
+    TQRBand(TQRBandType type, const QString &name, double height) : Type(type), Name(name), Height(height) {}
+    virtual ~TQRBand() = default;
+    TQRBand(const TQRBand &) = delete;
+    TQRBand &operator=(const TQRBand &) = delete;
+
+    TQRBandType Type;
+    QString Name;
+    double Height; // mm
+    QColor Color = Qt::white;
+    // Runs just before the band prints; clearing the flag skips the band.
+    std::function<void(TQRBand &band, bool &printBand)> BeforePrint;
+
+    TQRLabel *addLabel(const QString &name, double x, double y, double w, double h, const QString &caption = QString(),
+                       double size = 10, bool bold = false, int align = Qt::AlignLeft);
+    TQRExpr *addExpr(const QString &name, double x, double y, double w, double h);
+    TQRMemo *addMemo(const QString &name, double x, double y, double w, double h);
+    TQRShape *addHLine(const QString &name, double x, double y, double length);
+    TQRImage *addImage(const QString &name, double x, double y, double w, double h);
+
+    const std::vector<std::unique_ptr<TQRPrintable>> &elements() const { return m_elements; }
+    TQRPrintable *find(const QString &name) const;
+
+private:
+    template<typename T> T *add(std::unique_ptr<T> e)
+    {
+        T *p = e.get();
+        m_elements.push_back(std::move(e));
+        return p;
+    }
+    std::vector<std::unique_ptr<TQRPrintable>> m_elements;
+};
+
+// A group header: starts whenever its expression changes from one row to the next.
+class TQRGroup : public TQRBand
+{
+public:
+    TQRGroup(const QString &name, double height) : TQRBand(TQRBandType::GroupHeader, name, height) {}
+    std::function<QString()> Expression;
+    bool ReprintOnNewPage = false;
+    TQRBand *FooterBand = nullptr;
+};
+
+// The rows a report prints: how many, and making one of them current.
+struct TQRDataSet
+{
+    std::function<int()> RecordCount;
+    std::function<void(int)> MoveTo;
+};
+
+using TQRPageSink = std::function<void(const TQRDocument &doc, const TQRPage &page)>;
+
+class TQuickRep
+{
+public:
+    TQuickRep();
+    ~TQuickRep();
+
+    QString Title;
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+    double Margin = 12.7; // mm, on all four sides
+
+    TQRBand *addBand(TQRBandType type, const QString &name, double height);
+    TQRGroup *addGroup(const QString &name, double height, TQRBand *footer);
+    TQRBand *band(TQRBandType type) const;
+
+    // Runs once as each generation starts (before any band).
+    std::function<void()> BeforePrint;
+    TQRDataSet DataSet; // none: no detail lines
+
+    double PageWidth() const;  // mm
+    double PageHeight() const; // mm
+    double BandWidth() const { return PageWidth() - 2 * Margin; }
+
+    // One generation: every event runs again. Pages go to the sink as they
+    // are finished (and are not kept), or, without a sink, into the result.
+    TQRDocument Generate(const TQRPageSink &sink = {});
+
+private:
+    std::vector<std::unique_ptr<TQRBand>> m_bands;
+    TQRGroup *m_group = nullptr;
+};

@@ -1,0 +1,185 @@
+#include "plReportFrame.h"
+
+#include "plGlobals.h"
+#include "plReportOutput.h"
+#include "plReportPreview.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPalette>
+
+TQRReportForm::TQRReportForm(QPageLayout::Orientation orientation, double headerHeight)
+{
+    QuickRep.Orientation = orientation;
+    QuickRep.BeforePrint = [this] {
+        QuickRepBeforePrint();
+        QuickRep.Title = Caption;
+    };
+    const bool landscape = orientation == QPageLayout::Landscape;
+    const double w = QuickRep.BandWidth();
+
+    PageHeaderBand = QuickRep.addBand(TQRBandType::PageHeader, QStringLiteral("PageHeaderBand1"), headerHeight);
+    QRImageLOGO = PageHeaderBand->addImage(QStringLiteral("QRImageLOGO"), -0.3, -1.6, 42.9, 24.9);
+    QRLabelABN = landscape ? PageHeaderBand->addLabel(QStringLiteral("QRLabelABN"), 10.6, 23.8, 32.0, 3.4, QString(), 7,
+                                                      true, Qt::AlignRight)
+                           : PageHeaderBand->addLabel(QStringLiteral("QRLabelABN"), 12.7, 23.8, 29.9, 3.4, QString(), 7,
+                                                      true, Qt::AlignRight);
+    QRLabelREPHEAD1 = PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD1"), (w - 80.7) / 2, 2.1, 80.7, 6.6,
+                                               QString(), 14, true, Qt::AlignHCenter);
+    QRLabelREPHEAD1->WordWrap = true;
+    QRLabelREPHEAD2 = PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD2"), (w - 101.9) / 2, 11.4, 101.9, 5.6,
+                                               QString(), 10, true, Qt::AlignHCenter);
+    QRLabelREPHEAD2->Font.family = QStringLiteral("Arial Narrow");
+    QRLabelREPHEAD3 = PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD3"), (w - 101.9) / 2, 17.7, 101.9, 5.6,
+                                               QString(), 10, true, Qt::AlignHCenter);
+    QRLabelREPHEAD3->Font.family = QStringLiteral("Arial Narrow");
+    QRMemoOWNER = landscape ? PageHeaderBand->addMemo(QStringLiteral("QRMemoOWNER"), 213.8, 2.1, 55.0, 27.8)
+                            : PageHeaderBand->addMemo(QStringLiteral("QRMemoOWNER"), 136.3, 2.1, 47.9, 27.8);
+    QRMemoOWNER->Alignment = Qt::AlignRight;
+
+    PageFooterBand = QuickRep.addBand(TQRBandType::PageFooter, QStringLiteral("PageFooterBand1"), 7.7);
+    QRExpr1 = PageFooterBand->addExpr(QStringLiteral("QRExpr1"), (w - 42.3) / 2, 1.6, 42.3, 4.5);
+    QRExpr1->Alignment = Qt::AlignHCenter;
+    QRExpr1->Expression = [](const TQRContext &c) { return QStringLiteral("Page -%1-").arg(c.pageNumber); };
+}
+
+TQRReportForm::~TQRReportForm() = default;
+
+void TQRReportForm::FormCreate()
+{
+    if (iOwnersLogo == 1) {
+        const QString file = sStartDir + QStringLiteral("pllogo.png");
+        if (QFile::exists(file)) {
+            QImage img;
+            if (img.load(file)) // an unreadable file simply gives no logo
+                QRImageLOGO->Picture = img;
+        }
+    }
+}
+
+void TQRReportForm::CreateReportData()
+{
+    dmRep = std::make_unique<TData>(nullptr, true);
+}
+
+void TQRReportForm::FillOwnerBlock()
+{
+    QStringList &m = QRMemoOWNER->Lines;
+    m.clear();
+    if (!sOwnersCompany.isEmpty())
+        m << sOwnersCompany;
+    if (!sOwnersAddr1.isEmpty())
+        m << sOwnersAddr1;
+    if (!sOwnersAddr2.isEmpty())
+        m << sOwnersAddr2;
+    if (!sOwnersSuburb.isEmpty())
+        m << sOwnersSuburb + QStringLiteral("  ") + sOwnersState + QStringLiteral("  ") + sOwnersPCode;
+    if (!sOwnersPhone.isEmpty())
+        m << QStringLiteral("Phone: ") + sOwnersPhone;
+    if (!sOwnersMobile.isEmpty())
+        m << QStringLiteral("Mobile: ") + sOwnersMobile;
+    QRLabelABN->Caption.clear();
+    if (!sOwnersABN.isEmpty())
+        QRLabelABN->Caption = QStringLiteral("ABN: ") + sOwnersABN;
+}
+
+void TQRReportForm::ShadeBand(TQRBand &band, int &iLine, bool &bOdd)
+{
+    bOdd = iLine % 2 == 1;
+    const QColor c = bOdd ? QColor(Qt::white) : ButtonFaceColor();
+    ++iLine;
+    band.Color = c;
+    for (const auto &e : band.elements())
+        if (auto *l = dynamic_cast<TQRLabel *>(e.get()))
+            l->Color = c;
+}
+
+QColor TQRReportForm::ButtonFaceColor()
+{
+    QColor c(0xf0, 0xf0, 0xf0);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QColor p = QGuiApplication::palette().color(QPalette::Active, QPalette::Button);
+        // Paper is white: a dark desktop theme must not print dark bars.
+        if (p.lightness() >= 200)
+            c = p;
+    }
+    return c;
+}
+
+QString TQRReportForm::DetailAmount(Money m)
+{
+    const QString dp = QLocale::system().decimalPoint();
+    return m.toString(2, dp.isEmpty() ? QLatin1Char('.') : dp.at(0));
+}
+
+QString TQRReportForm::TotalAmount(Money m)
+{
+    return QStringLiteral("$") + DetailAmount(m);
+}
+
+QString TQRReportForm::TitleDate(const QDate &d)
+{
+    if (!d.isValid())
+        return QString();
+    QString s = d.toString(QStringLiteral("dd/MM/yyyy"));
+    s.replace(QLatin1Char('/'), DateSeparator());
+    return s;
+}
+
+QString TQRReportForm::PeriodLine(const QDate &start, const QDate &end)
+{
+    return QStringLiteral("Date Range: ") + TitleDate(start) + QStringLiteral(" TO ") + TitleDate(end);
+}
+
+TQRLabel *TQRReportForm::AddHeading(TQRBand *band, const QString &name, const QString &caption, double x, double top,
+                                    double w, int align)
+{
+    TQRLabel *l = band->addLabel(name, x, top, w, 8.7, caption, 10, true, align | Qt::AlignBottom);
+    l->WordWrap = true;
+    return l;
+}
+
+TQRLabel *TQRReportForm::AddValue(TQRBand *band, const QString &name, double x, double w, int align, double size)
+{
+    const double h = band->Height - 1.0;
+    return band->addLabel(name, x, 0.5, w, h, QString(), size, false, align);
+}
+
+TQRLabel *TQRReportForm::AddTotal(TQRBand *band, const QString &name, double x, double w, double size)
+{
+    return band->addLabel(name, x, 1.9, w, 4.4, QString(), size, true, Qt::AlignRight);
+}
+
+TQRDocument TQRReportForm::Prepare()
+{
+    return QuickRep.Generate();
+}
+
+void TQRReportForm::ExportPDF(const QString &fileName)
+{
+    ExportReportPDF(QuickRep, fileName);
+}
+
+void TQRReportForm::ExportHTML(const QString &fileName)
+{
+    ExportReportHTML(QuickRep, fileName);
+}
+
+void TQRReportForm::Print(QPrinter &printer)
+{
+    PrintReport(QuickRep, printer);
+}
+
+void TQRReportForm::Preview()
+{
+    TQRDocument doc;
+    try {
+        doc = Prepare();
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return;
+    }
+    TQRPreview preview(*this, std::move(doc));
+    preview.run(PreviewMaximized);
+}

@@ -1,0 +1,85 @@
+#include "plReportOptions.h"
+
+#include "plDateEdit.h"
+#include "plHints.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+QLabel *boldLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+}
+
+TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("SelectReportOptions"));
+    setWindowTitle(QStringLiteral("Select Report Options"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setFixedSize(234, 147);
+    SetHint(this, QStringLiteral("Dates|Select a date range to use"));
+
+    LabelJRNLTYPE = boldLabel(this, "LabelJRNLTYPE", QStringLiteral("Journal Type"), 10, 6);
+    cxComboBoxJRNLTYPE = new QComboBox(this);
+    cxComboBoxJRNLTYPE->setObjectName(QStringLiteral("cxComboBoxJRNLTYPE"));
+    cxComboBoxJRNLTYPE->setEditable(true);
+    cxComboBoxJRNLTYPE->setInsertPolicy(QComboBox::NoInsert);
+    cxComboBoxJRNLTYPE->addItems({QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS")});
+    cxComboBoxJRNLTYPE->setEditText(QStringLiteral("PURCHASES"));
+    cxComboBoxJRNLTYPE->setGeometry(10, 24, 105, 24);
+    SetHint(cxComboBoxJRNLTYPE, QStringLiteral("Journal Type|Journal type to report purchase or payments"));
+
+    LabelSTARTPERIOD = boldLabel(this, "LabelSTARTPERIOD", QStringLiteral("Starting Date"), 10, 56);
+    cxDateEditSTARTPERIOD = new TcxDateEdit(this);
+    cxDateEditSTARTPERIOD->setObjectName(QStringLiteral("cxDateEditSTARTPERIOD"));
+    cxDateEditSTARTPERIOD->setGeometry(10, 74, 96, 24);
+    SetHint(cxDateEditSTARTPERIOD, QStringLiteral("Enter the start of the period"));
+
+    LabelENDPERIOD = boldLabel(this, "LabelENDPERIOD", QStringLiteral("Ending Date"), 124, 56);
+    cxDateEditENDPERIOD = new TcxDateEdit(this);
+    cxDateEditENDPERIOD->setObjectName(QStringLiteral("cxDateEditENDPERIOD"));
+    cxDateEditENDPERIOD->setGeometry(124, 74, 96, 24);
+    SetHint(cxDateEditENDPERIOD, QStringLiteral("Enter the end of the period"));
+
+    cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
+    cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
+    cxButtonCANCEL->setAutoDefault(false);
+    cxButtonCANCEL->setGeometry(64, 112, 75, 27);
+    SetHint(cxButtonCANCEL, QStringLiteral("Cancel the selected and exit"));
+
+    cxButtonSELECT = new QPushButton(QStringLiteral("&Select"), this);
+    cxButtonSELECT->setObjectName(QStringLiteral("cxButtonSELECT"));
+    cxButtonSELECT->setDefault(true);
+    cxButtonSELECT->setGeometry(149, 112, 75, 27);
+    SetHint(cxButtonSELECT, QStringLiteral("Select the date range and continue"));
+
+    connect(cxButtonSELECT, &QPushButton::clicked, this, &TSelectReportOptions::cxButtonSELECTClick);
+    connect(cxButtonCANCEL, &QPushButton::clicked, this, &TSelectReportOptions::cxButtonCANCELClick);
+    cxComboBoxJRNLTYPE->setFocus();
+}
+
+void TSelectReportOptions::cxButtonSELECTClick()
+{
+    // A date still being typed counts as entered.
+    cxDateEditSTARTPERIOD->commitText();
+    cxDateEditENDPERIOD->commitText();
+    Tag = 1;
+    accept();
+}
+
+void TSelectReportOptions::cxButtonCANCELClick()
+{
+    Tag = 0;
+    reject();
+}

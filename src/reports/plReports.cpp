@@ -1,0 +1,194 @@
+#include "plReports.h"
+
+#include "plData.h"
+#include "plDateEdit.h"
+#include "plFindFilter.h"
+#include "plReportOptions.h"
+#include "plRptAccountList.h"
+#include "plRptAccountSum.h"
+#include "plRptGSTListing.h"
+#include "plRptPurselogDetl.h"
+#include "plRptPurselogGrid.h"
+#include "plRptPurselogSum.h"
+#include "plSelectPeriod.h"
+
+#include <QComboBox>
+
+#include <stdexcept>
+
+void CurrentMonthPeriod(QDate &start, QDate &end)
+{
+    const QDate today = QDate::currentDate();
+    start = QDate(today.year(), today.month(), 1);
+    end = QDate(today.year(), today.month(), today.daysInMonth());
+}
+
+namespace {
+
+// The option dialog with the current month; false when it was not answered
+// with Select.
+bool AskReportOptions(QDate &start, QDate &end, QString &jrnlType)
+{
+    CurrentMonthPeriod(start, end);
+    auto dlg = std::make_unique<TSelectReportOptions>(nullptr);
+    dlg->setWindowTitle(QStringLiteral("Select Report Options"));
+    dlg->cxDateEditSTARTPERIOD->setDate(start);
+    dlg->cxDateEditENDPERIOD->setDate(end);
+    dlg->exec();
+    if (dlg->Tag != 1)
+        return false;
+    start = dlg->cxDateEditSTARTPERIOD->date();
+    end = dlg->cxDateEditENDPERIOD->date();
+    jrnlType = dlg->cxComboBoxJRNLTYPE->currentText();
+    return true;
+}
+
+bool AskDatePeriod(QDate &start, QDate &end)
+{
+    CurrentMonthPeriod(start, end);
+    auto dlg = std::make_unique<TSelectDatePeriod>(nullptr);
+    dlg->setWindowTitle(QStringLiteral("Select Report Options"));
+    dlg->cxDateEditSTARTPERIOD->setDate(start);
+    dlg->cxDateEditENDPERIOD->setDate(end);
+    dlg->exec();
+    if (dlg->Tag != 1)
+        return false;
+    start = dlg->cxDateEditSTARTPERIOD->date();
+    end = dlg->cxDateEditENDPERIOD->date();
+    return true;
+}
+
+void ShowReport(TQRReportForm &rep)
+{
+    rep.PreviewMaximized = true;
+    rep.Preview();
+}
+
+template<typename Report> void RunJournalReport()
+{
+    QDate start, end;
+    QString type;
+    if (!AskReportOptions(start, end, type))
+        return;
+    auto rep = std::make_unique<Report>();
+    rep->dStartDate = start;
+    rep->dEndDate = end;
+    rep->sJrnlType = type;
+    ShowReport(*rep);
+}
+
+} // namespace
+
+void RunAccountsListReport()
+{
+    auto rep = std::make_unique<TQRAccountsList>();
+    ShowReport(*rep);
+}
+
+void RunPurselogDetailsReport()
+{
+    RunJournalReport<TQRPurselogSum>();
+}
+
+void RunPurselogByAccountReport()
+{
+    RunJournalReport<TQRPurselogDetl>();
+}
+
+void RunAccountSummaryReport()
+{
+    RunJournalReport<TQRAccountsSum>();
+}
+
+void RunGSTSummaryReport()
+{
+    QDate start, end;
+    if (!AskDatePeriod(start, end))
+        return;
+    auto rep = std::make_unique<TQRGSTListing>();
+    rep->dStartDate = start;
+    rep->dEndDate = end;
+    ShowReport(*rep);
+}
+
+void RunCustomReport(const TGridViewSource &grid)
+{
+    auto rep = std::make_unique<TQRPurselogGrid>();
+    rep->oGridTVDB = &grid;
+    ShowReport(*rep);
+}
+
+// --- by kind ------------------------------------------------------------------
+
+QStringList TReportJob::ReportKinds()
+{
+    return {QStringLiteral("journal"), QStringLiteral("by-account"), QStringLiteral("gst"),
+            QStringLiteral("account-summary"), QStringLiteral("account-list"), QStringLiteral("custom")};
+}
+
+TReportJob::TReportJob(const TReportRequest &r)
+{
+    auto journal = [&r](auto rep) {
+        rep->dStartDate = r.start;
+        rep->dEndDate = r.end;
+        rep->sJrnlType = r.jrnlType;
+        return rep;
+    };
+    if (r.kind == QLatin1String("journal")) {
+        m_form = journal(std::make_unique<TQRPurselogSum>());
+    } else if (r.kind == QLatin1String("by-account")) {
+        m_form = journal(std::make_unique<TQRPurselogDetl>());
+    } else if (r.kind == QLatin1String("account-summary")) {
+        m_form = journal(std::make_unique<TQRAccountsSum>());
+    } else if (r.kind == QLatin1String("gst")) {
+        auto rep = std::make_unique<TQRGSTListing>();
+        rep->dStartDate = r.start;
+        rep->dEndDate = r.end;
+        m_form = std::move(rep);
+    } else if (r.kind == QLatin1String("account-list")) {
+        m_form = std::make_unique<TQRAccountsList>();
+    } else if (r.kind == QLatin1String("custom")) {
+        // The main window's journal list, narrowed as its find panel would.
+        m_data = std::make_unique<TData>(nullptr, true);
+        TIBOQuery &q = m_data->qryPurselog;
+        q.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+        q.setDatabase(&m_data->IBODatabase);
+        q.Open();
+        std::shared_ptr<const RowStore> rows = q.store();
+        std::shared_ptr<const std::vector<int>> order;
+        const TFindFilter filter(r.filter);
+        if (rows && !filter.isEmpty()) {
+            std::vector<int> cols;
+            for (const char *f : {"PID", "JRNLTYPE", "PAYMETHOD", "JRNLDATE", "PAYEE", "REFERENCE", "DESCRIPTION",
+                                  "ACCOUNTCODE", "AMOUNT", "GST"}) {
+                const int c = rows->fieldIndex(QString::fromLatin1(f));
+                if (c >= 0)
+                    cols.push_back(c);
+            }
+            order = std::make_shared<const std::vector<int>>(filter.apply(*rows, cols));
+        }
+        if (!rows)
+            rows = std::make_shared<const RowStore>(std::vector<FieldDef>{});
+        m_view = std::make_unique<TRowStoreView>(rows, order);
+        auto rep = std::make_unique<TQRPurselogGrid>();
+        rep->oGridTVDB = m_view.get();
+        m_form = std::move(rep);
+    } else {
+        throw std::invalid_argument("unknown report kind " + r.kind.toStdString());
+    }
+}
+
+TReportJob::~TReportJob()
+{
+    m_form.reset(); // before the rows it may read
+}
+
+void TReportJob::exportTo(const QString &format, const QString &fileName)
+{
+    if (format == QLatin1String("pdf"))
+        m_form->ExportPDF(fileName);
+    else if (format == QLatin1String("html"))
+        m_form->ExportHTML(fileName);
+    else
+        throw std::invalid_argument("unknown format " + format.toStdString());
+}

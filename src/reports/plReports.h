@@ -1,0 +1,61 @@
+#pragma once
+// Running the reports: the commands of the main window and the accounts
+// window, and the same reports rendered to a file (command line, tests).
+
+#include "plGridViewSource.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TData;
+class TQRReportForm;
+
+// Reports > Accounts List; the accounts window's "Account List".
+void RunAccountsListReport();
+// Reports > Purselog details (asks for the journal type and period first).
+void RunPurselogDetailsReport();
+// Reports > Purselog by account (asks for the journal type and period first).
+void RunPurselogByAccountReport();
+// Reports > GST Summary (asks for the period first).
+void RunGSTSummaryReport();
+// The accounts window's "Print ALL" (asks for the journal type and period first).
+void RunAccountSummaryReport();
+// The main window's Print: the grid's rows in the grid's order.
+void RunCustomReport(const TGridViewSource &grid);
+
+// The period the option dialogs propose: the current calendar month.
+void CurrentMonthPeriod(QDate &start, QDate &end);
+
+// One report by kind, set up as its command would set it up.
+struct TReportRequest
+{
+    QString kind; // one of ReportKinds()
+    QDate start, end;
+    QString jrnlType = QStringLiteral("PURCHASES");
+    QString filter; // custom: the find panel's text
+};
+
+class TReportJob
+{
+public:
+    // journal, by-account, gst, account-summary, account-list, custom
+    static QStringList ReportKinds();
+
+    // Throws std::invalid_argument for an unknown kind; the custom kind reads
+    // the journal list ("select * from purselog order by jrnldate desc, pid
+    // desc;") through a connection of its own and narrows it by the filter.
+    explicit TReportJob(const TReportRequest &request);
+    ~TReportJob();
+
+    TQRReportForm &form() { return *m_form; }
+    // format: "pdf" or "html". Throws on any failure; no file is left then.
+    void exportTo(const QString &format, const QString &fileName);
+
+private:
+    std::unique_ptr<TData> m_data;
+    std::unique_ptr<TGridViewSource> m_view;
+    std::unique_ptr<TQRReportForm> m_form;
+};

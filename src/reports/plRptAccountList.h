@@ -1,0 +1,26 @@
+#pragma once
+// Every account with its PID, code and description.
+
+#include "plMemData.h"
+#include "plReportFrame.h"
+
+class TQRAccountsList : public TQRReportForm
+{
+public:
+    TQRAccountsList();
+    ~TQRAccountsList() override; // FormDestroy
+
+    TdxMemData dxMemRep;
+
+    TQRBand *DetailBand1;
+    TQRLabel *QRLabelPID, *QRLabelACCOUNTCODE, *QRLabelDESCRIPTION;
+
+    void CreateAcntSumTable();
+
+protected:
+    void QuickRepBeforePrint() override;
+    void DetailBandBeforePrint();
+
+private:
+    bool bFirst = true;
+};

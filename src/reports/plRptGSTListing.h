@@ -1,0 +1,55 @@
+#pragma once
+// The GST summary of a period: entries that include GST, then the others,
+// with purchases and payments in separate money columns, group subtotals and
+// grand totals. Money prints in the system's currency format.
+
+#include "plMemData.h"
+#include "plReportFrame.h"
+
+#include <QLocale>
+
+// The locale whose currency format the GST summary uses: the system's, or
+// Australian English where the system has no currency of its own (C/POSIX).
+QLocale ReportCurrencyLocale();
+// Money in a locale's currency format (symbol and its place, grouping, the
+// currency's decimals, the negative style), from the exact value.
+QString CurrencyText(Money m, const QLocale &locale);
+
+class TQRGSTListing : public TQRReportForm
+{
+public:
+    TQRGSTListing();
+    ~TQRGSTListing() override; // FormDestroy
+
+    QDate dStartDate;
+    QDate dEndDate;
+
+    TdxMemData dxMemRep;
+
+    TQRGroup *QRGroup;
+    TQRBand *DetailBand1;
+    TQRBand *QRBandGROUPFOOTER;
+    TQRBand *SummaryBand1;
+    TQRLabel *QRLabelGROUP;
+    TQRLabel *QRLabelDATEPAID, *QRLabelGST, *QRLabelJRNLTYPE, *QRLabelNAME, *QRLabelSALES, *QRLabelPURCH,
+        *QRLabelTAXIN, *QRLabelTAXOUT;
+    TQRLabel *QRLabelGSALES, *QRLabelGPURCH, *QRLabelGTAXIN, *QRLabelGTAXOUT;
+    TQRLabel *QRLabelTSALES, *QRLabelTPURCH, *QRLabelTTAXIN, *QRLabelTTAXOUT;
+
+    Money curGSales, curGPurch, curGTaxin, curGTaxout;
+    Money curTSales, curTPurch, curTTaxin, curTTaxout;
+
+    void CreateGstTable();
+    QString MoneyText(Money m) const; // a zero prints blank on detail lines only (the caller decides)
+
+protected:
+    void QuickRepBeforePrint() override;
+    void QRGroupBeforePrint();
+    void DetailBandBeforePrint();
+    void QRBandGROUPFOOTERBeforePrint();
+    void SummaryBand1BeforePrint();
+
+private:
+    bool bFirst = true;
+    QLocale m_locale;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Exactly the journal rows a grid view shows, in its order, with totals.
+// Reads nothing from the database.
+
+#include "plGridViewSource.h"
+#include "plMemData.h"
+#include "plReportFrame.h"
+
+class TQRPurselogGrid : public TQRReportForm
+{
+public:
+    TQRPurselogGrid();
+    ~TQRPurselogGrid() override;
+
+    const TGridViewSource *oGridTVDB = nullptr; // read, not owned
+
+    TdxMemData dxMemRep;
+
+    TQRBand *DetailBand1;
+    TQRBand *SummaryBand1;
+    TQRLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
+        *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT, *QRLabelGST;
+    TQRLabel *QRLabelTAMOUNT, *QRLabelTGST;
+
+    Money rTotAmt, rTotGst;
+
+    void CreateRepTable();
+    // The row's position as a key whose text order is the numeric order:
+    // six digits, or as many as the last position needs.
+    static QString PositionKey(int position, int count);
+
+protected:
+    void QuickRepBeforePrint() override;
+    void DetailBandBeforePrint();
+    void SummaryBand1BeforePrint();
+
+private:
+    bool bFirst = true;
+};

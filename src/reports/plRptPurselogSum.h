@@ -1,0 +1,32 @@
+#pragma once
+// The journal of one type and period, in date order, with totals. Printed
+// straight from its query.
+
+#include "plReportFrame.h"
+
+class TQRPurselogSum : public TQRReportForm
+{
+public:
+    TQRPurselogSum();
+    ~TQRPurselogSum() override; // FormDestroy
+
+    QDate dStartDate;
+    QDate dEndDate;
+    QString sJrnlType;
+
+    TQRBand *DetailBand1;
+    TQRBand *SummaryBand1;
+    TQRLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
+        *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT, *QRLabelGST;
+    TQRLabel *QRLabelSUPPLIERTOT, *QRLabelTAMOUNT, *QRLabelTGST;
+
+    Money rTotAmt, rTotGst;
+
+protected:
+    void QuickRepBeforePrint() override;
+    void DetailBandBeforePrint();
+    void SummaryBand1BeforePrint();
+
+private:
+    bool bFirst = true;
+};
