@@ -1,0 +1,51 @@
+#include "plPassword.h"
+
+#include "plGlobals.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace {
+void initSodium()
+{
+    static const bool ok = sodium_init() >= 0;
+    if (!ok)
+        throw std::runtime_error("The password library could not be initialised.");
+}
+} // namespace
+
+bool PasswordStored(const QString &stored)
+{
+    return !TrimText(stored).isEmpty();
+}
+
+QString HashPassword(const QString &plain)
+{
+    const QByteArray pw = TrimText(plain).toUtf8();
+    if (pw.isEmpty())
+        return QString();
+    initSodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw std::runtime_error("Not enough memory to protect the password.");
+    return QString::fromLatin1(out);
+}
+
+bool PasswordMatches(const QString &stored, const QString &typed)
+{
+    const QString hash = TrimText(stored);
+    const QByteArray pw = TrimText(typed).toUtf8();
+    if (hash.isEmpty())
+        return pw.isEmpty();
+    if (pw.isEmpty())
+        return false;
+    initSodium();
+    const QByteArray h = hash.toLatin1();
+    // A value that is not a hash string (damaged, or written by hand) matches nothing.
+    if (h.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+}
