@@ -1,0 +1,645 @@
+#include "plArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString errnoText(int e = errno)
+{
+    return QString::fromLocal8Bit(strerror(e));
+}
+
+QString zipErrorText(int code)
+{
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    const QString s = QString::fromUtf8(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    return s;
+}
+
+QString zipErrorText(zip_t *za)
+{
+    return QString::fromUtf8(zip_error_strerror(zip_get_error(za)));
+}
+
+struct ZipDiscard
+{
+    void operator()(zip_t *za) const { zip_discard(za); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+
+// The path with every existing part resolved (symbolic links, "..").
+QString resolvedPath(const QString &path)
+{
+    QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList rest;
+    while (!QFileInfo::exists(p)) {
+        const int slash = p.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        rest.prepend(p.mid(slash + 1));
+        p = p.left(slash);
+    }
+    QString r = QFileInfo(p).canonicalFilePath();
+    for (const QString &part : rest)
+        r += QLatin1Char('/') + part;
+    return r;
+}
+
+// --- backup -------------------------------------------------------------------
+
+struct BackupItem
+{
+    QString name;   // entry name, '/'-separated, folders ending with '/'
+    QString path;   // file to read
+    bool dir = false;
+    mode_t mode = 0;
+    time_t mtime = 0;
+};
+
+void collect(const QString &dirPath, const QString &prefix, const QString &exclude, std::vector<BackupItem> &out)
+{
+    const QDir d(dirPath);
+    const QFileInfoList list =
+        d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &fi : list) {
+        const QString path = fi.absoluteFilePath();
+        struct stat lst;
+        if (::lstat(native(path).constData(), &lst) != 0)
+            throw EArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
+        struct stat st = lst;
+        if (S_ISLNK(lst.st_mode)) {
+            // A link to a file is taken as the file; a link to a folder is not
+            // followed (it may loop or lead out of the folder).
+            if (::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            BackupItem it;
+            it.name = prefix + fi.fileName() + QLatin1Char('/');
+            it.path = path;
+            it.dir = true;
+            it.mode = st.st_mode;
+            it.mtime = st.st_mtime;
+            out.push_back(it);
+            collect(path, it.name, exclude, out);
+        } else if (S_ISREG(st.st_mode)) {
+            if (fi.canonicalFilePath() == exclude)
+                continue; // the archive being replaced
+            // Find an unreadable file now, with its name, rather than as an
+            // anonymous read error half-way through the archive.
+            const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                throw EArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
+            ::close(fd);
+            BackupItem it;
+            it.name = prefix + fi.fileName();
+            it.path = path;
+            it.mode = st.st_mode;
+            it.mtime = st.st_mtime;
+            out.push_back(it);
+        }
+        // Sockets, pipes and devices hold no data to keep.
+    }
+}
+
+struct ProgressState
+{
+    const TArchiveProgress *progress = nullptr;
+    std::exception_ptr error;
+    int last = -1;
+};
+
+void onZipProgress(zip_t *, double done, void *ud)
+{
+    auto *s = static_cast<ProgressState *>(ud);
+    if (!*s->progress || s->error)
+        return;
+    const int permille = qBound(0, int(done * 1000.0), 1000);
+    if (permille == s->last)
+        return;
+    s->last = permille;
+    try {
+        (*s->progress)(permille);
+    } catch (...) {
+        // Exceptions must not cross libzip's C frames; cancel and rethrow later.
+        s->error = std::current_exception();
+    }
+}
+
+int onZipCancel(zip_t *, void *ud)
+{
+    return static_cast<ProgressState *>(ud)->error ? 1 : 0;
+}
+
+void syncPath(const QString &path, bool directory)
+{
+    const int fd = ::open(native(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// --- restore ------------------------------------------------------------------
+
+struct RestoreItem
+{
+    zip_uint64_t index = 0;
+    QString raw;    // name as stored
+    QString rel;    // checked relative path, no trailing '/'
+    bool dir = false;
+    zip_uint64_t size = 0;
+    time_t mtime = 0;
+    bool hasMtime = false;
+    int unixPerm = -1; // permission bits from a Unix-made archive
+    bool readOnly = false;
+    QString staged;
+};
+
+[[noreturn]] void refuse(const QString &archive, const QString &entry, const QString &why)
+{
+    throw EArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: entry \"%2\" %3.")
+                            .arg(QDir::toNativeSeparators(archive), entry, why));
+}
+
+[[noreturn]] void refuseArchive(const QString &archive, const QString &why)
+{
+    throw EArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.")
+                            .arg(QDir::toNativeSeparators(archive), why));
+}
+
+// A name that stays below the folder, '/'-separated; throws otherwise.
+QString checkedName(const QString &archive, const QString &raw, bool *isDir)
+{
+    if (raw.isEmpty())
+        refuseArchive(archive, QStringLiteral("an entry has no name"));
+    // Some Windows tools write '\' as the separator; read it as one so that
+    // "..\" cannot slip past.
+    QString n = raw;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n.at(1) == QLatin1Char(':') && n.at(0).isLetter()))
+        refuse(archive, raw, QStringLiteral("has an absolute name"));
+    *isDir = n.endsWith(QLatin1Char('/'));
+    QStringList parts;
+    for (const QString &part : n.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            refuse(archive, raw, QStringLiteral("would be written outside the program folder"));
+        if (part == QLatin1String("."))
+            continue;
+        if (part.toUtf8().size() > 255)
+            refuse(archive, raw, QStringLiteral("has a name too long for this system"));
+        parts << part;
+    }
+    if (parts.isEmpty() && !*isDir)
+        refuse(archive, raw, QStringLiteral("has no usable name"));
+    return parts.join(QLatin1Char('/'));
+}
+
+bool writeAll(int fd, const char *data, qint64 len)
+{
+    while (len > 0) {
+        const ssize_t w = ::write(fd, data, size_t(len));
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += w;
+        len -= w;
+    }
+    return true;
+}
+
+// Moves a staged file over its target; across file systems (a sub-folder
+// that is a link to another disk) by a copy beside the target first.
+bool moveIntoPlace(const QString &from, const QString &to, QString *error)
+{
+    if (::rename(native(from).constData(), native(to).constData()) == 0)
+        return true;
+    if (errno != EXDEV) {
+        *error = errnoText();
+        return false;
+    }
+    const QString tmp = to + QStringLiteral(".restoring");
+    QFile::remove(tmp);
+    if (!QFile::copy(from, tmp)) {
+        *error = QStringLiteral("cannot copy across file systems");
+        QFile::remove(tmp);
+        return false;
+    }
+    struct stat st;
+    if (::stat(native(from).constData(), &st) == 0) {
+        ::chmod(native(tmp).constData(), st.st_mode & 07777);
+        const struct timespec ts[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, native(tmp).constData(), ts, 0);
+    }
+    syncPath(tmp, false);
+    if (::rename(native(tmp).constData(), native(to).constData()) != 0) {
+        *error = errnoText();
+        QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool PathInsideFolder(const QString &path, const QString &folder)
+{
+    const QString p = resolvedPath(path);
+    QString f = resolvedPath(folder);
+    if (p == f)
+        return true;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return p.startsWith(f);
+}
+
+int BackupFolder(const QString &folder, const QString &archive, const TArchiveProgress &progress)
+{
+    const QFileInfo base(folder);
+    if (!base.isDir())
+        throw EArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+    const QFileInfo target(archive);
+    const QString targetDir = target.absolutePath();
+    if (!QFileInfo(targetDir).isDir())
+        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: the folder %2 does not exist.")
+                                .arg(QDir::toNativeSeparators(archive), QDir::toNativeSeparators(targetDir)));
+    if (target.isDir())
+        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: it is a folder.").arg(QDir::toNativeSeparators(archive)));
+    const QString exclude = QDir(targetDir).canonicalPath() + QLatin1Char('/') + target.fileName();
+
+    std::vector<BackupItem> items;
+    collect(base.absoluteFilePath(), QString(), exclude, items);
+    // libzip writes no file for an empty archive, and would delete an older
+    // archive of the same name instead.
+    if (items.empty())
+        throw EArchiveError(QStringLiteral("There is nothing to back up in %1.").arg(QDir::toNativeSeparators(folder)));
+
+    int zerr = 0;
+    // libzip writes into a temporary file beside the target and renames it
+    // into place in zip_close; until then an older archive stays as it is.
+    ZipPtr za(zip_open(native(target.absoluteFilePath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr));
+    if (!za)
+        throw EArchiveError(QStringLiteral("Cannot create the backup file %1: %2")
+                                .arg(QDir::toNativeSeparators(archive), zipErrorText(zerr)));
+    auto failAdd = [&](const BackupItem &it) {
+        throw EArchiveError(QStringLiteral("Cannot add %1 to the backup: %2").arg(it.path, zipErrorText(za.get())));
+    };
+    for (const BackupItem &it : items) {
+        const QByteArray name = it.name.toUtf8();
+        zip_int64_t idx;
+        if (it.dir) {
+            idx = zip_dir_add(za.get(), name.constData(), ZIP_FL_ENC_UTF_8);
+            if (idx < 0)
+                failAdd(it);
+        } else {
+            zip_error_t err;
+            zip_error_init(&err);
+            zip_source_t *src = zip_source_file_create(native(it.path).constData(), 0, -1, &err);
+            if (!src) {
+                const QString msg = QString::fromUtf8(zip_error_strerror(&err));
+                zip_error_fini(&err);
+                throw EArchiveError(QStringLiteral("Cannot read %1: %2").arg(it.path, msg));
+            }
+            zip_error_fini(&err);
+            idx = zip_file_add(za.get(), name.constData(), src, ZIP_FL_ENC_UTF_8);
+            if (idx < 0) {
+                zip_source_free(src);
+                failAdd(it);
+            }
+            if (zip_set_file_compression(za.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 1) != 0)
+                failAdd(it);
+        }
+        // Unix type and permissions in the high word; the MS-DOS folder and
+        // read-only bits in the low byte for readers on Windows.
+        zip_uint32_t attr = zip_uint32_t(it.mode & 0xFFFF) << 16;
+        if (it.dir)
+            attr |= 0x10;
+        else if (!(it.mode & S_IWUSR))
+            attr |= 0x01;
+        if (zip_file_set_external_attributes(za.get(), zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, attr) != 0
+            || zip_file_set_mtime(za.get(), zip_uint64_t(idx), it.mtime, 0) != 0)
+            failAdd(it);
+    }
+
+    ProgressState state;
+    state.progress = &progress;
+    zip_register_progress_callback_with_state(za.get(), 0.001, onZipProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(za.get(), onZipCancel, nullptr, &state);
+    if (zip_close(za.get()) != 0) {
+        const QString msg = zipErrorText(za.get());
+        za.reset(); // discards, removing the temporary file
+        if (state.error)
+            std::rethrow_exception(state.error);
+        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(archive), msg));
+    }
+    (void)za.release(); // zip_close freed it
+    if (state.error)
+        std::rethrow_exception(state.error);
+    // A backup is worth little if a power cut right after "saved" loses it.
+    syncPath(target.absoluteFilePath(), false);
+    syncPath(targetDir, true);
+    return int(items.size());
+}
+
+QStringList ArchiveEntryNames(const QString &archive)
+{
+    int zerr = 0;
+    ZipPtr za(zip_open(native(archive).constData(), ZIP_RDONLY, &zerr));
+    if (!za)
+        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(QDir::toNativeSeparators(archive), zipErrorText(zerr)));
+    QStringList names;
+    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char *name = zip_get_name(za.get(), zip_uint64_t(i), 0);
+        names << QString::fromUtf8(name ? name : "");
+    }
+    return names;
+}
+
+int RestoreFolder(const QString &archive, const QString &folder, const TArchiveProgress &progress,
+                  const TArchiveLimits &limits)
+{
+    const QString shown = QDir::toNativeSeparators(archive);
+    const QFileInfo af(archive);
+    if (!af.exists())
+        throw EArchiveError(QStringLiteral("The backup file %1 does not exist.").arg(shown));
+    if (!af.isFile() || af.size() == 0)
+        throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+    const QFileInfo baseInfo(folder);
+    if (!baseInfo.isDir())
+        throw EArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+    const QString base = baseInfo.absoluteFilePath();
+
+    int zerr = 0;
+    ZipPtr za(zip_open(native(af.absoluteFilePath()).constData(), ZIP_RDONLY, &zerr));
+    if (!za) {
+        if (zerr == ZIP_ER_NOZIP)
+            throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, zipErrorText(zerr)));
+    }
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    if (count < 0)
+        refuseArchive(archive, zipErrorText(za.get()));
+    if (count > limits.maxEntries)
+        refuseArchive(archive, QStringLiteral("it holds %1 entries, more than the %2 a program folder can sensibly have")
+                                   .arg(count).arg(limits.maxEntries));
+
+    // Check everything before anything is written.
+    std::vector<RestoreItem> items;
+    items.reserve(size_t(count));
+    quint64 totalSize = 0, totalComp = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) != 0)
+            refuseArchive(archive, zipErrorText(za.get()));
+        RestoreItem it;
+        it.index = zip_uint64_t(i);
+        it.raw = QString::fromUtf8(st.name ? st.name : "");
+        it.rel = checkedName(archive, it.raw, &it.dir);
+
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        if (zip_file_get_external_attributes(za.get(), it.index, 0, &opsys, &attr) != 0)
+            refuseArchive(archive, zipErrorText(za.get()));
+        if (opsys == ZIP_OPSYS_UNIX) {
+            const mode_t mode = mode_t(attr >> 16);
+            const mode_t type = mode & S_IFMT;
+            if (type == S_IFLNK)
+                refuse(archive, it.raw, QStringLiteral("is a symbolic link"));
+            if (type != 0 && type != S_IFREG && type != S_IFDIR)
+                refuse(archive, it.raw, QStringLiteral("is a device or special file"));
+            if (type == S_IFDIR)
+                it.dir = true;
+            if (mode & 0777)
+                it.unixPerm = int(mode & 0777);
+        } else if (opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_WINDOWS_NTFS || opsys == ZIP_OPSYS_VFAT) {
+            it.readOnly = attr & 0x01;
+            if (attr & 0x10)
+                it.dir = true;
+        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            refuse(archive, it.raw, QStringLiteral("is encrypted"));
+        if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+            refuse(archive, it.raw, QStringLiteral("has no size"));
+        if (!it.dir && !zip_compression_method_supported(st.comp_method, 0))
+            refuse(archive, it.raw, QStringLiteral("is compressed by a method this program cannot read"));
+        if (it.dir && st.size != 0)
+            refuse(archive, it.raw, QStringLiteral("is a folder that holds data"));
+        if (st.size > quint64(limits.maxEntrySize))
+            refuse(archive, it.raw, QStringLiteral("is larger than a program folder's file can sensibly be (possibly a zip bomb)"));
+        if (st.comp_method == ZIP_CM_STORE && st.size != st.comp_size)
+            refuse(archive, it.raw, QStringLiteral("is damaged (its sizes disagree)"));
+        if (st.comp_method == ZIP_CM_DEFLATE && st.size / quint64(limits.maxDeflateRatio) > st.comp_size)
+            refuse(archive, it.raw, QStringLiteral("claims more data than deflate can produce (a zip bomb)"));
+        it.size = st.size;
+        if (st.valid & ZIP_STAT_MTIME) {
+            it.mtime = st.mtime;
+            it.hasMtime = true;
+        }
+        totalSize += st.size;
+        totalComp += st.comp_size;
+        if (totalSize > quint64(limits.maxTotalSize))
+            refuseArchive(archive, QStringLiteral("its contents are larger than a program folder can sensibly be (possibly a zip bomb)"));
+        items.push_back(it);
+    }
+    // Entries sharing compressed data are the trick of the non-recursive zip bomb.
+    if (totalComp > quint64(af.size()))
+        refuseArchive(archive, QStringLiteral("its entries overlap (a zip bomb)"));
+
+    // Files and folders must not collide, in the archive or on disk.
+    QSet<QString> files, dirs;
+    for (const RestoreItem &it : items) {
+        if (it.rel.isEmpty())
+            continue;
+        (it.dir ? dirs : files).insert(it.rel);
+        for (int s = it.rel.indexOf(QLatin1Char('/')); s > 0; s = it.rel.indexOf(QLatin1Char('/'), s + 1))
+            dirs.insert(it.rel.left(s));
+    }
+    for (const RestoreItem &it : items) {
+        if (it.rel.isEmpty())
+            continue;
+        const QString target = base + QLatin1Char('/') + it.rel;
+        if (native(target).size() > 4000)
+            refuse(archive, it.raw, QStringLiteral("has a path too long for this system"));
+        if (!it.dir && dirs.contains(it.rel))
+            refuse(archive, it.raw, QStringLiteral("is both a file and a folder in the archive"));
+        if (!it.dir && QFileInfo(target).isDir())
+            refuse(archive, it.raw, QStringLiteral("is a file, but %1 is a folder").arg(QDir::toNativeSeparators(target)));
+    }
+    for (const QString &d : std::as_const(dirs)) {
+        const QFileInfo fi(base + QLatin1Char('/') + d);
+        if (fi.exists() && !fi.isDir())
+            refuseArchive(archive, QStringLiteral("it needs the folder %1, where a file of that name exists")
+                                       .arg(QDir::toNativeSeparators(fi.absoluteFilePath())));
+    }
+    const QStorageInfo storage(base);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && totalSize > quint64(storage.bytesAvailable()))
+        refuseArchive(archive, QStringLiteral("its contents need %1 bytes, but the disk has only %2 bytes free")
+                                   .arg(totalSize).arg(storage.bytesAvailable()));
+
+    // Unpack into a hidden folder on the same disk; it goes away on any failure.
+    QTemporaryDir staging(base + QStringLiteral("/.purselog-restore-XXXXXX"));
+    if (!staging.isValid())
+        throw EArchiveError(QStringLiteral("Cannot write in the folder %1: %2")
+                                .arg(QDir::toNativeSeparators(base), staging.errorString()));
+    const QString stagingName = QFileInfo(staging.path()).fileName();
+    for (const RestoreItem &it : items)
+        if (it.rel.section(QLatin1Char('/'), 0, 0) == stagingName)
+            refuse(archive, it.raw, QStringLiteral("collides with the restore's working folder"));
+
+    const quint64 work = qMax<quint64>(totalSize, 1);
+    quint64 done = 0;
+    int lastPermille = -1;
+    auto report = [&](int permille) {
+        if (progress && permille != lastPermille) {
+            lastPermille = permille;
+            progress(permille);
+        }
+    };
+    report(0);
+    std::vector<char> buf(256 * 1024);
+    int seq = 0;
+    for (RestoreItem &it : items) {
+        if (it.dir)
+            continue;
+        it.staged = staging.path() + QStringLiteral("/%1").arg(++seq);
+        zip_file_t *zf = zip_fopen_index(za.get(), it.index, 0);
+        if (!zf)
+            refuse(archive, it.raw, QStringLiteral("cannot be read: %1").arg(zipErrorText(za.get())));
+        struct Closer { zip_file_t *f; ~Closer() { if (f) zip_fclose(f); } } closer{zf};
+        const int fd = ::open(native(it.staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            throw EArchiveError(QStringLiteral("Cannot write in the folder %1: %2").arg(QDir::toNativeSeparators(base), errnoText()));
+        struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } fdCloser{fd};
+        quint64 got = 0;
+        for (;;) {
+            const zip_int64_t r = zip_fread(zf, buf.data(), buf.size());
+            if (r < 0)
+                refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf)))));
+            if (r == 0)
+                break;
+            got += quint64(r);
+            if (got > it.size)
+                refuse(archive, it.raw, QStringLiteral("holds more data than its header says (a zip bomb)"));
+            if (!writeAll(fd, buf.data(), r))
+                throw EArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                                        .arg(QDir::toNativeSeparators(base), errnoText()));
+            done += quint64(r);
+            report(int(done * 950 / work));
+        }
+        if (got != it.size)
+            refuse(archive, it.raw, QStringLiteral("is damaged (shorter than its header says)"));
+        closer.f = nullptr;
+        const int cerr = zip_fclose(zf);
+        if (cerr != 0)
+            refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(zipErrorText(cerr)));
+        if (it.unixPerm >= 0) {
+            ::fchmod(fd, mode_t(it.unixPerm));
+        } else if (it.readOnly) {
+            struct stat fst;
+            if (::fstat(fd, &fst) == 0)
+                ::fchmod(fd, fst.st_mode & 0555);
+        }
+        if (::fsync(fd) != 0)
+            throw EArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                                    .arg(QDir::toNativeSeparators(base), errnoText()));
+        if (it.hasMtime) {
+            const struct timespec ts[2] = {{it.mtime, 0}, {it.mtime, 0}};
+            ::futimens(fd, ts);
+        }
+    }
+    za.reset(); // the archive may itself be among the files replaced
+
+    // Everything is checked and unpacked: move it into place.
+    bool changed = false;
+    QSet<QString> touchedDirs;
+    auto failCommit = [&](const QString &what, const QString &why) {
+        throw EArchiveError(QStringLiteral("Restoring %1 failed: %2").arg(QDir::toNativeSeparators(what), why), changed);
+    };
+    for (const QString &d : std::as_const(dirs)) {
+        const QString path = base + QLatin1Char('/') + d;
+        if (QFileInfo(path).isDir())
+            continue;
+        if (!QDir().mkpath(path))
+            failCommit(path, QStringLiteral("cannot create the folder"));
+        changed = true;
+    }
+    int moved = 0;
+    for (const RestoreItem &it : items) {
+        if (it.dir)
+            continue;
+        const QString target = base + QLatin1Char('/') + it.rel;
+        QString why;
+        if (!moveIntoPlace(it.staged, target, &why))
+            failCommit(target, why);
+        changed = true;
+        touchedDirs.insert(QFileInfo(target).absolutePath());
+        report(950 + int(qint64(++moved) * 50 / qMax<qint64>(1, qint64(items.size()))));
+    }
+    for (const QString &d : std::as_const(touchedDirs))
+        syncPath(d, true);
+    report(1000);
+    return int(count);
+}
+
+// ---------------------------------------------------------------------------
+
+TBooksFileLock::TBooksFileLock(const QString &databaseFile)
+{
+    if (databaseFile.isEmpty())
+        return;
+    m_fd = ::open(native(databaseFile).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        if (errno == ENOENT)
+            return;
+        throw EArchiveError(QStringLiteral("Cannot open the database file %1 to make sure no program is using it: %2")
+                                .arg(QDir::toNativeSeparators(databaseFile), errnoText()));
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (e == EWOULDBLOCK)
+            throw EArchiveError(QStringLiteral("The books are open in another program, which keeps them for itself. "
+                                               "Close that program and try again."));
+        throw EArchiveError(QStringLiteral("Cannot lock the database file %1: %2")
+                                .arg(QDir::toNativeSeparators(databaseFile), errnoText(e)));
+    }
+}
+
+TBooksFileLock::~TBooksFileLock()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+}
