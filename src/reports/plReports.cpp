@@ -1,6 +1,7 @@
 #include "plReports.h"
 
 #include "plData.h"
+#include "plGlobals.h"
 #include "plDateEdit.h"
 #include "plFindFilter.h"
 #include "plReportOptions.h"
@@ -191,4 +192,14 @@ void TReportJob::exportTo(const QString &format, const QString &fileName)
         m_form->ExportHTML(fileName);
     else
         throw std::invalid_argument("unknown format " + format.toStdString());
+}
+
+void ExportReport(const TReportRequest &request, const QString &format, const QString &fileName)
+{
+    {
+        TData dm(nullptr, true);
+        LoadSettings(&dm);
+    }
+    TReportJob job(request);
+    job.exportTo(format, fileName);
 }

@@ -38,6 +38,11 @@ struct TReportRequest
     QString filter; // custom: the find panel's text
 };
 
+// Loads the settings row into the global settings (owner block, ABN) as
+// start-up does, then renders the report to the file: what the command line
+// writes. format: "pdf" or "html".
+void ExportReport(const TReportRequest &request, const QString &format, const QString &fileName);
+
 class TReportJob
 {
 public:

@@ -68,7 +68,14 @@ QLocale ReportCurrencyLocale()
 
 QString CurrencyText(Money m, const QLocale &locale)
 {
-    const CurrencyPattern p = patternOf(locale);
+    // Learning the pattern formats two samples; a report asks thousands of times.
+    static thread_local QString cachedName;
+    static thread_local CurrencyPattern cached;
+    if (cachedName.isEmpty() || cachedName != locale.name()) {
+        cached = patternOf(locale);
+        cachedName = locale.name();
+    }
+    const CurrencyPattern &p = cached;
     if (!p.ok)
         return locale.toCurrencyString(m.toDouble());
     // Round half away from zero to the currency's decimals.
@@ -88,7 +95,7 @@ QString CurrencyText(Money m, const QLocale &locale)
     return negative ? p.negPrefix + number + p.negSuffix : p.posPrefix + number + p.posSuffix;
 }
 
-TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxMemRep(memFields()), m_locale(ReportCurrencyLocale())
+TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxMemRep(memFields()), CurrencyLocale(ReportCurrencyLocale())
 {
     QRImageLOGO->Rect = QRectF(0, 0, 45.2, 25.4);
     QRLabelABN->Rect = QRectF(15.1, 25.4, 29.9, 4.5);
@@ -157,7 +164,7 @@ TQRGSTListing::~TQRGSTListing()
 
 QString TQRGSTListing::MoneyText(Money m) const
 {
-    return CurrencyText(m, m_locale);
+    return CurrencyText(m, CurrencyLocale);
 }
 
 void TQRGSTListing::CreateGstTable()

@@ -40,7 +40,8 @@ public:
     Money curTSales, curTPurch, curTTaxin, curTTaxout;
 
     void CreateGstTable();
-    QString MoneyText(Money m) const; // a zero prints blank on detail lines only (the caller decides)
+    QString MoneyText(Money m) const;
+    QLocale CurrencyLocale; // ReportCurrencyLocale() unless set
 
 protected:
     void QuickRepBeforePrint() override;
@@ -51,5 +52,4 @@ protected:
 
 private:
     bool bFirst = true;
-    QLocale m_locale;
 };

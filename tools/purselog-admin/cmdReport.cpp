@@ -3,7 +3,6 @@
 
 #include "adminCommands.h"
 
-#include "plData.h"
 #include "plGlobals.h"
 #include "plReports.h"
 
@@ -86,13 +85,7 @@ int cmdReport(const QStringList &args)
         LoadIniConfigFrom(opt.value(QStringLiteral("ini")));
     else
         LoadIniConfig();
-    {
-        // The owner block and the ABN come from the settings row, as at start-up.
-        TData dm(nullptr, true);
-        LoadSettings(&dm);
-    }
-    TReportJob job(r);
-    job.exportTo(format, out);
+    ExportReport(r, format, out);
     printf("%s\n", qPrintable(QFileInfo(out).absoluteFilePath()));
     return 0;
 }
