@@ -1,4 +1,6 @@
-// Runs the entry-editing test classes in one program.
+// Runs the entry-editing test classes in one program. A first argument that
+// names a class (TestEntryEditor ...) runs only that class, with the rest of
+// the arguments.
 
 #include "EntryTest.h"
 
@@ -10,10 +12,22 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int failed = 0;
+    bool ran = false;
     for (auto make : {NewAccountEditorTest, NewEntryEditorTest, NewAccountsWindowTest}) {
         std::unique_ptr<QObject> t(make());
-        failed += QTest::qExec(t.get(), argc, argv);
+        if (only.startsWith(QLatin1String("Test"))) {
+            if (only != QLatin1String(t->metaObject()->className()))
+                continue;
+            std::vector<char *> args{argv[0]};
+            for (int i = 2; i < argc; ++i)
+                args.push_back(argv[i]);
+            failed += QTest::qExec(t.get(), int(args.size()), args.data());
+        } else {
+            failed += QTest::qExec(t.get(), argc, argv);
+        }
+        ran = true;
     }
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && ran ? 0 : 1;
 }

@@ -1,0 +1,497 @@
+#include "plPurselogEdit.h"
+
+#include "plAccountsEdit.h"
+#include "plData.h"
+#include "plDateEdit.h"
+#include "plGlobals.h"
+#include "plHints.h"
+#include "plMoneyEdit.h"
+#include "plUpperCase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QString kAccountsSql = QStringLiteral("select * from Accounts order by accountcode;");
+const QString kInsertSql = QStringLiteral(
+    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, ACCOUNTCODE, AMOUNT, "
+    "INCLUDESGST, GST, OVERRIDEGST) VALUES (:JRNLTYPE, :JRNLDATE, :PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, "
+    ":ACCOUNTCODE, :AMOUNT, :INCLUDESGST, :GST, :OVERRIDEGST);");
+const QString kUpdateSql = QStringLiteral(
+    "UPDATE PURSELOG SET JRNLTYPE = :JRNLTYPE, JRNLDATE = :JRNLDATE, PAYMETHOD = :PAYMETHOD, REFERENCE = :REFERENCE, "
+    "PAYEE = :PAYEE, DESCRIPTION = :DESCRIPTION, AMOUNT = :AMOUNT, INCLUDESGST = :INCLUDESGST, ACCOUNTCODE = "
+    ":ACCOUNTCODE, GST = :GST, OVERRIDEGST = :OVERRIDEGST WHERE PID = :PID;");
+
+// The columns of the journal hold at most this many characters of a typed type or method.
+constexpr int kChoiceLength = 20;
+
+QLabel *boldLabel(QWidget *parent, const QString &text, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+// An editable list that keeps typed text as typed: "cheque" must not become
+// "CHEQUE" by matching an item regardless of case.
+QComboBox *choiceBox(QWidget *parent, const char *name, const QStringList &items, QRect geometry)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->addItems(items);
+    c->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    c->lineEdit()->setMaxLength(kChoiceLength);
+    c->setGeometry(geometry);
+    return c;
+}
+
+// A stored amount keeps all its decimals in the box, so saving an unchanged
+// entry never rounds it.
+void showMoney(TcxCurrencyEdit *box, Money m)
+{
+    box->setValue(m);
+    if (box->value() != m)
+        box->setText(m.toString(4));
+}
+} // namespace
+
+TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
+{
+    // FormCreate
+    bFirst = true;
+    bCanClose = false;
+
+    setObjectName(QStringLiteral("EditPurselog"));
+    setWindowTitle(QStringLiteral("Purselog Item"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    setFixedSize(494, 361);
+
+    boldLabel(this, QStringLiteral("PID"), 8, 6);
+    cxTextEditPID = new QLineEdit(this);
+    cxTextEditPID->setObjectName(QStringLiteral("cxTextEditPID"));
+    cxTextEditPID->setGeometry(8, 22, 70, 22);
+    MakeUpperCase(cxTextEditPID, 32767);
+    cxTextEditPID->setReadOnly(true);
+    cxTextEditPID->setEnabled(false);
+    cxTextEditPID->setFocusPolicy(Qt::NoFocus);
+
+    boldLabel(this, QStringLiteral("Journal Type"), 86, 6);
+    cxComboBoxJRNLTYPE = choiceBox(this, "cxComboBoxJRNLTYPE",
+                                   {QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS")}, QRect(86, 22, 120, 22));
+
+    boldLabel(this, QStringLiteral("Date of Entry"), 214, 6);
+    cxDateEditJRNLDATE = new TcxDateEdit(this);
+    cxDateEditJRNLDATE->setObjectName(QStringLiteral("cxDateEditJRNLDATE"));
+    cxDateEditJRNLDATE->setGeometry(214, 22, 110, 22);
+
+    boldLabel(this, QStringLiteral("Payment Method"), 332, 6);
+    cxComboBoxPAYMETHOD = choiceBox(this, "cxComboBoxPAYMETHOD",
+                                    {QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"),
+                                     QStringLiteral("EFT"), QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"),
+                                     QStringLiteral("SQUARE")},
+                                    QRect(332, 22, 154, 22));
+
+    boldLabel(this, QStringLiteral("Payee"), 8, 50);
+    cxTextEditPAYEE = new QLineEdit(this);
+    cxTextEditPAYEE->setObjectName(QStringLiteral("cxTextEditPAYEE"));
+    cxTextEditPAYEE->setGeometry(8, 66, 478, 22);
+    MakeUpperCase(cxTextEditPAYEE, 80);
+
+    boldLabel(this, QStringLiteral("Discription of this transaction"), 8, 94);
+    cxTextEditDESCRIPTION = new QLineEdit(this);
+    cxTextEditDESCRIPTION->setObjectName(QStringLiteral("cxTextEditDESCRIPTION"));
+    cxTextEditDESCRIPTION->setGeometry(8, 110, 478, 22);
+    MakeUpperCase(cxTextEditDESCRIPTION, 80);
+
+    boldLabel(this, QStringLiteral("Reference cheque or document number"), 8, 138);
+    cxTextEditREFERENCE = new QLineEdit(this);
+    cxTextEditREFERENCE->setObjectName(QStringLiteral("cxTextEditREFERENCE"));
+    cxTextEditREFERENCE->setGeometry(8, 154, 250, 22);
+    MakeUpperCase(cxTextEditREFERENCE, 50);
+
+    boldLabel(this, QStringLiteral("Account Code"), 8, 182);
+    cxComboBoxACCOUNTCODE = new QComboBox(this);
+    cxComboBoxACCOUNTCODE->setObjectName(QStringLiteral("cxComboBoxACCOUNTCODE"));
+    cxComboBoxACCOUNTCODE->setEditable(true);
+    cxComboBoxACCOUNTCODE->setInsertPolicy(QComboBox::NoInsert);
+    cxComboBoxACCOUNTCODE->setGeometry(8, 198, 200, 22);
+    MakeUpperCase(cxComboBoxACCOUNTCODE->lineEdit(), 20);
+
+    boldLabel(this, QStringLiteral("Account Description"), 216, 182);
+    cxLabelACNTDESCRIPTION = new QLabel(this);
+    cxLabelACNTDESCRIPTION->setObjectName(QStringLiteral("cxLabelACNTDESCRIPTION"));
+    cxLabelACNTDESCRIPTION->setGeometry(216, 198, 262, 48);
+    cxLabelACNTDESCRIPTION->setWordWrap(true);
+    cxLabelACNTDESCRIPTION->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    boldLabel(this, QStringLiteral("Amount Paid"), 8, 252);
+    cxCurrencyEditAMOUNT = new TcxCurrencyEdit(this);
+    cxCurrencyEditAMOUNT->setObjectName(QStringLiteral("cxCurrencyEditAMOUNT"));
+    cxCurrencyEditAMOUNT->setGeometry(8, 268, 110, 22);
+    SetHint(cxCurrencyEditAMOUNT, QStringLiteral("Amount for this purselog item"));
+
+    cxCheckBoxINCLUDESGST = new QCheckBox(QStringLiteral("Includes GST"), this);
+    cxCheckBoxINCLUDESGST->setObjectName(QStringLiteral("cxCheckBoxINCLUDESGST"));
+    cxCheckBoxINCLUDESGST->setGeometry(126, 268, 104, 22);
+
+    boldLabel(this, QStringLiteral("GST Amount"), 236, 252);
+    cxCurrencyEditGST = new TcxCurrencyEdit(this);
+    cxCurrencyEditGST->setObjectName(QStringLiteral("cxCurrencyEditGST"));
+    cxCurrencyEditGST->setGeometry(236, 268, 100, 22);
+    cxCurrencyEditGST->setEnabled(false);
+    SetHint(cxCurrencyEditGST, QStringLiteral("Amount for this purselog item"));
+
+    cxCheckBoxOVERRIDEGST = new QCheckBox(QStringLiteral("Over-ride GST Calculation"), this);
+    cxCheckBoxOVERRIDEGST->setObjectName(QStringLiteral("cxCheckBoxOVERRIDEGST"));
+    cxCheckBoxOVERRIDEGST->setGeometry(344, 268, 146, 22);
+
+    cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
+    cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
+    cxButtonCANCEL->setGeometry(330, 326, 75, 27);
+    SetHint(cxButtonCANCEL, QStringLiteral("Cancel all changes and exit"));
+
+    cxButtonSAVE = new QPushButton(QStringLiteral("&Save"), this);
+    cxButtonSAVE->setObjectName(QStringLiteral("cxButtonSAVE"));
+    cxButtonSAVE->setGeometry(411, 326, 75, 27);
+    SetHint(cxButtonSAVE, QStringLiteral("Save the changes and exit"));
+
+    // Enter commits a typed account code; it never presses Save.
+    for (QPushButton *b : {cxButtonCANCEL, cxButtonSAVE}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
+    QWidget *order[] = {cxComboBoxJRNLTYPE, cxDateEditJRNLDATE, cxComboBoxPAYMETHOD, cxTextEditPAYEE,
+                        cxTextEditDESCRIPTION, cxTextEditREFERENCE, cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,
+                        cxCheckBoxINCLUDESGST, cxCurrencyEditGST, cxCheckBoxOVERRIDEGST, cxButtonCANCEL, cxButtonSAVE};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(cxCurrencyEditAMOUNT, &TcxCurrencyEdit::valueCommitted, this, &TEditPurselog::CalcGSTAmount);
+    connect(cxCheckBoxINCLUDESGST, &QCheckBox::toggled, this, &TEditPurselog::CalcGSTAmount);
+    connect(cxCheckBoxOVERRIDEGST, &QCheckBox::toggled, this, [this](bool on) {
+        cxCurrencyEditGST->setEnabled(on);
+        CalcGSTAmount(); // unticking recomputes; ticking keeps the amount shown
+    });
+    connect(cxComboBoxACCOUNTCODE, &QComboBox::editTextChanged, this,
+            [this](const QString &t) { cxLabelACNTDESCRIPTION->setText(GetAccountDescription(t)); });
+    // Enter, or leaving the box, commits what the user typed there.
+    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::textEdited, this, [this] { m_codeTyped = true; });
+    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::editingFinished, this, &TEditPurselog::accountCodeCommitted);
+    connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditPurselog::cxButtonCANCELClick);
+    connect(cxButtonSAVE, &QPushButton::clicked, this, &TEditPurselog::cxButtonSAVEClick);
+}
+
+TEditPurselog::~TEditPurselog()
+{
+    delete IB_DSQL;
+}
+
+void TEditPurselog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormActivate();
+}
+
+void TEditPurselog::FormActivate()
+{
+    if (!bFirst)
+        return;
+    bFirst = false;
+    move(iLeft, iTop);
+    if (!IB_DSQL)
+        IB_DSQL = new TIB_DSQL();
+    IB_DSQL->setDatabase(dmItem ? &dmItem->IBODatabase : nullptr);
+
+    if (iPid == 0) {
+        bAdding = true;
+        setWindowTitle(QStringLiteral("Add a new Purselog Item"));
+        cxTextEditPID->setText(QStringLiteral("NEW"));
+        cxComboBoxJRNLTYPE->setCurrentIndex(0);
+        cxDateEditJRNLDATE->setDate(QDate::currentDate());
+        cxComboBoxPAYMETHOD->setCurrentIndex(0);
+        cxTextEditPAYEE->clear();
+        cxTextEditDESCRIPTION->clear();
+        cxTextEditREFERENCE->clear();
+        cxComboBoxACCOUNTCODE->setEditText(QString());
+        cxCurrencyEditAMOUNT->setValue(Money());
+        cxCheckBoxINCLUDESGST->setChecked(true);
+        cxCurrencyEditGST->setValue(Money());
+        cxCheckBoxOVERRIDEGST->setChecked(false);
+        cxCurrencyEditGST->setEnabled(false);
+    } else {
+        bAdding = false;
+        setWindowTitle(QStringLiteral("Edit Purselog Item"));
+        try {
+            loadEntry();
+        } catch (const std::exception &ex) {
+            ShowException(ex);
+        }
+    }
+
+    slAccounts.clear();
+    slAccounts << QString();
+    try {
+        loadAccounts();
+    } catch (const std::exception &ex) {
+        ShowException(ex);
+    }
+    // Filling the list would select its first (empty) item: keep the code shown.
+    const QString code = cxComboBoxACCOUNTCODE->currentText();
+    cxComboBoxACCOUNTCODE->clear();
+    cxComboBoxACCOUNTCODE->addItems(slAccounts);
+    cxComboBoxACCOUNTCODE->setEditText(code);
+    cxLabelACNTDESCRIPTION->setText(GetAccountDescription(cxComboBoxACCOUNTCODE->currentText()));
+    cxComboBoxJRNLTYPE->setFocus();
+}
+
+void TEditPurselog::loadEntry()
+{
+    TIBOQuery &q = dmItem->qryPurselog;
+    // The entry to edit is the current row; find it should the caller have moved on.
+    if (q.FieldByName(QStringLiteral("PID")).AsInteger() != iPid)
+        q.Locate(QStringLiteral("PID"), QString::number(iPid), false);
+    auto text = [&q](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
+    cxTextEditPID->setText(QString::number(q.FieldByName(QStringLiteral("PID")).AsInteger()));
+    cxComboBoxJRNLTYPE->setEditText(text("JRNLTYPE"));
+    cxDateEditJRNLDATE->setDate(q.FieldByName(QStringLiteral("JRNLDATE")).AsDate());
+    cxComboBoxPAYMETHOD->setEditText(text("PAYMETHOD"));
+    cxTextEditPAYEE->setText(text("PAYEE"));
+    cxTextEditDESCRIPTION->setText(text("DESCRIPTION"));
+    cxTextEditREFERENCE->setText(text("REFERENCE"));
+    cxComboBoxACCOUNTCODE->setEditText(text("ACCOUNTCODE"));
+    showMoney(cxCurrencyEditAMOUNT, q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency());
+    cxCheckBoxINCLUDESGST->setChecked(q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger() == 1);
+    showMoney(cxCurrencyEditGST, q.FieldByName(QStringLiteral("GST")).AsCurrency());
+    cxCheckBoxOVERRIDEGST->setChecked(q.FieldByName(QStringLiteral("OVERRIDEGST")).AsInteger() == 1);
+    // Over-ride keeps the stored GST; otherwise the box shows what the amount gives.
+    if (!cxCheckBoxOVERRIDEGST->isChecked())
+        CalcGSTAmount();
+    cxCurrencyEditGST->setEnabled(cxCheckBoxOVERRIDEGST->isChecked());
+}
+
+void TEditPurselog::loadAccounts()
+{
+    TIBOQuery &q = dmItem->qryAccounts;
+    q.Close();
+    q.setSQL(kAccountsSql);
+    q.setDatabase(&dmItem->IBODatabase);
+    q.Open();
+    const auto rows = q.store();
+    const int col = q.fieldIndex(QStringLiteral("ACCOUNTCODE"));
+    if (!rows || col < 0)
+        return;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        slAccounts << rows->textValue(r, col);
+}
+
+QString TEditPurselog::GetAccountDescription(const QString &sCode) const
+{
+    if (sCode.isEmpty() || !dmItem)
+        return QString();
+    // Read the rows without moving the account query's current row.
+    const TIBOQuery &q = dmItem->qryAccounts;
+    const auto rows = q.store();
+    if (!q.Active() || !rows)
+        return QString();
+    const int code = q.fieldIndex(QStringLiteral("ACCOUNTCODE"));
+    const int desc = q.fieldIndex(QStringLiteral("DESCRIPTION"));
+    if (code < 0 || desc < 0)
+        return QString();
+    for (int r = 0; r < rows->rowCount(); ++r)
+        if (rows->textValue(r, code).compare(sCode, Qt::CaseInsensitive) == 0)
+            return rows->textValue(r, desc);
+    return QString();
+}
+
+void TEditPurselog::CalcGSTAmount()
+{
+    if (cxCheckBoxOVERRIDEGST->isChecked())
+        return;
+    Money gst;
+    // One eleventh of a GST-inclusive amount, whatever the GST settings say.
+    if (cxCheckBoxINCLUDESGST->isChecked())
+        gst = RoundCurrency(cxCurrencyEditAMOUNT->value().dividedBy(11));
+    cxCurrencyEditGST->setValue(gst);
+}
+
+bool TEditPurselog::ValidatePurselogItem()
+{
+    QString sMsg;
+    auto fail = [&sMsg](const QString &msg, QWidget *focus) {
+        sMsg = msg;
+        focus->setFocus();
+    };
+    // A warning may be answered "save anyway", so it must not hide an error
+    // found after it: those checks still run and replace it.
+    auto errorsMayRun = [&sMsg] { return sMsg.isEmpty() || sMsg.startsWith(QLatin1String("WARNING:")); };
+
+    if (cxTextEditPAYEE->text().isEmpty())
+        fail(QStringLiteral("Payee name must be entered !!!"), cxTextEditPAYEE);
+    if (sMsg.isEmpty() && cxTextEditDESCRIPTION->text().isEmpty())
+        fail(QStringLiteral("Description of item must be entered !!!"), cxTextEditDESCRIPTION);
+    if (sMsg.isEmpty() && cxComboBoxPAYMETHOD->currentText() == QLatin1String("CHEQUE")
+        && cxTextEditREFERENCE->text().isEmpty())
+        fail(QStringLiteral("WARNING: A reference number should be entered for payments by Cheque !!!"),
+             cxTextEditREFERENCE);
+    if (errorsMayRun() && cxComboBoxACCOUNTCODE->currentText().isEmpty())
+        fail(QStringLiteral("Account code to allocate this item must be entered !!!"), cxComboBoxACCOUNTCODE);
+    if (errorsMayRun()) {
+        if (!cxCurrencyEditAMOUNT->isValid())
+            fail(QStringLiteral("Amount of this purselog item is invalid - ") + cxCurrencyEditAMOUNT->errorText(),
+                 cxCurrencyEditAMOUNT);
+        else if (cxCurrencyEditAMOUNT->value() <= Money())
+            fail(QStringLiteral("Amount of this purselog item must be entered !!!"), cxCurrencyEditAMOUNT);
+    }
+    if (errorsMayRun() && cxCheckBoxOVERRIDEGST->isChecked()) {
+        if (!cxCurrencyEditGST->isValid())
+            fail(QStringLiteral("GST Amount is invalid - ") + cxCurrencyEditGST->errorText(), cxCurrencyEditGST);
+        else if (cxCurrencyEditGST->value() <= Money())
+            fail(QStringLiteral("If GST Amount over-ridden then GST value must be entered !!!"), cxCurrencyEditGST);
+    }
+    // An entry is never saved without a date (an emptied box, or a date that
+    // does not exist such as 31/4).
+    if (errorsMayRun() && !cxDateEditJRNLDATE->date().isValid())
+        fail(QStringLiteral("Date of entry must be entered !!!"), cxDateEditJRNLDATE);
+    bool known = false;
+    const QString code = cxComboBoxACCOUNTCODE->currentText();
+    for (const QString &s : slAccounts)
+        if (s.compare(code, Qt::CaseInsensitive) == 0) {
+            known = true;
+            break;
+        }
+    if (!known)
+        fail(QStringLiteral("The account code entered is invalid !!!"), cxComboBoxACCOUNTCODE);
+
+    if (sMsg.isEmpty())
+        return true;
+    if (sMsg.left(8) == QLatin1String("WARNING:")) {
+        return ShowMsg(QStringLiteral("WARNING"), sMsg + QLatin1Char('\r') + QStringLiteral("Would you like to correct?"),
+                       mtWarning, mbYes | mbNo, 0, 1, 0)
+               == mrNo;
+    }
+    ShowMsg(QStringLiteral("INVALID"), sMsg, mtError, mbOK, 0, 1, 0);
+    return false;
+}
+
+void TEditPurselog::SavePurselogItem()
+{
+    IB_DSQL->setSQL(bAdding ? kInsertSql : kUpdateSql);
+    IB_DSQL->setDatabase(&dmItem->IBODatabase);
+    if (!bAdding)
+        IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
+    IB_DSQL->ParamByName(QStringLiteral("JRNLTYPE")).setAsString(cxComboBoxJRNLTYPE->currentText());
+    IB_DSQL->ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(cxDateEditJRNLDATE->date().startOfDay());
+    IB_DSQL->ParamByName(QStringLiteral("PAYMETHOD")).setAsString(cxComboBoxPAYMETHOD->currentText());
+    IB_DSQL->ParamByName(QStringLiteral("REFERENCE")).setAsString(cxTextEditREFERENCE->text());
+    IB_DSQL->ParamByName(QStringLiteral("PAYEE")).setAsString(cxTextEditPAYEE->text());
+    IB_DSQL->ParamByName(QStringLiteral("DESCRIPTION")).setAsString(cxTextEditDESCRIPTION->text());
+    IB_DSQL->ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(cxComboBoxACCOUNTCODE->currentText());
+    IB_DSQL->ParamByName(QStringLiteral("AMOUNT")).setAsCurrency(cxCurrencyEditAMOUNT->value());
+    IB_DSQL->ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(BoolToInt(cxCheckBoxINCLUDESGST->isChecked()));
+    IB_DSQL->ParamByName(QStringLiteral("GST")).setAsCurrency(cxCurrencyEditGST->value());
+    IB_DSQL->ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(BoolToInt(cxCheckBoxOVERRIDEGST->isChecked()));
+    IB_DSQL->Execute();
+}
+
+void TEditPurselog::cxButtonSAVEClick()
+{
+    CalcGSTAmount();
+    try {
+        if (!ValidatePurselogItem())
+            return;
+        SavePurselogItem();
+    } catch (const std::exception &e) {
+        // The dialog stays open with the input, to retry or cancel.
+        ShowException(e);
+        return;
+    }
+    bCanClose = true;
+    accept();
+}
+
+void TEditPurselog::cxButtonCANCELClick()
+{
+    reject();
+}
+
+bool TEditPurselog::FormCloseQuery()
+{
+    if (bCanClose)
+        return true;
+    return ShowMsg(QStringLiteral("CLOSE ITEM"), QStringLiteral("Close this item (changes will NOT be saved), are you sure ?"),
+                   mtConfirmation, mbYes | mbNo, 0, 1, 0)
+           == mrYes;
+}
+
+void TEditPurselog::reject()
+{
+    // Cancel, Escape and the close box all come here.
+    if (FormCloseQuery())
+        QDialog::reject();
+}
+
+void TEditPurselog::accountCodeCommitted()
+{
+    // Only typing makes a commit: leaving the box again, or a code set by the
+    // program, asks nothing.
+    if (m_inNewAccount || !m_codeTyped)
+        return;
+    m_codeTyped = false;
+    const QString text = cxComboBoxACCOUNTCODE->currentText();
+    if (cxComboBoxACCOUNTCODE->findText(text, Qt::MatchFixedString) >= 0)
+        return;
+    cxComboBox1PropertiesNewLookupDisplayText(text);
+}
+
+void TEditPurselog::cxComboBox1PropertiesNewLookupDisplayText(const QString &aText)
+{
+    m_inNewAccount = true;
+    struct Reset
+    {
+        bool &b;
+        ~Reset() { b = false; }
+    } reset{m_inNewAccount};
+
+    if (ShowMsg(QStringLiteral("ADD ACCOUNT"), QStringLiteral("Would you like to add this account code to the list"),
+                mtConfirmation, mbYes | mbNo, 0, 0, 0)
+        != mrYes)
+        return;
+    auto *dlg = new TEditAccount(this);
+    dlg->dmAcnts = dmItem;
+    dlg->iPid = 0;
+    dlg->sAcntCode = aText;
+    dlg->exec();
+    const QString sCode = dlg->sAcntCode;
+    delete dlg;
+    if (sCode.isEmpty())
+        return;
+    slAccounts << sCode;
+    cxComboBoxACCOUNTCODE->addItem(sCode);
+    // The new account's description comes from the account rows, read again.
+    try {
+        TIBOQuery &q = dmItem->qryAccounts;
+        q.Close();
+        q.setSQL(kAccountsSql);
+        q.setDatabase(&dmItem->IBODatabase);
+        q.Open();
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+    cxComboBoxACCOUNTCODE->setCurrentIndex(cxComboBoxACCOUNTCODE->count() - 1);
+    cxComboBoxACCOUNTCODE->setEditText(sCode);
+    cxLabelACNTDESCRIPTION->setText(GetAccountDescription(cxComboBoxACCOUNTCODE->currentText()));
+}

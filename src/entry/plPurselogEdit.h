@@ -1,0 +1,79 @@
+#pragma once
+// The journal entry editor: adds one entry (iPid 0) or changes the entry that
+// is the current row of dmItem->qryPurselog. The caller creates it with its
+// window as owner, sets iTop, iLeft, iPid and dmItem, exec()s it and deletes
+// it; the entry is written and committed before exec() returns, or not at all.
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TcxCurrencyEdit;
+class TcxDateEdit;
+class TData;
+class TIB_DSQL;
+
+class TEditPurselog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TEditPurselog(QWidget *owner = nullptr);
+    ~TEditPurselog() override;
+
+    TData *dmItem = nullptr; // not owned
+    int iPid = 0;            // 0: a new entry
+    int iTop = 0;
+    int iLeft = 0;
+
+    QLineEdit *cxTextEditPID = nullptr;
+    QComboBox *cxComboBoxJRNLTYPE = nullptr;
+    TcxDateEdit *cxDateEditJRNLDATE = nullptr;
+    QComboBox *cxComboBoxPAYMETHOD = nullptr;
+    QLineEdit *cxTextEditPAYEE = nullptr;
+    QLineEdit *cxTextEditDESCRIPTION = nullptr;
+    QLineEdit *cxTextEditREFERENCE = nullptr;
+    QComboBox *cxComboBoxACCOUNTCODE = nullptr;
+    QLabel *cxLabelACNTDESCRIPTION = nullptr;
+    TcxCurrencyEdit *cxCurrencyEditAMOUNT = nullptr;
+    QCheckBox *cxCheckBoxINCLUDESGST = nullptr;
+    TcxCurrencyEdit *cxCurrencyEditGST = nullptr;
+    QCheckBox *cxCheckBoxOVERRIDEGST = nullptr;
+    QPushButton *cxButtonCANCEL = nullptr;
+    QPushButton *cxButtonSAVE = nullptr;
+
+    bool adding() const { return bAdding; }
+    const QStringList &accountCodes() const { return slAccounts; }
+
+    void CalcGSTAmount();
+    QString GetAccountDescription(const QString &sCode) const;
+    bool ValidatePurselogItem();
+    void SavePurselogItem();
+
+    void cxButtonSAVEClick();
+    void cxButtonCANCELClick();
+    void cxComboBox1PropertiesNewLookupDisplayText(const QString &aText);
+    // Every close but the one after a save asks first; true: the dialog may close.
+    bool FormCloseQuery();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void FormActivate();
+    void loadEntry();
+    void loadAccounts();
+    void accountCodeCommitted();
+
+    bool bFirst = true;
+    bool bCanClose = false;
+    bool bAdding = true;
+    bool m_inNewAccount = false;
+    bool m_codeTyped = false;
+    QStringList slAccounts;
+    TIB_DSQL *IB_DSQL = nullptr;
+};
