@@ -399,10 +399,14 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
     const QString base = baseInfo.absoluteFilePath();
 
     int zerr = 0;
+    // Consistency is checked below, entry by entry and against the file's
+    // size, which names the problem instead of libzip's "not a zip archive".
     ZipPtr za(zip_open(native(af.absoluteFilePath()).constData(), ZIP_RDONLY, &zerr));
     if (!za) {
         if (zerr == ZIP_ER_NOZIP)
             throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+        if (zerr == ZIP_ER_INCONS || zerr == ZIP_ER_EXISTS)
+            refuseArchive(archive, QStringLiteral("it is damaged or has been tampered with (%1)").arg(zipErrorText(zerr)));
         throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, zipErrorText(zerr)));
     }
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
