@@ -55,7 +55,9 @@ int main(int argc, char **argv)
     const QPixmap shot = w.grab(); // the first painted window
     const double openMs = t.nsecsElapsed() / 1e6;
     const int rows = w.cxGrid->rowCount();
-    printf("open_ms %.1f rows %d footer_count %s footer_amount %s peak_kb %ld\n", openMs, rows,
+    const auto store = w.dmData->qryPurselog.store();
+    printf("open_ms %.1f rows %d store_kb %zu footer_count %s footer_amount %s peak_kb %ld\n", openMs, rows,
+           store ? store->memoryBytes() / 1024 : 0,
            qPrintable(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID"))),
            qPrintable(w.cxGrid->footerText(QStringLiteral("cxGridDBTVAMOUNT"))), peakKb());
     if (!keys)

@@ -216,6 +216,10 @@ void TIBODatabase::Connect()
             dpb->insertString(&st, isc_dpb_password, m_params.password.toUtf8().constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertTag(&st, isc_dpb_utf8_filename);
+        // The embedded engine's page cache lives in our process: the rows we
+        // keep are the real cache, so a modest number of pages is enough.
+        if (m_params.local)
+            dpb->insertInt(&st, isc_dpb_num_buffers, 256);
         // Ask for the one provider we mean: a local file must never be tried
         // through a server on this machine, nor a network name embedded.
         dpb->insertString(&st, isc_dpb_config, m_params.local ? "Providers=Engine12" : "Providers=Remote");

@@ -92,19 +92,11 @@ int signedText(qint64 v, char *buf)
 int displayText(FieldType type, const char *p, char *buf)
 {
     switch (type) {
-    case FieldType::Integer: {
-        qint32 v;
-        std::memcpy(&v, p, 4);
-        return signedText(v, buf);
-    }
-    case FieldType::BigInt: {
-        qint64 v;
-        std::memcpy(&v, p, 8);
-        return signedText(v, buf);
-    }
+    case FieldType::Integer:
+    case FieldType::BigInt:
+        return signedText(RowStore::readInteger(p), buf);
     case FieldType::Money: {
-        qint64 v;
-        std::memcpy(&v, p, 8);
+        const qint64 v = RowStore::readInteger(p);
         // Two decimals, halves away from zero, as Money::toString(2).
         const bool neg = v < 0;
         quint64 a = neg ? quint64(-(v + 1)) + 1 : quint64(v);
@@ -245,10 +237,7 @@ bool TFindFilter::matches(const RowStore &rows, const std::vector<char> &searche
         size_t len;
         const bool isText = type == FieldType::Text;
         if (isText) {
-            quint16 l;
-            std::memcpy(&l, p, 2);
-            data = p + 2;
-            len = l;
+            len = RowStore::readText(p, &data);
         } else {
             if (!m_numeric)
                 return;

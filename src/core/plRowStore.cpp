@@ -1,24 +1,7 @@
 #include "plRowStore.h"
 
-namespace {
-size_t fixedSize(FieldType t)
-{
-    switch (t) {
-    case FieldType::BigInt:
-    case FieldType::Money:
-    case FieldType::Double:
-    case FieldType::Timestamp:
-        return 8;
-    case FieldType::Integer:
-    case FieldType::Date:
-    case FieldType::Time:
-        return 4;
-    case FieldType::Text:
-        return 0;
-    }
-    return 0;
-}
-} // namespace
+#include <stdexcept>
+
 
 RowStore::RowStore(std::vector<FieldDef> fields)
     : m_fields(std::move(fields)), m_maskBytes(int((m_fields.size() + 7) / 8))
@@ -35,8 +18,8 @@ int RowStore::fieldIndex(QStringView name) const
 
 const char *RowStore::rowPtr(int row) const
 {
-    const quint64 r = m_rows[size_t(row)];
-    return m_chunks[size_t(r >> 32)].get() + (r & 0xffffffffu);
+    const quint32 r = m_rows[size_t(row)];
+    return m_chunks[size_t(r >> 22)].get() + (r & 0x3fffffu);
 }
 
 const char *RowStore::fieldPtr(int row, int col) const
@@ -49,14 +32,7 @@ const char *RowStore::fieldPtr(int row, int col) const
     for (int c = 0; c < col; ++c) {
         if (mask[c >> 3] & (1u << (c & 7)))
             continue;
-        const FieldType t = m_fields[size_t(c)].type;
-        if (t == FieldType::Text) {
-            quint16 len;
-            std::memcpy(&len, q, 2);
-            q += 2 + len;
-        } else {
-            q += fixedSize(t);
-        }
+        q = skipField(m_fields[size_t(c)].type, q);
     }
     return q;
 }
@@ -73,30 +49,20 @@ qint64 RowStore::int64Value(int row, int col) const
     if (!p)
         return 0;
     switch (m_fields[size_t(col)].type) {
-    case FieldType::Integer: {
-        qint32 v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    case FieldType::BigInt: {
-        qint64 v;
-        std::memcpy(&v, p, 8);
-        return v;
-    }
-    case FieldType::Money: {
-        qint64 v;
-        std::memcpy(&v, p, 8);
-        return v / Money::Scale;
-    }
+    case FieldType::Integer:
+    case FieldType::BigInt:
+        return readInteger(p);
+    case FieldType::Money:
+        return readInteger(p) / Money::Scale;
     case FieldType::Double: {
         double d;
         std::memcpy(&d, p, 8);
         return qint64(d);
     }
     case FieldType::Text: {
-        quint16 len;
-        std::memcpy(&len, p, 2);
-        return QByteArray(p + 2, len).trimmed().toLongLong();
+        const char *d;
+        const size_t len = readText(p, &d);
+        return QByteArray(d, qsizetype(len)).trimmed().toLongLong();
     }
     default:
         return 0;
@@ -108,11 +74,9 @@ Money RowStore::moneyValue(int row, int col) const
     const char *p = fieldPtr(row, col);
     if (!p)
         return Money();
-    qint64 v;
     switch (m_fields[size_t(col)].type) {
     case FieldType::Money:
-        std::memcpy(&v, p, 8);
-        return Money::fromRaw(v);
+        return Money::fromRaw(readInteger(p));
     case FieldType::Integer:
     case FieldType::BigInt:
         return Money::fromRaw(int64Value(row, col) * Money::Scale);
@@ -122,9 +86,9 @@ Money RowStore::moneyValue(int row, int col) const
         return Money::fromDouble(d).value_or(Money());
     }
     case FieldType::Text: {
-        quint16 len;
-        std::memcpy(&len, p, 2);
-        return Money::parse(QString::fromUtf8(p + 2, len)).value.value_or(Money());
+        const char *d;
+        const size_t len = readText(p, &d);
+        return Money::parse(QString::fromUtf8(d, qsizetype(len))).value.value_or(Money());
     }
     default:
         return Money();
@@ -196,9 +160,9 @@ QByteArrayView RowStore::textBytes(int row, int col) const
     const char *p = fieldPtr(row, col);
     if (!p || m_fields[size_t(col)].type != FieldType::Text)
         return QByteArrayView();
-    quint16 len;
-    std::memcpy(&len, p, 2);
-    return QByteArrayView(p + 2, len);
+    const char *d;
+    const size_t len = readText(p, &d);
+    return QByteArrayView(d, qsizetype(len));
 }
 
 QString RowStore::textValue(int row, int col) const
@@ -229,14 +193,17 @@ QString RowStore::textValue(int row, int col) const
 
 void RowStore::appendRow(const char *data, size_t len)
 {
-    if (m_chunks.empty() || m_used + len > m_chunkSizes.back()) {
+    if (m_chunks.empty() || m_used + len > m_chunkSizes.back() || m_used + len > ChunkSize) {
+        if (m_chunks.size() >= MaxChunks)
+            throw std::length_error("The result is too large to keep in memory.");
+        // A row bigger than a chunk gets a chunk of its own (offset 0).
         const size_t size = std::max(ChunkSize, len);
         m_chunks.emplace_back(new char[size]);
         m_chunkSizes.push_back(size);
         m_used = 0;
     }
     std::memcpy(m_chunks.back().get() + m_used, data, len);
-    m_rows.push_back((quint64(m_chunks.size() - 1) << 32) | quint64(m_used));
+    m_rows.push_back((quint32(m_chunks.size() - 1) << 22) | quint32(m_used));
     m_used += len;
 }
 
@@ -247,7 +214,7 @@ void RowStore::removeRow(int row)
 
 size_t RowStore::memoryBytes() const
 {
-    size_t n = m_rows.capacity() * sizeof(quint64);
+    size_t n = m_rows.capacity() * sizeof(quint32);
     for (size_t s : m_chunkSizes)
         n += s;
     return n;
@@ -272,15 +239,12 @@ void RowStore::Writer::putNull()
 
 void RowStore::Writer::putInt64(qint64 v)
 {
-    const char *p = reinterpret_cast<const char *>(&v);
-    m_buf.insert(m_buf.end(), p, p + 8);
-    ++m_col;
-}
-
-void RowStore::Writer::putInt32(qint32 v)
-{
-    const char *p = reinterpret_cast<const char *>(&v);
-    m_buf.insert(m_buf.end(), p, p + 4);
+    quint64 z = (quint64(v) << 1) ^ quint64(v >> 63);
+    while (z >= 0x80) {
+        m_buf.push_back(char((z & 0x7f) | 0x80));
+        z >>= 7;
+    }
+    m_buf.push_back(char(z));
     ++m_col;
 }
 
@@ -316,12 +280,15 @@ void RowStore::Writer::putTimestamp(qint32 days, quint32 ticks)
 
 void RowStore::Writer::putText(const char *data, size_t len)
 {
-    if (len > 0xffff)
-        len = 0xffff;
-    const quint16 l = quint16(len);
-    const char *p = reinterpret_cast<const char *>(&l);
+    if (len > 0x7fff)
+        len = 0x7fff; // Firebird's longest VARCHAR is shorter
     ensure(2 + len);
-    m_buf.insert(m_buf.end(), p, p + 2);
+    if (len < 0x80) {
+        m_buf.push_back(char(len));
+    } else {
+        m_buf.push_back(char(0x80 | (len >> 8)));
+        m_buf.push_back(char(len & 0xff));
+    }
     m_buf.insert(m_buf.end(), data, data + len);
     ++m_col;
 }

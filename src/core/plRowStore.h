@@ -1,8 +1,9 @@
 #pragma once
 // Compact in-memory rows of a query result. A million journal rows have to fit
 // in little more than their raw field bytes, so each row is packed into one
-// byte run (null bitmap, then the non-null values; texts as UTF-8 with a
-// 16-bit length) inside large chunks, and addressed by one 64-bit offset.
+// byte run (null bitmap, then the non-null values; texts as UTF-8 after a
+// length of one byte, or two from 128 on) inside large chunks, and addressed
+// by one 32-bit chunk-and-offset.
 
 #include "plMoney.h"
 
@@ -44,8 +45,62 @@ public:
     QByteArrayView textBytes(int row, int col) const; // Text fields only
     QString textValue(int row, int col) const;        // any type, as plain text
 
+    // Whole numbers and money are stored zigzag varint (most take 1 to 4
+    // bytes instead of 8). Reads the value at p; *next is set past it.
+    static qint64 readInteger(const char *p, const char **next = nullptr)
+    {
+        quint64 v = 0;
+        int shift = 0;
+        const unsigned char *q = reinterpret_cast<const unsigned char *>(p);
+        while (true) {
+            const unsigned char b = *q++;
+            v |= quint64(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                break;
+            shift += 7;
+        }
+        if (next)
+            *next = reinterpret_cast<const char *>(q);
+        return qint64(v >> 1) ^ -qint64(v & 1);
+    }
+    static const char *skipField(FieldType t, const char *q)
+    {
+        switch (t) {
+        case FieldType::Text: {
+            const char *d;
+            const size_t len = readText(q, &d);
+            return d + len;
+        }
+        case FieldType::Integer:
+        case FieldType::BigInt:
+        case FieldType::Money:
+            while (*reinterpret_cast<const unsigned char *>(q) & 0x80)
+                ++q;
+            return q + 1;
+        case FieldType::Date:
+        case FieldType::Time:
+            return q + 4;
+        case FieldType::Timestamp:
+        case FieldType::Double:
+            return q + 8;
+        }
+        return q;
+    }
+
+    // A text value at p: its bytes and their number.
+    static size_t readText(const char *p, const char **data)
+    {
+        const unsigned char b0 = (unsigned char)p[0];
+        if (b0 < 0x80) {
+            *data = p + 1;
+            return b0;
+        }
+        *data = p + 2;
+        return (size_t(b0 & 0x7f) << 8) | (unsigned char)p[1];
+    }
+
     // Calls f(col, type, ptr) for every field of a row in order; ptr is null
-    // for NULL and otherwise points at the value (a text: 16-bit length, bytes).
+    // for NULL and otherwise points at the value (a text: see readText).
     template<typename F> void visitRow(int row, F &&f) const
     {
         const char *p = rowPtr(row);
@@ -59,13 +114,7 @@ public:
                 continue;
             }
             f(c, t, q);
-            if (t == FieldType::Text) {
-                quint16 len;
-                std::memcpy(&len, q, 2);
-                q += 2 + len;
-            } else {
-                q += (t == FieldType::Integer || t == FieldType::Date || t == FieldType::Time) ? 4 : 8;
-            }
+            q = skipField(t, q);
         }
     }
 
@@ -78,8 +127,8 @@ public:
     public:
         explicit Writer(RowStore &s);
         void putNull();
-        void putInt32(qint32 v);  // Integer
-        void putInt64(qint64 v);  // BigInt, Money (ten-thousandths)
+        void putInt32(qint32 v) { putInt64(v); } // Integer
+        void putInt64(qint64 v);                  // Integer, BigInt, Money (ten-thousandths)
         void putDouble(double v);
         void putDateDays(qint32 iscDays);            // Date
         void putTimeTicks(quint32 ticks);             // Time, 1/10000 s
@@ -106,9 +155,10 @@ private:
 
     std::vector<FieldDef> m_fields;
     int m_maskBytes;
-    static constexpr size_t ChunkSize = 4u << 20;
+    static constexpr size_t ChunkSize = 4u << 20; // 22 bits of offset
+    static constexpr size_t MaxChunks = 1024;     // 10 bits of chunk: 4 GiB of rows
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<size_t> m_chunkSizes;
     size_t m_used = ChunkSize; // bytes used in the last chunk
-    std::vector<quint64> m_rows; // chunk << 32 | offset
+    std::vector<quint32> m_rows; // chunk << 22 | offset
 };

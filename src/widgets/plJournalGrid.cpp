@@ -46,9 +46,9 @@ void TGridModel::reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<con
 
 int TGridModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_order)
+    if (parent.isValid() || !m_rows)
         return 0;
-    return int(m_order->size());
+    return m_order ? int(m_order->size()) : m_rows->rowCount(); // no order: every row as stored
 }
 
 int TGridModel::columnCount(const QModelIndex &parent) const
@@ -58,10 +58,10 @@ int TGridModel::columnCount(const QModelIndex &parent) const
 
 QString TGridModel::displayText(int row, int column) const
 {
-    if (!m_rows || !m_order || row < 0 || row >= int(m_order->size()) || column < 0 || column >= m_columns.size())
+    if (!m_rows || row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
         return QString();
     const int c = m_columns.at(column)->storeColumn;
-    const int r = (*m_order)[size_t(row)];
+    const int r = m_order ? (*m_order)[size_t(row)] : row;
     if (c < 0 || m_rows->isNull(r, c))
         return QString();
     switch (m_rows->fields()[size_t(c)].type) {
@@ -512,15 +512,10 @@ void TcxGrid::applyFilter(bool keepFocus)
         const std::vector<int> *candidates = m_sorted.get();
         if (m_filtered && next.narrows(m_filter))
             candidates = m_filtered.get();
-        std::vector<int> v;
-        if (!candidates && next.isEmpty()) {
-            v.resize(size_t(m_rows->rowCount()));
-            for (int i = 0; i < int(v.size()); ++i)
-                v[size_t(i)] = i;
-        } else {
-            v = next.apply(*m_rows, cols, candidates);
-        }
-        result = std::make_shared<const std::vector<int>>(std::move(v));
+        // Every row in the query's order needs no order of its own (a million
+        // rows would cost 4 MB for nothing).
+        if (candidates || !next.isEmpty())
+            result = std::make_shared<const std::vector<int>>(next.apply(*m_rows, cols, candidates));
     }
     m_filter = next;
     m_filtered = result;
@@ -528,9 +523,11 @@ void TcxGrid::applyFilter(bool keepFocus)
     if (focusedRecord >= 0 && m_filtered) {
         auto it = std::find(m_filtered->begin(), m_filtered->end(), focusedRecord);
         pos = it == m_filtered->end() ? 0 : int(it - m_filtered->begin());
+    } else if (focusedRecord >= 0 && m_rows && focusedRecord < m_rows->rowCount()) {
+        pos = focusedRecord;
     }
     m_model->setSortIndicator(m_sortColumn, m_sortOrder);
-    m_model->reset(m_rows, m_filtered ? m_filtered : std::make_shared<const std::vector<int>>(), m_columns);
+    m_model->reset(m_rows, m_filtered, m_columns);
     if (m_query && m_query->Active()) {
         m_syncing = true;
         m_query->setViewOrder(m_filtered, pos);
@@ -549,9 +546,9 @@ void TcxGrid::updateFooter()
         if (c->footer == TcxGridColumn::Sum && c->storeColumn >= 0)
             sumCols.push_back(c->storeColumn);
     m_sums.assign(sumCols.size(), Money());
-    if (m_rows && m_filtered && !sumCols.empty()) {
-        const std::vector<int> &rows = *m_filtered;
-        const int n = int(rows.size());
+    if (m_rows && !sumCols.empty()) {
+        const std::vector<int> *rows = m_filtered.get();
+        const int n = rowCount();
         const int blocks = n < 50000 ? 1 : std::max(1, QThread::idealThreadCount()) * 2;
         std::vector<std::vector<qint64>> part(static_cast<size_t>(blocks), std::vector<qint64>(sumCols.size(), 0));
         std::vector<int> ids(static_cast<size_t>(blocks));
@@ -564,13 +561,11 @@ void TcxGrid::updateFooter()
             std::vector<qint64> &acc = part[size_t(b)];
             const int from = int(qint64(n) * b / blocks), to = int(qint64(n) * (b + 1) / blocks);
             for (int i = from; i < to; ++i)
-                store.visitRow(rows[size_t(i)], [&](int col, FieldType t, const char *p) {
+                store.visitRow(rows ? (*rows)[size_t(i)] : i, [&](int col, FieldType t, const char *p) {
                     const int k = slot[size_t(col)];
                     if (k < 0 || !p || t != FieldType::Money)
                         return;
-                    qint64 v;
-                    std::memcpy(&v, p, 8);
-                    acc[size_t(k)] += v;
+                    acc[size_t(k)] += RowStore::readInteger(p);
                 });
         };
         if (blocks == 1)
@@ -625,7 +620,9 @@ QString TcxGrid::footerText(const QString &columnName) const
 
 int TcxGrid::rowCount() const
 {
-    return m_filtered ? int(m_filtered->size()) : 0;
+    if (!m_rows)
+        return 0;
+    return m_filtered ? int(m_filtered->size()) : m_rows->rowCount();
 }
 
 int TcxGrid::FocusedRowIndex() const
@@ -720,8 +717,13 @@ void TcxGrid::setBookmark()
 
 void TcxGrid::gotoBookmark()
 {
-    if (m_bookmarkRecord < 0 || !m_filtered)
+    if (m_bookmarkRecord < 0 || !m_rows)
         return;
+    if (!m_filtered) {
+        if (m_bookmarkRecord < m_rows->rowCount())
+            setFocusedRowIndex(m_bookmarkRecord);
+        return;
+    }
     auto it = std::find(m_filtered->begin(), m_filtered->end(), m_bookmarkRecord);
     if (it != m_filtered->end())
         setFocusedRowIndex(int(it - m_filtered->begin()));
@@ -814,7 +816,7 @@ int TcxGrid::FindColumnByFieldName(const QString &field) const
 
 int TcxGrid::FilteredRecordIndex(int position) const
 {
-    return (*m_filtered)[size_t(position)];
+    return m_filtered ? (*m_filtered)[size_t(position)] : position;
 }
 
 bool TcxGrid::IsNull(int record, int column) const

@@ -55,7 +55,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     QString displayText(int row, int column) const;
-    int recordAt(int row) const { return (*m_order)[size_t(row)]; }
+    int recordAt(int row) const { return m_order ? (*m_order)[size_t(row)] : row; }
     void setSortIndicator(int column, Qt::SortOrder order) { m_sortColumn = column; m_sortOrder = order; }
 
 private:
@@ -206,7 +206,7 @@ private:
     QPointer<TIBOQuery> m_query;
     std::shared_ptr<const RowStore> m_rows;
     std::shared_ptr<const std::vector<int>> m_sorted;   // all rows in the shown sort order
-    std::shared_ptr<const std::vector<int>> m_filtered; // what the view shows
+    std::shared_ptr<const std::vector<int>> m_filtered; // what the view shows; null: every row as stored
     TFindFilter m_filter;
     std::vector<Money> m_sums; // footer sums, in column order
     int m_sortColumn = -1;
