@@ -1,0 +1,75 @@
+#pragma once
+// The settings dialog: shows the global settings, checks them on Save, writes
+// the settings row and then the globals. The report logo file is copied in or
+// deleted at once, whatever the dialog's outcome.
+
+#include <QDialog>
+
+class TData;
+class TcxCurrencyEdit;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+
+class TSettings : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TSettings(QWidget *owner = nullptr);
+
+    TData *dmData = nullptr; // the UPDATE runs on its connection
+
+    QTabWidget *cxPageControl = nullptr;
+    QWidget *cxTabSheetOWNER = nullptr;
+    QWidget *cxTabSheetOTHER = nullptr;
+    QWidget *cxTabSheet1 = nullptr;
+
+    QLineEdit *cxTextEditCOMPANY = nullptr;
+    QLineEdit *cxTextEditPHONE = nullptr;
+    QLineEdit *cxTextEditNAME = nullptr;
+    QLineEdit *cxTextEditMOBILE = nullptr;
+    QLineEdit *cxTextEditADDR1 = nullptr;
+    QLineEdit *cxTextEditADDR2 = nullptr;
+    QLineEdit *cxTextEditSUBURB = nullptr;
+    QComboBox *cxComboBoxSTATE = nullptr;
+    QLineEdit *cxTextEditPCODE = nullptr;
+    QLineEdit *cxTextEditEMAIL = nullptr;
+    QLineEdit *cxTextEditWEBSITE = nullptr;
+
+    QLineEdit *cxTextEditINVOICENUM = nullptr;
+    TcxCurrencyEdit *cxCurrencyEditGST = nullptr;
+    QSpinBox *cxSpinEditGSTDIV = nullptr;
+    QLineEdit *cxMaskEditABN = nullptr;
+
+    QLabel *cxImageLOGO = nullptr;
+    QPushButton *cxButtonLOAD = nullptr;
+    QPushButton *cxButtonCLEAR = nullptr;
+
+    QPushButton *cxButtonCANCEL = nullptr;
+    QPushButton *cxButtonSAVE = nullptr;
+
+    // The ABN as stored: the fourteen characters of the mask with untyped
+    // positions as blanks, or empty when no digit has been typed.
+    QString abnText() const;
+    static QString logoFileName(); // pllogo.png in the program folder
+
+    void FormActivate();
+    void LoadSettings();
+    bool ValidSettings();
+    void SaveSettings(); // throws when the database refuses the row
+    void cxButtonSAVEClick();
+    void cxButtonCANCELClick();
+    void cxButtonLOADClick();
+    void cxButtonCLEARClick();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void showLogo();
+    bool bFirst = true;
+};
