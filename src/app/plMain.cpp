@@ -529,12 +529,42 @@ void Tmain::miAboutClick()
     delete dlg;
 }
 
+#ifdef HAVE_BACKUP
+static TBackupUi backupUi(Tmain *w)
+{
+    TBackupUi ui;
+    ui.parent = w;
+    ui.setStatusText = [w](const QString &t) { w->statusPanel0->setText(t); };
+    ui.progressBar = w->progressBar;
+    ui.reloadAfterRestore = [w] {
+        // What was restored is what the user sees: settings, title, journal.
+        try {
+            LoadSettings(w->dmData);
+            w->setWindowTitle(QStringLiteral("Purselog - ") + sOwnersCompany);
+            if (!w->dmData->qryAccounts.SQL().isEmpty())
+                w->dmData->qryAccounts.Open();
+        } catch (const std::exception &e) {
+            ShowException(e);
+        }
+        w->ReloadData();
+        w->cxGrid->setDataSource(&w->dmData->qryPurselog);
+    };
+    return ui;
+}
+#endif
+
 void Tmain::miBackupClick()
 {
+#ifdef HAVE_BACKUP
+    RunBackup(backupUi(this));
+#endif
 }
 
 void Tmain::miRestoreClick()
 {
+#ifdef HAVE_BACKUP
+    RunRestore(backupUi(this));
+#endif
 }
 
 // --- reports ----------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QToolButton>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QtTest>
 
@@ -34,6 +36,7 @@ private slots:
     void aboutShowsVersions();
     void sortByHeader();
     void incrementalSearchAndNavigator();
+    void restoreShowsRestoredBooks();
 
 private:
     static QString focusedPayee(Tmain &w);
@@ -394,6 +397,33 @@ void TestMain::incrementalSearchAndNavigator()
     QVERIFY(w.dmData->qryPurselog.Eof());
     w.findChild<QToolButton *>(QStringLiteral("cxButtonNEXT"))->click();
     QCOMPARE(msg.beeps, 1);
+}
+
+void TestMain::restoreShowsRestoredBooks()
+{
+    TestBooks books;
+    addDays(books, 2);
+    books.closeDb();
+    MsgResponder msg;
+    FileResponder files;
+    Tmain w;
+    QDir().mkpath(books.dir() + QStringLiteral("backups"));
+    const QString archive = books.dir() + QStringLiteral("backups/saved.zip");
+    files.answers.enqueue(archive);
+    w.findChild<QAction *>(QStringLiteral("miBackup"))->trigger();
+    QVERIFY2(QFile::exists(archive), qPrintable(msg.messages().join(QLatin1Char('\n'))));
+
+    // A change after the backup, then the restore brings the saved books back.
+    msg.answers.enqueue(mrYes);
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonCOPY"))->click();
+    QCOMPARE(w.cxGrid->rowCount(), 3);
+    files.answers.enqueue(archive);
+    w.findChild<QAction *>(QStringLiteral("miRestore"))->trigger();
+    QCOMPARE(msg.errorCount(), 0);
+    QVERIFY(msg.messages().last().endsWith(QStringLiteral("data files successfully restored")));
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Purselog - TEST CO"));
+    QCOMPARE(books.count(), 2);
 }
 
 QTEST_MAIN(TestMain)
