@@ -194,6 +194,9 @@ QFont ReportQFont(const TQRFont &f)
     q.setItalic(f.italic);
     q.setUnderline(f.underline);
     q.setKerning(false);
+    // Unhinted glyphs keep the same widths at every size, so a text fitted
+    // once fits on the screen, the printer and the PDF alike.
+    q.setHintingPreference(QFont::PreferNoHinting);
     return q;
 }
 

@@ -140,6 +140,15 @@ TQRLabel *TQRReportForm::AddHeading(TQRBand *band, const QString &name, const QS
     return l;
 }
 
+void TQRReportForm::KeepHeadingsAboveRule(TQRBand *band, double ruleTop)
+{
+    for (const auto &e : band->elements()) {
+        auto *l = dynamic_cast<TQRLabel *>(e.get());
+        if (l && l->WordWrap && (l->Alignment & Qt::AlignBottom) && l->Rect.bottom() > ruleTop - 0.4)
+            l->Rect.moveBottom(ruleTop - 0.4);
+    }
+}
+
 TQRLabel *TQRReportForm::AddValue(TQRBand *band, const QString &name, double x, double w, int align, double size)
 {
     const double h = band->Height - 1.0;

@@ -69,6 +69,8 @@ protected:
     // them) and one-line value boxes of a detail band.
     static TQRLabel *AddHeading(TQRBand *band, const QString &name, const QString &caption, double x, double top,
                                 double w, int align = Qt::AlignLeft);
+    // Headings stand on their rule: boxes reaching past it move up to end just above it.
+    static void KeepHeadingsAboveRule(TQRBand *band, double ruleTop);
     static TQRLabel *AddValue(TQRBand *band, const QString &name, double x, double w, int align = Qt::AlignLeft,
                               double size = 8);
     static TQRLabel *AddTotal(TQRBand *band, const QString &name, double x, double w, double size = 9);

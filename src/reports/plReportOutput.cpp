@@ -50,16 +50,19 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
             }
             const QString t = page.itemText(it);
             const int flags = doc.styles[it.style].hAlign | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
-            // The text was fitted on the reference device; a coarser device
-            // may draw it a little wider, and the box still holds it.
-            const bool clip = QFontMetricsF(p.font(), p.device()).horizontalAdvance(t) > r.width() + 0.5;
-            if (clip) {
+            // The text was fitted on the reference device; a screen's hinted
+            // glyphs can come out a little wider, and are then narrowed to the
+            // box rather than cut.
+            const double advance = QFontMetricsF(p.font(), p.device()).horizontalAdvance(t);
+            if (advance > r.width() + 0.5 && r.width() > 0) {
                 p.save();
-                p.setClipRect(r.adjusted(0, -r.height(), 0, r.height()));
-            }
-            p.drawText(r, flags, t);
-            if (clip)
+                p.translate(r.topLeft());
+                p.scale(r.width() / advance, 1.0);
+                p.drawText(QRectF(0, 0, advance, r.height()), flags, t);
                 p.restore();
+            } else {
+                p.drawText(r, flags, t);
+            }
             break;
         }
         }

@@ -124,6 +124,9 @@ TQRPreview::TQRPreview(TQRReportForm &form, TQRDocument doc, QWidget *parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("QRPreviewScroll"));
     m_scroll->setAlignment(Qt::AlignCenter);
+    QPalette desk = m_scroll->palette();
+    desk.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+    m_scroll->setPalette(desk);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new TQRPreviewPage(m_scroll);
     m_scroll->setWidget(m_view);

@@ -21,6 +21,7 @@ TQRAccountsList::TQRAccountsList() : TQRReportForm(QPageLayout::Portrait, 42.9),
     AddHeading(h, QStringLiteral("QRLabel2"), QStringLiteral("ACCOUNT CODE"), 18.8, 32.0, 34.1);
     AddHeading(h, QStringLiteral("QRLabel3"), QStringLiteral("ACCOUNT DESCRIPTION"), 60.3, 32.0, 123.3);
     h->addHLine(QStringLiteral("QRShape1"), 0, 40.5, QuickRep.BandWidth());
+    KeepHeadingsAboveRule(h, 40.5);
 
     DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 2.1, 13.0);

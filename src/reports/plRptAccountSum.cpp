@@ -34,6 +34,7 @@ TQRAccountsSum::TQRAccountsSum() : TQRReportForm(QPageLayout::Portrait, 44.2), d
     AddHeading(h, QStringLiteral("QRLabel4"), QStringLiteral("AMOUNT PAID"), 142.3, 33.1, 21.2, Qt::AlignRight);
     AddHeading(h, QStringLiteral("QRLabel5"), QStringLiteral("GST PAID"), 165.1, 33.1, 19.6, Qt::AlignRight);
     h->addHLine(QStringLiteral("QRShape1"), 0, 41.5, QuickRep.BandWidth());
+    KeepHeadingsAboveRule(h, 41.5);
 
     DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 2.1, 8.7);

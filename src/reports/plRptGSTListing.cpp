@@ -122,6 +122,7 @@ TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxM
     AddHeading(g, QStringLiteral("QRLabel7"), QStringLiteral("GST on Purchases"), 140.5, 9.8, 19.8, Qt::AlignRight);
     AddHeading(g, QStringLiteral("QRLabel8"), QStringLiteral("GST on Payments"), 161.9, 9.8, 19.8, Qt::AlignRight);
     g->addHLine(QStringLiteral("QRShape1"), 0, 17.7, bw);
+    KeepHeadingsAboveRule(g, 17.7);
     QRGroup->BeforePrint = [this](TQRBand &, bool &) { QRGroupBeforePrint(); };
 
     DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 4.5);

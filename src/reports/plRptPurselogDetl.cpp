@@ -53,6 +53,7 @@ TQRPurselogDetl::TQRPurselogDetl() : TQRReportForm(QPageLayout::Landscape, 27.8)
     AddHeading(g, QStringLiteral("QRLabel8"), QStringLiteral("AMOUNT PAID"), 225.7, 13.2, 23.8, Qt::AlignRight);
     AddHeading(g, QStringLiteral("QRLabel9"), QStringLiteral("GST PAID"), 251.1, 13.2, 19.6, Qt::AlignRight);
     g->addHLine(QStringLiteral("QRShape1"), 0, 22.0, bw);
+    KeepHeadingsAboveRule(g, 22.0);
     QRGroupACCOUNT->BeforePrint = [this](TQRBand &, bool &) { QRGroupACCOUNTBeforePrint(); };
 
     DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);

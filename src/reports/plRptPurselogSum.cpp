@@ -27,6 +27,7 @@ TQRPurselogSum::TQRPurselogSum() : TQRReportForm(QPageLayout::Landscape, 44.2)
     AddHeading(h, QStringLiteral("QRLabel9"), QStringLiteral("AMOUNT PAID"), 228.3, 33.1, 21.2, Qt::AlignRight);
     AddHeading(h, QStringLiteral("QRLabel10"), QStringLiteral("GST PAID"), 251.1, 33.1, 19.6, Qt::AlignRight);
     h->addHLine(QStringLiteral("QRShape1"), 0, 41.5, QuickRep.BandWidth());
+    KeepHeadingsAboveRule(h, 41.5);
 
     DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 0.8, 7.9);
