@@ -105,9 +105,9 @@ void commitSaveFile(QSaveFile &f)
 QString cssFamily(const QString &family)
 {
     if (family == QLatin1String("Arial Narrow"))
-        return QStringLiteral("'Arial Narrow','Liberation Sans Narrow',Arial,sans-serif");
+        return QStringLiteral("'Arial Narrow','Liberation Sans Narrow','DejaVu Sans Condensed',sans-serif");
     if (family == QLatin1String("Arial"))
-        return QStringLiteral("Arial,'Liberation Sans',Helvetica,sans-serif");
+        return QStringLiteral("Arial,'Liberation Sans',Helvetica,'DejaVu Sans Condensed',sans-serif");
     return QStringLiteral("'%1',sans-serif").arg(family);
 }
 

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private slots:
     void runWithoutOptions_data();
     void runWithoutOptions();
     void previewPagesZoomAndFiles();
+    void printsThroughAPrinter();
     void generationFailureShowsError();
     void shadingGoesOnTotalsRestart();
     void ownerBlockAndLogo_data();
@@ -368,6 +370,27 @@ void TestReportFrame::previewPagesZoomAndFiles()
     QFile h(html);
     QVERIFY(h.open(QIODevice::ReadOnly));
     QVERIFY(h.readAll().contains("$660.00"));
+}
+
+void TestReportFrame::printsThroughAPrinter()
+{
+    // What the print dialog hands over: a printer, here one that writes a file.
+    TQRPurselogSum rep;
+    rep.dStartDate = QDate(2024, 6, 1);
+    rep.dEndDate = QDate(2024, 6, 30);
+    rep.sJrnlType = QStringLiteral("PURCHASES");
+    const QString file = m_books->dir() + QStringLiteral("printed.pdf");
+    for (int copy = 0; copy < 2; ++copy) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        rep.Print(printer);
+        const QStringList pages = PdfPages(file);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages.first().contains(QLatin1String("PURSELOG SUMMARY REPORT")));
+        QVERIFY(pages.last().contains(QLatin1String("Page -3-")));
+        QCOMPARE(LinesWith(pages.last(), QStringLiteral("$660.00 ")).size(), 1); // the same totals each time
+    }
 }
 
 void TestReportFrame::generationFailureShowsError()
