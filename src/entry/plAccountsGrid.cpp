@@ -1,0 +1,298 @@
+#include "plAccountsGrid.h"
+
+#include "plAccountsEdit.h"
+#include "plData.h"
+#include "plGlobals.h"
+#include "plHints.h"
+#include "plJournalGrid.h"
+#include "plMsgBox.h"
+
+#if __has_include("plReports.h")
+#include "plReports.h"
+#define HAVE_ACCOUNT_REPORTS 1
+#endif
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kListSql = QStringLiteral("select * from accounts order by accountcode;");
+const QString kInUseSql = QStringLiteral("select count(*) as iMyCount from purselog where accountcode = :accountcode;");
+} // namespace
+
+TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
+{
+    // FormCreate
+    bFirst = true;
+
+    setObjectName(QStringLiteral("Accounts"));
+    setWindowTitle(QStringLiteral("Accounts List"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    setFixedSize(675, 566);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    cxGrid = new TcxGrid(this);
+    cxGrid->setObjectName(QStringLiteral("cxGrid"));
+    cxGrid->setViewName(QStringLiteral("cxGridDBTV"));
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QStringLiteral("PID"), 70);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVACNTNAME"), QStringLiteral("ACCOUNTCODE"), QStringLiteral("CODE"), 100);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVACNTTYPE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ACCOUNT TYPE"), 470);
+    cxGrid->setColumnsSizable(false);
+    lay->addWidget(cxGrid, 1);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("panelButtons"));
+    panel->setFixedHeight(60);
+    lay->addWidget(panel);
+
+    connect(button(panel, "cxButtonFIRST", QStringLiteral("&First"),
+                   QStringLiteral("First Account|Position to the first account code in the list"), 5, 4, 46),
+            &QToolButton::clicked, this, &TAccounts::cxButtonFIRSTClick);
+    connect(button(panel, "cxButtonPREV", QStringLiteral("&Prev"),
+                   QStringLiteral("Previous Account|Position to the previous account code in the list"), 8, 54, 46),
+            &QToolButton::clicked, this, &TAccounts::cxButtonPREVClick);
+    connect(button(panel, "cxButtonNEXT", QStringLiteral("&Next"),
+                   QStringLiteral("Next Account|Position to the next account code in the list"), 7, 104, 46),
+            &QToolButton::clicked, this, &TAccounts::cxButtonNEXTClick);
+    connect(button(panel, "cxButtonLAST", QStringLiteral("&Last"),
+                   QStringLiteral("Last Account|Position to the last account code in the list"), 6, 154, 46),
+            &QToolButton::clicked, this, &TAccounts::cxButtonLASTClick);
+    connect(button(panel, "cxButtonADD", QStringLiteral("&Add"), QStringLiteral("Add Account|Add a new account code"), 0,
+                   216, 46),
+            &QToolButton::clicked, this, &TAccounts::cxButtonADDClick);
+    connect(button(panel, "cxButtonDELETE", QStringLiteral("&Delete"),
+                   QStringLiteral("Delete Account|Delete the current highlighted account code"), 1, 266, 46),
+            &QToolButton::clicked, this, &TAccounts::cxButtonDELETEClick);
+    connect(button(panel, "cxButtonEDIT", QStringLiteral("&Edit"),
+                   QStringLiteral("Edit Account|Edit the current highlighted account code"), 2, 316, 46),
+            &QToolButton::clicked, this, &TAccounts::cxButtonEDITClick);
+    auto *print = button(panel, "cxButtonPRINT", QStringLiteral("&Print ALL"),
+                         QStringLiteral("Print All Accounts|Print a listing of all account codes"), 9, 380, 63);
+    connect(print, &QToolButton::clicked, this, &TAccounts::cxButtonPRINTClick);
+    auto *list = button(panel, "cxButtonACCOUNTSLIST", QStringLiteral("&Account List"),
+                        QStringLiteral("Print List|Print a list of all account codes and descriptions"), 10, 447, 77);
+    connect(list, &QToolButton::clicked, this, &TAccounts::cxButtonACCOUNTSLISTClick);
+#ifndef HAVE_ACCOUNT_REPORTS
+    print->setEnabled(false);
+    list->setEnabled(false);
+#endif
+    connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"),
+                   QStringLiteral("Exit Accounts|Close the accounts grid form"), 4, 625, 46),
+            &QToolButton::clicked, this, &QWidget::close);
+
+    connect(cxGrid, &TcxGrid::doubleClicked, this, [this] { AccountEdit(currentPid()); });
+
+    // Every key is seen by the window first (Esc closes it from anywhere).
+    qApp->installEventFilter(this);
+}
+
+TAccounts::~TAccounts()
+{
+    // FormDestroy
+    qApp->removeEventFilter(this);
+    cxGrid->setDataSource(nullptr);
+    if (dmAccounts) {
+        dmAccounts->qryAccounts.Close();
+        delete dmAccounts;
+        dmAccounts = nullptr;
+    }
+}
+
+QToolButton *TAccounts::button(QWidget *panel, const char *name, const QString &caption, const QString &hint,
+                               int picture, int left, int width)
+{
+    auto *b = new QToolButton(panel);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setIcon(PurselogImage(picture));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setGeometry(left, 8, width, 44);
+    SetHint(b, hint);
+    return b;
+}
+
+void TAccounts::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    FormActivate();
+}
+
+void TAccounts::FormActivate()
+{
+    if (!bFirst)
+        return;
+    bFirst = false;
+    dmAccounts = new TData(this, false);
+    try {
+        dmAccounts->DataModuleCreate();
+        openList();
+    } catch (const std::exception &ex) {
+        ShowException(ex);
+    }
+    cxGrid->setDataSource(&dmAccounts->qryAccounts);
+    cxGrid->view()->setFocus();
+}
+
+void TAccounts::openList()
+{
+    TIBOQuery &q = dmAccounts->qryAccounts;
+    q.Close();
+    q.setSQL(kListSql);
+    q.setDatabase(&dmAccounts->IBODatabase);
+    q.Open();
+}
+
+bool TAccounts::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QWidget *>(o)->window() == this) {
+        if (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+int TAccounts::currentPid() const
+{
+    if (!dmAccounts)
+        return 0;
+    const TIBOQuery &q = dmAccounts->qryAccounts;
+    if (!q.Active() || q.currentRecord() < 0)
+        return 0; // no row: the editor adds
+    return q.FieldByName(QStringLiteral("PID")).AsInteger();
+}
+
+// --- navigation -------------------------------------------------------------
+
+void TAccounts::cxButtonFIRSTClick()
+{
+    if (!dmAccounts || dmAccounts->qryAccounts.Bof())
+        MessageBeep(0);
+    else
+        cxGrid->First();
+}
+
+void TAccounts::cxButtonPREVClick()
+{
+    if (!dmAccounts || dmAccounts->qryAccounts.Bof())
+        MessageBeep(0);
+    else
+        cxGrid->Prior();
+}
+
+void TAccounts::cxButtonNEXTClick()
+{
+    if (!dmAccounts || dmAccounts->qryAccounts.Eof())
+        MessageBeep(0);
+    else
+        cxGrid->Next();
+}
+
+void TAccounts::cxButtonLASTClick()
+{
+    if (!dmAccounts || dmAccounts->qryAccounts.Eof())
+        MessageBeep(0);
+    else
+        cxGrid->Last();
+}
+
+// --- accounts ---------------------------------------------------------------
+
+void TAccounts::cxButtonADDClick()
+{
+    AccountEdit(0);
+}
+
+void TAccounts::cxButtonEDITClick()
+{
+    AccountEdit(currentPid());
+}
+
+void TAccounts::AccountEdit(int iPid)
+{
+    if (!dmAccounts)
+        return;
+    auto *dlg = new TEditAccount(this);
+    dlg->dmAcnts = dmAccounts;
+    dlg->iPid = iPid;
+    dlg->exec();
+    const QString saved = dlg->sAcntCode;
+    delete dlg;
+
+    TIBOQuery &q = dmAccounts->qryAccounts;
+    const int row = cxGrid->FocusedRowIndex();
+    try {
+        dmAccounts->IBODatabase.Commit();
+        openList(); // the rows are read again on the commit
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return;
+    }
+    cxGrid->setDataSource(nullptr);
+    cxGrid->setDataSource(&q);
+    cxGrid->refreshData();
+    // Stay on the account just saved, in its place in code order.
+    if (saved.isEmpty() || !q.Locate(QStringLiteral("ACCOUNTCODE"), saved, false))
+        cxGrid->setFocusedRowIndex(row);
+}
+
+void TAccounts::cxButtonDELETEClick()
+{
+    if (!dmAccounts)
+        return;
+    try {
+        const TIBOQuery &acc = dmAccounts->qryAccounts;
+        const QString sCode = acc.Active() && acc.currentRecord() >= 0
+                                  ? acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString()
+                                  : QString();
+        TIBOQuery &q = dmAccounts->qryPurselog;
+        q.Close();
+        q.setDatabase(&dmAccounts->IBODatabase);
+        q.setSQL(kInUseSql);
+        q.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(sCode);
+        q.Open();
+        const int iMyCount = q.FieldByName(QStringLiteral("iMyCount")).AsInteger();
+        q.Close();
+        if (iMyCount != 0) {
+            ShowMsg(QStringLiteral("ACCOUNT INUSE"), QStringLiteral("This account has existing purselog entries - cannot delete!"),
+                    mtError, mbOK, 0, 1, 0);
+            return;
+        }
+        if (ShowMsg(QStringLiteral("DELETE ACCOUNT"), QStringLiteral("Delete this Account number ?"), mtConfirmation,
+                    mbYes | mbNo, 0, 1, 0)
+            == mrYes)
+            dmAccounts->qryAccounts.Delete(); // the grid follows the query
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+// --- reports ----------------------------------------------------------------
+
+void TAccounts::cxButtonPRINTClick()
+{
+    PrintAllLedgerAccounts();
+}
+
+void TAccounts::PrintAllLedgerAccounts()
+{
+#ifdef HAVE_ACCOUNT_REPORTS
+    RunAccountSummaryReport();
+#endif
+}
+
+void TAccounts::cxButtonACCOUNTSLISTClick()
+{
+#ifdef HAVE_ACCOUNT_REPORTS
+    RunAccountsListReport();
+#endif
+}
