@@ -106,7 +106,7 @@ else
 fi
 
 # 5. Backup and restore of a program folder.
-if "$bin/purselog-admin" backup --help > /dev/null 2>&1 || [ -f "$top/src/app/plBackup.cpp" ]; then
+if [ -f "$top/src/app/plBackup.cpp" ]; then
   pf=$out/folder-$folder_mb
   if [ ! -d "$pf" ]; then
     mkdir -p "$pf/backups" "$pf/data"
