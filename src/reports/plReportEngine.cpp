@@ -46,6 +46,28 @@ QString cutToWidth(const QFontMetricsF &fm, const QString &text, double widthMm)
     return text.left(lo);
 }
 
+// Fonts and their metrics on the reference device, made once per font.
+struct FontInfo
+{
+    TQRFont spec;
+    QFont font;
+    QFontMetricsF fm;
+    double lineH; // mm
+};
+
+const FontInfo &fontInfo(const TQRFont &f)
+{
+    static std::vector<std::unique_ptr<FontInfo>> cache;
+    for (const auto &i : cache)
+        if (i->spec == f)
+            return *i;
+    const QFont font = ReportQFont(f);
+    QFontMetricsF fm(font, &referenceDevice());
+    const double lineH = fm.height() / PxPerMm;
+    cache.push_back(std::make_unique<FontInfo>(FontInfo{f, font, fm, lineH}));
+    return *cache.back();
+}
+
 struct Snapshot
 {
     TQRDocument &doc;
@@ -79,9 +101,10 @@ struct Snapshot
     // Lines of a label, fitted to its box, placed by its vertical alignment.
     void label(const TQRLabel &l, const QString &caption)
     {
-        const QFont font = ReportQFont(l.Font);
-        const QFontMetricsF fm(font, &referenceDevice());
-        const double lineH = fm.height() / PxPerMm;
+        const FontInfo &fi = fontInfo(l.Font);
+        const QFont &font = fi.font;
+        const QFontMetricsF &fm = fi.fm;
+        const double lineH = fi.lineH;
         double x = ox + l.Rect.x(), y = oy + l.Rect.y(), w = l.Rect.width(), h = l.Rect.height();
         const double maxW = std::max(0.0, bandWidth - l.Rect.x());
         if (l.AutoSize)
@@ -125,9 +148,9 @@ struct Snapshot
 
     void memo(const TQRMemo &m)
     {
-        const QFont font = ReportQFont(m.Font);
-        const QFontMetricsF fm(font, &referenceDevice());
-        const double lineH = fm.height() / PxPerMm;
+        const FontInfo &fi = fontInfo(m.Font);
+        const QFontMetricsF &fm = fi.fm;
+        const double lineH = fi.lineH;
         const quint16 style = doc.styleIndex(TQRStyle{m.Font, m.Alignment & Qt::AlignHorizontal_Mask});
         const double x = ox + m.Rect.x(), y = oy + m.Rect.y();
         for (int i = 0; i < m.Lines.size(); ++i) {

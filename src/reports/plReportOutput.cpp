@@ -19,6 +19,7 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     std::vector<std::unique_ptr<QFont>> fonts(doc.styles.size());
+    std::vector<std::unique_ptr<QFontMetricsF>> metrics(doc.styles.size());
     int currentStyle = -1;
     for (const TQRItem &it : page.items) {
         const QRectF r(it.x * sx, it.y * sy, it.w * sx, it.h * sy);
@@ -42,8 +43,11 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
             if (it.style >= doc.styles.size())
                 break;
             if (int(it.style) != currentStyle) {
-                if (!fonts[it.style])
+                if (!fonts[it.style]) {
                     fonts[it.style] = std::make_unique<QFont>(ReportQFont(doc.styles[it.style].font));
+                    p.setFont(*fonts[it.style]);
+                    metrics[it.style] = std::make_unique<QFontMetricsF>(p.font(), p.device());
+                }
                 p.setFont(*fonts[it.style]);
                 p.setPen(Qt::black);
                 currentStyle = it.style;
@@ -53,7 +57,7 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
             // The text was fitted on the reference device; a screen's hinted
             // glyphs can come out a little wider, and are then narrowed to the
             // box rather than cut.
-            const double advance = QFontMetricsF(p.font(), p.device()).horizontalAdvance(t);
+            const double advance = metrics[it.style]->horizontalAdvance(t);
             if (advance > r.width() + 0.5 && r.width() > 0) {
                 p.save();
                 p.translate(r.topLeft());
