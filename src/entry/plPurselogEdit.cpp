@@ -140,23 +140,23 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     boldLabel(this, QStringLiteral("Amount Paid"), 8, 252);
     cxCurrencyEditAMOUNT = new TcxCurrencyEdit(this);
     cxCurrencyEditAMOUNT->setObjectName(QStringLiteral("cxCurrencyEditAMOUNT"));
-    cxCurrencyEditAMOUNT->setGeometry(8, 268, 110, 22);
+    cxCurrencyEditAMOUNT->setGeometry(8, 268, 100, 22);
     SetHint(cxCurrencyEditAMOUNT, QStringLiteral("Amount for this purselog item"));
 
     cxCheckBoxINCLUDESGST = new QCheckBox(QStringLiteral("Includes GST"), this);
     cxCheckBoxINCLUDESGST->setObjectName(QStringLiteral("cxCheckBoxINCLUDESGST"));
-    cxCheckBoxINCLUDESGST->setGeometry(126, 268, 104, 22);
+    cxCheckBoxINCLUDESGST->setGeometry(114, 268, 100, 22);
 
-    boldLabel(this, QStringLiteral("GST Amount"), 236, 252);
+    boldLabel(this, QStringLiteral("GST Amount"), 218, 252);
     cxCurrencyEditGST = new TcxCurrencyEdit(this);
     cxCurrencyEditGST->setObjectName(QStringLiteral("cxCurrencyEditGST"));
-    cxCurrencyEditGST->setGeometry(236, 268, 100, 22);
+    cxCurrencyEditGST->setGeometry(218, 268, 90, 22);
     cxCurrencyEditGST->setEnabled(false);
     SetHint(cxCurrencyEditGST, QStringLiteral("Amount for this purselog item"));
 
     cxCheckBoxOVERRIDEGST = new QCheckBox(QStringLiteral("Over-ride GST Calculation"), this);
     cxCheckBoxOVERRIDEGST->setObjectName(QStringLiteral("cxCheckBoxOVERRIDEGST"));
-    cxCheckBoxOVERRIDEGST->setGeometry(344, 268, 146, 22);
+    cxCheckBoxOVERRIDEGST->setGeometry(314, 268, 178, 22);
 
     cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
     cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
