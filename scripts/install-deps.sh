@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages Purselog needs to build, run and test,
 # when any of them is missing.
 set -euo pipefail
-pkgs=(qt6-base-dev libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
+pkgs=(qt6-base-dev fonts-liberation libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
       libzip-dev libsodium-dev cmake g++ make pkg-config xvfb xauth poppler-utils imagemagick zip unzip python3)
 missing=()
 for p in "${pkgs[@]}"; do

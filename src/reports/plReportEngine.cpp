@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+
+#include "plReportText.h"
 #include <QPageSize>
 #include <QTextLayout>
 
@@ -26,11 +28,31 @@ const QImage &referenceDevice()
     return img;
 }
 
+// Fonts and their metrics on the reference device, made once per font.
+struct FontInfo
+{
+    TQRFont spec;
+    QFont font;
+    QFontMetricsF fm;
+    double lineH; // mm
+    std::unique_ptr<TSimpleTextFont> simple;
+
+    double advance(const QString &t) const
+    {
+        double w;
+        return simple->width(t, &w) ? w : fm.horizontalAdvance(t);
+    }
+};
+
 // The longest beginning of `text` that fits `widthMm` (whole characters only:
 // what does not fit is cut off, never squeezed or wrapped).
-QString cutToWidth(const QFontMetricsF &fm, const QString &text, double widthMm)
+QString cutToWidth(const FontInfo &fi, const QString &text, double widthMm)
 {
     const double limit = widthMm * PxPerMm + 0.01;
+    const int n = fi.simple->fittingPrefix(text, limit);
+    if (n >= 0)
+        return n == text.size() ? text : text.left(n);
+    const QFontMetricsF &fm = fi.fm;
     if (fm.horizontalAdvance(text) <= limit)
         return text;
     int lo = 0, hi = int(text.size());
@@ -46,15 +68,6 @@ QString cutToWidth(const QFontMetricsF &fm, const QString &text, double widthMm)
     return text.left(lo);
 }
 
-// Fonts and their metrics on the reference device, made once per font.
-struct FontInfo
-{
-    TQRFont spec;
-    QFont font;
-    QFontMetricsF fm;
-    double lineH; // mm
-};
-
 const FontInfo &fontInfo(const TQRFont &f)
 {
     static std::vector<std::unique_ptr<FontInfo>> cache;
@@ -64,7 +77,9 @@ const FontInfo &fontInfo(const TQRFont &f)
     const QFont font = ReportQFont(f);
     QFontMetricsF fm(font, &referenceDevice());
     const double lineH = fm.height() / PxPerMm;
-    cache.push_back(std::make_unique<FontInfo>(FontInfo{f, font, fm, lineH}));
+    auto info = std::make_unique<FontInfo>(FontInfo{f, font, fm, lineH, nullptr});
+    info->simple = std::make_unique<TSimpleTextFont>(font, f.size * RefDpi / 72.0);
+    cache.push_back(std::move(info));
     return *cache.back();
 }
 
@@ -74,6 +89,8 @@ struct Snapshot
     TQRPage &page;
     double ox, oy, bandWidth;
     TQRContext ctx;
+    QColor bandColor;     // of the band being printed
+    double bandHeight = 0;
 
     void fill(double x, double y, double w, double h, const QColor &c)
     {
@@ -108,8 +125,10 @@ struct Snapshot
         double x = ox + l.Rect.x(), y = oy + l.Rect.y(), w = l.Rect.width(), h = l.Rect.height();
         const double maxW = std::max(0.0, bandWidth - l.Rect.x());
         if (l.AutoSize)
-            w = std::min(fm.horizontalAdvance(caption) / PxPerMm + 0.5, maxW);
-        if (l.Color.isValid() && l.Color != Qt::white)
+            w = std::min(fi.advance(caption) / PxPerMm + 0.5, maxW);
+        // A label shaded like its band adds nothing to the page but bytes.
+        const bool insideBand = l.Rect.top() >= 0 && l.Rect.bottom() <= bandHeight + 0.001;
+        if (l.Color.isValid() && l.Color != Qt::white && !(l.Color == bandColor && insideBand))
             fill(x, y, w, h, l.Color);
 
         QStringList lines;
@@ -143,7 +162,7 @@ struct Snapshot
             top = y + (h - block) / 2;
         const quint16 style = doc.styleIndex(TQRStyle{l.Font, l.Alignment & Qt::AlignHorizontal_Mask});
         for (int i = 0; i < lines.size(); ++i)
-            text(cutToWidth(fm, lines.at(i), w), style, x, top + i * lineH, w, lineH);
+            text(cutToWidth(fi, lines.at(i), w), style, x, top + i * lineH, w, lineH);
     }
 
     void memo(const TQRMemo &m)
@@ -156,12 +175,14 @@ struct Snapshot
         for (int i = 0; i < m.Lines.size(); ++i) {
             if ((i + 1) * lineH > m.Rect.height() + 0.05)
                 break;
-            text(cutToWidth(fm, m.Lines.at(i), m.Rect.width()), style, x, y + i * lineH, m.Rect.width(), lineH);
+            text(cutToWidth(fi, m.Lines.at(i), m.Rect.width()), style, x, y + i * lineH, m.Rect.width(), lineH);
         }
     }
 
     void band(const TQRBand &b)
     {
+        bandColor = b.Color;
+        bandHeight = b.Height;
         if (b.Color.isValid() && b.Color != Qt::white)
             fill(ox, oy, bandWidth, b.Height, b.Color);
         for (const auto &e : b.elements()) {

@@ -1,5 +1,7 @@
 #include "plReportOutput.h"
 
+#include "plReportText.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -11,6 +13,24 @@
 
 #include <memory>
 
+// Glyph tables per font and resolution, made once: a report paints
+// thousands of pages with the same few fonts.
+static const TSimpleTextFont &simpleFont(const TQRFont &spec, const QFont &font, double dpi)
+{
+    struct Entry
+    {
+        TQRFont spec;
+        double dpi;
+        std::unique_ptr<TSimpleTextFont> f;
+    };
+    static std::vector<Entry> cache;
+    for (const Entry &e : cache)
+        if (e.dpi == dpi && e.spec == spec)
+            return *e.f;
+    cache.push_back(Entry{spec, dpi, std::make_unique<TSimpleTextFont>(font, spec.size * dpi / 72.0)});
+    return *cache.back().f;
+}
+
 void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, double dpiX, double dpiY)
 {
     const double sx = dpiX / 25.4, sy = dpiY / 25.4;
@@ -20,6 +40,7 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     std::vector<std::unique_ptr<QFont>> fonts(doc.styles.size());
     std::vector<std::unique_ptr<QFontMetricsF>> metrics(doc.styles.size());
+    std::vector<const TSimpleTextFont *> simple(doc.styles.size());
     int currentStyle = -1;
     for (const TQRItem &it : page.items) {
         const QRectF r(it.x * sx, it.y * sy, it.w * sx, it.h * sy);
@@ -47,12 +68,35 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
                     fonts[it.style] = std::make_unique<QFont>(ReportQFont(doc.styles[it.style].font));
                     p.setFont(*fonts[it.style]);
                     metrics[it.style] = std::make_unique<QFontMetricsF>(p.font(), p.device());
+                    simple[it.style] = &simpleFont(doc.styles[it.style].font, *fonts[it.style], dpiY);
                 }
                 p.setFont(*fonts[it.style]);
                 p.setPen(Qt::black);
                 currentStyle = it.style;
             }
             const QString t = page.itemText(it);
+            // Plain text goes straight to glyphs (no layout per text); the
+            // placement is the one drawText would give.
+            QGlyphRun run;
+            double width = 0;
+            if (simple[it.style]->glyphRun(t, &run, &width)) {
+                const QFontMetricsF &fm = *metrics[it.style];
+                const double baseline = r.top() + (r.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+                const int h = doc.styles[it.style].hAlign;
+                if (width > r.width() + 0.5 && r.width() > 0) {
+                    p.save();
+                    p.translate(r.left(), baseline);
+                    p.scale(r.width() / width, 1.0);
+                    p.drawGlyphRun(QPointF(0, 0), run);
+                    p.restore();
+                } else {
+                    const double x = (h & Qt::AlignRight)     ? r.right() - width
+                                     : (h & Qt::AlignHCenter) ? r.left() + (r.width() - width) / 2
+                                                              : r.left();
+                    p.drawGlyphRun(QPointF(x, baseline), run);
+                }
+                break;
+            }
             const int flags = doc.styles[it.style].hAlign | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
             // The text was fitted on the reference device; a screen's hinted
             // glyphs can come out a little wider, and are then narrowed to the

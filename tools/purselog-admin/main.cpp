@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,6 +121,11 @@ int cmdGenerate(const Args &a)
 
 int main(int argc, char **argv)
 {
+    // Reports and archives build large buffers page after page; keep freed
+    // memory for the next page instead of handing it back to the system and
+    // faulting it in again.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     // Reports lay out text with real fonts, which needs a GUI application;
     // without a display it renders off screen.
     const bool gui = argc > 1 && QByteArray(argv[1]) == "report";
