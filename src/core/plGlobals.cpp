@@ -253,7 +253,8 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
     const QDate d(arrDate[2], arrDate[1], arrDate[0]);
     if (!d.isValid() || arrDate[0] < 1)
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
-    out = QDateTime(d, QTime(0, 0));
+    // Midnight, or where a clock change skips midnight the first moment of the day.
+    out = d.startOfDay();
     return true;
 }
 

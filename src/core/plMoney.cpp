@@ -22,13 +22,29 @@ Money::ParseResult Money::parse(QStringView text, int maxDecimals, QChar decimal
     int fracDigits = 0;
     bool seenPoint = false;
     bool anyDigit = false;
+    // Thousands separators only where they belong ("1,234.50"): "12,50" is
+    // someone's 12.50, never 1250.
+    bool grouped = false;
+    int groupDigits = 0;
+    auto groupsOk = [&] { return !grouped || groupDigits == 3; };
     for (QChar c : t) {
         if (c == decimalPoint && !seenPoint) {
+            if (!groupsOk()) {
+                r.error = ParseError::Syntax;
+                return r;
+            }
             seenPoint = true;
             continue;
         }
-        if (!seenPoint && c == QLatin1Char(',') && decimalPoint != QLatin1Char(','))
+        if (!seenPoint && c == QLatin1Char(',') && decimalPoint != QLatin1Char(',')) {
+            if (groupDigits == 0 || (grouped ? groupDigits != 3 : groupDigits > 3)) {
+                r.error = ParseError::Syntax;
+                return r;
+            }
+            grouped = true;
+            groupDigits = 0;
             continue;
+        }
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
             r.error = ParseError::Syntax;
             return r;
@@ -46,6 +62,7 @@ Money::ParseResult Money::parse(QStringView text, int maxDecimals, QChar decimal
             frac = frac * 10 + d;
             ++fracDigits;
         } else {
+            ++groupDigits;
             if (whole > (MaxRaw / Scale)) {
                 r.error = ParseError::TooLarge;
                 return r;
@@ -53,7 +70,7 @@ Money::ParseResult Money::parse(QStringView text, int maxDecimals, QChar decimal
             whole = whole * 10 + d;
         }
     }
-    if (!anyDigit) {
+    if (!anyDigit || (!seenPoint && !groupsOk())) {
         r.error = ParseError::Syntax;
         return r;
     }
