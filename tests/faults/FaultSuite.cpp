@@ -1,0 +1,125 @@
+#include "FaultSuite.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace Faults {
+
+namespace {
+int g_full = -1;
+}
+
+bool fullSize()
+{
+    if (g_full < 0) {
+        const QByteArray v = qgetenv("PURSELOG_FAULTS_FULL");
+        g_full = !v.isEmpty() && v != "0" ? 1 : 0;
+    }
+    return g_full == 1;
+}
+
+void setFullSize(bool on)
+{
+    g_full = on ? 1 : 0;
+}
+
+int scaled(int ci, int full)
+{
+    return fullSize() ? full : ci;
+}
+
+quint32 seed()
+{
+    static const quint32 s = [] {
+        bool ok = false;
+        const quint32 v = qEnvironmentVariable("PURSELOG_FAULTS_SEED").toUInt(&ok);
+        return ok ? v : quint32(QDateTime::currentMSecsSinceEpoch() & 0x7fffffff);
+    }();
+    return s;
+}
+
+Figures &figures()
+{
+    static Figures f;
+    return f;
+}
+
+QString figuresLine()
+{
+    const Figures &f = figures();
+    return QStringLiteral("FAULTS %1 seed=%2: iterations=%3 saves=%4 entries lost=%5 validation errors=%6 escapes=%7 "
+                          "(bad inputs=%8 archives=%9 dates=%10)")
+        .arg(fullSize() ? QStringLiteral("full") : QStringLiteral("ci"))
+        .arg(seed())
+        .arg(f.iterations)
+        .arg(f.saves)
+        .arg(f.entriesLost)
+        .arg(f.validationErrors)
+        .arg(f.escapes)
+        .arg(f.badInputs)
+        .arg(f.archives)
+        .arg(f.dates);
+}
+
+void escape(const QString &what)
+{
+    ++figures().escapes;
+    qWarning("ESCAPE: %s", qPrintable(what));
+}
+
+Run run(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out or did not start: ") + p.errorString();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+int validate(const QString &dbFile, QString *report)
+{
+    const Run r = run(QStringLiteral(GFIX), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                            QStringLiteral("SYSDBA"), dbFile});
+    *report = r.out + r.err;
+    if (r.code != 0)
+        return qMax(1, r.code); // gfix could not validate: count it as a failure
+    // A clean database gives no output at all; damage gives a summary with
+    // one count per kind of error.
+    int errors = 0;
+    const QRegularExpression count(QStringLiteral("Number of [^:]*:\\s*(\\d+)"));
+    for (auto it = count.globalMatch(*report); it.hasNext();)
+        errors += it.next().captured(1).toInt();
+    if (errors == 0 && !report->trimmed().isEmpty())
+        errors = 1; // anything else gfix says is a problem too
+    return errors;
+}
+
+bool forcedWrites(const QString &dbFile, QString *report)
+{
+    const Run r = run(QStringLiteral(FBSTAT), {QStringLiteral("-h"), dbFile});
+    if (report)
+        *report = r.out + r.err;
+    return r.code == 0 && QRegularExpression(QStringLiteral("Attributes\\s+[^\\n]*force write")).match(r.out).hasMatch();
+}
+
+QString childProgram()
+{
+    return QStringLiteral(FAULT_CHILD);
+}
+
+QString adminProgram()
+{
+    return QStringLiteral(PURSELOG_ADMIN);
+}
+
+} // namespace Faults

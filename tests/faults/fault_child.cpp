@@ -1,0 +1,160 @@
+// The other program of the fault suite.
+//
+//   fault_child save DIR FIRST   adds entries through the entry editor, one
+//                                after another from sequence number FIRST,
+//                                and prints "SAVED seq pid" once each is
+//                                committed; it runs until it is killed.
+//   fault_child open DIR         starts the main window on the books of DIR
+//                                and prints every message it was shown.
+//   fault_child hold DIR         starts the main window, prints READY, and
+//                                then obeys "copy" and "quit" on its input.
+
+#include "FaultEntry.h"
+
+#include "plData.h"
+#include "plDateEdit.h"
+#include "plGlobals.h"
+#include "plJournalGrid.h"
+#include "plMain.h"
+#include "plMoneyEdit.h"
+#include "plPurselogEdit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString &line)
+{
+    const QByteArray b = line.toUtf8() + '\n';
+    // Straight to the pipe: what is said must be out before a kill can land.
+    ssize_t off = 0;
+    while (off < b.size()) {
+        const ssize_t w = ::write(STDOUT_FILENO, b.constData() + off, size_t(b.size() - off));
+        if (w <= 0)
+            break;
+        off += w;
+    }
+}
+
+QString oneLine(QString s)
+{
+    return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// Every message box is answered at once and written out.
+void answerMessages()
+{
+    SetShowMsgHandler([](const ShowMsgCall &c) {
+        say(QStringLiteral("MSG %1|%2|%3").arg(c.isError ? QStringLiteral("error") : QStringLiteral("box"), c.caption,
+                                                oneLine(c.msg)));
+        if (c.buttons & mbOK)
+            return int(mrOk);
+        return int((c.buttons & mbYes) ? mrYes : mrCancel);
+    });
+    SetBeepHandler([] {});
+}
+
+int saveLoop(qint64 first)
+{
+    TData dm; // connects; a failure throws
+    dm.qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+    dm.qryPurselog.Open();
+    dm.qryAccounts.setSQL(QStringLiteral("select * from Accounts order by accountcode;"));
+    dm.qryAccounts.Open();
+    say(QStringLiteral("READY"));
+    TIBOQuery pidOf(&dm.IBODatabase);
+    pidOf.setSQL(QStringLiteral("select max(pid) as pid from purselog where payee = :payee"));
+    for (qint64 seq = first;; ++seq) {
+        const Faults::FaultEntry e = Faults::faultEntry(seq);
+        TEditPurselog dlg;
+        dlg.dmItem = &dm;
+        dlg.iPid = 0;
+        dlg.show(); // the first activation sets the dialog up
+        dlg.findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))->setEditText(e.type);
+        dlg.findChild<TcxDateEdit *>(QStringLiteral("cxDateEditJRNLDATE"))->setDate(e.date);
+        dlg.findChild<QComboBox *>(QStringLiteral("cxComboBoxPAYMETHOD"))->setEditText(e.method);
+        dlg.findChild<QLineEdit *>(QStringLiteral("cxTextEditPAYEE"))->setText(e.payee);
+        dlg.findChild<QLineEdit *>(QStringLiteral("cxTextEditDESCRIPTION"))->setText(e.description);
+        dlg.findChild<QLineEdit *>(QStringLiteral("cxTextEditREFERENCE"))->setText(e.reference);
+        dlg.findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))->setEditText(e.account);
+        dlg.findChild<TcxCurrencyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(e.amountText);
+        dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxINCLUDESGST"))->setChecked(e.includesGst);
+        dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxOVERRIDEGST"))->setChecked(e.overrideGst);
+        if (e.overrideGst)
+            dlg.findChild<TcxCurrencyEdit *>(QStringLiteral("cxCurrencyEditGST"))->setText(e.gstText);
+        dlg.findChild<QPushButton *>(QStringLiteral("cxButtonSAVE"))->click();
+        if (dlg.result() != QDialog::Accepted) {
+            say(QStringLiteral("NOT SAVED %1").arg(seq));
+            return 3;
+        }
+        pidOf.ParamByName(QStringLiteral("payee")).setAsString(e.payee);
+        pidOf.Open();
+        const int pid = pidOf.FieldByName(QStringLiteral("PID")).AsInteger();
+        pidOf.Close();
+        say(QStringLiteral("SAVED %1 %2").arg(seq).arg(pid));
+    }
+}
+
+int openMain(bool hold)
+{
+    Tmain w;
+    say(QStringLiteral("STARTED %1 %2|%3")
+            .arg(w.startupCompleted() ? 1 : 0)
+            .arg(w.cxGrid->rowCount())
+            .arg(w.windowTitle()));
+    if (!hold)
+        return 0;
+    say(QStringLiteral("READY"));
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line == "copy") {
+            w.findChild<QToolButton *>(QStringLiteral("cxButtonCOPY"))->click();
+            say(QStringLiteral("ROWS %1").arg(w.cxGrid->rowCount()));
+        } else if (line == "quit") {
+            break;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR\n");
+        return 2;
+    }
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString dir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/');
+    SetStartDirOverride(dir);
+    LoadIniConfig();
+    answerMessages();
+    try {
+        if (mode == QLatin1String("save") && argc > 3)
+            return saveLoop(QString::fromLocal8Bit(argv[3]).toLongLong());
+        if (mode == QLatin1String("open"))
+            return openMain(false);
+        if (mode == QLatin1String("hold"))
+            return openMain(true);
+    } catch (const std::exception &e) {
+        say(QStringLiteral("FAILED %1").arg(oneLine(QString::fromUtf8(e.what()))));
+        return 4;
+    }
+    std::fprintf(stderr, "unknown mode\n");
+    return 2;
+}

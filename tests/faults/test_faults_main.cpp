@@ -1,0 +1,60 @@
+// The fault suite: kills during saves, two programs on one set of books, bad
+// input in every text box, hostile archives and odd configuration files.
+//
+// CI size by default; full size with PURSELOG_FAULTS_FULL=1 or --full.
+// PURSELOG_FAULTS_SEED=N repeats a run's random choices. A first argument
+// naming a class (TestKillDuringSaves ...) runs only that class, with the
+// rest of the arguments. The last line of output gives the figures.
+
+#include "FaultSuite.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does: a lock folder of our own when Firebird's is not ours.
+    if (access("/tmp/firebird", W_OK) != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/purselog-firebird-" + QByteArray::number(getuid());
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        qputenv("FIREBIRD_LOCK", dir);
+    }
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--full") == 0)
+            Faults::setFullSize(true);
+        else
+            args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    QApplication app(n, args.data());
+    const QString only = n > 1 ? QString::fromLocal8Bit(args[1]) : QString();
+    int failed = 0;
+    bool ran = false;
+    for (auto make : {Faults::NewKillTest, Faults::NewSecondProgramTest, Faults::NewBadTextTest,
+                      Faults::NewBadValueTest, Faults::NewArchiveTest, Faults::NewIniTest}) {
+        std::unique_ptr<QObject> t(make());
+        if (only.startsWith(QLatin1String("Test"))) {
+            if (only != QLatin1String(t->metaObject()->className()))
+                continue;
+            std::vector<char *> rest{args[0]};
+            for (int i = 2; i < n; ++i)
+                rest.push_back(args[i]);
+            failed += QTest::qExec(t.get(), int(rest.size()), rest.data());
+        } else {
+            failed += QTest::qExec(t.get(), n, args.data());
+        }
+        ran = true;
+    }
+    std::fflush(stderr);
+    std::printf("%s\n", qPrintable(Faults::figuresLine()));
+    std::fflush(stdout);
+    return failed == 0 && ran ? 0 : 1;
+}

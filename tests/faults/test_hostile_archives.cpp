@@ -1,0 +1,342 @@
+// Restore from damaged and hostile archives: cut short, random bytes, and a
+// randomized run of damaged backups over the archive checker. A refused
+// archive changes nothing on disk (a canary folder inside the program folder
+// and one beside it are compared byte for byte); an accepted one writes only
+// below the program folder. Nothing may crash.
+
+#include "FaultSuite.h"
+
+#include "plArchive.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace Faults;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Everything below a folder: names (hidden ones too), kinds, modes, contents.
+QMap<QString, QByteArray> snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo fi = it.fileInfo();
+        struct stat st;
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        const QByteArray mode = QByteArray::number(st.st_mode, 8);
+        const QString rel = QDir(dir).relativeFilePath(path);
+        if (fi.isSymLink())
+            m[rel] = "link " + QFile::encodeName(fi.symLinkTarget());
+        else if (fi.isDir())
+            m[rel + QLatin1Char('/')] = "dir " + mode;
+        else
+            m[rel] = mode + ' ' + readFile(path);
+    }
+    return m;
+}
+
+// A program folder, a folder beside it, and a few backups to damage.
+struct Disk
+{
+    Disk()
+    {
+        root = tmp.path();
+        prog = root + QStringLiteral("/prog");
+        outside = root + QStringLiteral("/outside");
+        work = root + QStringLiteral("/archives");
+        QDir().mkpath(work);
+        writeFile(outside + QStringLiteral("/canary.txt"), "outside: never touched");
+        resetProgram();
+        progBefore = snapshot(prog);
+        outsideBefore = snapshot(outside);
+
+        // Backups of a folder like the program's: compressible and random
+        // files, a sub-folder, an empty file, names beyond ASCII.
+        const QString src = root + QStringLiteral("/source");
+        writeFile(src + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\n");
+        writeFile(src + QStringLiteral("/notes.txt"), QByteArray("ledger line\n").repeated(3000));
+        QByteArray noise(40000, Qt::Uninitialized);
+        QRandomGenerator gen(7);
+        for (char &c : noise)
+            c = char(gen.generate());
+        writeFile(src + QStringLiteral("/noise.bin"), noise);
+        writeFile(src + QStringLiteral("/empty"), QByteArray());
+        writeFile(src + QStringLiteral("/backups/old.txt"), "older");
+        writeFile(src + QStringLiteral("/sub/caf\u00e9 \u20ac.txt"), "beyond ASCII");
+        good = work + QStringLiteral("/good.zip");
+        BackupFolder(src, good);
+        goodBytes = readFile(good);
+    }
+
+    void resetProgram()
+    {
+        QDir(prog).removeRecursively();
+        writeFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\n");
+        writeFile(prog + QStringLiteral("/notes.txt"), "canary notes");
+        writeFile(prog + QStringLiteral("/sub/keep.txt"), "canary in a sub-folder");
+    }
+
+    // Everything in the temporary root apart from the two folders and the archives.
+    QStringList strays() const
+    {
+        QStringList s;
+        for (const QString &e : QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (e != QLatin1String("prog") && e != QLatin1String("outside") && e != QLatin1String("archives")
+                && e != QLatin1String("source"))
+                s << e;
+        return s;
+    }
+
+    QTemporaryDir tmp;
+    QString root, prog, outside, work, good;
+    QByteArray goodBytes;
+    QMap<QString, QByteArray> progBefore, outsideBefore;
+};
+
+enum class Outcome { Refused, Restored, Escaped };
+
+// Restores the bytes as an archive and checks what happened on disk.
+Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QString *detail)
+{
+    ++figures().archives;
+    const QString archive = d.work + QStringLiteral("/try.zip");
+    writeFile(archive, bytes);
+    bool refused = false;
+    try {
+        (void)ArchiveEntryNames(archive); // the listing must survive it too
+    } catch (const EArchiveError &) {
+    }
+    try {
+        RestoreFolder(archive, d.prog);
+    } catch (const EArchiveError &e) {
+        refused = true;
+        *detail = e.message();
+        if (e.message().isEmpty()) {
+            escape(what + QStringLiteral(": refused without saying why"));
+            return Outcome::Escaped;
+        }
+    } catch (const std::exception &e) {
+        escape(what + QStringLiteral(": failed with an unexpected error: ") + QString::fromUtf8(e.what()));
+        return Outcome::Escaped;
+    }
+    if (snapshot(d.outside) != d.outsideBefore || !d.strays().isEmpty()) {
+        escape(what + QStringLiteral(": wrote outside the program folder ") + d.strays().join(QLatin1Char(',')));
+        return Outcome::Escaped;
+    }
+    if (refused) {
+        if (snapshot(d.prog) != d.progBefore) {
+            escape(what + QStringLiteral(": refused (") + *detail + QStringLiteral(") but the program folder changed"));
+            return Outcome::Escaped;
+        }
+        return Outcome::Refused;
+    }
+    // Accepted: only files below the program folder, none left half-way.
+    for (const QString &f : snapshot(d.prog).keys())
+        if (f.contains(QLatin1String(".purselog-restore-")) || f.endsWith(QLatin1String(".restoring"))) {
+            escape(what + QStringLiteral(": left a working file ") + f);
+            return Outcome::Escaped;
+        }
+    d.resetProgram();
+    d.progBefore = snapshot(d.prog);
+    return Outcome::Restored;
+}
+
+} // namespace
+
+class TestHostileArchives : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void goodArchiveRestores();
+    void truncated();
+    void randomBytes_data();
+    void randomBytes();
+    void randomizedDamage();
+
+private:
+    std::unique_ptr<Disk> d;
+};
+
+void TestHostileArchives::initTestCase()
+{
+    d = std::make_unique<Disk>();
+}
+
+void TestHostileArchives::cleanupTestCase()
+{
+    d.reset();
+}
+
+void TestHostileArchives::goodArchiveRestores()
+{
+    // The undamaged backup restores: what the damaged ones start from is sound.
+    QString detail;
+    QCOMPARE(tryRestore(*d, d->goodBytes, QStringLiteral("the good archive"), &detail), Outcome::Restored);
+    QVERIFY(detail.isEmpty());
+}
+
+void TestHostileArchives::truncated()
+{
+    // Cut at every length near either end (headers, central directory) and
+    // at evenly spread lengths between; at full size, at every length.
+    const int size = int(d->goodBytes.size());
+    QList<int> cuts;
+    const int step = fullSize() ? 1 : qMax(1, size / 150);
+    for (int n = 0; n < size; n += step)
+        cuts << n;
+    for (int n = qMax(0, size - 300); n < size; ++n)
+        cuts << n;
+    for (int n = 0; n < qMin(size, 200); ++n)
+        cuts << n;
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (int n : cuts) {
+        QString detail;
+        const Outcome o = tryRestore(*d, d->goodBytes.left(n), QStringLiteral("cut to %1 bytes").arg(n), &detail);
+        if (o == Outcome::Restored)
+            escape(QStringLiteral("an archive cut to %1 of %2 bytes was restored").arg(n).arg(size));
+        QVERIFY2(o == Outcome::Refused, qPrintable(QStringLiteral("cut to %1 bytes: %2").arg(n).arg(detail)));
+    }
+}
+
+void TestHostileArchives::randomBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid"); // a real zip archive after all: it may restore
+    QRandomGenerator gen(seed());
+    auto noise = [&gen](int n) {
+        QByteArray b(n, Qt::Uninitialized);
+        for (char &c : b)
+            c = char(gen.generate());
+        return b;
+    };
+    QTest::newRow("one byte") << noise(1) << false;
+    QTest::newRow("an end record's length") << noise(22) << false;
+    QTest::newRow("a page") << noise(4096) << false;
+    QTest::newRow("a megabyte") << noise(1 << 20) << false;
+    QTest::newRow("a local header's signature, then noise") << QByteArray("PK\x03\x04", 4) + noise(5000) << false;
+    QTest::newRow("noise, then an end record's signature") << noise(5000) + QByteArray("PK\x05\x06", 4) + noise(18) << false;
+    // An empty archive is still an archive: it restores nothing.
+    QTest::newRow("an empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << true;
+    QTest::newRow("an end record that points at noise")
+        << noise(300) + QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x2e\0\0\0\x10\0\0\0\0\0", 22) << false;
+    QTest::newRow("zip64 end records") << QByteArray("PK\x06\x06", 4) + noise(52) + QByteArray("PK\x06\x07", 4) + noise(16)
+                                              + QByteArray("PK\x05\x06", 4) + QByteArray(16, '\xff') + QByteArray(2, '\0') << false;
+    QTest::newRow("the good archive backwards") << [this] {
+        QByteArray b = d->goodBytes;
+        std::reverse(b.begin(), b.end());
+        return b;
+    }() << false;
+    // The second copy's directory finds the first copy's entries, which are sound.
+    QTest::newRow("the good archive twice") << d->goodBytes + d->goodBytes << true;
+}
+
+void TestHostileArchives::randomBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QString detail;
+    const Outcome o = tryRestore(*d, bytes, QString::fromLatin1(QTest::currentDataTag()), &detail);
+    QVERIFY2(o != Outcome::Escaped, QTest::currentDataTag());
+    if (valid)
+        return;
+    if (o == Outcome::Restored)
+        escape(QStringLiteral("restored from %1").arg(QLatin1String(QTest::currentDataTag())));
+    QCOMPARE(o, Outcome::Refused);
+    QVERIFY(!detail.isEmpty());
+}
+
+void TestHostileArchives::randomizedDamage()
+{
+    // Damaged copies of the good backup: bits flipped, bytes and 16- and
+    // 32-bit fields overwritten (often with extremes), bytes cut out or put
+    // in, mostly in the headers where sizes, offsets and names live.
+    QRandomGenerator rnd(seed() + 2);
+    const int n = scaled(3000, 30000);
+    const QByteArray good = d->goodBytes;
+    const int cd = int(good.lastIndexOf(QByteArray("PK\x01\x02", 4), good.size() - 22));
+    int refused = 0, restored = 0;
+    for (int i = 0; i < n; ++i) {
+        QByteArray b = good;
+        const int edits = 1 + int(rnd.bounded(4));
+        for (int e = 0; e < edits && !b.isEmpty(); ++e) {
+            int at = int(rnd.bounded(b.size()));
+            const int where = int(rnd.bounded(4));
+            if (where == 0 && cd > 0 && cd < b.size())
+                at = cd + int(rnd.bounded(b.size() - cd)); // central directory and end record
+            else if (where == 1)
+                at = int(rnd.bounded(qMin<qsizetype>(b.size(), 80))); // the first local header
+            static const quint32 extremes[] = {0, 1, 0x7f, 0xff, 0x7fff, 0xffff, 0x7fffffff, 0xffffffff, 0x80000000};
+            switch (rnd.bounded(7)) {
+            case 0:
+                b[at] = char(b.at(at) ^ char(1 << rnd.bounded(8)));
+                break;
+            case 1:
+                b[at] = char(rnd.bounded(256));
+                break;
+            case 2:
+            case 3: {
+                const quint32 v = rnd.bounded(2) ? extremes[rnd.bounded(int(std::size(extremes)))] : rnd.generate();
+                const int width = rnd.bounded(2) ? 2 : 4;
+                for (int k = 0; k < width && at + k < b.size(); ++k)
+                    b[at + k] = char((v >> (8 * k)) & 0xff);
+                break;
+            }
+            case 4:
+                b.remove(at, 1 + int(rnd.bounded(16)));
+                break;
+            case 5: {
+                QByteArray ins(1 + int(rnd.bounded(16)), Qt::Uninitialized);
+                for (char &c : ins)
+                    c = char(rnd.generate());
+                b.insert(at, ins);
+                break;
+            }
+            default:
+                b.truncate(at);
+                break;
+            }
+        }
+        QString detail;
+        const Outcome o = tryRestore(*d, b, QStringLiteral("damaged copy %1").arg(i), &detail);
+        QVERIFY2(o != Outcome::Escaped, qPrintable(QStringLiteral("damaged copy %1 (seed %2)").arg(i).arg(seed())));
+        (o == Outcome::Refused ? refused : restored)++;
+    }
+    // Most damage must be caught; a copy damaged only where nothing is
+    // checked (a time stamp, an attribute) may restore.
+    QVERIFY2(refused > n / 2, qPrintable(QStringLiteral("%1 refused, %2 restored").arg(refused).arg(restored)));
+    qInfo("%d damaged copies: %d refused, %d restored", n, refused, restored);
+}
+
+namespace Faults {
+QObject *NewArchiveTest()
+{
+    return new TestHostileArchives;
+}
+} // namespace Faults
+
+#include "test_hostile_archives.moc"
