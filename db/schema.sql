@@ -48,7 +48,9 @@ CREATE TABLE SETTINGS (
   CONSTRAINT PK_SETTINGS PRIMARY KEY (PID)
 );
 
--- The journal list reads newest first; reports read date ranges and accounts.
+-- The journal list reads newest first and the date-range reports use the
+-- same index. Sums per account read one account's dates only; a separate
+-- single-column date index would tempt the optimizer into scanning every
+-- entry of the period for each account, so there is none.
 CREATE DESCENDING INDEX IX_PURSELOG_DATE_DESC ON PURSELOG (JRNLDATE, PID);
-CREATE INDEX IX_PURSELOG_DATE ON PURSELOG (JRNLDATE);
-CREATE INDEX IX_PURSELOG_ACCOUNT ON PURSELOG (ACCOUNTCODE);
+CREATE INDEX IX_PURSELOG_ACCOUNT_DATE ON PURSELOG (ACCOUNTCODE, JRNLDATE);

@@ -278,6 +278,8 @@ void Tmain::FormCreate()
         dmData->qryAccounts.Open();
         cxGrid->setDataSource(&dmData->qryPurselog);      // 13
         m_startupOk = true;
+        // Books grow from empty; the optimizer needs to know how they look now.
+        RefreshIndexStatistics(dmData->IBODatabase);
     } catch (const std::exception &e) {
         // The remaining steps are skipped: the window opens with its first
         // title and an empty grid; later commands report their own errors.

@@ -89,16 +89,21 @@ EDatabaseError toError(const FbException &e, const QString &context = QString())
 struct TransactionGuard
 {
     ITransaction *tra = nullptr;
-    explicit TransactionGuard(IAttachment *att)
+    explicit TransactionGuard(IAttachment *att, bool readOnly = false)
     {
         if (!att)
             return;
         // Read committed, newest version, and a short lock wait so that a
-        // conflict ends in an error instead of a hang.
-        static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                            isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 5};
+        // conflict ends in an error instead of a hang. A read-only one costs
+        // nothing to commit (no write, no flush of forced writes), which is
+        // what every select and every prepare needs.
+        static const unsigned char tpbWrite[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                                 isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 5};
+        static const unsigned char tpbRead[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                                isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 5};
         Status st;
-        tra = att->startTransaction(&st, sizeof tpb, tpb);
+        tra = readOnly ? att->startTransaction(&st, sizeof tpbRead, tpbRead)
+                       : att->startTransaction(&st, sizeof tpbWrite, tpbWrite);
     }
     void commit()
     {
@@ -437,7 +442,7 @@ TStatementBase::Prepared &TStatementBase::prepare()
     p->epoch = m_db->epoch();
     Status st;
     {
-        TransactionGuard tg(att);
+        TransactionGuard tg(att, true);
         p->stmt = att->prepare(&st, tg.tra, 0, m_translated.toUtf8().constData(), SQL_DIALECT_V6,
                                IStatement::PREPARE_PREFETCH_METADATA);
         tg.commit();
@@ -645,7 +650,8 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
             std::memcpy(inBuf.data() + inMeta->getNullOffset(&st, i), &nullFlag, sizeof nullFlag);
         }
 
-        TransactionGuard own(m_transaction ? nullptr : att);
+        const bool isSelect = p.type == isc_info_sql_stmt_select;
+        TransactionGuard own(m_transaction ? nullptr : att, isSelect);
         ITransaction *tra = m_transaction ? static_cast<ITransaction *>(m_transaction->handle()) : own.tra;
         std::vector<unsigned char> outBuf(p.outLength);
         auto storeRow = [&p, &outBuf](RowStore &rs) {
@@ -709,8 +715,7 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
             w.finish();
         };
 
-        const bool isSelect = p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd;
-        if (isSelect) {
+        if (isSelect || p.type == isc_info_sql_stmt_select_for_upd) {
             auto store = std::make_shared<RowStore>(p.fields);
             IResultSet *rs = p.stmt->openCursor(&st, tra, inMeta, inBuf.data(), p.out, 0);
             struct CloseRs { IResultSet *r; ~CloseRs() { if (r) { try { Status s; r->close(&s); } catch (const FbException &) { r->release(); } } } } closer{rs};
@@ -1080,6 +1085,25 @@ void ExecuteImmediate(TIBODatabase &db, const QString &sql)
         tg.commit();
     } catch (const FbException &e) {
         throw toError(e);
+    }
+}
+
+bool RefreshIndexStatistics(TIBODatabase &db)
+{
+    try {
+        TIBOQuery q(&db);
+        q.setSQL(QStringLiteral("select trim(rdb$index_name) as name from rdb$indices "
+                                "where rdb$relation_name in ('PURSELOG', 'ACCOUNTS') and coalesce(rdb$system_flag, 0) = 0"));
+        q.Open();
+        QStringList names;
+        for (int r = 0; r < q.RecordCount(); ++r)
+            names << q.store()->textValue(r, 0);
+        q.Close();
+        for (const QString &n : names)
+            ExecuteImmediate(db, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(QString(n).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+        return true;
+    } catch (const EDatabaseError &) {
+        return false; // an optimisation only: a user without the right keeps the old figures
     }
 }
 

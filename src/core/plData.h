@@ -298,5 +298,10 @@ public:
 void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, const QString &dataVersion);
 // Runs one statement outside any query object (DDL, bulk work).
 void ExecuteImmediate(TIBODatabase &db, const QString &sql);
+// Recomputes the selectivity of the books' indexes. Firebird never does it
+// by itself; statistics taken when the tables were empty make it pick the
+// date index for a sum over one account's entries, which then reads every
+// entry of the period once per account. Returns false when not permitted.
+bool RefreshIndexStatistics(TIBODatabase &db);
 // The schema as statements, from db/schema.sql.
 QStringList SchemaStatements();

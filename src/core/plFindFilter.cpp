@@ -96,7 +96,7 @@ int displayText(FieldType type, const char *p, char *buf)
     case FieldType::BigInt:
         return signedText(RowStore::readInteger(p), buf);
     case FieldType::Money: {
-        const qint64 v = RowStore::readInteger(p);
+        const qint64 v = RowStore::readMoney(p);
         // Two decimals, halves away from zero, as Money::toString(2).
         const bool neg = v < 0;
         quint64 a = neg ? quint64(-(v + 1)) + 1 : quint64(v);
@@ -117,7 +117,10 @@ int displayText(FieldType type, const char *p, char *buf)
     case FieldType::Date:
     case FieldType::Timestamp: {
         qint32 days;
-        std::memcpy(&days, p, 4);
+        if (type == FieldType::Date)
+            days = qint32(RowStore::readInteger(p));
+        else
+            std::memcpy(&days, p, 4);
         int y, m, d;
         RowStore::dateFromIsc(days).getDate(&y, &m, &d);
         const char sep = char(DateSeparator().toLatin1());

@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <limits>
+
+#include <unistd.h>
 
 QString sStartDir;
 QString sFBData, sFBPath, sFBServer, sFBName, sFBPassw, sFBPort, sFBProtocol;
@@ -50,6 +53,15 @@ QString ProgramFolder()
     if (!d.endsWith(QLatin1Char('/')))
         d += QLatin1Char('/');
     return d;
+}
+
+void PrepareEmbeddedEngine()
+{
+    if (access("/tmp/firebird", W_OK) != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QString dir = QDir::tempPath() + QStringLiteral("/purselog-firebird-") + QString::number(getuid());
+        QDir().mkpath(dir);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+    }
 }
 
 static void readIni(const QString &fileName);

@@ -29,6 +29,11 @@ extern int iOwnersLogo;
 void SetStartDirOverride(const QString &dir);
 QString ProgramFolder();
 
+// The embedded engine keeps its lock files in /tmp/firebird, which only its
+// own group may write; a user outside it gets a folder of their own. Call
+// before the first connection.
+void PrepareEmbeddedEngine();
+
 void LoadIniConfig();
 // Reads the given INI file; the program folder becomes that file's folder.
 void LoadIniConfigFrom(const QString &iniFile);

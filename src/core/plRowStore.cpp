@@ -53,7 +53,7 @@ qint64 RowStore::int64Value(int row, int col) const
     case FieldType::BigInt:
         return readInteger(p);
     case FieldType::Money:
-        return readInteger(p) / Money::Scale;
+        return readMoney(p) / Money::Scale;
     case FieldType::Double: {
         double d;
         std::memcpy(&d, p, 8);
@@ -76,7 +76,7 @@ Money RowStore::moneyValue(int row, int col) const
         return Money();
     switch (m_fields[size_t(col)].type) {
     case FieldType::Money:
-        return Money::fromRaw(readInteger(p));
+        return Money::fromRaw(readMoney(p));
     case FieldType::Integer:
     case FieldType::BigInt:
         return Money::fromRaw(int64Value(row, col) * Money::Scale);
@@ -103,6 +103,7 @@ QDate RowStore::dateValue(int row, int col) const
     qint32 days;
     switch (m_fields[size_t(col)].type) {
     case FieldType::Date:
+        return dateFromIsc(qint32(readInteger(p)));
     case FieldType::Timestamp:
         std::memcpy(&days, p, 4);
         return dateFromIsc(days);
@@ -120,8 +121,7 @@ QDateTime RowStore::dateTimeValue(int row, int col) const
     quint32 ticks = 0;
     switch (m_fields[size_t(col)].type) {
     case FieldType::Date:
-        std::memcpy(&days, p, 4);
-        return QDateTime(dateFromIsc(days), QTime(0, 0));
+        return QDateTime(dateFromIsc(qint32(readInteger(p))), QTime(0, 0));
     case FieldType::Timestamp:
         std::memcpy(&days, p, 4);
         std::memcpy(&ticks, p + 4, 4);
@@ -237,7 +237,7 @@ void RowStore::Writer::putNull()
     ++m_col;
 }
 
-void RowStore::Writer::putInt64(qint64 v)
+void RowStore::Writer::putVarint(qint64 v)
 {
     quint64 z = (quint64(v) << 1) ^ quint64(v >> 63);
     while (z >= 0x80) {
@@ -245,6 +245,14 @@ void RowStore::Writer::putInt64(qint64 v)
         z >>= 7;
     }
     m_buf.push_back(char(z));
+}
+
+void RowStore::Writer::putInt64(qint64 v)
+{
+    if (m_s.m_fields[size_t(m_col)].type == FieldType::Money)
+        putVarint(v % 100 == 0 ? ((v / 100) << 1) | 1 : v << 1);
+    else
+        putVarint(v);
     ++m_col;
 }
 
@@ -257,8 +265,7 @@ void RowStore::Writer::putDouble(double v)
 
 void RowStore::Writer::putDateDays(qint32 iscDays)
 {
-    const char *p = reinterpret_cast<const char *>(&iscDays);
-    m_buf.insert(m_buf.end(), p, p + 4);
+    putVarint(iscDays);
     ++m_col;
 }
 

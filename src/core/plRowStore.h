@@ -63,6 +63,13 @@ public:
             *next = reinterpret_cast<const char *>(q);
         return qint64(v >> 1) ^ -qint64(v & 1);
     }
+    // Money: whole cents (nearly every amount) drop their two zero digits,
+    // the low bit says which form follows.
+    static qint64 readMoney(const char *p, const char **next = nullptr)
+    {
+        const qint64 v = readInteger(p, next);
+        return (v & 1) ? (v >> 1) * 100 : (v >> 1);
+    }
     static const char *skipField(FieldType t, const char *q)
     {
         switch (t) {
@@ -74,10 +81,10 @@ public:
         case FieldType::Integer:
         case FieldType::BigInt:
         case FieldType::Money:
+        case FieldType::Date:
             while (*reinterpret_cast<const unsigned char *>(q) & 0x80)
                 ++q;
             return q + 1;
-        case FieldType::Date:
         case FieldType::Time:
             return q + 4;
         case FieldType::Timestamp:
@@ -129,8 +136,9 @@ public:
         void putNull();
         void putInt32(qint32 v) { putInt64(v); } // Integer
         void putInt64(qint64 v);                  // Integer, BigInt, Money (ten-thousandths)
+        void putVarint(qint64 v);
         void putDouble(double v);
-        void putDateDays(qint32 iscDays);            // Date
+        void putDateDays(qint32 iscDays);            // Date (stored as a varint)
         void putTimeTicks(quint32 ticks);             // Time, 1/10000 s
         void putTimestamp(qint32 days, quint32 ticks);
         void putText(const char *data, size_t len);

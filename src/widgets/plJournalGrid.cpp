@@ -565,7 +565,7 @@ void TcxGrid::updateFooter()
                     const int k = slot[size_t(col)];
                     if (k < 0 || !p || t != FieldType::Money)
                         return;
-                    acc[size_t(k)] += RowStore::readInteger(p);
+                    acc[size_t(k)] += RowStore::readMoney(p);
                 });
         };
         if (blocks == 1)

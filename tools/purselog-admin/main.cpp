@@ -114,6 +114,7 @@ int cmdGenerate(const Args &a)
     db.setParams(BuildConnectionParams());
     db.Connect();
     GenerateEntries(db, n, qMax(1, accounts), seed);
+    RefreshIndexStatistics(db);
     return 0;
 }
 
@@ -126,6 +127,7 @@ int main(int argc, char **argv)
     // faulting it in again.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    PrepareEmbeddedEngine();
     // Reports lay out text with real fonts, which needs a GUI application;
     // without a display it renders off screen.
     const bool gui = argc > 1 && QByteArray(argv[1]) == "report";
