@@ -48,9 +48,11 @@ CREATE TABLE SETTINGS (
   CONSTRAINT PK_SETTINGS PRIMARY KEY (PID)
 );
 
--- The journal list reads newest first and the date-range reports use the
--- same index. Sums per account read one account's dates only; a separate
--- single-column date index would tempt the optimizer into scanning every
--- entry of the period for each account, so there is none.
+-- The journal list reads newest first; the date-range reports read oldest
+-- first, entries of one day in the order they were made; sums per account
+-- read one account's dates. The program refreshes the index statistics at
+-- start-up: taken when the tables were empty, they would make the optimizer
+-- read every entry of a period once per account.
 CREATE DESCENDING INDEX IX_PURSELOG_DATE_DESC ON PURSELOG (JRNLDATE, PID);
+CREATE INDEX IX_PURSELOG_DATE ON PURSELOG (JRNLDATE, PID);
 CREATE INDEX IX_PURSELOG_ACCOUNT_DATE ON PURSELOG (ACCOUNTCODE, JRNLDATE);
