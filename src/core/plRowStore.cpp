@@ -121,7 +121,7 @@ QDateTime RowStore::dateTimeValue(int row, int col) const
     quint32 ticks = 0;
     switch (m_fields[size_t(col)].type) {
     case FieldType::Date:
-        return QDateTime(dateFromIsc(qint32(readInteger(p))), QTime(0, 0));
+        return dateFromIsc(qint32(readInteger(p))).startOfDay();
     case FieldType::Timestamp:
         std::memcpy(&days, p, 4);
         std::memcpy(&ticks, p + 4, 4);

@@ -50,7 +50,7 @@ QComboBox *choiceBox(QWidget *parent, const char *name, const QStringList &items
     c->setInsertPolicy(QComboBox::NoInsert);
     c->addItems(items);
     c->completer()->setCaseSensitivity(Qt::CaseSensitive);
-    c->lineEdit()->setMaxLength(kChoiceLength);
+    MakeWholeCharacters(c->lineEdit(), kChoiceLength);
     c->setGeometry(geometry);
     return c;
 }

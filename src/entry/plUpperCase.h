@@ -11,9 +11,15 @@ class TUpperCaseValidator : public QValidator
 {
     Q_OBJECT
 public:
-    using QValidator::QValidator;
+    explicit TUpperCaseValidator(QObject *parent = nullptr, bool upper = true) : QValidator(parent), m_upper(upper) {}
     State validate(QString &input, int &pos) const override;
+
+private:
+    bool m_upper;
 };
+
+// Only the input limit, kept from cutting a character in two.
+void MakeWholeCharacters(QLineEdit *edit, int maxLength);
 
 // Upper case and an input limit on a line edit (or a combo box's editor).
 void MakeUpperCase(QLineEdit *edit, int maxLength);

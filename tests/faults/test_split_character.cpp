@@ -5,11 +5,6 @@
 // of a box whose limit counts units, QLineEdit keeps its first half only: the
 // box shows a broken character and the books store '?' in its place, so the
 // entry is not stored as shown.
-//
-// Not yet registered with CTest (it fails until the boxes drop a trailing
-// half character): build it with
-//   purselog_add_test(pending_split_character LIBS purselog_app SOURCES pending_split_character.cpp)
-// in tests/faults/CMakeLists.txt.
 
 #include "TestSupport.h"
 
@@ -128,4 +123,4 @@ void TestSplitCharacter::accountEditorStoresWhatItShows()
 }
 
 QTEST_MAIN(TestSplitCharacter)
-#include "pending_split_character.moc"
+#include "test_split_character.moc"
