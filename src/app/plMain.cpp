@@ -142,18 +142,10 @@ Tmain::~Tmain()
     IB_DSQL = nullptr;
 }
 
-QToolButton *Tmain::button(QWidget *panel, const char *name, const QString &caption, const QString &hint, int picture,
-                           int left, int width)
+QToolButton *Tmain::button(QWidget *panel, const char *name, const QString &caption, const QString &hint,
+                        int picture, int left, int width)
 {
-    auto *b = new QToolButton(panel);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setIcon(PurselogImage(picture));
-    b->setIconSize(QSize(22, 22));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setGeometry(left, 7, width, 44);
-    SetHint(b, hint);
-    return b;
+    return PanelButton(panel, name, caption, hint, picture, left, 7, width);
 }
 
 void Tmain::buildButtons(QWidget *panel)

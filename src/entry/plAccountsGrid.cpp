@@ -106,17 +106,9 @@ TAccounts::~TAccounts()
 }
 
 QToolButton *TAccounts::button(QWidget *panel, const char *name, const QString &caption, const QString &hint,
-                               int picture, int left, int width)
+                        int picture, int left, int width)
 {
-    auto *b = new QToolButton(panel);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setIcon(PurselogImage(picture));
-    b->setIconSize(QSize(22, 22));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setGeometry(left, 8, width, 44);
-    SetHint(b, hint);
-    return b;
+    return PanelButton(panel, name, caption, hint, picture, left, 8, width);
 }
 
 void TAccounts::showEvent(QShowEvent *e)

@@ -1,6 +1,10 @@
 #include "plHints.h"
 
+#include "plMsgBox.h"
+
 #include <QAction>
+#include <QIcon>
+#include <QToolButton>
 #include <QWidget>
 
 QString ShortHint(const QString &hint)
@@ -29,4 +33,18 @@ void SetHint(QAction *a, const QString &hint)
     if (hint.contains(QLatin1Char('|')))
         a->setToolTip(ShortHint(hint));
     a->setStatusTip(LongHint(hint));
+}
+
+QToolButton *PanelButton(QWidget *panel, const char *name, const QString &caption, const QString &hint, int picture,
+                         int left, int top, int width)
+{
+    auto *b = new QToolButton(panel);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setIcon(PurselogImage(picture));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setGeometry(left, top, width, 44);
+    SetHint(b, hint);
+    return b;
 }
