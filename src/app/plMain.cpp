@@ -240,6 +240,9 @@ void Tmain::buildMenu()
     item(rep, "miPurselogByAccount", QStringLiteral("Purse&log by account"), QStringLiteral("Purselog by account"),
          &Tmain::miPurselogByAccountClick, reports);
     item(rep, "miGSTSummary", QStringLiteral("&GST Summary"), QString(), &Tmain::miGSTSummaryClick, reports);
+    item(rep, "actionBasWorksheet", QStringLiteral("&BAS Worksheet..."),
+         QStringLiteral("BAS Worksheet|The figures for the business activity statement of a quarter or month"),
+         &Tmain::basWorksheetTriggered, reports);
 
     QMenu *help = mb->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
@@ -595,5 +598,12 @@ void Tmain::miGSTSummaryClick()
 {
 #ifdef HAVE_REPORTS
     RunGSTSummaryReport();
+#endif
+}
+
+void Tmain::basWorksheetTriggered()
+{
+#ifdef HAVE_REPORTS
+    RunBasWorksheetReport();
 #endif
 }

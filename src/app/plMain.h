@@ -49,6 +49,7 @@ public:
     void miPurselogReportClick();
     void miPurselogByAccountClick();
     void miGSTSummaryClick();
+    void basWorksheetTriggered();
     void miAboutClick();
 
 protected:

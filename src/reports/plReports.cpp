@@ -7,10 +7,12 @@
 #include "plReportOptions.h"
 #include "plRptAccountList.h"
 #include "plRptAccountSum.h"
+#include "plRptBASWorksheet.h"
 #include "plRptGSTListing.h"
 #include "plRptPurselogDetl.h"
 #include "plRptPurselogGrid.h"
 #include "plRptPurselogSum.h"
+#include "plSelectBasPeriod.h"
 #include "plSelectPeriod.h"
 
 #include <QComboBox>
@@ -112,6 +114,18 @@ void RunGSTSummaryReport()
     ShowReport(*rep);
 }
 
+void RunBasWorksheetReport(const QDate &today)
+{
+    auto dlg = std::make_unique<BasPeriodDialog>(today);
+    if (dlg->exec() != QDialog::Accepted)
+        return;
+    auto rep = std::make_unique<BasWorksheetReport>();
+    rep->startDate = dlg->startDate();
+    rep->endDate = dlg->endDate();
+    dlg.reset();
+    ShowReport(*rep);
+}
+
 void RunCustomReport(const TGridViewSource &grid)
 {
     auto rep = std::make_unique<TQRPurselogGrid>();
@@ -124,7 +138,8 @@ void RunCustomReport(const TGridViewSource &grid)
 QStringList TReportJob::ReportKinds()
 {
     return {QStringLiteral("journal"), QStringLiteral("by-account"), QStringLiteral("gst"),
-            QStringLiteral("account-summary"), QStringLiteral("account-list"), QStringLiteral("custom")};
+            QStringLiteral("account-summary"), QStringLiteral("account-list"), QStringLiteral("custom"),
+            QStringLiteral("bas")};
 }
 
 TReportJob::TReportJob(const TReportRequest &r)
@@ -145,6 +160,11 @@ TReportJob::TReportJob(const TReportRequest &r)
         auto rep = std::make_unique<TQRGSTListing>();
         rep->dStartDate = r.start;
         rep->dEndDate = r.end;
+        m_form = std::move(rep);
+    } else if (r.kind == QLatin1String("bas")) {
+        auto rep = std::make_unique<BasWorksheetReport>();
+        rep->startDate = r.start;
+        rep->endDate = r.end;
         m_form = std::move(rep);
     } else if (r.kind == QLatin1String("account-list")) {
         m_form = std::make_unique<TQRAccountsList>();

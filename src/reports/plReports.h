@@ -21,6 +21,9 @@ void RunPurselogDetailsReport();
 void RunPurselogByAccountReport();
 // Reports > GST Summary (asks for the period first).
 void RunGSTSummaryReport();
+// Reports > BAS Worksheet (asks for the period first; `today` decides the
+// quarter it proposes).
+void RunBasWorksheetReport(const QDate &today = QDate::currentDate());
 // The accounts window's "Print ALL" (asks for the journal type and period first).
 void RunAccountSummaryReport();
 // The main window's Print: the grid's rows in the grid's order.
@@ -46,7 +49,7 @@ void ExportReport(const TReportRequest &request, const QString &format, const QS
 class TReportJob
 {
 public:
-    // journal, by-account, gst, account-summary, account-list, custom
+    // journal, by-account, gst, account-summary, account-list, custom, bas
     static QStringList ReportKinds();
 
     // Throws std::invalid_argument for an unknown kind; the custom kind reads

@@ -3,6 +3,7 @@
 
 #include "adminCommands.h"
 
+#include "plBasPeriod.h"
 #include "plGlobals.h"
 #include "plReports.h"
 
@@ -21,8 +22,8 @@ int reportUsage(const QString &problem)
             "usage: purselog-admin report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
             "       [--type TEXT] [--filter TEXT] [--ini FILE]\n"
             "  KIND: %s\n"
-            "  The period defaults to the current month, the type to PURCHASES; --filter (custom only)\n"
-            "  narrows the journal list as the find panel does.\n",
+            "  The period defaults to the current month (bas: the last quarter that has ended), the type\n"
+            "  to PURCHASES; --filter (custom only) narrows the journal list as the find panel does.\n",
             qPrintable(TReportJob::ReportKinds().join(QStringLiteral(", "))));
     return 2;
 }
@@ -63,7 +64,14 @@ int cmdReport(const QStringList &args)
     if (out.isEmpty())
         return reportUsage(QStringLiteral("--out names the file to write"));
 
-    CurrentMonthPeriod(r.start, r.end);
+    const bool bas = r.kind == QLatin1String("bas");
+    if (bas) {
+        const BasPeriod last = LastEndedQuarter(QDate::currentDate());
+        r.start = last.start;
+        r.end = last.end;
+    } else {
+        CurrentMonthPeriod(r.start, r.end);
+    }
     for (const char *name : {"from", "to"}) {
         const QString key = QLatin1String(name);
         if (!opt.contains(key))
@@ -73,6 +81,8 @@ int cmdReport(const QStringList &args)
             return reportUsage(QStringLiteral("--%1 must be a date written YYYY-MM-DD").arg(key));
         (key == QLatin1String("from") ? r.start : r.end) = d;
     }
+    if (bas && r.start > r.end)
+        return reportUsage(QStringLiteral("the period starts after it ends"));
     if (opt.contains(QStringLiteral("type")))
         r.jrnlType = opt.value(QStringLiteral("type"));
     if (opt.contains(QStringLiteral("filter"))) {

@@ -31,7 +31,7 @@ int usage()
             "      add N generated journal entries (benchmark data)\n"
             "  report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
             "         [--type TEXT] [--filter TEXT] [--ini FILE]\n"
-            "      KIND: journal, by-account, gst, account-summary, account-list, custom\n"
+            "      KIND: journal, by-account, gst, account-summary, account-list, custom, bas\n"
             "  backup --out FILE [--ini FILE]\n"
             "  restore FILE [--ini FILE]\n"
             "The INI is purselog.ini beside this program unless --ini names another.\n");

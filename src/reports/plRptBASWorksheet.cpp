@@ -1,0 +1,265 @@
+#include "plRptBASWorksheet.h"
+
+#include "plBasPeriod.h"
+#include "plGlobals.h"
+#include "plRptGSTListing.h"
+
+namespace {
+// Lines printed by this report since the program started: the shading goes on
+// from one run to the next, as in every report.
+int iLine = 0;
+bool bOdd = false;
+
+constexpr double LineHeight = 5.6;
+}
+
+BasWorksheetReport::BasWorksheetReport()
+    : TQRReportForm(QPageLayout::Portrait, 32.0), currencyLocale(ReportCurrencyLocale())
+{
+    // Titles between the logo and the owner block.
+    QRLabelREPHEAD1->Rect = QRectF(51.3, 2.1, 82.0, 6.6);
+    QRLabelREPHEAD2->Rect = QRectF(51.3, 11.4, 82.0, 5.6);
+    QRLabelREPHEAD3->Rect = QRectF(51.3, 17.7, 82.0, 5.6);
+    const double bw = QuickRep.BandWidth();
+
+    TQRBand *gap = QuickRep.addBand(TQRBandType::GroupFooter, QStringLiteral("sectionGap"), 4.0);
+    m_section = QuickRep.addGroup(QStringLiteral("sectionHeader"), 14.0, gap);
+    m_section->Expression = [this] { return sectionOf(m_lines[size_t(m_row)].kind); };
+    m_section->ReprintOnNewPage = true;
+    m_sectionTitle = m_section->addLabel(QStringLiteral("sectionTitle"), 0.8, 1.0, 120.0, 6.0, QString(), 11, true);
+    auto heading = [this](std::vector<TQRLabel *> &set, const char *name, const char *caption, double x, double w,
+                          int align = Qt::AlignLeft) {
+        set.push_back(m_section->addLabel(QLatin1String(name), x, 7.4, w, 5.0, QLatin1String(caption), 9, true, align));
+    };
+    heading(m_labelHeadings, "labelHeading", "Label", 0.8, 14.0);
+    heading(m_labelHeadings, "descriptionHeading", "Description", 16.0, 78.0);
+    heading(m_labelHeadings, "exactHeading", "Exact figure", 95.0, 34.0, Qt::AlignRight);
+    heading(m_labelHeadings, "formHeading", "On the form", 131.0, 24.0, Qt::AlignRight);
+    heading(m_labelHeadings, "checkHeading", "Check", 158.0, 26.7);
+    heading(m_infoHeadings, "infoDescriptionHeading", "Description", 16.0, 78.0);
+    heading(m_infoHeadings, "infoExactHeading", "Exact figure", 95.0, 34.0, Qt::AlignRight);
+    heading(m_reviewHeadings, "pidHeading", "PID", 0.8, 11.0);
+    heading(m_reviewHeadings, "dateHeading", "Date", 12.5, 18.0);
+    heading(m_reviewHeadings, "payeeHeading", "Payee", 31.5, 38.0);
+    heading(m_reviewHeadings, "amountHeading", "Amount", 70.5, 22.0, Qt::AlignRight);
+    heading(m_reviewHeadings, "gstHeading", "GST", 93.5, 18.0, Qt::AlignRight);
+    heading(m_reviewHeadings, "reasonHeading", "Reason", 113.5, 71.2);
+    m_section->addHLine(QStringLiteral("sectionRule"), 0, 13.0, bw);
+    m_section->BeforePrint = [this](TQRBand &, bool &) { sectionBeforePrint(); };
+
+    m_detail = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("detailBand"), LineHeight);
+    auto value = [this](const char *name, double x, double w, int align, double size, bool bold = false) {
+        return m_detail->addLabel(QLatin1String(name), x, 0.5, w, LineHeight - 1.0, QString(), size, bold, align);
+    };
+    m_code = value("codeValue", 0.8, 14.0, Qt::AlignLeft, 10, true);
+    m_caption = value("captionValue", 16.0, 78.0, Qt::AlignLeft, 10);
+    m_exact = value("exactValue", 95.0, 34.0, Qt::AlignRight, 10);
+    m_form = value("formValue", 131.0, 24.0, Qt::AlignRight, 10, true);
+    m_note = value("checkValue", 158.0, 26.7, Qt::AlignLeft, 8, true);
+    m_pid = value("pidValue", 0.8, 11.0, Qt::AlignLeft, 8);
+    m_date = value("dateValue", 12.5, 18.0, Qt::AlignLeft, 8);
+    m_payee = value("payeeValue", 31.5, 38.0, Qt::AlignLeft, 8);
+    m_amount = value("amountValue", 70.5, 22.0, Qt::AlignRight, 8);
+    m_gst = value("gstValue", 93.5, 18.0, Qt::AlignRight, 8);
+    m_reason = value("reasonValue", 113.5, 71.2, Qt::AlignLeft, 8);
+    m_none = value("noneValue", 0.8, bw - 1.6, Qt::AlignLeft, 9);
+    m_detail->BeforePrint = [this](TQRBand &, bool &) { detailBeforePrint(); };
+
+    TQRBand *notes = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("notesBand"), 12.0);
+    notes->addLabel(QStringLiteral("basisNote"), 0.8, 1.0, bw - 1.6, 4.0,
+                    QStringLiteral("Cash basis: an entry counts in the period of its date. Sales are the PAYMENTS "
+                                   "entries, purchases the PURCHASES entries; other types count in no label."),
+                    8);
+    notes->addLabel(QStringLiteral("formNote"), 0.8, 5.5, bw - 1.6, 4.0,
+                    QStringLiteral("On the form: whole dollars, cents dropped, no symbols. A negative figure is not "
+                                   "written on the form; review the entries behind it."),
+                    8);
+
+    QuickRep.DataSet.RecordCount = [this] { return int(m_lines.size()); };
+    QuickRep.DataSet.MoveTo = [this](int i) { m_row = i; };
+    FormCreate();
+}
+
+BasWorksheetReport::~BasWorksheetReport()
+{
+    if (dmRep) {
+        dmRep->qryPurselog.Close();
+        dmRep->qryAccounts.Close();
+    }
+    dmRep.reset();
+}
+
+QString BasWorksheetReport::money(Money m) const
+{
+    return CurrencyText(m, currencyLocale);
+}
+
+QString BasWorksheetReport::sectionOf(Line::Kind k)
+{
+    switch (k) {
+    case Line::Label:
+        return QStringLiteral("labels");
+    case Line::Info:
+        return QStringLiteral("information");
+    case Line::Review:
+    case Line::NoReview:
+        break;
+    }
+    return QStringLiteral("review");
+}
+
+void BasWorksheetReport::QuickRepBeforePrint()
+{
+    if (!m_first)
+        return;
+    m_first = false;
+    CreateReportData();
+    QRLabelREPHEAD1->Caption = QStringLiteral("BAS WORKSHEET");
+    QRLabelREPHEAD2->Caption = PeriodLine(startDate, endDate);
+    const QString name = BasPeriodName(startDate, endDate);
+    QRLabelREPHEAD3->Caption = name.isEmpty() ? QStringLiteral("Cash basis") : name + QStringLiteral(" - cash basis");
+    Caption = QStringLiteral("BAS Worksheet");
+    FillOwnerBlock();
+    buildLines();
+}
+
+void BasWorksheetReport::buildLines()
+{
+    TIBOQuery &acc = dmRep->qryAccounts;
+    acc.clearSQL();
+    acc.setSQL(QStringLiteral("select accountcode from accounts;"));
+    acc.setDatabase(&dmRep->IBODatabase);
+    acc.Open();
+    QStringList codes;
+    for (acc.First(); !acc.Eof(); acc.Next())
+        codes << acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString();
+    acc.Close();
+
+    BasWorksheetCalc calc(codes);
+    TIBOQuery &q = dmRep->qryPurselog;
+    q.clearSQL();
+    q.setSQL(QStringLiteral("select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE order by "
+                            "jrnldate, pid;"));
+    q.setDatabase(&dmRep->IBODatabase);
+    q.ParamByName(QStringLiteral("STARTDATE")).setAsDate(startDate);
+    q.ParamByName(QStringLiteral("ENDDATE")).setAsDate(endDate);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto f = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
+        BasEntry e;
+        e.pid = f("PID").AsInteger();
+        e.type = f("JRNLTYPE").AsString();
+        e.date = f("JRNLDATE").AsDate();
+        e.payee = TrimText(f("PAYEE").AsString());
+        e.accountCode = f("ACCOUNTCODE").AsString();
+        e.amount = f("AMOUNT").AsCurrency();
+        e.gst = f("GST").AsCurrency();
+        calc.add(e);
+    }
+    q.Close();
+    m_figures = calc.figures();
+
+    const BasFigures &fig = m_figures;
+    m_lines.clear();
+    auto label = [this](const char *code, const char *caption, Money m) {
+        Line l;
+        l.kind = Line::Label;
+        l.code = QLatin1String(code);
+        l.caption = QLatin1String(caption);
+        l.exact = m;
+        l.onForm = true;
+        m_lines.push_back(l);
+    };
+    auto info = [this](const QString &caption, Money m) {
+        Line l;
+        l.kind = Line::Info;
+        l.caption = caption;
+        l.exact = m;
+        m_lines.push_back(l);
+    };
+    label("G1", "Total sales, GST included", fig.totalSales);
+    label("1A", "GST on sales", fig.gstOnSales);
+    label("1B", "GST on purchases", fig.gstOnPurchases);
+    info(QStringLiteral("Total purchases, GST included"), fig.totalPurchases);
+    info(QStringLiteral("Sales without GST in the price"), fig.salesWithoutGst);
+    info(QStringLiteral("Purchases without GST in the price"), fig.purchasesWithoutGst);
+    const Money net = fig.netGst();
+    if (net > Money())
+        info(QStringLiteral("Net GST payable (1A less 1B)"), net);
+    else if (net < Money())
+        info(QStringLiteral("Net GST refundable (1B less 1A)"), -net);
+    else
+        info(QStringLiteral("Net GST: nothing payable or refundable"), net);
+    for (const BasReviewItem &r : fig.review) {
+        Line l;
+        l.kind = Line::Review;
+        l.item = r;
+        m_lines.push_back(l);
+    }
+    if (fig.review.empty()) {
+        Line l;
+        l.kind = Line::NoReview;
+        m_lines.push_back(l);
+    }
+}
+
+void BasWorksheetReport::sectionBeforePrint()
+{
+    const Line::Kind kind = m_lines[size_t(m_row)].kind;
+    switch (kind) {
+    case Line::Label:
+        m_sectionTitle->Caption = QStringLiteral("Figures for the form");
+        break;
+    case Line::Info:
+        m_sectionTitle->Caption = QStringLiteral("For information");
+        break;
+    case Line::Review:
+    case Line::NoReview:
+        m_sectionTitle->Caption = QStringLiteral("Entries to review");
+        break;
+    }
+    for (TQRLabel *l : m_labelHeadings)
+        l->Enabled = kind == Line::Label;
+    for (TQRLabel *l : m_infoHeadings)
+        l->Enabled = kind == Line::Info;
+    for (TQRLabel *l : m_reviewHeadings)
+        l->Enabled = kind == Line::Review;
+}
+
+void BasWorksheetReport::detailBeforePrint()
+{
+    ShadeBand(*m_detail, iLine, bOdd);
+    const Line &line = m_lines[size_t(m_row)];
+    const bool figure = line.kind == Line::Label || line.kind == Line::Info;
+    const bool review = line.kind == Line::Review;
+    for (TQRLabel *l : {m_code, m_caption, m_exact, m_form, m_note})
+        l->Enabled = figure;
+    for (TQRLabel *l : {m_pid, m_date, m_payee, m_amount, m_gst, m_reason})
+        l->Enabled = review;
+    m_none->Enabled = line.kind == Line::NoReview;
+
+    if (figure) {
+        m_code->Caption = line.code;
+        m_caption->Caption = line.caption;
+        m_exact->Caption = money(line.exact);
+        m_form->Caption.clear();
+        m_note->Caption.clear();
+        if (line.onForm) {
+            if (const std::optional<qint64> dollars = BasFormDollars(line.exact))
+                m_form->Caption = QString::number(*dollars);
+            else
+                m_note->Caption = QStringLiteral("NEGATIVE: REVIEW");
+        }
+    } else if (review) {
+        const BasEntry &e = line.item.entry;
+        m_pid->Caption = QString::number(e.pid);
+        m_date->Caption = FormatShortDate(e.date);
+        m_payee->Caption = e.payee;
+        m_amount->Caption = money(e.amount);
+        m_gst->Caption = money(e.gst);
+        m_reason->Caption = line.item.text;
+    } else {
+        m_none->Caption = QStringLiteral("None: every entry of the period has a counted type, an account and GST of "
+                                         "zero or one eleventh of its amount.");
+    }
+}

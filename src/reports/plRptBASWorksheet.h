@@ -1,0 +1,61 @@
+#pragma once
+// The BAS worksheet of a period: the figures for labels G1, 1A and 1B, each
+// exact and as written on the form, figures for information, and the
+// entries to review before lodging. Worked on the cash basis from the same
+// entries as the GST summary, whose totals it agrees with.
+
+#include "plBasWorksheet.h"
+#include "plReportFrame.h"
+
+#include <QLocale>
+
+#include <vector>
+
+class BasWorksheetReport : public TQRReportForm
+{
+public:
+    BasWorksheetReport();
+    ~BasWorksheetReport() override;
+
+    QDate startDate;
+    QDate endDate;
+    QLocale currencyLocale; // the GST summary's currency format
+
+    // The figures of the last generation.
+    const BasFigures &figures() const { return m_figures; }
+
+    // One printed line: a label, a figure for information, an entry to
+    // review, or the line that says there is none. Lines of one section
+    // share a heading.
+    struct Line
+    {
+        enum Kind { Label, Info, Review, NoReview } kind = Label;
+        QString code, caption;
+        Money exact;
+        bool onForm = false; // a label: the form column applies
+        BasReviewItem item;
+    };
+
+protected:
+    void QuickRepBeforePrint() override;
+
+private:
+    void buildLines();
+    void sectionBeforePrint();
+    void detailBeforePrint();
+    QString money(Money m) const;
+    static QString sectionOf(Line::Kind k);
+
+    bool m_first = true;
+    BasFigures m_figures;
+    std::vector<Line> m_lines;
+    int m_row = 0;
+
+    TQRGroup *m_section = nullptr;
+    TQRLabel *m_sectionTitle = nullptr;
+    std::vector<TQRLabel *> m_labelHeadings, m_infoHeadings, m_reviewHeadings;
+    TQRBand *m_detail = nullptr;
+    TQRLabel *m_code, *m_caption, *m_exact, *m_form, *m_note;
+    TQRLabel *m_pid, *m_date, *m_payee, *m_amount, *m_gst, *m_reason;
+    TQRLabel *m_none;
+};

@@ -1,0 +1,161 @@
+#include "plSelectBasPeriod.h"
+
+#include "plBasPeriod.h"
+#include "plDateEdit.h"
+#include "plGlobals.h"
+#include "plHints.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+namespace {
+// Financial years offered, the current one first.
+constexpr int YearsOffered = 10;
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+}
+
+BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("BasPeriodDialog"));
+    setWindowTitle(QStringLiteral("Select BAS Period"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(268, 160);
+    SetHint(this, QStringLiteral("BAS period|Select the quarter, month or dates the worksheet covers"));
+
+    label(this, "financialYearLabel", QStringLiteral("Financial Year"), 10, 6);
+    financialYearCombo = new QComboBox(this);
+    financialYearCombo->setObjectName(QStringLiteral("financialYearCombo"));
+    financialYearCombo->setGeometry(10, 24, 96, 24);
+    const int thisYear = FinancialYearOf(today);
+    for (int y = thisYear; y > thisYear - YearsOffered; --y)
+        financialYearCombo->addItem(FinancialYearName(y), y);
+    SetHint(financialYearCombo, QStringLiteral("Financial year|The year from 1 July to 30 June"));
+
+    label(this, "periodLabel", QStringLiteral("Period"), 120, 6);
+    periodCombo = new QComboBox(this);
+    periodCombo->setObjectName(QStringLiteral("periodCombo"));
+    periodCombo->setGeometry(120, 24, 138, 24);
+    for (int q = 1; q <= 4; ++q)
+        periodCombo->addItem(QStringLiteral("%1 (quarter %2)").arg(QuarterMonths(q)).arg(q), q);
+    const QLocale english(QLocale::English);
+    for (int m = 1; m <= 12; ++m)
+        periodCombo->addItem(english.monthName((m + 5) % 12 + 1), MonthChoice + m);
+    periodCombo->addItem(QStringLiteral("Other dates"), OtherDates);
+    SetHint(periodCombo, QStringLiteral("Period|A quarter or a month of the financial year"));
+
+    label(this, "startLabel", QStringLiteral("Starting Date"), 10, 58);
+    startDateEdit = new TcxDateEdit(this);
+    startDateEdit->setObjectName(QStringLiteral("startDateEdit"));
+    startDateEdit->setGeometry(10, 76, 96, 24);
+    SetHint(startDateEdit, QStringLiteral("Enter the start of the period"));
+
+    label(this, "endLabel", QStringLiteral("Ending Date"), 120, 58);
+    endDateEdit = new TcxDateEdit(this);
+    endDateEdit->setObjectName(QStringLiteral("endDateEdit"));
+    endDateEdit->setGeometry(120, 76, 96, 24);
+    SetHint(endDateEdit, QStringLiteral("Enter the end of the period"));
+
+    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+    cancelButton->setGeometry(100, 124, 75, 27);
+    SetHint(cancelButton, QStringLiteral("Cancel the selected and exit"));
+
+    selectButton = new QPushButton(QStringLiteral("&Select"), this);
+    selectButton->setObjectName(QStringLiteral("selectButton"));
+    selectButton->setDefault(true);
+    selectButton->setGeometry(183, 124, 75, 27);
+    SetHint(selectButton, QStringLiteral("Select the period and continue"));
+
+    // The last quarter that has ended.
+    const BasPeriod last = LastEndedQuarter(today);
+    financialYearCombo->setCurrentIndex(financialYearCombo->findData(FinancialYearOf(last.start)));
+    const int monthOfYear = (last.start.month() + 5) % 12 + 1;
+    periodCombo->setCurrentIndex(periodCombo->findData((monthOfYear - 1) / 3 + 1));
+    applyChoice();
+
+    connect(financialYearCombo, &QComboBox::currentIndexChanged, this, &BasPeriodDialog::applyChoice);
+    connect(periodCombo, &QComboBox::currentIndexChanged, this, &BasPeriodDialog::applyChoice);
+    for (TcxDateEdit *d : {startDateEdit, endDateEdit}) {
+        connect(d, &TcxDateEdit::dateChanged, this, &BasPeriodDialog::datesEdited);
+        connect(d->lineEdit(), &QLineEdit::textEdited, this, &BasPeriodDialog::datesEdited);
+    }
+    connect(selectButton, &QPushButton::clicked, this, &BasPeriodDialog::selectClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    periodCombo->setFocus();
+}
+
+QDate BasPeriodDialog::startDate() const
+{
+    return startDateEdit->date();
+}
+
+QDate BasPeriodDialog::endDate() const
+{
+    return endDateEdit->date();
+}
+
+void BasPeriodDialog::applyChoice()
+{
+    const int choice = periodCombo->currentData().toInt();
+    financialYearCombo->setEnabled(choice != OtherDates);
+    if (choice == OtherDates)
+        return;
+    const int year = financialYearCombo->currentData().toInt();
+    const BasPeriod p = choice > MonthChoice ? FinancialMonth(year, choice - MonthChoice)
+                                             : FinancialQuarter(year, choice);
+    m_filling = true;
+    startDateEdit->setDate(p.start);
+    endDateEdit->setDate(p.end);
+    m_filling = false;
+}
+
+void BasPeriodDialog::datesEdited()
+{
+    // Dates typed or picked by hand are a period of their own.
+    if (m_filling)
+        return;
+    const QSignalBlocker block(periodCombo);
+    periodCombo->setCurrentIndex(periodCombo->findData(OtherDates));
+    financialYearCombo->setEnabled(false);
+}
+
+void BasPeriodDialog::selectClicked()
+{
+    startDateEdit->commitText();
+    endDateEdit->commitText();
+    const QDate start = startDate(), end = endDate();
+    QString problem;
+    QWidget *focus = nullptr;
+    if (!start.isValid()) {
+        problem = QStringLiteral("Enter the start of the period.");
+        focus = startDateEdit;
+    } else if (!end.isValid()) {
+        problem = QStringLiteral("Enter the end of the period.");
+        focus = endDateEdit;
+    } else if (start > end) {
+        problem = QStringLiteral("The start of the period is after its end.");
+        focus = startDateEdit;
+    }
+    if (!problem.isEmpty()) {
+        ShowMsg(QStringLiteral("INVALID"), problem, mtError, mbOK, 0, 1, 0);
+        focus->setFocus();
+        return;
+    }
+    accept();
+}
