@@ -32,18 +32,18 @@ BasWorksheetReport::BasWorksheetReport()
         set.push_back(m_section->addLabel(QLatin1String(name), x, 7.4, w, 5.0, QLatin1String(caption), 9, true, align));
     };
     heading(m_labelHeadings, "labelHeading", "Label", 0.8, 14.0);
-    heading(m_labelHeadings, "descriptionHeading", "Description", 16.0, 78.0);
-    heading(m_labelHeadings, "exactHeading", "Exact figure", 95.0, 34.0, Qt::AlignRight);
-    heading(m_labelHeadings, "formHeading", "On the form", 131.0, 24.0, Qt::AlignRight);
-    heading(m_labelHeadings, "checkHeading", "Check", 158.0, 26.7);
-    heading(m_infoHeadings, "infoDescriptionHeading", "Description", 16.0, 78.0);
-    heading(m_infoHeadings, "infoExactHeading", "Exact figure", 95.0, 34.0, Qt::AlignRight);
-    heading(m_reviewHeadings, "pidHeading", "PID", 0.8, 11.0);
-    heading(m_reviewHeadings, "dateHeading", "Date", 12.5, 18.0);
-    heading(m_reviewHeadings, "payeeHeading", "Payee", 31.5, 38.0);
-    heading(m_reviewHeadings, "amountHeading", "Amount", 70.5, 22.0, Qt::AlignRight);
-    heading(m_reviewHeadings, "gstHeading", "GST", 93.5, 18.0, Qt::AlignRight);
-    heading(m_reviewHeadings, "reasonHeading", "Reason", 113.5, 71.2);
+    heading(m_labelHeadings, "descriptionHeading", "Description", 16.0, 70.0);
+    heading(m_labelHeadings, "exactHeading", "Exact figure", 87.0, 35.0, Qt::AlignRight);
+    heading(m_labelHeadings, "formHeading", "On the form", 124.0, 26.0, Qt::AlignRight);
+    heading(m_labelHeadings, "checkHeading", "Check", 153.0, 31.7);
+    heading(m_infoHeadings, "infoDescriptionHeading", "Description", 16.0, 70.0);
+    heading(m_infoHeadings, "infoExactHeading", "Exact figure", 87.0, 35.0, Qt::AlignRight);
+    heading(m_reviewHeadings, "pidHeading", "PID", 0.8, 10.0);
+    heading(m_reviewHeadings, "dateHeading", "Date", 11.5, 17.0);
+    heading(m_reviewHeadings, "payeeHeading", "Payee", 29.0, 35.0);
+    heading(m_reviewHeadings, "amountHeading", "Amount", 64.5, 27.0, Qt::AlignRight);
+    heading(m_reviewHeadings, "gstHeading", "GST", 92.0, 25.0, Qt::AlignRight);
+    heading(m_reviewHeadings, "reasonHeading", "Reason", 119.0, 65.7);
     m_section->addHLine(QStringLiteral("sectionRule"), 0, 13.0, bw);
     m_section->BeforePrint = [this](TQRBand &, bool &) { sectionBeforePrint(); };
 
@@ -52,23 +52,23 @@ BasWorksheetReport::BasWorksheetReport()
         return m_detail->addLabel(QLatin1String(name), x, 0.5, w, LineHeight - 1.0, QString(), size, bold, align);
     };
     m_code = value("codeValue", 0.8, 14.0, Qt::AlignLeft, 10, true);
-    m_caption = value("captionValue", 16.0, 78.0, Qt::AlignLeft, 10);
-    m_exact = value("exactValue", 95.0, 34.0, Qt::AlignRight, 10);
-    m_form = value("formValue", 131.0, 24.0, Qt::AlignRight, 10, true);
-    m_note = value("checkValue", 158.0, 26.7, Qt::AlignLeft, 8, true);
-    m_pid = value("pidValue", 0.8, 11.0, Qt::AlignLeft, 8);
-    m_date = value("dateValue", 12.5, 18.0, Qt::AlignLeft, 8);
-    m_payee = value("payeeValue", 31.5, 38.0, Qt::AlignLeft, 8);
-    m_amount = value("amountValue", 70.5, 22.0, Qt::AlignRight, 8);
-    m_gst = value("gstValue", 93.5, 18.0, Qt::AlignRight, 8);
-    m_reason = value("reasonValue", 113.5, 71.2, Qt::AlignLeft, 8);
+    m_caption = value("captionValue", 16.0, 70.0, Qt::AlignLeft, 10);
+    m_exact = value("exactValue", 87.0, 35.0, Qt::AlignRight, 10);
+    m_form = value("formValue", 124.0, 26.0, Qt::AlignRight, 10, true);
+    m_note = value("checkValue", 153.0, 31.7, Qt::AlignLeft, 8, true);
+    m_pid = value("pidValue", 0.8, 10.0, Qt::AlignLeft, 8);
+    m_date = value("dateValue", 11.5, 17.0, Qt::AlignLeft, 8);
+    m_payee = value("payeeValue", 29.0, 35.0, Qt::AlignLeft, 8);
+    m_amount = value("amountValue", 64.5, 27.0, Qt::AlignRight, 8);
+    m_gst = value("gstValue", 92.0, 25.0, Qt::AlignRight, 8);
+    m_reason = value("reasonValue", 119.0, 65.7, Qt::AlignLeft, 8);
     m_none = value("noneValue", 0.8, bw - 1.6, Qt::AlignLeft, 9);
     m_detail->BeforePrint = [this](TQRBand &, bool &) { detailBeforePrint(); };
 
     TQRBand *notes = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("notesBand"), 12.0);
     notes->addLabel(QStringLiteral("basisNote"), 0.8, 1.0, bw - 1.6, 4.0,
-                    QStringLiteral("Cash basis: an entry counts in the period of its date. Sales are the PAYMENTS "
-                                   "entries, purchases the PURCHASES entries; other types count in no label."),
+                    QStringLiteral("Cash basis: an entry counts in the period of its date. Sales are PAYMENTS "
+                                   "entries, purchases PURCHASES entries; no other type counts."),
                     8);
     notes->addLabel(QStringLiteral("formNote"), 0.8, 5.5, bw - 1.6, 4.0,
                     QStringLiteral("On the form: whole dollars, cents dropped, no symbols. A negative figure is not "
