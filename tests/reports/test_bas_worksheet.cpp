@@ -35,6 +35,7 @@ private slots:
     void reviewList_data();
     void reviewList();
     void pageFrame();
+    void longReviewList();
     void html();
     void defaultQuarter_data();
     void defaultQuarter();
@@ -359,6 +360,58 @@ void TestBasWorksheet::pageFrame()
     QVERIFY(other.contains(QLatin1String("Date Range: 02/07/2024 TO 30/09/2024")));
     QVERIFY(other.contains(QLatin1String("Cash basis")));
     QVERIFY(!other.contains(QLatin1String("quarter")));
+}
+
+void TestBasWorksheet::longReviewList()
+{
+    // Seventy entries of a type no label counts: the list runs over three
+    // pages, its heading on each.
+    const QString ini = [this] {
+        QFile f(m_books->dir() + QStringLiteral("purselog.ini"));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }();
+    QStringList pages, payees;
+    {
+        TestBooks books;
+        books.exec(QStringLiteral("update settings set abn = '98 765 432 109' where pid = 1"));
+        books.addAccount(QStringLiteral("100"), QStringLiteral("SALES"));
+        for (int i = 0; i < 70; ++i) {
+            TestBooks::Entry e;
+            e.type = QStringLiteral("payments");
+            e.date = QDate(2024, 5, 1).addDays(i / 3);
+            e.payee = QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'));
+            e.amount = QStringLiteral("11.00");
+            e.gst = QStringLiteral("1.00");
+            books.addEntry(e);
+            payees << e.payee;
+        }
+        TReportRequest r;
+        r.kind = QStringLiteral("bas");
+        r.start = QDate(2024, 4, 1);
+        r.end = QDate(2024, 6, 30);
+        const QString file = books.dir() + QStringLiteral("long.pdf");
+        ExportReport(r, QStringLiteral("pdf"), file);
+        pages = PdfPages(file);
+    }
+    m_books->writeIni(ini);
+    QCOMPARE(pages.size(), 3);
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString &p = pages.at(i);
+        QVERIFY2(p.contains(QStringLiteral("Page -%1-").arg(i + 1)), qPrintable(p));
+        QVERIFY(p.contains(QLatin1String("BAS WORKSHEET")));
+        QVERIFY(p.contains(QLatin1String("ABN: 98 765 432 109")));
+        QVERIFY(p.contains(QLatin1String("Entries to review")));
+        QCOMPARE(LinesWith(p, QStringLiteral("Reason")).size(), 1);
+        QCOMPARE(p.contains(QLatin1String("Figures for the form")), i == 0);
+        QCOMPARE(p.contains(QLatin1String("Cash basis: an entry counts")), i == pages.size() - 1);
+    }
+    const QString all = pages.join(QLatin1Char('\n'));
+    QCOMPARE(labelLine(all, QStringLiteral("G1")), QStringLiteral("$0.00|0|"));
+    QCOMPARE(reviewLines(all).size(), 70);
+    QCOMPARE(reviewLines(all).first(), QStringLiteral("1 01/05/2024 P00 $11.00 $1.00 Type payments is counted in no label"));
+    QString why;
+    QVERIFY2(InOrder(all, payees, &why), qPrintable(why));
 }
 
 void TestBasWorksheet::html()
