@@ -49,7 +49,9 @@ void BasWorksheetCalc::add(const BasEntry &e)
         if (e.gst.isZero())
             f.purchasesWithoutGst += e.amount;
     } else {
-        review(e, BasReviewItem::TypeNotCounted, QStringLiteral("Type %1 is counted in no label").arg(e.type));
+        review(e, BasReviewItem::TypeNotCounted,
+               e.type.isEmpty() ? QStringLiteral("No type: counted in no label")
+                                : QStringLiteral("Type %1 is counted in no label").arg(e.type));
     }
 
     if (e.accountCode.isEmpty()) {

@@ -72,6 +72,7 @@ private:
 // 12 LIMA      PAYMENTS  01/10  100  2000.00  181.82  after it
 // 13 MIKE      PAYMENTS  25/09  100   123.75   11.25
 // 14 NOVEMBER  PURCHASES 20/07  200   100.00    9.10  over-ridden by a cent (9.09)
+// and in May 2024 15 OSCAR with neither a type nor an account code, 22.00 and 2.00.
 static void FillBasBooks(TestBooks &books)
 {
     books.exec(QStringLiteral("update settings set company = 'TEST CO', addr1 = '1 MAIN ST', addr2 = '', suburb = '', "
@@ -98,6 +99,7 @@ static void FillBasBooks(TestBooks &books)
         {"LIMA", "PAYMENTS", "2024-10-01", "100", "2000.00", "181.82"},
         {"MIKE", "PAYMENTS", "2024-09-25", "100", "123.75", "11.25"},
         {"NOVEMBER", "PURCHASES", "2024-07-20", "200", "100.00", "9.10"},
+        {"OSCAR", "", "2024-05-10", "", "22.00", "2.00"},
     };
     for (const Row &r : rows) {
         TestBooks::Entry e;
@@ -319,6 +321,10 @@ void TestBasWorksheet::reviewList_data()
                                     "10 30/09/2024 JULIET $10.00 $15.00 GST over-ridden: 1/11 is 0.91",
                                     "10 30/09/2024 JULIET $10.00 $15.00 GST above the amount",
                                 };
+    QTest::newRow("no type, no account code")
+        << "2024-05-01" << "2024-05-31"
+        << QStringList{"15 10/05/2024 OSCAR $22.00 $2.00 No type: counted in no label",
+                       "15 10/05/2024 OSCAR $22.00 $2.00 No account code"};
     QTest::newRow("nothing to review") << "2024-08-01" << "2024-08-31" << QStringList{};
     QTest::newRow("no entries") << "2023-01-01" << "2023-03-31" << QStringList{};
 }
