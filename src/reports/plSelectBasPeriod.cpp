@@ -34,22 +34,22 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     setWindowTitle(QStringLiteral("Select BAS Period"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(268, 160);
+    setFixedSize(300, 160);
     SetHint(this, QStringLiteral("BAS period|Select the quarter, month or dates the worksheet covers"));
 
     label(this, "financialYearLabel", QStringLiteral("Financial Year"), 10, 6);
     financialYearCombo = new QComboBox(this);
     financialYearCombo->setObjectName(QStringLiteral("financialYearCombo"));
-    financialYearCombo->setGeometry(10, 24, 96, 24);
+    financialYearCombo->setGeometry(10, 24, 110, 24);
     const int thisYear = FinancialYearOf(today);
     for (int y = thisYear; y > thisYear - YearsOffered; --y)
         financialYearCombo->addItem(FinancialYearName(y), y);
     SetHint(financialYearCombo, QStringLiteral("Financial year|The year from 1 July to 30 June"));
 
-    label(this, "periodLabel", QStringLiteral("Period"), 120, 6);
+    label(this, "periodLabel", QStringLiteral("Period"), 130, 6);
     periodCombo = new QComboBox(this);
     periodCombo->setObjectName(QStringLiteral("periodCombo"));
-    periodCombo->setGeometry(120, 24, 138, 24);
+    periodCombo->setGeometry(130, 24, 160, 24);
     for (int q = 1; q <= 4; ++q)
         periodCombo->addItem(QStringLiteral("%1 (quarter %2)").arg(QuarterMonths(q)).arg(q), q);
     const QLocale english(QLocale::English);
@@ -61,25 +61,25 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     label(this, "startLabel", QStringLiteral("Starting Date"), 10, 58);
     startDateEdit = new TcxDateEdit(this);
     startDateEdit->setObjectName(QStringLiteral("startDateEdit"));
-    startDateEdit->setGeometry(10, 76, 96, 24);
+    startDateEdit->setGeometry(10, 76, 110, 24);
     SetHint(startDateEdit, QStringLiteral("Enter the start of the period"));
 
-    label(this, "endLabel", QStringLiteral("Ending Date"), 120, 58);
+    label(this, "endLabel", QStringLiteral("Ending Date"), 130, 58);
     endDateEdit = new TcxDateEdit(this);
     endDateEdit->setObjectName(QStringLiteral("endDateEdit"));
-    endDateEdit->setGeometry(120, 76, 96, 24);
+    endDateEdit->setGeometry(130, 76, 110, 24);
     SetHint(endDateEdit, QStringLiteral("Enter the end of the period"));
 
     cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
-    cancelButton->setGeometry(100, 124, 75, 27);
+    cancelButton->setGeometry(132, 124, 75, 27);
     SetHint(cancelButton, QStringLiteral("Cancel the selected and exit"));
 
     selectButton = new QPushButton(QStringLiteral("&Select"), this);
     selectButton->setObjectName(QStringLiteral("selectButton"));
     selectButton->setDefault(true);
-    selectButton->setGeometry(183, 124, 75, 27);
+    selectButton->setGeometry(215, 124, 75, 27);
     SetHint(selectButton, QStringLiteral("Select the period and continue"));
 
     // The last quarter that has ended.
