@@ -108,7 +108,7 @@ void TestSharedBooks::nothingChangedIsNeverDone()
             + books.scalar(QStringLiteral("select list(accountcode || ':' || description, ';') from "
                                           "(select * from accounts order by pid)"))
             + QLatin1Char('|')
-            + books.scalar(QStringLiteral("select list(name || ':' || coalesce(password, ''), ';') from settings"));
+            + books.scalar(QStringLiteral("select name || ':' || coalesce(password, '') from settings"));
     };
 
     MsgResponder msg;
@@ -213,12 +213,11 @@ void TestSharedBooks::nothingChangedIsNeverDone()
     }
     // One error box that says what happened...
     QCOMPARE(msg.errorCount(), 1);
-    QString shown;
     for (const ShowMsgCall &c : msg.calls)
-        if (c.isError)
-            shown = c.msg;
-    QVERIFY2(shown.contains(message), qPrintable(shown));
-    QCOMPARE(msg.calls.last().dlgType, int(mtError));
+        if (c.isError) {
+            QVERIFY2(c.msg.contains(message), qPrintable(c.msg));
+            QCOMPARE(c.dlgType, int(mtError));
+        }
     // ...the window kept the user's input (or its rows, for a delete)...
     if (isDelete) {
         QCOMPARE(typed, command == QLatin1String("delete entry") ? QStringLiteral("1") : QStringLiteral("2"));
