@@ -123,7 +123,8 @@ void TChangePass::cxButtonSAVEClick()
         IB_DSQL.setSQL(QStringLiteral("UPDATE SETTINGS SET PASSWORD = :PASSWORD WHERE PID = :PID;"));
         IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
         IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
-        IB_DSQL.Execute();
+        IB_DSQL.ExecuteExpectingRow(QStringLiteral(
+            "The books have no settings row, so there is nowhere to store the password. Nothing was changed."));
         // Only now: a failed write must leave the password in force unchanged.
         sPassword = stored;
     } catch (const std::exception &e) {

@@ -482,7 +482,9 @@ void Tmain::cxButtonDELETEClick()
         != mrYes)
         return;
     try {
-        dmData->qryPurselog.Delete(); // the grid follows the query; it is not re-run
+        // The grid follows the query; it is not re-run.
+        dmData->qryPurselog.Delete(QStringLiteral(
+            "This purselog entry was already deleted by another user; nothing was deleted."));
     } catch (const std::exception &e) {
         ShowException(e);
     }

@@ -81,6 +81,9 @@ EDatabaseError toError(const FbException &e, const QString &context = QString())
         msg = QStringLiteral("The books are open in another program, which keeps them for itself. "
                              "Close that program and try again.\n\n")
             + msg;
+    // A sum the database works out (a report's totals) beyond the 64-bit count.
+    if (hasCode(e.getStatus(), {isc_exception_integer_overflow}))
+        msg = QString::fromUtf8(EMoneyRange().what()) + QStringLiteral("\n\n") + msg;
     if (!context.isEmpty())
         msg = context + QLatin1Char('\n') + msg;
     return EDatabaseError(msg, isConnectionLoss(e.getStatus()));
@@ -137,6 +140,44 @@ void freeStatement(IStatement *s)
 }
 
 enum : unsigned { CS_UTF8 = 4 };
+
+// Firebird's longest string, in bytes.
+constexpr qsizetype MaxStringBytes = 32765;
+
+// Bytes a character may take in a character set: a text column's length in
+// the metadata is its length in characters times this.
+unsigned bytesPerChar(unsigned charSet)
+{
+    switch (charSet & 0xff) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case CS_UTF8:
+    case 69: // GB18030
+        return 4;
+    case 5: case 6: case 44: case 56: case 57: case 67: case 68: // the double-byte Asian sets
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+qsizetype utf8Characters(const QByteArray &b)
+{
+    qsizetype n = 0;
+    for (char c : b)
+        if ((uchar(c) & 0xc0) != 0x80)
+            ++n;
+    return n;
+}
+
+[[noreturn]] void textTooLong(const QString &param, qsizetype length, qsizetype most)
+{
+    throw EDatabaseError(QStringLiteral("The text given for %1 is %2 characters long, but the books keep at most %3 "
+                                        "characters there, so it was refused. Nothing was read or written.")
+                             .arg(param)
+                             .arg(length)
+                             .arg(most));
+}
 
 } // namespace
 
@@ -535,6 +576,7 @@ TStatementBase::Prepared &TStatementBase::prepare()
 
 void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bool(int)> &progress)
 {
+    m_rowsAffected = 0;
     try {
         Prepared &p = prepare();
         Status st;
@@ -550,6 +592,22 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
             sig += char('A' + v.kind);
             if (v.kind == TParamValue::Text)
                 sig += QByteArray::number(qMax<qsizetype>(v.text.size(), 1)) + ',';
+        }
+        // A text longer than its column is refused here, in words, before it
+        // is cut or its length wraps round in the message buffer.
+        for (unsigned i = 0; i < nIn; ++i) {
+            const TParamValue &v = *vals[i];
+            if (v.kind != TParamValue::Text)
+                continue;
+            const unsigned t = p.inOrig->getType(&st, i) & ~1u;
+            if (t == SQL_TEXT || t == SQL_VARYING) {
+                const qsizetype most = qsizetype(p.inOrig->getLength(&st, i) / bytesPerChar(p.inOrig->getCharSet(&st, i)));
+                const qsizetype chars = utf8Characters(v.text);
+                if (chars > most)
+                    textTooLong(m_paramOrder[int(i)], chars, most);
+            }
+            if (v.text.size() > MaxStringBytes)
+                textTooLong(m_paramOrder[int(i)], utf8Characters(v.text), MaxStringBytes / 4);
         }
         IMessageMetadata *inMeta = p.inOrig;
         if (nIn > 0) {
@@ -734,6 +792,7 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
                 *rows = store;
         } else {
             p.stmt->execute(&st, tra, inMeta, inBuf.data(), p.out, p.out ? outBuf.data() : nullptr);
+            m_rowsAffected = p.stmt->getAffectedRecords(&st);
             if (rows) {
                 auto store = std::make_shared<RowStore>(p.fields);
                 if (p.out)
@@ -788,6 +847,13 @@ void TTransaction::Commit()
 void TIB_DSQL::Execute()
 {
     run(nullptr);
+}
+
+void TIB_DSQL::ExecuteExpectingRow(const QString &whenNone)
+{
+    Execute();
+    if (m_rowsAffected == 0)
+        throw ENoRowChanged(whenNone);
 }
 
 // ---------------------------------------------------------------------------
@@ -991,7 +1057,7 @@ TFieldRef TIBOQuery::FieldByName(const QString &name) const
     return TFieldRef(*this, i);
 }
 
-void TIBOQuery::Delete()
+void TIBOQuery::Delete(const QString &whenGone)
 {
     const int rec = currentRecord();
     if (rec < 0)
@@ -1007,7 +1073,9 @@ void TIBOQuery::Delete()
     TIB_DSQL del(database());
     del.setSQL(QStringLiteral("DELETE FROM %1 WHERE PID = :PID").arg(m.captured(1)));
     del.ParamByName(QStringLiteral("PID")).setAsInteger(qint32(m_rows->int64Value(rec, pidCol)));
-    del.Execute();
+    del.ExecuteExpectingRow(whenGone.isEmpty()
+                                ? QStringLiteral("This row was already deleted by another user; nothing was deleted.")
+                                : whenGone);
 
     // Drop the row from memory; the view order, if any, loses it too.
     m_rows->removeRow(rec);

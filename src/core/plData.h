@@ -40,6 +40,15 @@ private:
     bool m_connectionLost;
 };
 
+// An UPDATE or DELETE that found no row to change: what the user was told
+// is in the message (the row was deleted by someone else, the books have no
+// settings row); nothing was written.
+class ENoRowChanged : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 struct TConnectionParams
 {
     bool local = true;        // embedded engine in this process
@@ -168,6 +177,7 @@ protected:
     QHash<QString, TParamValue> m_params;
     std::unique_ptr<Prepared> m_prepared;
     TTransaction *m_transaction = nullptr;
+    quint64 m_rowsAffected = 0;
 };
 
 // An explicit transaction for bulk loads (benchmark data); rolled back unless committed.
@@ -190,6 +200,11 @@ public:
     using TStatementBase::TStatementBase;
     void Execute(); // committed when it returns
     void ExecSQL() { Execute(); }
+    // Rows the last Execute inserted, changed or deleted.
+    quint64 RowsAffected() const { return m_rowsAffected; }
+    // Execute for a write that must find its row: when it changed none,
+    // throws ENoRowChanged with `whenNone` (the statement changed nothing).
+    void ExecuteExpectingRow(const QString &whenNone);
 };
 
 class TIBOQuery;
@@ -255,7 +270,9 @@ public:
 
     // Deletes the current row from the table the query reads (by its PID),
     // commits, and drops the row from memory without running the query again.
-    void Delete();
+    // A row that is no longer in the table (deleted by someone else) throws
+    // ENoRowChanged with `whenGone` and leaves the rows as they were.
+    void Delete(const QString &whenGone = QString());
 
     bool Locate(const QString &field, const QString &value, bool caseInsensitive);
 

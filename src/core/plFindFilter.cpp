@@ -89,7 +89,7 @@ int signedText(qint64 v, char *buf)
 
 // Writes the display text of a non-text field into buf (the grid's own
 // formats, without building strings: this runs for every row on a keystroke).
-int displayText(FieldType type, const char *p, char *buf)
+int displayText(FieldType type, const char *p, char *buf, char sep)
 {
     switch (type) {
     case FieldType::Integer:
@@ -123,7 +123,6 @@ int displayText(FieldType type, const char *p, char *buf)
             std::memcpy(&days, p, 4);
         int y, m, d;
         RowStore::dateFromIsc(days).getDate(&y, &m, &d);
-        const char sep = char(DateSeparator().toLatin1());
         buf[0] = char('0' + d / 10);
         buf[1] = char('0' + d % 10);
         buf[2] = sep;
@@ -155,6 +154,9 @@ QString GridMoneyText(Money m)
 
 TFindFilter::TFindFilter(const QString &text) : m_text(text)
 {
+    // Dates read as the grid shows them; a separator beyond Latin-1 is never typed as one byte.
+    const QChar sep = DateSeparator();
+    m_dateSep = sep.unicode() < 0x80 ? char(sep.unicode()) : '/';
     // Tokens: "quoted phrase", +word, -word, word.
     const int n = text.size();
     int i = 0;
@@ -244,7 +246,7 @@ bool TFindFilter::matches(const RowStore &rows, const std::vector<char> &searche
         } else {
             if (!m_numeric)
                 return;
-            len = size_t(displayText(type, p, buf));
+            len = size_t(displayText(type, p, buf, m_dateSep));
             data = buf;
         }
         for (size_t i = 0; i < nNot; ++i)

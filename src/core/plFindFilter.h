@@ -44,6 +44,7 @@ private:
     bool matches(const RowStore &rows, const std::vector<char> &searched, int row) const;
     QString m_text;
     bool m_numeric = false; // a term that number or date texts could contain
+    char m_dateSep = '/';   // the short date format's separator, taken when the filter is made
     std::vector<Term> m_any, m_must, m_mustNot;
 };
 

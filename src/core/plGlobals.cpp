@@ -243,6 +243,11 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
     if (!s.contains(QLatin1Char('/')) && !s.contains(QLatin1Char('.')) && IsNumber(s))
         arrDate[0] = toInt32(s, text);
     s.replace(QLatin1Char('.'), QLatin1Char('/'));
+    // The separator the program shows dates with reads back as one too
+    // ("05-03-2024" where the user's dates are written with '-').
+    const QChar sep = DateSeparator();
+    if (!sep.isDigit())
+        s.replace(sep, QLatin1Char('/'));
     if (s.contains(QLatin1Char('/'))) {
         QStringList parts = s.split(QLatin1Char('/'));
         if (parts.last().isEmpty())
@@ -292,14 +297,22 @@ QString ShortDateFormat()
 
 QChar DateSeparator()
 {
-    static const QChar sep = [] {
-        const QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
-        for (QChar c : f)
-            if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace())
-                return c;
-        return QChar(QLatin1Char('/'));
-    }();
-    return sep;
+    // The user's locale: the system's, unless a default was set in its place.
+    // Asked for every date shown, so the answer is kept until the locale changes.
+    thread_local QLocale cachedLocale;
+    thread_local QChar cachedSep;
+    const QLocale l;
+    if (cachedSep.isNull() || l != cachedLocale) {
+        QChar sep(QLatin1Char('/'));
+        for (QChar c : l.dateFormat(QLocale::ShortFormat))
+            if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace()) {
+                sep = c;
+                break;
+            }
+        cachedLocale = l;
+        cachedSep = sep;
+    }
+    return cachedSep;
 }
 
 QString FormatShortDate(const QDate &d)

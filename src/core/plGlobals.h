@@ -92,8 +92,9 @@ private:
     QString m_msg;
 };
 
-// Reads a typed date the forgiving way (day, day/month, day.month.year ...);
-// throws EConvertError for a date that cannot exist. Always returns true.
+// Reads a typed date the forgiving way (day, day/month, day.month.year ...,
+// and with the user's own date separator, so a date as shown reads back as
+// itself); throws EConvertError for a date that cannot exist. Always returns true.
 bool SmartDate(const QString &text, QDateTime &out);
 bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now);
 
@@ -105,7 +106,7 @@ SmartTextToDateFunc CurrentSmartTextToDateFunc();
 // Short date format "dd/MM/yyyy" with the system's date separator.
 void SetShortDateFormat(const QString &fmt);
 QString ShortDateFormat();
-QChar DateSeparator();
+QChar DateSeparator(); // of the user's locale (QLocale(): the system's unless a default is set)
 QString FormatShortDate(const QDate &d);
 
 // --- Numbers -----------------------------------------------------------------

@@ -2,6 +2,17 @@
 
 #include <cmath>
 
+EMoneyRange::EMoneyRange()
+    : std::overflow_error("A sum of money is beyond what the books can hold "
+                          "(922337203685477.5807 either way), so it cannot be shown.")
+{
+}
+
+void Money::outOfRange()
+{
+    throw EMoneyRange();
+}
+
 Money::ParseResult Money::parse(QStringView text, int maxDecimals, QChar decimalPoint)
 {
     ParseResult r;
@@ -97,10 +108,11 @@ std::optional<Money> Money::fromDouble(double v)
     return fromRaw(qint64(scaled));
 }
 
-static qint64 roundToUnit(qint64 raw, qint64 unit)
+// In 128 bits: rounding the extremes of the 64-bit range up must not wrap.
+static __int128 roundToUnit(qint64 raw, qint64 unit)
 {
     const qint64 r = raw % unit; // sign of raw
-    qint64 v = raw - r;
+    __int128 v = __int128(raw) - r;
     if (2 * r >= unit)
         v += unit;
     else if (2 * r <= -unit)
@@ -117,11 +129,11 @@ QString Money::toString(int decimals, QChar decimalPoint) const
     qint64 unit = 1;
     for (int i = decimals; i < 4; ++i)
         unit *= 10;
-    const qint64 v = roundToUnit(m_raw, unit);
+    const __int128 v = roundToUnit(m_raw, unit);
     const bool negative = v < 0;
-    const quint64 a = negative ? quint64(-(v + 1)) + 1 : quint64(v);
-    const quint64 whole = a / Scale;
-    const quint64 frac = (a % Scale) / quint64(unit);
+    const unsigned __int128 a = negative ? (unsigned __int128)(-v) : (unsigned __int128)v;
+    const quint64 whole = quint64(a / Scale);
+    const quint64 frac = quint64((a % Scale) / quint64(unit));
     QString s;
     if (negative)
         s += QLatin1Char('-');

@@ -7,6 +7,15 @@
 #include <QtGlobal>
 #include <compare>
 #include <optional>
+#include <stdexcept>
+
+// A sum or difference of money beyond what the 64-bit count can hold: it is
+// refused, never wrapped round to a wrong (often negative) figure.
+class EMoneyRange : public std::overflow_error
+{
+public:
+    EMoneyRange();
+};
 
 class Money
 {
@@ -37,17 +46,33 @@ public:
     // Division by a whole number, rounded to the nearest ten-thousandth.
     Money dividedBy(qint64 divisor) const;
 
-    constexpr Money operator-() const { return fromRaw(-m_raw); }
-    constexpr Money operator+(Money o) const { return fromRaw(m_raw + o.m_raw); }
-    constexpr Money operator-(Money o) const { return fromRaw(m_raw - o.m_raw); }
-    constexpr Money &operator+=(Money o) { m_raw += o.m_raw; return *this; }
-    constexpr Money &operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    // Checked: a result beyond the 64-bit range throws EMoneyRange.
+    constexpr Money operator-() const { return fromRaw(checkedSub(0, m_raw)); }
+    constexpr Money operator+(Money o) const { return fromRaw(checkedAdd(m_raw, o.m_raw)); }
+    constexpr Money operator-(Money o) const { return fromRaw(checkedSub(m_raw, o.m_raw)); }
+    constexpr Money &operator+=(Money o) { m_raw = checkedAdd(m_raw, o.m_raw); return *this; }
+    constexpr Money &operator-=(Money o) { m_raw = checkedSub(m_raw, o.m_raw); return *this; }
+    static constexpr qint64 checkedAdd(qint64 a, qint64 b)
+    {
+        qint64 r = 0;
+        if (__builtin_add_overflow(a, b, &r))
+            outOfRange();
+        return r;
+    }
+    static constexpr qint64 checkedSub(qint64 a, qint64 b)
+    {
+        qint64 r = 0;
+        if (__builtin_sub_overflow(a, b, &r))
+            outOfRange();
+        return r;
+    }
     constexpr auto operator<=>(const Money &) const = default;
 
     // Largest magnitude NUMERIC(18,4) holds.
     static constexpr qint64 MaxRaw = 999999999999999999LL;
 
 private:
+    [[noreturn]] static void outOfRange();
     qint64 m_raw = 0;
 };
 

@@ -250,10 +250,32 @@ void RowStore::Writer::putVarint(qint64 v)
 void RowStore::Writer::putInt64(qint64 v)
 {
     if (m_s.m_fields[size_t(m_col)].type == FieldType::Money)
-        putVarint(v % 100 == 0 ? ((v / 100) << 1) | 1 : v << 1);
+        putMoney(v);
     else
         putVarint(v);
     ++m_col;
+}
+
+void RowStore::Writer::putMoney(qint64 v)
+{
+    // See readMoney: a flag bit and six bits of the zigzag number in the
+    // first byte, then seven bits a byte. Shifting the number itself to make
+    // room for the flag would lose its top bit.
+    const bool cents = v % 100 == 0;
+    const qint64 x = cents ? v / 100 : v;
+    quint64 z = (quint64(x) << 1) ^ quint64(x >> 63);
+    unsigned char b = (unsigned char)(((z & 0x3f) << 1) | (cents ? 1u : 0u));
+    z >>= 6;
+    if (z)
+        b |= 0x80;
+    m_buf.push_back(char(b));
+    while (z) {
+        b = (unsigned char)(z & 0x7f);
+        z >>= 7;
+        if (z)
+            b |= 0x80;
+        m_buf.push_back(char(b));
+    }
 }
 
 void RowStore::Writer::putDouble(double v)

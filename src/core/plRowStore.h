@@ -63,12 +63,25 @@ public:
             *next = reinterpret_cast<const char *>(q);
         return qint64(v >> 1) ^ -qint64(v & 1);
     }
-    // Money: whole cents (nearly every amount) drop their two zero digits,
-    // the low bit says which form follows.
+    // Money: whole cents (nearly every amount) drop their two zero digits.
+    // The low bit of the first byte says which form follows, the rest is the
+    // zigzag varint of the number, so all 64 bits of any amount are kept.
     static qint64 readMoney(const char *p, const char **next = nullptr)
     {
-        const qint64 v = readInteger(p, next);
-        return (v & 1) ? (v >> 1) * 100 : (v >> 1);
+        const unsigned char *q = reinterpret_cast<const unsigned char *>(p);
+        unsigned char b = *q++;
+        const bool cents = b & 1;
+        quint64 z = (b >> 1) & 0x3f;
+        int shift = 6;
+        while (b & 0x80) {
+            b = *q++;
+            z |= quint64(b & 0x7f) << shift;
+            shift += 7;
+        }
+        if (next)
+            *next = reinterpret_cast<const char *>(q);
+        const qint64 v = qint64(z >> 1) ^ -qint64(z & 1);
+        return cents ? v * 100 : v;
     }
     static const char *skipField(FieldType t, const char *q)
     {
@@ -137,6 +150,7 @@ public:
         void putInt32(qint32 v) { putInt64(v); } // Integer
         void putInt64(qint64 v);                  // Integer, BigInt, Money (ten-thousandths)
         void putVarint(qint64 v);
+        void putMoney(qint64 v); // ten-thousandths, the form readMoney reads
         void putDouble(double v);
         void putDateDays(qint32 iscDays);            // Date (stored as a varint)
         void putTimeTicks(quint32 ticks);             // Time, 1/10000 s

@@ -159,7 +159,11 @@ void TEditAccount::SaveAccount()
         IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
     IB_DSQL->ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(cxTextEditACNTCODE->text());
     IB_DSQL->ParamByName(QStringLiteral("DESCRIPTION")).setAsString(cxTextEditACNTDESC->text());
-    IB_DSQL->Execute();
+    if (bAdding)
+        IB_DSQL->Execute();
+    else
+        IB_DSQL->ExecuteExpectingRow(QStringLiteral(
+            "This account was deleted by another user after you opened it, so your changes were not saved."));
 }
 
 void TEditAccount::cxButtonSAVEClick()

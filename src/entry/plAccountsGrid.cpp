@@ -262,7 +262,8 @@ void TAccounts::cxButtonDELETEClick()
         if (ShowMsg(QStringLiteral("DELETE ACCOUNT"), QStringLiteral("Delete this Account number ?"), mtConfirmation,
                     mbYes | mbNo, 0, 1, 0)
             == mrYes)
-            dmAccounts->qryAccounts.Delete(); // the grid follows the query
+            dmAccounts->qryAccounts.Delete(QStringLiteral(
+                "This account was already deleted by another user; nothing was deleted.")); // the grid follows the query
     } catch (const std::exception &e) {
         ShowException(e);
     }

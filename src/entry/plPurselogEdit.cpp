@@ -404,7 +404,11 @@ void TEditPurselog::SavePurselogItem()
     IB_DSQL->ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(BoolToInt(cxCheckBoxINCLUDESGST->isChecked()));
     IB_DSQL->ParamByName(QStringLiteral("GST")).setAsCurrency(cxCurrencyEditGST->value());
     IB_DSQL->ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(BoolToInt(cxCheckBoxOVERRIDEGST->isChecked()));
-    IB_DSQL->Execute();
+    if (bAdding)
+        IB_DSQL->Execute();
+    else
+        IB_DSQL->ExecuteExpectingRow(QStringLiteral(
+            "This purselog entry was deleted by another user after you opened it, so your changes were not saved."));
 }
 
 void TEditPurselog::cxButtonSAVEClick()

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -68,6 +69,41 @@ QString cutToWidth(const FontInfo &fi, const QString &text, double widthMm)
     return text.left(lo);
 }
 
+// Digits with the marks numbers, amounts and dates are written with, and no
+// word: such a text cut short would show another figure.
+bool isFigureText(const QString &t)
+{
+    bool digit = false;
+    for (QChar c : t) {
+        if (c.isDigit())
+            digit = true;
+        else if (c.isLetter())
+            return false;
+    }
+    return digit;
+}
+
+const FontInfo &fontInfo(const TQRFont &f);
+
+// The size (in quarter points, from the label's own down) at which a figure
+// fits `widthMm`; the label's own size when it fits as it is.
+double figureSize(const FontInfo &fi, const QString &text, double widthMm)
+{
+    const double limit = widthMm * PxPerMm + 0.01;
+    const double advance = fi.advance(text);
+    if (advance <= limit)
+        return fi.spec.size;
+    // Unhinted widths scale with the size, so the first guess nearly always fits.
+    TQRFont f = fi.spec;
+    double size = std::floor(fi.spec.size * limit / advance * 4) / 4;
+    for (; size > 1; size -= 0.25) {
+        f.size = size;
+        if (fontInfo(f).advance(text) <= limit)
+            break;
+    }
+    return std::max(size, 1.0);
+}
+
 const FontInfo &fontInfo(const TQRFont &f)
 {
     static std::vector<std::unique_ptr<FontInfo>> cache;
@@ -101,12 +137,13 @@ struct Snapshot
         page.items.push_back(it);
     }
 
-    void text(const QString &s, quint16 style, double x, double y, double w, double h)
+    void text(const QString &s, quint16 style, double x, double y, double w, double h, quint8 flags = 0)
     {
         if (s.isEmpty())
             return;
         TQRItem it;
         it.kind = TQRItem::Text;
+        it.flags = flags;
         it.style = style;
         it.x = float(x), it.y = float(y), it.w = float(w), it.h = float(h);
         it.textStart = quint32(page.text.size());
@@ -160,9 +197,20 @@ struct Snapshot
             top = y + h - block;
         else if ((v & Qt::AlignVCenter) || (!v && !l.WordWrap))
             top = y + (h - block) / 2;
-        const quint16 style = doc.styleIndex(TQRStyle{l.Font, l.Alignment & Qt::AlignHorizontal_Mask});
-        for (int i = 0; i < lines.size(); ++i)
-            text(cutToWidth(fi, lines.at(i), w), style, x, top + i * lineH, w, lineH);
+        const int hAlign = l.Alignment & Qt::AlignHorizontal_Mask;
+        const quint16 style = doc.styleIndex(TQRStyle{l.Font, hAlign});
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            if (!(l.Figure || isFigureText(line))) {
+                text(cutToWidth(fi, line, w), style, x, top + i * lineH, w, lineH);
+                continue;
+            }
+            const double size = figureSize(fi, line, w);
+            TQRFont smaller = l.Font;
+            smaller.size = size;
+            const quint16 s = size == l.Font.size ? style : doc.styleIndex(TQRStyle{smaller, hAlign});
+            text(line, s, x, top + i * lineH, w, lineH, TQRItem::Whole);
+        }
     }
 
     void memo(const TQRMemo &m)

@@ -46,7 +46,9 @@ struct TQRStyle
 struct TQRItem
 {
     enum Kind : quint8 { Text, Fill, Line, Image };
+    enum Flag : quint8 { Whole = 1 }; // a figure: never cut, whatever a device's font does
     Kind kind = Text;
+    quint8 flags = 0;
     quint16 style = 0;   // Text: index into the document's styles
     quint32 image = 0;   // Image: index into the document's images
     float x = 0, y = 0, w = 0, h = 0; // Line: from (x, y) to (x + w, y + h)
@@ -101,6 +103,11 @@ public:
     int Alignment = Qt::AlignLeft; // horizontal
     bool WordWrap = false;         // more lines when the box is high enough
     bool AutoSize = false;         // as wide as its text (up to the band's edge)
+    // A number is printed whole or not at all: too wide for its box it is
+    // printed smaller, never cut. Texts of digits without letters are taken
+    // as numbers by themselves; Figure says so for one that has letters
+    // (an amount in a currency written "kr").
+    bool Figure = false;
     QColor Color;                  // background; invalid: transparent
 };
 

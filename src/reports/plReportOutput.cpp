@@ -182,6 +182,8 @@ public:
             ".page{position:relative;overflow:hidden;background:#fff;margin:8mm auto;box-shadow:0 0 2mm #999;"
             "width:" + mm(doc.widthMm).toUtf8() + ";height:" + mm(doc.heightMm).toUtf8() + "}\n"
             ".t{position:absolute;white-space:pre;overflow:hidden;color:#000}\n"
+            // A figure never loses digits to a browser font a little wider than ours.
+            ".w{overflow:visible}\n"
             ".f,.l,.i{position:absolute}\n"
             "@media print{body{background:#fff}.page{margin:0;box-shadow:none;page-break-after:always}}\n";
         m_out.write(h);
@@ -238,7 +240,8 @@ public:
                 break;
             case TQRItem::Text:
                 html += QStringLiteral("<div class=\"t s%1\" style=\"%2;line-height:%3\">%4</div>\n")
-                            .arg(it.style)
+                            .arg(QString::number(it.style)
+                                 + ((it.flags & TQRItem::Whole) ? QStringLiteral(" w") : QString()))
                             .arg(pos, mm(it.h), page.itemText(it).toHtmlEscaped());
                 break;
             }

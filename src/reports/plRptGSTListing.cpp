@@ -83,9 +83,10 @@ QString CurrencyText(Money m, const QLocale &locale)
     for (int i = p.decimals; i < 4; ++i)
         scale *= 10;
     const qint64 raw = m.raw();
-    const qint64 mag = raw < 0 ? -raw : raw;
-    const qint64 units = (mag + scale / 2) / scale; // in the currency's smallest unit
-    qint64 div = 1;
+    // Unsigned: the most negative amount has no positive counterpart in 64 bits.
+    const quint64 mag = raw < 0 ? quint64(-(raw + 1)) + 1 : quint64(raw);
+    const quint64 units = (mag + quint64(scale) / 2) / quint64(scale); // in the currency's smallest unit
+    quint64 div = 1;
     for (int i = 0; i < p.decimals; ++i)
         div *= 10;
     QString number = locale.toString(units / div);
@@ -152,6 +153,10 @@ TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxM
     SummaryBand1 = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
     totals(SummaryBand1, "T", &QRLabelTSALES, &QRLabelTPURCH, &QRLabelTTAXIN, &QRLabelTTAXOUT);
     SummaryBand1->BeforePrint = [this](TQRBand &, bool &) { SummaryBand1BeforePrint(); };
+    // Amounts in the currency format may carry the currency's letters ("kr").
+    for (TQRLabel *l : {QRLabelSALES, QRLabelPURCH, QRLabelTAXIN, QRLabelTAXOUT, QRLabelGSALES, QRLabelGPURCH,
+                        QRLabelGTAXIN, QRLabelGTAXOUT, QRLabelTSALES, QRLabelTPURCH, QRLabelTTAXIN, QRLabelTTAXOUT})
+        l->Figure = true;
 
     bFirst = true;
     FormCreate();

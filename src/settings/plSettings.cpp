@@ -323,7 +323,9 @@ void TSettings::SaveSettings()
     IB_DSQL.ParamByName(QStringLiteral("GST")).setAsCurrency(gst);
     IB_DSQL.ParamByName(QStringLiteral("GSTDIV")).setAsCurrency(Money::fromUnits(gstDiv));
     IB_DSQL.ParamByName(QStringLiteral("LOGO")).setAsInteger(iLogo);
-    IB_DSQL.Execute();
+    // The settings of the run change only with the row.
+    IB_DSQL.ExecuteExpectingRow(QStringLiteral(
+        "The books have no settings row, so there is nowhere to store the settings. Nothing was changed."));
 
     iOwnersLogo = iLogo;
     sOwnersName = cxTextEditNAME->text();

@@ -118,6 +118,9 @@ void TcxDateEdit::showCalendar()
     auto *cal = new QCalendarWidget(&menu);
     cal->setObjectName(QStringLiteral("dateCalendar"));
     cal->setGridVisible(true);
+    // The years the date parser keeps: a picked date must read back as itself
+    // when its text is edited later.
+    cal->setDateRange(QDate(1910, 1, 1), QDate(2050, 12, 31));
     cal->setSelectedDate(m_date.isValid() ? m_date : QDate::currentDate());
     auto *act = new QWidgetAction(&menu);
     act->setDefaultWidget(cal);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <cstring>
 
@@ -193,9 +195,9 @@ void TGridFooter::paintEvent(QPaintEvent *)
     p.drawLine(rect().topLeft(), rect().topRight());
     const QHeaderView *h = m_view->horizontalHeader();
     const int x0 = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
-    QFont f = font();
-    f.setBold(true);
-    p.setFont(f);
+    QFont bold = font();
+    bold.setBold(true);
+    m_painted.clear();
     for (int i = 0; i < m_texts.size() && i < h->count(); ++i) {
         if (m_texts.at(i).isEmpty() || h->isSectionHidden(i))
             continue;
@@ -204,7 +206,18 @@ void TGridFooter::paintEvent(QPaintEvent *)
         p.setPen(palette().dark().color());
         p.drawRect(cell.adjusted(-2, 0, 1, -1));
         p.setPen(palette().text().color());
-        p.drawText(cell, int(m_align.value(i, Qt::AlignLeft)) | Qt::AlignVCenter, m_texts.at(i));
+        // A sum is shown whole or not at all: too wide for its cell, it is
+        // drawn smaller until it fits rather than losing its first digits.
+        QFont f = bold;
+        double size = f.pointSizeF() > 0 ? f.pointSizeF() : 9;
+        while (size > 1 && QFontMetricsF(f, this).horizontalAdvance(m_texts.at(i)) > cell.width()) {
+            size = std::max(1.0, size - 0.5);
+            f.setPointSizeF(size);
+        }
+        p.setFont(f);
+        QRectF drawn;
+        p.drawText(QRectF(cell), int(m_align.value(i, Qt::AlignLeft)) | Qt::AlignVCenter, m_texts.at(i), &drawn);
+        m_painted.append(PaintedText{i, m_texts.at(i), cell, drawn, f.pointSizeF()});
     }
 }
 
@@ -546,11 +559,13 @@ void TcxGrid::updateFooter()
         if (c->footer == TcxGridColumn::Sum && c->storeColumn >= 0)
             sumCols.push_back(c->storeColumn);
     m_sums.assign(sumCols.size(), Money());
+    m_sumTooLarge.assign(sumCols.size(), 0);
     if (m_rows && !sumCols.empty()) {
         const std::vector<int> *rows = m_filtered.get();
         const int n = rowCount();
         const int blocks = n < 50000 ? 1 : std::max(1, QThread::idealThreadCount()) * 2;
-        std::vector<std::vector<qint64>> part(static_cast<size_t>(blocks), std::vector<qint64>(sumCols.size(), 0));
+        // 128 bits: the order of the rows never decides whether a sum fits.
+        std::vector<std::vector<__int128>> part(static_cast<size_t>(blocks), std::vector<__int128>(sumCols.size(), 0));
         std::vector<int> ids(static_cast<size_t>(blocks));
         std::iota(ids.begin(), ids.end(), 0);
         std::vector<int> slot(static_cast<size_t>(m_rows->fieldCount()), -1);
@@ -558,7 +573,7 @@ void TcxGrid::updateFooter()
             slot[size_t(sumCols[i])] = int(i);
         const RowStore &store = *m_rows;
         auto work = [&](int b) {
-            std::vector<qint64> &acc = part[size_t(b)];
+            std::vector<__int128> &acc = part[size_t(b)];
             const int from = int(qint64(n) * b / blocks), to = int(qint64(n) * (b + 1) / blocks);
             for (int i = from; i < to; ++i)
                 store.visitRow(rows ? (*rows)[size_t(i)] : i, [&](int col, FieldType t, const char *p) {
@@ -572,9 +587,15 @@ void TcxGrid::updateFooter()
             work(0);
         else
             QtConcurrent::blockingMap(ids, work);
-        for (const auto &acc : part)
-            for (size_t k = 0; k < acc.size(); ++k)
-                m_sums[k] += Money::fromRaw(acc[k]);
+        for (size_t k = 0; k < sumCols.size(); ++k) {
+            __int128 total = 0;
+            for (const auto &acc : part)
+                total += acc[k];
+            if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min())
+                m_sumTooLarge[k] = 1;
+            else
+                m_sums[k] = Money::fromRaw(qint64(total));
+        }
     }
     QStringList texts;
     QList<Qt::Alignment> align;
@@ -586,7 +607,12 @@ void TcxGrid::updateFooter()
             align << (Qt::AlignLeft | Qt::AlignVCenter);
             break;
         case TcxGridColumn::Sum:
-            texts << GridMoneyText(c->storeColumn >= 0 && k < m_sums.size() ? m_sums[k++] : Money());
+            if (c->storeColumn >= 0 && k < m_sums.size()) {
+                texts << (m_sumTooLarge[k] ? sumTooLargeText() : GridMoneyText(m_sums[k]));
+                ++k;
+            } else {
+                texts << GridMoneyText(Money());
+            }
             align << (Qt::AlignRight | Qt::AlignVCenter);
             break;
         default:
@@ -595,6 +621,12 @@ void TcxGrid::updateFooter()
         }
     }
     m_footer->setTexts(texts, align);
+}
+
+QString TcxGrid::sumTooLargeText()
+{
+    // Never a wrapped figure: the sum of these rows is more than an amount can hold.
+    return QStringLiteral("Sum too large");
 }
 
 Money TcxGrid::footerSum(const QString &field) const

@@ -99,6 +99,18 @@ public:
     QString text(int column) const { return column < m_texts.size() ? m_texts.at(column) : QString(); }
     QSize sizeHint() const override;
 
+    // What the last paint drew: a text too wide for its cell is drawn in a
+    // smaller size, never cut, so `drawn` always lies inside `cell`.
+    struct PaintedText
+    {
+        int column;
+        QString text;
+        QRect cell;
+        QRectF drawn;
+        double pointSize;
+    };
+    const QList<PaintedText> &paintedTexts() const { return m_painted; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
@@ -106,6 +118,7 @@ private:
     QTableView *m_view;
     QStringList m_texts;
     QList<Qt::Alignment> m_align;
+    QList<PaintedText> m_painted;
 };
 
 class TcxGrid : public QWidget, public TGridViewSource
@@ -157,7 +170,8 @@ public:
 
     // Footer values of the rows that pass the find panel.
     int footerCount() const { return rowCount(); }
-    Money footerSum(const QString &field) const;
+    Money footerSum(const QString &field) const; // 0 when the sum is beyond the money range
+    static QString sumTooLargeText(); // what a footer cell says then
     QString footerText(const QString &columnName) const;
 
     // Navigator.
@@ -209,6 +223,7 @@ private:
     std::shared_ptr<const std::vector<int>> m_filtered; // what the view shows; null: every row as stored
     TFindFilter m_filter;
     std::vector<Money> m_sums; // footer sums, in column order
+    std::vector<char> m_sumTooLarge; // per sum: beyond the money range, no figure
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_bookmarkRecord = -1;

@@ -474,7 +474,10 @@ void TestBadText::settingsTexts()
     // Refused: one error box, the dialog still open with the text, nothing changed.
     QCOMPARE(msg.calls.size(), 1);
     QVERIFY(msg.calls.first().isError);
-    QVERIFY2(msg.lastMessage().contains(QLatin1String("truncation")), qPrintable(msg.lastMessage()));
+    // The refusal says in words which text is too long and what the column keeps.
+    QVERIFY2(msg.lastMessage().contains(QStringLiteral("text given for %1 is %2 characters long").arg(column).arg(text.toUcs4().size()))
+                 && msg.lastMessage().contains(QLatin1String("so it was refused")),
+             qPrintable(msg.lastMessage()));
     QVERIFY(dlg.isVisible());
     QCOMPARE(boxText(w), text);
     if (b->books.scalar(rowSql) != rowBefore || settingsGlobals() != globalsBefore)
