@@ -1,5 +1,6 @@
 #include "plLogin.h"
 
+#include "plData.h"
 #include "plGlobals.h"
 #include "plHints.h"
 #include "plMsgBox.h"
@@ -111,6 +112,8 @@ void TLogin::Login()
 void TLogin::cxButtonLOGINClick()
 {
     if (PasswordMatches(sPassword, cxTextEditPASSWORD->text())) {
+        if (PasswordNeedsRehash(sPassword))
+            RehashPassword(cxTextEditPASSWORD->text());
         Login();
         return;
     }
@@ -122,6 +125,26 @@ void TLogin::cxButtonLOGINClick()
         ShowMsg(QStringLiteral("PASSWORD ERROR"), QStringLiteral("3 incorrect attempts! - Aborting login."), mtError,
                 mbOK, 0, 1, 0);
         ApplicationTerminate();
+    }
+}
+
+void TLogin::RehashPassword(const QString &typed)
+{
+    // Only here is the plain password known: the scrambled form of older books
+    // gives way to a hash. Should the write fail the user is told and still
+    // logged in; the next login tries again.
+    if (!dmUser)
+        return;
+    try {
+        const QString stored = HashPassword(typed);
+        TIB_DSQL IB_DSQL(&dmUser->IBODatabase);
+        IB_DSQL.setSQL(QStringLiteral("UPDATE SETTINGS SET PASSWORD = :PASSWORD WHERE PID = :PID;"));
+        IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
+        IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
+        IB_DSQL.Execute();
+        sPassword = stored;
+    } catch (const std::exception &e) {
+        ShowException(e);
     }
 }
 

@@ -19,7 +19,7 @@ class TLogin : public QDialog
 public:
     explicit TLogin(QWidget *owner = nullptr);
 
-    TData *dmUser = nullptr; // not used by the dialog
+    TData *dmUser = nullptr; // replaces a scrambled stored password by its hash
 
     QLabel *cxLabelHEADER = nullptr;
     QLabel *ImageMONEY = nullptr;
@@ -45,6 +45,8 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void RehashPassword(const QString &typed);
+
     bool bLogin = false;
     bool bFirst = true;
     int iTries = 0;

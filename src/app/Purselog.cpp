@@ -1,6 +1,7 @@
 // Purselog: a journal of purchases and payments with GST, for a sole trader
 // or a small business.
 
+#include "plApplication.h"
 #include "plMain.h"
 #include "plGlobals.h"
 #include "plMsgBox.h"
@@ -11,8 +12,7 @@ int main(int argc, char **argv)
 {
     PrepareEmbeddedEngine();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Purselog System"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Purselog System"));
+    SetApplicationTitle();
     InstallMessageBoxHandler();
 
     Tmain w;

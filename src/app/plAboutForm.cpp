@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, int w, int h, int pt,
               bool bold, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
@@ -65,20 +67,33 @@ TAbout::TAbout(QWidget *owner) : QDialog(owner)
                      8, 117, 469, 41, 9, false, Qt::AlignLeft | Qt::AlignTop);
     l5->setWordWrap(true);
     SetHint(l5, QStringLiteral("Purselog details|Details about the Purselog"));
-    label(box, "Label6", QStringLiteral("PO Box 1042, Wollongong NSW 2500, Australia"), 8, 163, 337, 17, 9, true);
-    label(box, "Label7", QStringLiteral("Phone: (02) 4200 0000"), 8, 179, 150, 18, 9, true, Qt::AlignRight | Qt::AlignVCenter);
-    label(box, "Label11", QStringLiteral("Fax: (02) 4200 0001"), 8, 193, 150, 18, 9, true, Qt::AlignRight | Qt::AlignVCenter);
-    label(box, "Label8", QStringLiteral("Email:"), 228, 179, 37, 16, 9, true);
-    label(box, "Label10", QStringLiteral("Web:"), 228, 195, 37, 16, 9, true);
+    // The contact lines: the address, then two rows of 15 pixels (phone and
+    // e-mail, fax and web) that end above the OK button. The links start after
+    // the wider of their captions and are as wide as their addresses, so
+    // nothing is cut and nothing is painted over another text.
+    label(box, "Label6", QStringLiteral("PO Box 1042, Wollongong NSW 2500, Australia"), 8, 163, 337, 16, 9, true);
+    const int row1 = 179, row2 = 194, rowHeight = 15;
+    label(box, "Label7", QStringLiteral("Phone: (02) 4200 0000"), 8, row1, 150, rowHeight, 9, true,
+          Qt::AlignRight | Qt::AlignVCenter);
+    label(box, "Label11", QStringLiteral("Fax: (02) 4200 0001"), 8, row2, 150, rowHeight, 9, true,
+          Qt::AlignRight | Qt::AlignVCenter);
+    QLabel *mailCaption = label(box, "Label8", QStringLiteral("Email:"), 228, row1, 37, rowHeight, 9, true);
+    QLabel *webCaption = label(box, "Label10", QStringLiteral("Web:"), 228, row2, 37, rowHeight, 9, true);
+    const int captions = std::max(mailCaption->fontMetrics().horizontalAdvance(mailCaption->text()),
+                                  webCaption->fontMetrics().horizontalAdvance(webCaption->text()));
+    mailCaption->resize(std::max(37, captions), rowHeight);
+    webCaption->resize(std::max(37, captions), rowHeight);
+    const int linkLeft = std::max(263, 228 + captions + 4);
 
-    auto link = [box](const char *name, const QString &text, const QString &url, int x, int y, int w, const QString &tip) {
+    auto link = [box, linkLeft, rowHeight](const char *name, const QString &text, const QString &url, int y, int w,
+                                          const QString &tip) {
         auto *l = new QLabel(box);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(x, y, w, 21);
         QFont f(QStringLiteral("Sans Serif"));
         f.setPointSize(8);
         f.setBold(true);
         l->setFont(f);
+        l->setGeometry(linkLeft, y, std::max(w, QFontMetrics(f).horizontalAdvance(text) + 4), rowHeight);
         l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0645ad\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()));
         l->setTextFormat(Qt::RichText);
         l->setAutoFillBackground(true);
@@ -90,10 +105,9 @@ TAbout::TAbout(QWidget *owner) : QDialog(owner)
         return l;
     };
     link("cxHyperLinkEditEMAIL", QStringLiteral("support@purselog.example"),
-         QStringLiteral("mailto:support@purselog.example"), 263, 177, 137,
-         QStringLiteral("Click to e-mail us about Purselog"));
-    link("cxHyperLinkEdit2", QStringLiteral("www.purselog.example"), QStringLiteral("https://www.purselog.example"),
-         263, 192, 121, QStringLiteral("Click to visit the Purselog web site"));
+         QStringLiteral("mailto:support@purselog.example"), row1, 137, QStringLiteral("Click to e-mail us about Purselog"));
+    link("cxHyperLinkEdit2", QStringLiteral("www.purselog.example"), QStringLiteral("https://www.purselog.example"), row2,
+         121, QStringLiteral("Click to visit the Purselog web site"));
 
     auto *ok = new QPushButton(QStringLiteral("OK"), box);
     ok->setObjectName(QStringLiteral("Button1"));

@@ -99,6 +99,7 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(central);
     buildButtons(panel);
     buildMenu();
+    menuMnemonicsFirst(panel);
 
     statusPanel0 = new QLabel(this);
     statusPanel0->setObjectName(QStringLiteral("dxStatusBarPanel0"));
@@ -124,8 +125,8 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     sb->addPermanentWidget(progressBar);
     sb->addPermanentWidget(statusPanel1);
 
-    connect(cxGrid, &TcxGrid::doubleClicked, this, [this] { PurselogItemEdit(currentPid()); });
-    connect(cxGrid, &TcxGrid::refreshRequested, this, &Tmain::ReloadData);
+    connect(cxGrid, &TcxGrid::doubleClicked, this, &Tmain::gridDoubleClick);
+    connect(cxGrid, &TcxGrid::refreshRequested, this, &Tmain::navRefreshClick);
 
     FormCreate();
 
@@ -183,6 +184,19 @@ void Tmain::buildButtons(QWidget *panel)
 #endif
     connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"), QStringLiteral("Close|Close the purselog"), 4, 1225, 44),
             &QToolButton::clicked, this, &QWidget::close);
+}
+
+void Tmain::menuMnemonicsFirst(QWidget *panel)
+{
+    // Alt+F opens the File menu, as users expect, instead of taking turns
+    // with First: a button gives up a mnemonic a menu title also uses. Its
+    // caption keeps the underline.
+    QList<QKeySequence> menus;
+    for (QAction *a : menuBar()->actions())
+        menus << QKeySequence::mnemonic(a->text());
+    for (QAbstractButton *b : panel->findChildren<QAbstractButton *>())
+        if (menus.contains(QKeySequence::mnemonic(b->text())))
+            b->setShortcut(QKeySequence());
 }
 
 void Tmain::buildMenu()
@@ -255,33 +269,111 @@ void Tmain::FormCreate()
     qApp->installEventFilter(this);
     // 2. The maker's notice.
     statusPanel1->setText(QStringLiteral("\u00a9 Purselog 2026"));
-    try {
-        LoadIniConfig();                                  // 3
-        dmData = new TData(this, false);                  // 4
+    LoadIniConfig(); // 3
+    dmData = new TData(this, false);
+    // 4 to 13. A failure leaves the window with its first title and an empty
+    // grid; nothing of the books is shown until the steps have all run.
+    RunStartupSteps();
+}
+
+void Tmain::ConnectBooks()
+{
+    if (!dmData->IBODatabase.Connected())
         dmData->DataModuleCreate();
-        LoadSettings(dmData);                             // 5
-        SetShortDateFormat(QStringLiteral("dd/MM/yyyy")); // 6
-        sExeVersion = GetBuildInfoAsString();             // 7
-        SetSmartTextToDateFunc([](const QString &t, QDateTime &d) { return SmartDate(t, d); }); // 8
-        if (!TrimText(sPassword).isEmpty())               // 9
-            Logon();
-        setWindowTitle(QStringLiteral("Purselog - ") + sOwnersCompany); // 10
-        openJournal();                                    // 11
-        dmData->qryAccounts.Close();                      // 12
-        dmData->qryAccounts.setSQL(kAccountsSql);
-        dmData->qryAccounts.setDatabase(&dmData->IBODatabase);
-        dmData->qryAccounts.Open();
-        cxGrid->setDataSource(&dmData->qryPurselog);      // 13
-        m_startupOk = true;
-        // Books grow from empty; the optimizer needs to know how they look now.
-        RefreshIndexStatistics(dmData->IBODatabase);
+}
+
+void Tmain::SetDateFormat()
+{
+    SetShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    sExeVersion = GetBuildInfoAsString();
+    SetSmartTextToDateFunc([](const QString &t, QDateTime &d) { return SmartDate(t, d); });
+}
+
+void Tmain::SetTitle()
+{
+    setWindowTitle(QStringLiteral("Purselog - ") + sOwnersCompany);
+}
+
+void Tmain::OpenAccounts()
+{
+    dmData->qryAccounts.Close();
+    dmData->qryAccounts.setSQL(kAccountsSql);
+    dmData->qryAccounts.setDatabase(&dmData->IBODatabase);
+    dmData->qryAccounts.Open();
+}
+
+void Tmain::BindGrid()
+{
+    cxGrid->setDataSource(&dmData->qryPurselog);
+    // Books grow from empty; the optimizer needs to know how they look now.
+    RefreshIndexStatistics(dmData->IBODatabase);
+}
+
+bool Tmain::RunStartupSteps()
+{
+    try {
+        while (m_step != StartupStep::Done) {
+            switch (m_step) {
+            case StartupStep::Connect:
+                ConnectBooks();
+                break;
+            case StartupStep::Settings:
+                LoadSettings(dmData);
+                break;
+            case StartupStep::DateFormat:
+                SetDateFormat();
+                break;
+            case StartupStep::Login:
+                if (!TrimText(sPassword).isEmpty())
+                    Logon();
+                // A refused login ends the program; nothing after it reads the books.
+                if (ApplicationTerminated())
+                    return false;
+                break;
+            case StartupStep::Title:
+                SetTitle();
+                break;
+            case StartupStep::Journal:
+                openJournal();
+                break;
+            case StartupStep::Accounts:
+                OpenAccounts();
+                break;
+            case StartupStep::Grid:
+                BindGrid();
+                break;
+            case StartupStep::Done:
+                break;
+            }
+            m_step = StartupStep(int(m_step) + 1);
+        }
     } catch (const std::exception &e) {
-        // The remaining steps are skipped: the window opens with its first
-        // title and an empty grid; later commands report their own errors.
         ShowException(e);
+        return false;
     }
-    if (!dmData)
-        dmData = new TData(this, false);
+    return true;
+}
+
+bool Tmain::BooksReady()
+{
+    if (m_step == StartupStep::Done)
+        return true;
+    if (ApplicationTerminated())
+        return false;
+    return RunStartupSteps();
+}
+
+bool Tmain::RowCommandReady()
+{
+    if (m_step == StartupStep::Done)
+        return true;
+    BooksReady();
+    return false;
+}
+
+bool Tmain::journalShown() const
+{
+    return dmData && cxGrid->dataSource() == &dmData->qryPurselog && dmData->qryPurselog.Active();
 }
 
 bool Tmain::openJournal()
@@ -319,7 +411,7 @@ void Tmain::Logon()
 int Tmain::currentPid() const
 {
     const TIBOQuery &q = dmData->qryPurselog;
-    if (!q.Active() || q.currentRecord() < 0)
+    if (!journalShown() || q.currentRecord() < 0)
         return 0;
     return q.FieldByName(QStringLiteral("PID")).AsInteger();
 }
@@ -357,6 +449,8 @@ void Tmain::closeEvent(QCloseEvent *e)
 
 void Tmain::cxButtonFIRSTClick()
 {
+    if (!BooksReady())
+        return;
     if (dmData->qryPurselog.Bof())
         MessageBeep(0);
     else
@@ -365,6 +459,8 @@ void Tmain::cxButtonFIRSTClick()
 
 void Tmain::cxButtonPREVClick()
 {
+    if (!BooksReady())
+        return;
     if (dmData->qryPurselog.Bof())
         MessageBeep(0);
     else
@@ -373,6 +469,8 @@ void Tmain::cxButtonPREVClick()
 
 void Tmain::cxButtonNEXTClick()
 {
+    if (!BooksReady())
+        return;
     if (dmData->qryPurselog.Eof())
         MessageBeep(0);
     else
@@ -381,6 +479,8 @@ void Tmain::cxButtonNEXTClick()
 
 void Tmain::cxButtonLASTClick()
 {
+    if (!BooksReady())
+        return;
     if (dmData->qryPurselog.Eof())
         MessageBeep(0);
     else
@@ -391,16 +491,34 @@ void Tmain::cxButtonLASTClick()
 
 void Tmain::cxButtonADDClick()
 {
+    if (!BooksReady())
+        return;
     PurselogItemEdit(0);
 }
 
 void Tmain::cxButtonEDITClick()
 {
+    if (!RowCommandReady())
+        return;
     PurselogItemEdit(currentPid());
+}
+
+void Tmain::gridDoubleClick()
+{
+    if (!RowCommandReady())
+        return;
+    PurselogItemEdit(currentPid());
+}
+
+void Tmain::navRefreshClick()
+{
+    ReloadData();
 }
 
 void Tmain::PurselogItemEdit(int iPid)
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_ENTRY_EDITOR
     auto *dlg = new TEditPurselog(this);
     dlg->iTop = y() + cxGrid->y() + 177;
@@ -417,6 +535,10 @@ void Tmain::PurselogItemEdit(int iPid)
 
 void Tmain::ReloadData()
 {
+    if (m_step != StartupStep::Done) {
+        BooksReady(); // its last steps read the journal and bind the grid
+        return;
+    }
     const int focused = cxGrid->FocusedRowIndex();
     const int top = cxGrid->TopRowIndex();
     try {
@@ -437,6 +559,8 @@ void Tmain::cxButtonCOPYClick()
 
 void Tmain::CopyPurselogItem()
 {
+    if (!RowCommandReady())
+        return;
     if (ShowMsg(QStringLiteral("COPY"), QStringLiteral("Copy the purselog item ?"), mtConfirmation, mbYes | mbNo, 0, 1, 0)
         != mrYes)
         return;
@@ -446,15 +570,16 @@ void Tmain::CopyPurselogItem()
         IB_DSQL->setDatabase(&dmData->IBODatabase);
         IB_DSQL->setSQL(kCopySql);
         const TIBOQuery &q = dmData->qryPurselog;
-        // With no current row (an empty journal) every value reads empty or zero.
-        auto text = [&q](const char *f) {
-            return q.Active() && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsString() : QString();
+        // With no row shown (an empty journal) every value reads empty or zero.
+        const bool shown = journalShown() && q.currentRecord() >= 0;
+        auto text = [&q, shown](const char *f) {
+            return shown && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsString() : QString();
         };
-        auto money = [&q](const char *f) {
-            return q.Active() && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsCurrency() : Money();
+        auto money = [&q, shown](const char *f) {
+            return shown && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsCurrency() : Money();
         };
-        auto integer = [&q](const char *f) {
-            return q.Active() && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsInteger() : 0;
+        auto integer = [&q, shown](const char *f) {
+            return shown && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsInteger() : 0;
         };
         IB_DSQL->ParamByName(QStringLiteral("JRNLTYPE")).setAsString(text("JRNLTYPE"));
         IB_DSQL->ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(QDateTime::currentDateTime());
@@ -477,9 +602,13 @@ void Tmain::CopyPurselogItem()
 
 void Tmain::cxButtonDELETEClick()
 {
+    if (!RowCommandReady())
+        return;
     if (ShowMsg(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?"), mtConfirmation,
                 mbYes | mbNo, 0, 1, 0)
         != mrYes)
+        return;
+    if (!journalShown())
         return;
     try {
         // The grid follows the query; it is not re-run.
@@ -494,6 +623,8 @@ void Tmain::cxButtonDELETEClick()
 
 void Tmain::miAccountsClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_ACCOUNTS
     auto *dlg = new TAccounts(this);
     dlg->exec();
@@ -503,6 +634,8 @@ void Tmain::miAccountsClick()
 
 void Tmain::miConfigurationClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_SETTINGS
     auto *dlg = new TSettings(this);
     dlg->dmData = dmData;
@@ -513,6 +646,8 @@ void Tmain::miConfigurationClick()
 
 void Tmain::miChangePasswordClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_CHANGE_PASSWORD
     auto *dlg = new TChangePass(this);
     dlg->dmPass = dmData;
@@ -536,6 +671,10 @@ static TBackupUi backupUi(Tmain *w)
     ui.setStatusText = [w](const QString &t) { w->statusPanel0->setText(t); };
     ui.progressBar = w->progressBar;
     ui.reloadAfterRestore = [w] {
+        // Before the start-up has completed nothing of the books is shown:
+        // the next command runs its remaining steps on the restored files.
+        if (!w->startupCompleted())
+            return;
         // What was restored is what the user sees: settings, title, journal.
         try {
             LoadSettings(w->dmData);
@@ -570,6 +709,8 @@ void Tmain::miRestoreClick()
 
 void Tmain::cxButtonPRINTClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_REPORTS
     RunCustomReport(*cxGrid);
 #endif
@@ -577,6 +718,8 @@ void Tmain::cxButtonPRINTClick()
 
 void Tmain::miAccountsListClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_REPORTS
     RunAccountsListReport();
 #endif
@@ -584,6 +727,8 @@ void Tmain::miAccountsListClick()
 
 void Tmain::miPurselogReportClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_REPORTS
     RunPurselogDetailsReport();
 #endif
@@ -591,6 +736,8 @@ void Tmain::miPurselogReportClick()
 
 void Tmain::miPurselogByAccountClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_REPORTS
     RunPurselogByAccountReport();
 #endif
@@ -598,6 +745,8 @@ void Tmain::miPurselogByAccountClick()
 
 void Tmain::miGSTSummaryClick()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_REPORTS
     RunGSTSummaryReport();
 #endif

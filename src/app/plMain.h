@@ -23,7 +23,7 @@ public:
     QLabel *statusPanel0 = nullptr; // hints and progress messages
     QLabel *statusPanel1 = nullptr; // the maker's notice
     QProgressBar *progressBar = nullptr;
-    bool startupCompleted() const { return m_startupOk; }
+    bool startupCompleted() const { return m_step == StartupStep::Done; }
 
     void PurselogItemEdit(int iPid);
     void CopyPurselogItem();
@@ -57,15 +57,36 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The start-up steps that need the books, in their order. A step that
+    // fails ends the start-up there; the next command that needs the books
+    // runs the remaining ones first.
+    enum class StartupStep { Connect, Settings, DateFormat, Login, Title, Journal, Accounts, Grid, Done };
+
     void FormCreate();
+    void ConnectBooks();
+    void SetDateFormat();
     void Logon();
+    void SetTitle();
+    void OpenAccounts();
+    void BindGrid();
+    bool RunStartupSteps();
+    // The gate of every command that shows or changes the books: true when
+    // the start-up has completed, running its remaining steps first.
+    bool BooksReady();
+    // The same for commands on the focused row: a start-up completed only now
+    // showed rows the user had not seen when giving the command, so it ends there.
+    bool RowCommandReady();
+    bool journalShown() const;
     void buildMenu();
+    void menuMnemonicsFirst(QWidget *panel);
     void buildButtons(QWidget *panel);
     QToolButton *button(QWidget *panel, const char *name, const QString &caption, const QString &hint,
                         int picture, int left, int width);
     bool openJournal();
     int currentPid() const;
+    void gridDoubleClick();
+    void navRefreshClick();
 
     TIB_DSQL *IB_DSQL = nullptr;
-    bool m_startupOk = false;
+    StartupStep m_step = StartupStep::Connect;
 };

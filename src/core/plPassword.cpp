@@ -1,5 +1,6 @@
 #include "plPassword.h"
 
+#include "plCrypt.h"
 #include "plGlobals.h"
 
 #include <sodium.h>
@@ -12,6 +13,12 @@ void initSodium()
     static const bool ok = sodium_init() >= 0;
     if (!ok)
         throw std::runtime_error("The password library could not be initialised.");
+}
+
+// Every hash string libsodium writes for a password starts like this.
+bool isHashString(const QString &trimmed)
+{
+    return trimmed.startsWith(QLatin1String("$argon2"));
 }
 } // namespace
 
@@ -42,10 +49,18 @@ bool PasswordMatches(const QString &stored, const QString &typed)
         return pw.isEmpty();
     if (pw.isEmpty())
         return false;
+    if (!isHashString(hash))
+        return KRVDecrypt(hash) == TrimText(typed);
     initSodium();
     const QByteArray h = hash.toLatin1();
-    // A value that is not a hash string (damaged, or written by hand) matches nothing.
+    // A damaged hash string matches nothing.
     if (h.size() >= crypto_pwhash_STRBYTES)
         return false;
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
+}
+
+bool PasswordNeedsRehash(const QString &stored)
+{
+    const QString s = TrimText(stored);
+    return !s.isEmpty() && !isHashString(s);
 }

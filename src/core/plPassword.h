@@ -1,6 +1,9 @@
 #pragma once
 // The login password is kept as an argon2id hash string (libsodium), never in
 // a reversible form. A stored value that is empty or blank means "no password".
+// Books kept by the program's earlier form hold the password scrambled by
+// KRVEncrypt (plCrypt.h); such a value still checks, and the login replaces it
+// with a hash (PasswordNeedsRehash).
 
 #include <QString>
 
@@ -13,5 +16,10 @@ bool PasswordStored(const QString &stored);
 QString HashPassword(const QString &plain);
 
 // Does the trimmed typed text match the stored value? With no password stored
-// only an empty or blank text matches. Letter case counts.
+// only an empty or blank text matches. Letter case counts. A stored value that
+// is not a hash string is taken as the scrambled form: it matches the text it
+// unscrambles to.
 bool PasswordMatches(const QString &stored, const QString &typed);
+
+// A password is stored, but not as a hash string: the scrambled form.
+bool PasswordNeedsRehash(const QString &stored);

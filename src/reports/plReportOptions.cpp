@@ -3,8 +3,11 @@
 #include "plDateEdit.h"
 #include "plHints.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -66,7 +69,23 @@ TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
 
     connect(cxButtonSELECT, &QPushButton::clicked, this, &TSelectReportOptions::cxButtonSELECTClick);
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TSelectReportOptions::cxButtonCANCELClick);
+    cxComboBoxJRNLTYPE->installEventFilter(this);
+    cxComboBoxJRNLTYPE->lineEdit()->installEventFilter(this);
     cxComboBoxJRNLTYPE->setFocus();
+}
+
+bool TSelectReportOptions::eventFilter(QObject *o, QEvent *e)
+{
+    // An editable combo box keeps Enter to itself; here one Enter from any
+    // box presses Select, unless the list is open to pick from.
+    if ((o == cxComboBoxJRNLTYPE || o == cxComboBoxJRNLTYPE->lineEdit()) && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !cxComboBoxJRNLTYPE->view()->isVisible()) {
+            cxButtonSELECT->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void TSelectReportOptions::cxButtonSELECTClick()

@@ -27,4 +27,7 @@ public:
 
     void cxButtonSELECTClick();
     void cxButtonCANCELClick();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
 };

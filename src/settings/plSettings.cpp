@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -74,29 +75,46 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
     cxTabSheetOWNER->setObjectName(QStringLiteral("cxTabSheetOWNER"));
     cxPageControl->addTab(cxTabSheetOWNER, QStringLiteral("&Owner"));
     QWidget *p = cxTabSheetOWNER;
-    const int lx = 6, fx = 60, rlx = 246, rfx = 300;
-    label(p, QStringLiteral("Company"), lx, 8, 54);
+    // The labels are as wide as their texts in this font, and the fields move
+    // over to make room; the field widths are kept, except that the suburb
+    // gives up what the suburb, state and post code row needs to stay on the
+    // page.
+    const QFontMetrics fm(p->font());
+    auto textWidth = [&fm](std::initializer_list<const char *> texts) {
+        int w = 0;
+        for (const char *t : texts)
+            w = std::max(w, fm.horizontalAdvance(QLatin1String(t)) + 2);
+        return w;
+    };
+    const int gap = 4, right = cxPageControl->width() - 10;
+    const int lx = 6, lw = textWidth({"Company", "Name", "Address", "Suburb", "Email", "Website"});
+    const int fx = lx + lw + gap;
+    const int rlx = fx + 177 + 2 * gap, rlw = textWidth({"Phone", "Mobile"}), rfx = rlx + rlw + gap;
+    const int stateW = textWidth({"State"}), pcodeW = textWidth({"PCode"});
+    const int suburbW = std::min(177, right - fx - (gap + stateW + gap + 56 + gap + pcodeW + gap + 46));
+    const int stateX = fx + suburbW + gap, pcodeX = stateX + stateW + gap + 56 + gap;
+    label(p, QStringLiteral("Company"), lx, 8, lw);
     cxTextEditCOMPANY = field<QLineEdit>(p, "cxTextEditCOMPANY", fx, 8, 177);
-    label(p, QStringLiteral("Phone"), rlx, 8, 50);
+    label(p, QStringLiteral("Phone"), rlx, 8, rlw);
     cxTextEditPHONE = field<QLineEdit>(p, "cxTextEditPHONE", rfx, 8, 130);
-    label(p, QStringLiteral("Name"), lx, 36, 54);
+    label(p, QStringLiteral("Name"), lx, 36, lw);
     cxTextEditNAME = field<QLineEdit>(p, "cxTextEditNAME", fx, 36, 177);
-    label(p, QStringLiteral("Mobile"), rlx, 36, 50);
+    label(p, QStringLiteral("Mobile"), rlx, 36, rlw);
     cxTextEditMOBILE = field<QLineEdit>(p, "cxTextEditMOBILE", rfx, 36, 130);
-    label(p, QStringLiteral("Address"), lx, 64, 54);
+    label(p, QStringLiteral("Address"), lx, 64, lw);
     cxTextEditADDR1 = field<QLineEdit>(p, "cxTextEditADDR1", fx, 64, 361);
     cxTextEditADDR2 = field<QLineEdit>(p, "cxTextEditADDR2", fx, 92, 361);
-    label(p, QStringLiteral("Suburb"), lx, 120, 54);
-    cxTextEditSUBURB = field<QLineEdit>(p, "cxTextEditSUBURB", fx, 120, 177);
-    label(p, QStringLiteral("State"), 242, 120, 34);
-    cxComboBoxSTATE = field<QComboBox>(p, "cxComboBoxSTATE", 276, 120, 56);
+    label(p, QStringLiteral("Suburb"), lx, 120, lw);
+    cxTextEditSUBURB = field<QLineEdit>(p, "cxTextEditSUBURB", fx, 120, suburbW);
+    label(p, QStringLiteral("State"), stateX, 120, stateW);
+    cxComboBoxSTATE = field<QComboBox>(p, "cxComboBoxSTATE", stateX + stateW + gap, 120, 56);
     cxComboBoxSTATE->setEditable(true);
     cxComboBoxSTATE->setInsertPolicy(QComboBox::NoInsert); // the state is typed, the list stays empty
-    label(p, QStringLiteral("PCode"), 336, 120, 40);
-    cxTextEditPCODE = field<QLineEdit>(p, "cxTextEditPCODE", 375, 120, 46);
-    label(p, QStringLiteral("Email"), lx, 148, 54);
+    label(p, QStringLiteral("PCode"), pcodeX, 120, pcodeW);
+    cxTextEditPCODE = field<QLineEdit>(p, "cxTextEditPCODE", pcodeX + pcodeW + gap, 120, 46);
+    label(p, QStringLiteral("Email"), lx, 148, lw);
     cxTextEditEMAIL = field<QLineEdit>(p, "cxTextEditEMAIL", fx, 148, 361);
-    label(p, QStringLiteral("Website"), lx, 176, 54);
+    label(p, QStringLiteral("Website"), lx, 176, lw);
     cxTextEditWEBSITE = field<QLineEdit>(p, "cxTextEditWEBSITE", fx, 176, 361);
 
     // Other page

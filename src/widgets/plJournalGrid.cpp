@@ -444,6 +444,14 @@ void TcxGrid::refreshData()
     rebuild(true);
 }
 
+// A caption wider than its column in this font widens the column: the header
+// always shows its whole text.
+static int shownWidth(const QHeaderView *h, const TcxGridColumn *c)
+{
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    return std::max(c->width, h->fontMetrics().horizontalAdvance(c->headerText()) + 2 * margin);
+}
+
 void TcxGrid::rebuild(bool keepFocus)
 {
     m_rows = (m_query && m_query->Active()) ? std::shared_ptr<const RowStore>(m_query->store()) : nullptr;
@@ -453,7 +461,7 @@ void TcxGrid::rebuild(bool keepFocus)
     buildSorted();
     applyFilter(keepFocus);
     for (int i = 0; i < m_columns.size(); ++i)
-        m_view->setColumnWidth(i, m_columns.at(i)->width);
+        m_view->setColumnWidth(i, shownWidth(m_view->horizontalHeader(), m_columns.at(i)));
 }
 
 void TcxGrid::buildSorted()

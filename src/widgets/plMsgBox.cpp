@@ -70,7 +70,10 @@ int showBox(const ShowMsgCall &c)
     }
     if (!c.caption.isEmpty())
         box.setWindowTitle(c.caption);
-    box.setText(QString(c.msg).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    // CR LF is one line break, as is a lone CR or LF.
+    QString text = c.msg;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
     QPushButton *focus = nullptr;
     QPushButton *escape = nullptr;
     for (const Btn &b : kButtons) {

@@ -242,3 +242,10 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs)
     });
     timer->start();
 }
+
+void EndTermination()
+{
+    ResetApplicationTerminated();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}

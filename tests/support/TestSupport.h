@@ -108,6 +108,11 @@ public:
 // Runs fn on the next modal window that opens (polling the event loop), e.g.
 // to drive a dialog that a command shows with exec().
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+// The terminate request (a refused login) stops every event loop started after
+// it until the application's own loop has run once; a test that ended the
+// program calls this so later tests get working loops again.
+void EndTermination();
+
 // Finds a child by objectName or fails the test.
 template<typename T> T *child(QWidget *w, const char *name);
 

@@ -1,0 +1,313 @@
+// Texts shown whole and keys doing what users expect: message boxes, the
+// About box, the journal grid's headers, the settings labels, the menu bar's
+// mnemonics and Enter in the report option dialogs. Measured on the real
+// widgets with their real fonts.
+
+#include "TestSupport.h"
+
+#include "plAboutForm.h"
+#include "plJournalGrid.h"
+#include "plMain.h"
+#include "plDateEdit.h"
+#include "plReportOptions.h"
+#include "plSelectPeriod.h"
+#include "plSettings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+QString plainText(const QLabel *l)
+{
+    if (l->textFormat() == Qt::PlainText || (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(l->text())))
+        return QString(l->text()).remove(QLatin1Char('&'));
+    QTextDocument doc;
+    doc.setHtml(l->text());
+    return doc.toPlainText();
+}
+
+// Where a one-line label draws its text, in its parent's coordinates.
+QRect textRect(const QLabel *l)
+{
+    const QFontMetrics fm(l->font());
+    const QSize need(fm.horizontalAdvance(plainText(l)), fm.height());
+    const QRect inside = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    return QStyle::alignedRect(l->layoutDirection(), l->alignment(), need, inside).translated(l->pos());
+}
+
+// A one-line label whose text is wider or taller than its box is cut.
+void verifyWhole(const QLabel *l)
+{
+    const QFontMetrics fm(l->font());
+    const QString t = plainText(l);
+    const QRect inside = l->contentsRect();
+    QVERIFY2(fm.horizontalAdvance(t) <= inside.width(),
+             qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3").arg(t).arg(fm.horizontalAdvance(t)).arg(inside.width())));
+    QVERIFY2(fm.height() <= inside.height(),
+             qPrintable(QStringLiteral("\"%1\" needs %2 px high, has %3").arg(t).arg(fm.height()).arg(inside.height())));
+}
+
+// Nothing drawn over a label's text: no sibling control, and no sibling label
+// that fills its background or draws its own text there.
+void verifyUncovered(const QLabel *l)
+{
+    const QRect text = textRect(l);
+    const QList<QWidget *> siblings = l->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *w : siblings) {
+        if (w == l || !w->isVisibleTo(l->window()))
+            continue;
+        const auto *other = qobject_cast<const QLabel *>(w);
+        QRect covers = w->geometry();
+        if (other && !other->autoFillBackground())
+            covers = other->text().isEmpty() || other->wordWrap() ? QRect() : textRect(other);
+        QVERIFY2(!covers.intersects(text), qPrintable(QStringLiteral("\"%1\" is covered by %2 (%3)")
+                                                          .arg(plainText(l), w->objectName(), QLatin1String(w->metaObject()->className()))));
+    }
+}
+} // namespace
+
+class TestReadable : public QObject
+{
+    Q_OBJECT
+private slots:
+    void messageBoxLineBreaks_data();
+    void messageBoxLineBreaks();
+    void aboutTextsWhole();
+    void gridHeadersWhole();
+    void settingsLabelsWhole();
+    void altOpensMenus();
+    void enterPressesSelect_data();
+    void enterPressesSelect();
+};
+
+void TestReadable::messageBoxLineBreaks_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR LF") << QStringLiteral("Your new password is not accepted!\r\nThe length of your new password should "
+                                            "be greater than 5 characters.")
+                           << QStringLiteral("Your new password is not accepted!\nThe length of your new password should be "
+                                             "greater than 5 characters.");
+    QTest::newRow("LF") << QStringLiteral("one\ntwo") << QStringLiteral("one\ntwo");
+    QTest::newRow("CR") << QStringLiteral("one\rtwo") << QStringLiteral("one\ntwo");
+    QTest::newRow("an empty line meant as one") << QStringLiteral("one\r\n\r\ntwo") << QStringLiteral("one\n\ntwo");
+    QTest::newRow("CR LF at the end") << QStringLiteral("one\r\n") << QStringLiteral("one\n");
+}
+
+void TestReadable::messageBoxLineBreaks()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    InstallMessageBoxHandler();
+    SetBeepHandler({});
+    QString text;
+    WhenModal([&](QWidget *m) {
+        auto *box = qobject_cast<QMessageBox *>(m);
+        QVERIFY(box);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        text = label->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    const int r = ShowMsg(QStringLiteral("Change Password"), message, mtInformation, mbOK, mrOk, 0, 0);
+    SetShowMsgHandler({});
+    QCOMPARE(r, int(mrOk));
+    QCOMPARE(text, shown);
+}
+
+void TestReadable::aboutTextsWhole()
+{
+    TAbout about;
+    about.show();
+    int checked = 0;
+    for (const QLabel *l : about.findChildren<QLabel *>()) {
+        if (l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull())
+            continue;
+        verifyWhole(l);
+        verifyUncovered(l);
+        ++checked;
+    }
+    // The links are among them, and still open their addresses.
+    auto *mail = about.findChild<QLabel *>(QStringLiteral("cxHyperLinkEditEMAIL"));
+    auto *web = about.findChild<QLabel *>(QStringLiteral("cxHyperLinkEdit2"));
+    QVERIFY(mail && web);
+    QVERIFY(mail->text().contains(QLatin1String("href=\"mailto:")));
+    QVERIFY(mail->openExternalLinks() && web->openExternalLinks());
+    QVERIFY(!mail->geometry().intersects(web->geometry()));
+    // Everything inside the dialog.
+    for (const QWidget *w : about.findChildren<QWidget *>())
+        QVERIFY2(QRect(QPoint(0, 0), about.size()).contains(QRect(w->mapTo(&about, QPoint(0, 0)), w->size())),
+                 qPrintable(w->objectName()));
+}
+
+void TestReadable::gridHeadersWhole()
+{
+    TestBooks books;
+    books.addEntry(TestBooks::Entry());
+    MsgResponder msg;
+    Tmain w;
+    w.show();
+    QHeaderView *h = w.cxGrid->view()->horizontalHeader();
+    QCOMPARE(h->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("ACCOUNT CODE"));
+    auto check = [h](int sorted) {
+        for (int i = 0; i < h->count(); ++i) {
+            QStyleOptionHeader opt;
+            opt.initFrom(h);
+            opt.rect = QRect(0, 0, h->sectionSize(i), h->height());
+            opt.section = i;
+            opt.text = h->model()->headerData(i, Qt::Horizontal).toString();
+            opt.textAlignment = Qt::Alignment(h->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+            opt.sortIndicator = i == sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+            QFont f = h->font();
+            const QVariant fv = h->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
+            if (fv.isValid())
+                f = fv.value<QFont>();
+            const QRect label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
+            const int need = QFontMetrics(f).horizontalAdvance(opt.text);
+            QVERIFY2(need <= label.width(), qPrintable(QStringLiteral("%1: needs %2 px, has %3 (sorted on %4)")
+                                                           .arg(opt.text).arg(need).arg(label.width()).arg(sorted)));
+        }
+    };
+    check(-1);
+    for (int i = 0; i < h->count(); ++i)
+        check(i);
+    // The columns still fit the window.
+    int total = 0;
+    for (int i = 0; i < h->count(); ++i)
+        total += h->sectionSize(i);
+    QVERIFY2(total + w.cxGrid->view()->verticalHeader()->width() < w.cxGrid->view()->viewport()->width() + 1,
+             qPrintable(QString::number(total)));
+}
+
+void TestReadable::settingsLabelsWhole()
+{
+    TSettings dlg;
+    dlg.show();
+    auto *pages = dlg.findChild<QTabWidget *>(QStringLiteral("cxPageControl"));
+    QVERIFY(pages);
+    QStringList seen;
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        QWidget *page = pages->widget(p);
+        for (const QLabel *l : page->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (l->text().isEmpty())
+                continue;
+            seen << l->text();
+            verifyWhole(l);
+            verifyUncovered(l);
+        }
+        // Every control lies inside its page.
+        for (const QWidget *c : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(page->rect().contains(c->geometry()), qPrintable(c->objectName()));
+    }
+    QVERIFY(seen.contains(QStringLiteral("Company")));
+    QVERIFY(seen.contains(QStringLiteral("PCode")));
+}
+
+void TestReadable::altOpensMenus()
+{
+    TestBooks books;
+    for (int i = 0; i < 3; ++i) {
+        TestBooks::Entry e;
+        e.payee = QStringLiteral("P%1").arg(i);
+        e.date = QDate(2024, 1, 1 + i);
+        books.addEntry(e);
+    }
+    MsgResponder msg;
+    Tmain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    struct
+    {
+        Qt::Key key;
+        const char *menu;
+    } const menus[] = {{Qt::Key_F, "miFile"}, {Qt::Key_R, "miReports"}, {Qt::Key_H, "miHelp"}};
+    // A button whose mnemonic no menu uses keeps it: Alt+L presses Last.
+    auto *last = w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"));
+    QTest::keyClick(&w, Qt::Key_L, Qt::AltModifier);
+    QVERIFY(last->isDown()); // a mnemonic presses its button, which clicks a moment later
+    auto *first = w.findChild<QToolButton *>(QStringLiteral("cxButtonFIRST"));
+    for (const auto &m : menus) {
+        for (int i = 0; i < 2; ++i) { // the second time too: no taking turns with a button
+            QTest::keyClick(&w, m.key, Qt::AltModifier);
+            auto *menu = w.findChild<QMenu *>(QLatin1String(m.menu));
+            QVERIFY(menu);
+            QVERIFY2(menu->isVisible(), m.menu);
+            QCOMPARE(QApplication::activePopupWidget(), menu);
+            QVERIFY(QApplication::focusWidget() != first);
+            while (QApplication::activePopupWidget())
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            QTest::keyClick(w.menuBar(), Qt::Key_Escape);
+        }
+        QCOMPARE(msg.beeps, 0);
+    }
+    // Its caption still shows the letter.
+    QCOMPARE(w.findChild<QToolButton *>(QStringLiteral("cxButtonFIRST"))->text(), QStringLiteral("&First"));
+}
+
+void TestReadable::enterPressesSelect_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("report options, journal type") << "options" << "cxComboBoxJRNLTYPE";
+    QTest::newRow("report options, start") << "options" << "cxDateEditSTARTPERIOD";
+    QTest::newRow("report options, end") << "options" << "cxDateEditENDPERIOD";
+    QTest::newRow("date period, start") << "period" << "cxDateEditSTARTPERIOD";
+    QTest::newRow("date period, end") << "period" << "cxDateEditENDPERIOD";
+}
+
+void TestReadable::enterPressesSelect()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, box);
+    std::unique_ptr<QDialog> dlg;
+    if (dialog == QLatin1String("options"))
+        dlg = std::make_unique<TSelectReportOptions>(nullptr);
+    else
+        dlg = std::make_unique<TSelectDatePeriod>(nullptr);
+    const QDate start(2024, 3, 1), end(2024, 3, 31);
+    auto *from = dlg->findChild<TcxDateEdit *>(QStringLiteral("cxDateEditSTARTPERIOD"));
+    auto *to = dlg->findChild<TcxDateEdit *>(QStringLiteral("cxDateEditENDPERIOD"));
+    from->setDate(start);
+    to->setDate(end);
+    bool stillOpen = false;
+    WhenModal([&](QWidget *m) {
+        QVERIFY(QTest::qWaitForWindowActive(m));
+        QWidget *target = m->findChild<QWidget *>(box);
+        QVERIFY(target);
+        if (auto *c = qobject_cast<QComboBox *>(target))
+            c->lineEdit()->setFocus();
+        else if (auto *d = qobject_cast<TcxDateEdit *>(target))
+            d->lineEdit()->setFocus();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == target || target->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Return);
+        stillOpen = m->isVisible();
+        if (stillOpen)
+            static_cast<QDialog *>(m)->reject();
+    });
+    dlg->exec();
+    QVERIFY2(!stillOpen, "the first Enter did not press Select");
+    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    const int tag = dialog == QLatin1String("options") ? static_cast<TSelectReportOptions *>(dlg.get())->Tag
+                                                       : static_cast<TSelectDatePeriod *>(dlg.get())->Tag;
+    QCOMPARE(tag, 1);
+    QCOMPARE(from->date(), start);
+    QCOMPARE(to->date(), end);
+}
+
+QTEST_MAIN(TestReadable)
+#include "test_readable.moc"

@@ -1,0 +1,418 @@
+// After a start-up that stopped at an error, every command of the main window
+// that shows or changes the books first runs the rest of the start-up, login
+// included. Driven through the window's controls on real books whose file is
+// missing while the program starts and back when the command is given.
+
+#include "TestSupport.h"
+
+#include "plJournalGrid.h"
+#include "plLogin.h"
+#include "plMain.h"
+#include "plPassword.h"
+#include "plReportPreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const QString kPassword = QStringLiteral("Secret 1");
+
+// Every row of the three tables, read through a connection of the test's own.
+QString booksContent(TestBooks &books,
+                     const QStringList &tables = {QStringLiteral("PURSELOG"), QStringLiteral("ACCOUNTS"),
+                                                  QStringLiteral("SETTINGS")})
+{
+    QString out;
+    for (const QString &table : tables) {
+        TIBOQuery q(&books.db());
+        q.setSQL(QStringLiteral("select * from %1 order by pid").arg(table));
+        q.Open();
+        const auto rows = q.store();
+        out += table + QLatin1Char('\n');
+        for (int r = 0; rows && r < rows->rowCount(); ++r) {
+            for (int c = 0; c < rows->fieldCount(); ++c)
+                out += rows->textValue(r, c) + QLatin1Char('|');
+            out += QLatin1Char('\n');
+        }
+    }
+    books.closeDb();
+    return out;
+}
+
+// Answers every modal window while it lives: the login gets the queued
+// passwords, each followed by Enter; any other window is noted and cancelled.
+// Report previews are noted through the preview's own test hook.
+class ModalDriver
+{
+public:
+    QStringList passwords;
+    QStringList seen; // class names, in order of appearance
+
+    ModalDriver()
+    {
+        TQRPreview::setShowHook([this](TQRPreview &) { seen << QStringLiteral("TQRPreview"); });
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+    ~ModalDriver() { TQRPreview::setShowHook({}); }
+
+private:
+    void poll()
+    {
+        QWidget *m = QApplication::activeModalWidget();
+        // Previews are noted by their hook, which also closes them.
+        if (!m || !m->isVisible() || m == m_handled || qobject_cast<TQRPreview *>(m))
+            return;
+        m_handled = m;
+        seen << QLatin1String(m->metaObject()->className());
+        if (auto *login = qobject_cast<TLogin *>(m)) {
+            QPointer<TLogin> alive(login);
+            while (alive && alive->isVisible() && !passwords.isEmpty() && !ApplicationTerminated()) {
+                QLineEdit *box = login->cxTextEditPASSWORD;
+                box->clear();
+                QTest::keyClicks(box, passwords.takeFirst());
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+            return;
+        }
+        if (auto *d = qobject_cast<QDialog *>(m))
+            d->reject();
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_handled;
+};
+
+enum class Way { Button, Action, DoubleClick };
+
+void give(Tmain &w, Way way, const QString &name)
+{
+    switch (way) {
+    case Way::Button: {
+        auto *b = w.findChild<QToolButton *>(name);
+        QVERIFY2(b, qPrintable(name));
+        b->click();
+        break;
+    }
+    case Way::Action: {
+        auto *a = w.findChild<QAction *>(name);
+        QVERIFY2(a, qPrintable(name));
+        a->trigger();
+        break;
+    }
+    case Way::DoubleClick:
+        QTest::mouseDClick(w.cxGrid->view()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class TestStartupGate : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyCommand_data();
+    void everyCommand();
+    void refreshShowsTheJournal();
+    void backupAndRestoreBeforeLogin();
+    void rowCommandsActOnShownRowsOnly();
+
+private:
+    // Books with two entries and an account, the password stored when asked;
+    // the main window starts while their file is away, then it comes back.
+    struct Started
+    {
+        std::unique_ptr<TestBooks> books;
+        std::unique_ptr<MsgResponder> msg;
+        std::unique_ptr<Tmain> w;
+        QString before;
+    };
+    static void startWithoutBooks(Started &s, bool password, bool bringBack = true);
+};
+
+void TestStartupGate::init()
+{
+    ResetApplicationTerminated();
+}
+
+void TestStartupGate::cleanup()
+{
+    if (ApplicationTerminated())
+        EndTermination();
+    sPassword.clear();
+    sOwnersCompany.clear();
+}
+
+void TestStartupGate::startWithoutBooks(Started &s, bool password, bool bringBack)
+{
+    s.books = std::make_unique<TestBooks>();
+    TestBooks &books = *s.books;
+    TestBooks::Entry e;
+    e.payee = QStringLiteral("FIRST PAYEE");
+    books.addEntry(e);
+    e.payee = QStringLiteral("SECOND PAYEE");
+    e.date = QDate(2024, 3, 5);
+    books.addEntry(e);
+    books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
+    if (password)
+        books.exec(QStringLiteral("update settings set password = '%1' where pid = 1").arg(HashPassword(kPassword)));
+    s.before = booksContent(books);
+    const QString away = books.dbPath() + QStringLiteral(".away");
+    QVERIFY(QFile::rename(books.dbPath(), away));
+    sPassword.clear();
+    s.msg = std::make_unique<MsgResponder>();
+    s.w = std::make_unique<Tmain>();
+    QVERIFY(!s.w->startupCompleted());
+    QCOMPARE(s.msg->errorCount(), 1);
+    QCOMPARE(s.w->windowTitle(), QStringLiteral("Purselog"));
+    QVERIFY(sPassword.isEmpty()); // nothing of the books was read
+    s.msg->clear();
+    if (bringBack)
+        QVERIFY(QFile::rename(away, books.dbPath()));
+}
+
+void TestStartupGate::everyCommand_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("opens"); // what the command shows once the books are open
+
+    const QStringList none;
+    struct Command
+    {
+        const char *tag;
+        Way way;
+        const char *name;
+        QStringList opens;
+    };
+    const Command commands[] = {
+        {"First", Way::Button, "cxButtonFIRST", none},
+        {"Prev", Way::Button, "cxButtonPREV", none},
+        {"Next", Way::Button, "cxButtonNEXT", none},
+        {"Last", Way::Button, "cxButtonLAST", none},
+        {"Add", Way::Button, "cxButtonADD", {QStringLiteral("TEditPurselog")}},
+        // The row commands end with the start-up: the user gave them before
+        // any row was shown.
+        {"Edit", Way::Button, "cxButtonEDIT", none},
+        {"Delete", Way::Button, "cxButtonDELETE", none},
+        {"Copy", Way::Button, "cxButtonCOPY", none},
+        {"double click", Way::DoubleClick, "", none},
+        {"Print", Way::Button, "cxButtonPRINT", {QStringLiteral("TQRPreview")}},
+        {"navigator Refresh", Way::Button, "navRefresh", none},
+        {"Account Codes", Way::Action, "miAccounts", {QStringLiteral("TAccounts")}},
+        {"Configuration", Way::Action, "miConfiguration", {QStringLiteral("TSettings")}},
+        {"Change Password", Way::Action, "miChangePassword", {QStringLiteral("TChangePass")}},
+        {"Accounts List", Way::Action, "miAccountsList", {QStringLiteral("TQRPreview")}},
+        {"Purselog details", Way::Action, "miPurselogReport", {QStringLiteral("TSelectReportOptions")}},
+        {"Purselog by account", Way::Action, "miPurselogByAccount", {QStringLiteral("TSelectReportOptions")}},
+        {"GST Summary", Way::Action, "miGSTSummary", {QStringLiteral("TSelectDatePeriod")}},
+    };
+    for (const Command &c : commands)
+        QTest::newRow(c.tag) << c.way << QString::fromLatin1(c.name) << c.opens;
+}
+
+void TestStartupGate::everyCommand()
+{
+    QFETCH(Way, way);
+    QFETCH(QString, name);
+    QFETCH(QStringList, opens);
+
+    // Three wrong passwords: the program ends, the books unread and unchanged.
+    {
+        Started s;
+        startWithoutBooks(s, true);
+        ModalDriver modal;
+        modal.passwords = {QStringLiteral("secret 1"), QStringLiteral("Secret1"), QString()};
+        give(*s.w, way, name);
+        QCOMPARE(modal.seen, QStringList{QStringLiteral("TLogin")});
+        QVERIFY(ApplicationTerminated());
+        QCOMPARE(s.msg->messages(), (QStringList{QStringLiteral("Incorrect password!"), QStringLiteral("Incorrect password!"),
+                                                 QStringLiteral("Incorrect password!"),
+                                                 QStringLiteral("3 incorrect attempts! - Aborting login.")}));
+        QCOMPARE(s.w->windowTitle(), QStringLiteral("Purselog"));
+        QCOMPARE(s.w->cxGrid->rowCount(), 0);
+        QVERIFY(!s.w->dmData->qryPurselog.Active());
+        QVERIFY(!s.w->dmData->qryAccounts.Active());
+        QVERIFY(!s.w->startupCompleted());
+        QCOMPARE(booksContent(*s.books), s.before);
+        EndTermination();
+    }
+    // The right password: the start-up completes, then the command runs.
+    {
+        Started s;
+        startWithoutBooks(s, true);
+        ModalDriver modal;
+        modal.passwords = {QStringLiteral("wrong"), kPassword};
+        give(*s.w, way, name);
+        QCOMPARE(modal.seen.join(QLatin1Char(',')), (QStringList{QStringLiteral("TLogin")} + opens).join(QLatin1Char(',')));
+        QVERIFY(!ApplicationTerminated());
+        QCOMPARE(s.msg->messages().value(0), QStringLiteral("Incorrect password!"));
+        QCOMPARE(s.msg->messages().count(QStringLiteral("Incorrect password!")), 1);
+        QCOMPARE(s.msg->errorCount(), 0);
+        QVERIFY(s.w->startupCompleted());
+        QCOMPARE(s.w->windowTitle(), QStringLiteral("Purselog - TEST CO"));
+        QCOMPARE(s.w->cxGrid->rowCount(), 2);
+        QVERIFY(s.w->cxGrid->recordInfo()->text().endsWith(QLatin1String(" of 2")));
+        QVERIFY(s.w->dmData->qryAccounts.Active());
+        QCOMPARE(booksContent(*s.books), s.before);
+    }
+    // The books still away: the start-up's error again, no login, nothing else.
+    {
+        Started s;
+        startWithoutBooks(s, true, false);
+        ModalDriver modal;
+        give(*s.w, way, name);
+        QCOMPARE(modal.seen, QStringList());
+        QCOMPARE(s.msg->errorCount(), 1);
+        QCOMPARE(s.msg->calls.size(), 1);
+        QVERIFY(s.msg->lastMessage().contains(QFileInfo(s.books->dbPath()).fileName()));
+        QVERIFY(!s.w->startupCompleted());
+        QCOMPARE(s.w->windowTitle(), QStringLiteral("Purselog"));
+        QCOMPARE(s.w->cxGrid->rowCount(), 0);
+        // Once the books are back the next command gets through.
+        QVERIFY(QFile::rename(s.books->dbPath() + QStringLiteral(".away"), s.books->dbPath()));
+        modal.passwords = {kPassword};
+        give(*s.w, way, name);
+        QCOMPARE(modal.seen, QStringList{QStringLiteral("TLogin")} + opens);
+        QVERIFY(s.w->startupCompleted());
+        QCOMPARE(booksContent(*s.books), s.before);
+    }
+    // No password stored: no login, the start-up completes, the command runs.
+    {
+        Started s;
+        startWithoutBooks(s, false);
+        ModalDriver modal;
+        give(*s.w, way, name);
+        QCOMPARE(modal.seen, opens);
+        QCOMPARE(s.msg->errorCount(), 0);
+        QVERIFY(!s.msg->messages().contains(QStringLiteral("Incorrect password!")));
+        QVERIFY(s.w->startupCompleted());
+        QCOMPARE(s.w->cxGrid->rowCount(), 2);
+        QCOMPARE(booksContent(*s.books), s.before);
+    }
+}
+
+void TestStartupGate::refreshShowsTheJournal()
+{
+    Started s;
+    startWithoutBooks(s, false);
+    Tmain &w = *s.w;
+    QCOMPARE(w.cxGrid->recordInfo()->text(), QStringLiteral("Record 0 of 0"));
+    w.findChild<QToolButton *>(QStringLiteral("navRefresh"))->click();
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    QCOMPARE(w.cxGrid->recordInfo()->text(), QStringLiteral("Record 1 of 2"));
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID")), QStringLiteral("2"));
+    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(), QStringLiteral("FIRST PAYEE"));
+    // From now on the commands work as usual: Copy copies the focused entry.
+    s.msg->answers.enqueue(mrYes);
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonCOPY"))->click();
+    QCOMPARE(s.msg->lastCaption(), QStringLiteral("COPY"));
+    QCOMPARE(s.books->count(QStringLiteral("payee = 'FIRST PAYEE'")), 2);
+    QCOMPARE(s.books->count(), 3);
+    QCOMPARE(w.cxGrid->rowCount(), 3);
+}
+
+void TestStartupGate::backupAndRestoreBeforeLogin()
+{
+    Started s;
+    startWithoutBooks(s, true);
+    Tmain &w = *s.w;
+    TestBooks &books = *s.books;
+    ModalDriver modal;
+    FileResponder files;
+    QDir().mkpath(books.dir() + QStringLiteral("backups"));
+    const QString archive = books.dir() + QStringLiteral("backups/saved.zip");
+
+    // Both work on files: no login, and nothing of the books is shown.
+    files.answers.enqueue(archive);
+    w.findChild<QAction *>(QStringLiteral("miBackup"))->trigger();
+    QVERIFY2(QFile::exists(archive), qPrintable(s.msg->messages().join(QLatin1Char('\n'))));
+    files.answers.enqueue(archive);
+    w.findChild<QAction *>(QStringLiteral("miRestore"))->trigger();
+    QCOMPARE(s.msg->errorCount(), 0);
+    QVERIFY(s.msg->lastMessage().endsWith(QLatin1String("data files successfully restored")));
+    QCOMPARE(modal.seen, QStringList());
+    QVERIFY(!w.startupCompleted());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Purselog"));
+    QCOMPARE(w.cxGrid->rowCount(), 0);
+    QVERIFY(sPassword.isEmpty());
+    QCOMPARE(booksContent(books), s.before);
+
+    // The next command asks for the password of the restored books.
+    modal.passwords = {kPassword};
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"))->click();
+    QCOMPARE(modal.seen, QStringList{QStringLiteral("TLogin")});
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(), QStringLiteral("SECOND PAYEE"));
+}
+
+void TestStartupGate::rowCommandsActOnShownRowsOnly()
+{
+    // The start-up stops after the journal was read but before the grid
+    // shows it: no command may take the journal's first row for the user's.
+    TestBooks books;
+    TestBooks::Entry e;
+    e.payee = QStringLiteral("NEWEST");
+    books.addEntry(e);
+    e.payee = QStringLiteral("OLDER");
+    e.date = QDate(2024, 3, 5);
+    books.addEntry(e);
+    books.exec(QStringLiteral("drop table accounts"));
+    books.closeDb();
+    const QStringList kept{QStringLiteral("PURSELOG"), QStringLiteral("SETTINGS")};
+    const QString before = booksContent(books, kept);
+    MsgResponder msg;
+    ModalDriver modal;
+    Tmain w;
+    QVERIFY(!w.startupCompleted());
+    QCOMPARE(msg.errorCount(), 1);
+    QCOMPARE(w.cxGrid->rowCount(), 0);
+
+    for (const char *name : {"cxButtonDELETE", "cxButtonCOPY", "cxButtonEDIT"}) {
+        msg.clear();
+        msg.answers.enqueue(mrYes);
+        w.findChild<QToolButton *>(QLatin1String(name))->click();
+        QCOMPARE(msg.errorCount(), 1); // the accounts step fails again
+        QCOMPARE(msg.calls.size(), 1);
+    }
+    QTest::mouseDClick(w.cxGrid->view()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+    QCOMPARE(modal.seen, QStringList());
+    QCOMPARE(booksContent(books, kept), before);
+
+    // With the table back the start-up completes; the next Delete acts on the
+    // row the grid shows.
+    books.exec(QStringLiteral("create table accounts (pid integer generated by default as identity primary key, "
+                              "accountcode varchar(20) not null unique, description varchar(50))"));
+    books.closeDb();
+    msg.clear();
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonDELETE"))->click();
+    QCOMPARE(msg.calls.size(), 0);
+    QVERIFY(w.startupCompleted());
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    w.cxGrid->setFocusedRowIndex(1);
+    msg.answers.enqueue(mrYes);
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonDELETE"))->click();
+    QCOMPARE(msg.lastCaption(), QStringLiteral("DELETE ITEM"));
+    QCOMPARE(books.count(), 1);
+    QCOMPARE(books.count(QStringLiteral("payee = 'NEWEST'")), 1);
+}
+
+QTEST_MAIN(TestStartupGate)
+#include "test_startup_gate.moc"
