@@ -754,6 +754,8 @@ void Tmain::miGSTSummaryClick()
 
 void Tmain::basWorksheetTriggered()
 {
+    if (!BooksReady())
+        return;
 #ifdef HAVE_REPORTS
     RunBasWorksheetReport();
 #endif

@@ -223,6 +223,7 @@ void TestStartupGate::everyCommand_data()
         {"Purselog details", Way::Action, "miPurselogReport", {QStringLiteral("TSelectReportOptions")}},
         {"Purselog by account", Way::Action, "miPurselogByAccount", {QStringLiteral("TSelectReportOptions")}},
         {"GST Summary", Way::Action, "miGSTSummary", {QStringLiteral("TSelectDatePeriod")}},
+        {"BAS Worksheet", Way::Action, "actionBasWorksheet", {QStringLiteral("BasPeriodDialog")}},
     };
     for (const Command &c : commands)
         QTest::newRow(c.tag) << c.way << QString::fromLatin1(c.name) << c.opens;
