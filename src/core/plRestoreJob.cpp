@@ -128,6 +128,43 @@ int openDirAt(int at, const QString &rel)
     return cur;
 }
 
+// The folder of the file at hand, kept open while the next file is in the
+// same folder (archives list a folder's files together) and synced when it
+// is left: a restore of thousands of folders never holds thousands open.
+class DirCursor
+{
+public:
+    explicit DirCursor(int baseFd) : m_base(baseFd) {}
+    ~DirCursor() { leave(); }
+    // The folder's descriptor, or -1 with error() set.
+    int enter(const QString &rel)
+    {
+        if (m_open && rel == m_rel)
+            return m_fd.get();
+        leave();
+        m_fd.reset(openDirAt(m_base, rel));
+        m_error = m_fd.valid() ? 0 : errno;
+        m_rel = rel;
+        m_open = true;
+        return m_fd.get();
+    }
+    int error() const { return m_error; }
+    void leave()
+    {
+        if (m_fd.valid())
+            ::fsync(m_fd.get());
+        m_fd.reset();
+        m_open = false;
+    }
+
+private:
+    int m_base;
+    Fd m_fd;
+    QString m_rel;
+    bool m_open = false;
+    int m_error = 0;
+};
+
 bool existsAt(int dir, const QByteArray &name)
 {
     struct stat st;
@@ -475,29 +512,17 @@ struct RestoreJob::Impl
             if (problem.isEmpty())
                 problem = QStringLiteral("%1: %2").arg(shown(rel), errnoText(e));
         };
-        QHash<QString, int> dirFds;
-        std::vector<Fd> owned;
-        auto dirOf = [&](const QString &rel) -> int {
-            auto it = dirFds.find(rel);
-            if (it != dirFds.end())
-                return it.value();
-            const int fd = openDirAt(baseFd.get(), rel);
-            const int e = errno;
-            if (fd >= 0)
-                owned.emplace_back(fd);
-            dirFds.insert(rel, fd < 0 ? -e : fd);
-            return fd < 0 ? -e : fd;
-        };
+        DirCursor cursor(baseFd.get());
         for (auto it = j.files.rbegin(); it != j.files.rend(); ++it) {
             const JournalFile &f = *it;
             const QByteArray num = QByteArray::number(qulonglong(f.index));
             const QByteArray leaf = native(leafOf(f.rel));
             const Work &w = works.at(size_t(f.work));
-            const int tdir = dirOf(parentOf(f.rel));
+            const int tdir = cursor.enter(parentOf(f.rel));
             if (tdir < 0) {
                 // A folder that was never made holds nothing of ours.
-                if (-tdir != ENOENT)
-                    note(parentOf(f.rel), -tdir);
+                if (cursor.error() != ENOENT)
+                    note(parentOf(f.rel), cursor.error());
                 continue;
             }
             if (f.existed) {
@@ -514,12 +539,11 @@ struct RestoreJob::Impl
             }
         }
         for (auto it = j.dirs.rbegin(); it != j.dirs.rend(); ++it) {
-            const int p = dirOf(parentOf(it->rel));
+            const int p = cursor.enter(parentOf(it->rel));
             if (p >= 0)
                 ::unlinkat(p, native(leafOf(it->rel)).constData(), AT_REMOVEDIR); // only if empty
         }
-        for (const Fd &fd : owned)
-            ::fsync(fd.get());
+        cursor.leave();
         return problem;
     }
 
@@ -684,9 +708,11 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
     std::stable_sort(d->j.dirs.begin(), d->j.dirs.end(), [](const JournalDir &a, const JournalDir &b) {
         return a.rel.count(QLatin1Char('/')) < b.rel.count(QLatin1Char('/'));
     });
+    QSet<QString> made;
+    for (const JournalDir &jd : d->j.dirs)
+        made.insert(jd.rel);
     for (const RestoreTarget &t : targets)
-        if (!t.dir && !parentOf(t.rel).isEmpty() && !info(parentOf(t.rel)).exists
-            && std::none_of(d->j.dirs.begin(), d->j.dirs.end(), [&](const JournalDir &jd) { return jd.rel == parentOf(t.rel); }))
+        if (!t.dir && !parentOf(t.rel).isEmpty() && !made.contains(parentOf(t.rel)) && !info(parentOf(t.rel)).exists)
             refuseArchive(d->archiveShown, QStringLiteral("the folder of %1 is not among its entries").arg(t.rel));
 
     // Room for the new files beside the old ones until the end.
@@ -770,27 +796,16 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
 
     QString failedAt, why;
     try {
-        QHash<QString, int> dirFds;
-        std::vector<Fd> owned;
-        auto dirOf = [&](const QString &rel) {
-            auto it = dirFds.find(rel);
-            if (it != dirFds.end())
-                return it.value();
-            const int fd = openDirAt(d->baseFd.get(), rel);
-            if (fd >= 0)
-                owned.emplace_back(fd);
-            dirFds.insert(rel, fd);
-            return fd;
-        };
+        DirCursor cursor(d->baseFd.get());
         auto stop = [&](const QString &rel, const QString &what) {
             failedAt = rel;
             why = what;
             throw std::runtime_error("stop");
         };
         for (const JournalDir &jd : d->j.dirs) {
-            const int p = dirOf(parentOf(jd.rel));
+            const int p = cursor.enter(parentOf(jd.rel));
             if (p < 0)
-                stop(parentOf(jd.rel), errnoText());
+                stop(parentOf(jd.rel), errnoText(cursor.error()));
             const QByteArray leaf = native(leafOf(jd.rel));
             if (::mkdirat(p, leaf.constData(), 0700) == 0) {
                 Fd made(::openat(p, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -802,9 +817,9 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
         }
         size_t done = 0;
         for (const JournalFile &f : d->j.files) {
-            const int tdir = dirOf(parentOf(f.rel));
+            const int tdir = cursor.enter(parentOf(f.rel));
             if (tdir < 0)
-                stop(parentOf(f.rel), errnoText());
+                stop(parentOf(f.rel), errnoText(cursor.error()));
             const QByteArray num = QByteArray::number(qulonglong(f.index));
             const QByteArray leaf = native(leafOf(f.rel));
             const Impl::Work &w = d->works.at(size_t(f.work));
@@ -817,8 +832,7 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
                 progress(done, d->j.files.size());
         }
         // The moves reach the disk before the record says they are done.
-        for (const Fd &fd : owned)
-            ::fsync(fd.get());
+        cursor.leave();
         for (const Impl::Work &w : d->works) {
             ::fsync(w.newDir.get());
             ::fsync(w.oldDir.get());

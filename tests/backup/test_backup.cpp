@@ -922,11 +922,11 @@ void TestBackup::restoreRefusedWhenATargetCannotBeReplaced()
              qPrintable(msg));
     QCOMPARE(side.reloads, 0);
     QCOMPARE(filesButBooks(books.dir()), before);
+    block.lift(); // the engine opens no books it cannot write
     QCOMPARE(payees(books.db()), QStringList({QStringLiteral("OLD 1"), QStringLiteral("OLD 2"), QStringLiteral("OLD 3")}));
     books.closeDb();
 
     // Without the obstacle the same archive restores.
-    block.lift();
     files.answers << archive;
     QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
     QCOMPARE(payees(books.db()).size(), 7);

@@ -120,6 +120,7 @@ private:
     std::unique_ptr<TestBooks> m_old, m_new;
     QTemporaryDir m_tmp;
     QString m_prog, m_archive;
+    QString m_success; // what the child says after a whole restore
     QMap<QString, QByteArray> m_oldFiles, m_newFiles;
     QStringList m_oldRows, m_newRows;
     mode_t m_umask = 022;
@@ -159,6 +160,7 @@ void TestKillDuringRestores::initTestCase()
     writeFile(n + QStringLiteral("extra/deep/x.txt"), "in new folders\n");
     m_archive = m_tmp.path() + QStringLiteral("/backup.zip");
     BackupFolder(n, m_archive);
+    m_success = QStringLiteral("MSG box|RESTORE|%1 data files successfully restored").arg(ArchiveEntryNames(m_archive).size());
 
     m_oldFiles = filesOf(o);
     // What the restore must make of it: the backup's files over the
@@ -210,7 +212,7 @@ ChildEnd TestKillDuringRestores::runAndKill(int stopAt, int delayMs)
             else if (l == QLatin1String("RESTORED"))
                 r.restored = true;
             else if (!l.isEmpty() && !l.startsWith(QLatin1String("STARTED 1 30"))
-                     && l != QLatin1String("MSG box|RESTORE|%1 data files successfully restored").arg(ArchiveEntryNames(m_archive).size()))
+                     && l != m_success)
                 r.other << l;
         }
     };
@@ -306,7 +308,8 @@ void TestKillDuringRestores::killedWhileRestoring()
         QElapsedTimer clock;
         clock.start();
         const ChildEnd c = i == 0 ? runAndKill(-1, 600000) : runAndKill(stopAt, delay);
-        ++figures().restoreKills;
+        if (i > 0)
+            ++figures().restoreKills;
         QVERIFY2(c.other.isEmpty(), qPrintable(QStringLiteral("iteration %1: %2").arg(i).arg(c.other.join(QLatin1String("; ")))));
         if (i == 0) {
             QVERIFY2(c.restored, "the uninterrupted restore did not finish");
@@ -329,8 +332,8 @@ void TestKillDuringRestores::killedWhileRestoring()
         if (i == 0 || (stopAt >= 0))
             QCOMPARE(asNew, i == 0);
     }
-    qInfo("%d restores killed: %d while unpacking, %d while moving; %d ended old, %d ended restored", iterations,
-          inUnpacking, inMoves, endedOld, endedNew);
+    qInfo("%d restores killed: %d while unpacking, %d while moving, the rest at random; %d ended old, %d ended restored",
+          iterations - 1, inUnpacking, inMoves, endedOld, endedNew);
 }
 
 namespace Faults {
