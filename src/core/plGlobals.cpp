@@ -76,13 +76,14 @@ QString PreparePrivateFolder(const QString &path)
     };
     const int fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+        const int e = errno;
         struct stat lst;
         if (::lstat(p.constData(), &lst) == 0 && S_ISLNK(lst.st_mode))
             return refused(QStringLiteral("is a symbolic link"));
-        if (errno == ENOTDIR)
+        if (e == ENOTDIR)
             return refused(QStringLiteral("is not a folder"));
         return QStringLiteral("Cannot open the folder %1 for the database engine's lock files: %2")
-            .arg(shown, QString::fromLocal8Bit(strerror(errno)));
+            .arg(shown, QString::fromLocal8Bit(strerror(e)));
     }
     struct stat st;
     QString problem;

@@ -1,6 +1,8 @@
 #include "plRestoreJob.h"
 
 #include "plArchive.h"
+#include "plFolderOps.h"
+#include "plRestoreJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,25 +12,22 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <utility>
 
 const QLatin1String kRestoreWorkPrefix(".purselog-restore-");
 const QLatin1String kPartialBackupMark(".purselog-partial-");
+
+using namespace FolderOps;
+using namespace RestoreJournal;
 
 namespace {
 
@@ -36,17 +35,6 @@ const char kJournal[] = "journal";
 const char kJournalNew[] = "journal.new";
 const char kNewDir[] = "new";
 const char kOldDir[] = "old";
-const QByteArray kJournalHead = "purselog-restore 1";
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-QString errnoText(int e = errno)
-{
-    return QString::fromLocal8Bit(strerror(e));
-}
 
 const QRegularExpression &workNamePattern()
 {
@@ -60,340 +48,6 @@ const QRegularExpression &partialNamePattern()
     // file beside it, which adds ".XXXXXX".
     static const QRegularExpression re(QStringLiteral("\\.purselog-partial-(\\d+)-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
     return re;
-}
-
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd &&o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
-    Fd &operator=(Fd &&o) noexcept
-    {
-        reset(std::exchange(o.m_fd, -1));
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
-QStringList partsOf(const QString &rel)
-{
-    return rel.isEmpty() ? QStringList() : rel.split(QLatin1Char('/'));
-}
-
-QString parentOf(const QString &rel)
-{
-    const int s = rel.lastIndexOf(QLatin1Char('/'));
-    return s < 0 ? QString() : rel.left(s);
-}
-
-QString leafOf(const QString &rel)
-{
-    return rel.mid(rel.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString joinRel(const QString &a, const QString &b)
-{
-    return a.isEmpty() ? b : a + QLatin1Char('/') + b;
-}
-
-// A folder below `at`, opened one part at a time without following a link;
-// -1 with errno set otherwise.
-int openDirAt(int at, const QString &rel)
-{
-    int cur = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
-    if (cur < 0)
-        return -1;
-    for (const QString &part : partsOf(rel)) {
-        const int next = ::openat(cur, native(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int e = errno;
-        ::close(cur);
-        if (next < 0) {
-            errno = e;
-            return -1;
-        }
-        cur = next;
-    }
-    return cur;
-}
-
-// The folder of the file at hand, kept open while the next file is in the
-// same folder (archives list a folder's files together) and synced when it
-// is left: a restore of thousands of folders never holds thousands open.
-class DirCursor
-{
-public:
-    explicit DirCursor(int baseFd) : m_base(baseFd) {}
-    ~DirCursor() { leave(); }
-    // The folder's descriptor, or -1 with error() set.
-    int enter(const QString &rel)
-    {
-        if (m_open && rel == m_rel)
-            return m_fd.get();
-        leave();
-        m_fd.reset(openDirAt(m_base, rel));
-        m_error = m_fd.valid() ? 0 : errno;
-        m_rel = rel;
-        m_open = true;
-        return m_fd.get();
-    }
-    int error() const { return m_error; }
-    void leave()
-    {
-        if (m_fd.valid())
-            ::fsync(m_fd.get());
-        m_fd.reset();
-        m_open = false;
-    }
-
-private:
-    int m_base;
-    Fd m_fd;
-    QString m_rel;
-    bool m_open = false;
-    int m_error = 0;
-};
-
-bool existsAt(int dir, const QByteArray &name)
-{
-    struct stat st;
-    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// Moves without replacing what is there; where the file system cannot say
-// so, checks first.
-bool renameNoReplace(int fromDir, const QByteArray &from, int toDir, const QByteArray &to)
-{
-    if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (existsAt(toDir, to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0;
-}
-
-bool writeAll(int fd, const char *data, qint64 len)
-{
-    while (len > 0) {
-        const ssize_t w = ::write(fd, data, size_t(len));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += w;
-        len -= w;
-    }
-    return true;
-}
-
-// Removes a file or a whole folder below `at`, never following a link.
-bool removeTreeAt(int at, const QByteArray &name)
-{
-    struct stat st;
-    if (::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlinkat(at, name.constData(), 0) == 0 || errno == ENOENT;
-    const int fd = ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    std::vector<QByteArray> names;
-    while (const dirent *e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    bool ok = true;
-    for (const QByteArray &n : names)
-        ok = removeTreeAt(::dirfd(dir), n) && ok;
-    ::closedir(dir);
-    return (::unlinkat(at, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT) && ok;
-}
-
-// The names in a folder, without following links.
-std::vector<QByteArray> namesIn(int dirFd)
-{
-    std::vector<QByteArray> names;
-    const int fd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        return names;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent *e = ::readdir(dir))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    ::closedir(dir);
-    return names;
-}
-
-int inodeFlags(int fd)
-{
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
-        return 0; // the file system keeps no such flags
-    return flags;
-}
-
-bool validRel(const QString &rel)
-{
-    if (rel.isEmpty() || rel.startsWith(QLatin1Char('/')) || rel.contains(QChar(0)))
-        return false;
-    for (const QString &p : partsOf(rel))
-        if (p.isEmpty() || p == QLatin1String(".") || p == QLatin1String(".."))
-            return false;
-    return true;
-}
-
-// --- the record -----------------------------------------------------------------
-
-enum class Stage { Unpacking, Moving, Done, RolledBack };
-
-const char *stageName(Stage s)
-{
-    switch (s) {
-    case Stage::Unpacking: return "unpacking";
-    case Stage::Moving: return "moving";
-    case Stage::Done: return "done";
-    case Stage::RolledBack: return "rolled-back";
-    }
-    return "";
-}
-
-struct JournalDir
-{
-    QString rel;
-    mode_t mode = 0700;
-};
-
-struct JournalFile
-{
-    size_t index = 0; // name of the staged and of the kept-aside file
-    int work = 0;     // working folder on the target's file system
-    bool existed = false;
-    QString rel;
-};
-
-struct Journal
-{
-    Stage stage = Stage::Unpacking;
-    QStringList works; // the folder each working folder is in ("" the program folder)
-    std::vector<JournalDir> dirs;
-    std::vector<JournalFile> files;
-};
-
-QByteArray encodeRel(const QString &rel)
-{
-    return rel.isEmpty() ? QByteArray(".") : QUrl::toPercentEncoding(rel);
-}
-
-QByteArray serialize(const Journal &j, bool withMoves)
-{
-    QByteArray out = kJournalHead + '\n';
-    out += QByteArray("stage ") + stageName(j.stage) + '\n';
-    for (const QString &w : j.works)
-        out += "work " + encodeRel(w) + '\n';
-    if (withMoves) {
-        for (const JournalDir &d : j.dirs)
-            out += "dir " + QByteArray::number(uint(d.mode), 8) + ' ' + encodeRel(d.rel) + '\n';
-        for (const JournalFile &f : j.files)
-            out += "file " + QByteArray::number(qulonglong(f.index)) + ' ' + QByteArray::number(f.work) + ' '
-                   + (f.existed ? '1' : '0') + ' ' + encodeRel(f.rel) + '\n';
-    }
-    out += "end\n";
-    return out;
-}
-
-// Throws a plain description of what is wrong.
-Journal parse(const QByteArray &text)
-{
-    const QList<QByteArray> lines = text.split('\n');
-    auto bad = [](const QString &why) { throw std::runtime_error(why.toStdString()); };
-    if (lines.size() < 3 || lines.at(0) != kJournalHead)
-        bad(QStringLiteral("not a restore record"));
-    Journal j;
-    bool haveStage = false, ended = false;
-    auto rel = [&](const QByteArray &enc, bool allowEmpty) {
-        if (enc == ".") {
-            if (!allowEmpty)
-                bad(QStringLiteral("a path is missing"));
-            return QString();
-        }
-        const QString r = QUrl::fromPercentEncoding(enc);
-        if (!validRel(r))
-            bad(QStringLiteral("the path \"%1\" leads outside the folder").arg(r));
-        return r;
-    };
-    for (int i = 1; i < lines.size() && !ended; ++i) {
-        const QList<QByteArray> f = lines.at(i).split(' ');
-        const QByteArray &kind = f.at(0);
-        bool ok = true;
-        if (kind == "stage" && f.size() == 2) {
-            if (f.at(1) == "unpacking")
-                j.stage = Stage::Unpacking;
-            else if (f.at(1) == "moving")
-                j.stage = Stage::Moving;
-            else if (f.at(1) == "done")
-                j.stage = Stage::Done;
-            else if (f.at(1) == "rolled-back")
-                j.stage = Stage::RolledBack;
-            else
-                ok = false;
-            haveStage = true;
-        } else if (kind == "work" && f.size() == 2) {
-            j.works << rel(f.at(1), true);
-        } else if (kind == "dir" && f.size() == 3) {
-            JournalDir d;
-            d.mode = mode_t(f.at(1).toUInt(&ok, 8) & 0777);
-            d.rel = rel(f.at(2), false);
-            j.dirs.push_back(d);
-        } else if (kind == "file" && f.size() == 5) {
-            JournalFile jf;
-            bool ok2 = false;
-            jf.index = size_t(f.at(1).toULongLong(&ok));
-            jf.work = f.at(2).toInt(&ok2);
-            ok = ok && ok2 && jf.work >= 0 && jf.work < j.works.size() && (f.at(3) == "0" || f.at(3) == "1");
-            jf.existed = f.at(3) == "1";
-            jf.rel = rel(f.at(4), false);
-            j.files.push_back(jf);
-        } else if (kind == "end" && f.size() == 1) {
-            ended = true;
-        } else {
-            ok = false;
-        }
-        if (!ok)
-            bad(QStringLiteral("line %1 cannot be read").arg(i + 1));
-    }
-    if (!haveStage || !ended || j.works.isEmpty() || !j.works.first().isEmpty())
-        bad(QStringLiteral("it is incomplete"));
-    return j;
-}
-
-mode_t fileMode(int dirFd, const QByteArray &name)
-{
-    struct stat st;
-    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
 }
 
 [[noreturn]] void refuseArchive(const QString &archiveShown, const QString &why)
@@ -439,7 +93,7 @@ struct RestoreJob::Impl
 {
     QString base;          // absolute and clean
     QString archiveShown;
-    Fd baseFd;
+    FileHandle baseFd;
     QString token;
     Journal j;
     std::vector<RestoreTarget> targets;
@@ -447,7 +101,7 @@ struct RestoreJob::Impl
 
     struct Work
     {
-        Fd dir, newDir, oldDir;
+        FileHandle dir, newDir, oldDir;
     };
     std::vector<Work> works;
     bool begun = false;
@@ -552,11 +206,11 @@ struct RestoreJob::Impl
     void cleanup()
     {
         for (int k = int(j.works.size()) - 1; k >= 1; --k) {
-            Fd parent(openDirAt(baseFd.get(), j.works.at(k)));
+            FileHandle parent(openDirAt(baseFd.get(), j.works.at(k)));
             if (parent.valid())
                 removeTreeAt(parent.get(), native(workName()));
         }
-        Fd w0(::openat(baseFd.get(), native(workName()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileHandle w0(::openat(baseFd.get(), native(workName()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (w0.valid()) {
             removeTreeAt(w0.get(), kNewDir);
             removeTreeAt(w0.get(), kOldDir);
@@ -612,7 +266,7 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
             if (::faccessat(d->baseFd.get(), rel.isEmpty() ? "." : native(rel).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
                 problem = QStringLiteral("the folder %1 cannot be written (%2)").arg(d->shown(rel), errnoText());
             } else {
-                Fd fd(openDirAt(d->baseFd.get(), rel));
+                FileHandle fd(openDirAt(d->baseFd.get(), rel));
                 if (fd.valid() && (inodeFlags(fd.get()) & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
                     problem = QStringLiteral("the folder %1 is marked unchangeable (immutable or append-only)").arg(d->shown(rel));
             }
@@ -678,8 +332,8 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
             const Info di = info(existing);
             if ((di.st.st_mode & S_ISVTX) && ::geteuid() != 0 && fi.st.st_uid != ::geteuid() && di.st.st_uid != ::geteuid())
                 refuseArchive(d->archiveShown, QStringLiteral("%1 belongs to another user, in a folder where only owners may replace their files").arg(d->shown(t.rel)));
-            Fd dir(openDirAt(d->baseFd.get(), existing));
-            Fd fd(dir.valid() ? ::openat(dir.get(), native(leafOf(t.rel)).constData(),
+            FileHandle dir(openDirAt(d->baseFd.get(), existing));
+            FileHandle fd(dir.valid() ? ::openat(dir.get(), native(leafOf(t.rel)).constData(),
                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
                               : -1);
             if (fd.valid() && (inodeFlags(fd.get()) & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
@@ -717,7 +371,7 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
 
     // Room for the new files beside the old ones until the end.
     for (int k = 0; k < d->j.works.size(); ++k) {
-        Fd fd(openDirAt(d->baseFd.get(), d->j.works.at(k)));
+        FileHandle fd(openDirAt(d->baseFd.get(), d->j.works.at(k)));
         struct statvfs vfs;
         if (fd.valid() && ::fstatvfs(fd.get(), &vfs) == 0) {
             const quint64 freeBytes = quint64(vfs.f_bavail) * quint64(vfs.f_frsize);
@@ -746,7 +400,7 @@ void RestoreJob::begin()
     auto makeWork = [&](int k) {
         Impl::Work &w = d->works[size_t(k)];
         if (k > 0) {
-            Fd parent(openDirAt(d->baseFd.get(), d->j.works.at(k)));
+            FileHandle parent(openDirAt(d->baseFd.get(), d->j.works.at(k)));
             if (!parent.valid() || ::mkdirat(parent.get(), native(d->workName()).constData(), 0700) != 0)
                 fail(d->j.works.at(k));
         }
@@ -808,10 +462,10 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
                 stop(parentOf(jd.rel), errnoText(cursor.error()));
             const QByteArray leaf = native(leafOf(jd.rel));
             if (::mkdirat(p, leaf.constData(), 0700) == 0) {
-                Fd made(::openat(p, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                FileHandle made(::openat(p, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (made.valid())
                     ::fchmod(made.get(), jd.mode); // the mode as worked out, not as the umask cuts it again
-            } else if (!(errno == EEXIST && S_ISDIR(fileMode(p, leaf)))) {
+            } else if (!(errno == EEXIST && S_ISDIR(modeAt(p, leaf)))) {
                 stop(jd.rel, QStringLiteral("cannot create the folder (%1)").arg(errnoText()));
             }
         }
@@ -877,7 +531,7 @@ void removeStalePartials(int dirFd)
 {
     for (const QByteArray &name : namesIn(dirFd)) {
         const QRegularExpressionMatch m = partialNamePattern().match(QFile::decodeName(name));
-        if (!m.hasMatch() || !S_ISREG(fileMode(dirFd, name)))
+        if (!m.hasMatch() || !S_ISREG(modeAt(dirFd, name)))
             continue;
         const qlonglong pid = m.captured(1).toLongLong();
         if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
@@ -890,7 +544,7 @@ void removeStalePartials(int dirFd)
 bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
 {
     const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    Fd baseFd(::open(native(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileHandle baseFd(::open(native(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!baseFd.valid())
         return false; // no folder, nothing to recover
     QStringList workNames;
@@ -900,14 +554,14 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
         partials = false;
         for (const QByteArray &name : namesIn(baseFd.get())) {
             const QString n = QFile::decodeName(name);
-            if (workNamePattern().match(n).hasMatch() && S_ISDIR(fileMode(baseFd.get(), name)))
+            if (workNamePattern().match(n).hasMatch() && S_ISDIR(modeAt(baseFd.get(), name)))
                 workNames << n;
             else if (partialNamePattern().match(n).hasMatch())
                 partials = true;
         }
     };
     scan();
-    Fd backups(::openat(baseFd.get(), "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileHandle backups(::openat(baseFd.get(), "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (backups.valid())
         for (const QByteArray &name : namesIn(backups.get()))
             partials = partials || partialNamePattern().match(QFile::decodeName(name)).hasMatch();
@@ -920,12 +574,12 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
     scan(); // as it is now that nobody else is at work here
     bool found = false;
     for (const QString &w : std::as_const(workNames)) {
-        Fd wfd(::openat(baseFd.get(), native(w).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileHandle wfd(::openat(baseFd.get(), native(w).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!wfd.valid())
             continue;
         QByteArray text;
         {
-            Fd jfd(::openat(wfd.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            FileHandle jfd(::openat(wfd.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             if (!jfd.valid()) {
                 // Made before its record: nothing was moved yet.
                 removeTreeAt(baseFd.get(), native(w));
