@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include "plArchive.h"
+#include "plRestoreJob.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -112,6 +113,10 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void killedWhileRestoring();
+    void recoveryAtEachStage_data();
+    void recoveryAtEachStage();
+    void unreadableRecordChangesNothing_data();
+    void unreadableRecordChangesNothing();
 
 private:
     ChildEnd runAndKill(int stopAt, int delayMs);
@@ -334,6 +339,138 @@ void TestKillDuringRestores::killedWhileRestoring()
     }
     qInfo("%d restores killed: %d while unpacking, %d while moving, the rest at random; %d ended old, %d ended restored",
           iterations - 1, inUnpacking, inMoves, endedOld, endedNew);
+}
+
+// A restore stopped at each stage, laid out by hand: the folder has a.txt
+// (old) and the archive brings a new a.txt and fresh/n.txt in a new folder.
+// The record is written as a restore writes it.
+void TestKillDuringRestores::recoveryAtEachStage_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QStringList>("layout");   // path=content; "dir:" a folder
+    QTest::addColumn<QStringList>("expected"); // the folder afterwards, working folder gone
+    const QString w = QStringLiteral(".purselog-restore-00000000abcd/");
+    const QStringList oldFolder{QStringLiteral("a.txt=old")};
+    const QStringList newFolder{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"), QStringLiteral("fresh/n.txt=n")};
+    QTest::newRow("unpacking") << "unpacking"
+                               << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new")} << oldFolder;
+    QTest::newRow("moving, nothing moved yet")
+        << "moving" << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new"), w + QStringLiteral("new/2=n")}
+        << oldFolder;
+    QTest::newRow("moving, the old file set aside")
+        << "moving"
+        << QStringList{QStringLiteral("dir:fresh"), w + QStringLiteral("old/0=old"), w + QStringLiteral("new/0=new"),
+                       w + QStringLiteral("new/2=n")}
+        << oldFolder;
+    QTest::newRow("moving, the new file in place")
+        << "moving"
+        << QStringList{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"), w + QStringLiteral("old/0=old"),
+                       w + QStringLiteral("new/2=n")}
+        << oldFolder;
+    QTest::newRow("moving, all in place")
+        << "moving" << QStringList{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"), QStringLiteral("fresh/n.txt=n"),
+                                   w + QStringLiteral("old/0=old")}
+        << oldFolder;
+    QTest::newRow("done") << "done"
+                          << QStringList{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"),
+                                         QStringLiteral("fresh/n.txt=n"), w + QStringLiteral("old/0=old")}
+                          << newFolder;
+    QTest::newRow("rolled back") << "rolled-back"
+                                 << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new"),
+                                                w + QStringLiteral("new/2=n")}
+                                 << oldFolder;
+    QTest::newRow("no record yet") << "" << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new")}
+                                   << oldFolder;
+}
+
+namespace {
+
+void layOut(const QString &dir, const QStringList &layout)
+{
+    for (const QString &item : layout) {
+        if (item.startsWith(QLatin1String("dir:")))
+            QDir().mkpath(dir + QLatin1Char('/') + item.mid(4));
+        else
+            writeFile(dir + QLatin1Char('/') + item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1).toUtf8());
+    }
+}
+
+QStringList layoutOf(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(dir).relativeFilePath(path);
+        if (rel == QLatin1String("purselog.ini"))
+            continue;
+        out << (it.fileInfo().isDir() ? QStringLiteral("dir:") + rel : rel + QLatin1Char('=') + QString::fromUtf8(readFile(path)));
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+void TestKillDuringRestores::recoveryAtEachStage()
+{
+    QFETCH(QString, stage);
+    QFETCH(QStringList, layout);
+    QFETCH(QStringList, expected);
+    QTemporaryDir tmp;
+    const QString prog = tmp.path() + QStringLiteral("/prog");
+    const QString w = prog + QStringLiteral("/.purselog-restore-00000000abcd");
+    writeFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\n");
+    QDir().mkpath(w + QStringLiteral("/new"));
+    QDir().mkpath(w + QStringLiteral("/old"));
+    layOut(prog, layout);
+    if (!stage.isEmpty()) {
+        QByteArray record = "purselog-restore 1\nstage " + stage.toUtf8() + "\nwork .\n";
+        if (stage == QLatin1String("moving"))
+            record += "dir 755 fresh\nfile 0 0 1 a.txt\nfile 2 0 0 fresh%2Fn.txt\n";
+        writeFile(w + QStringLiteral("/journal"), record + "end\n");
+    }
+    expected.sort();
+    // The next start of the admin tool or the program reads the INI first.
+    LoadIniConfigFrom(prog + QStringLiteral("/purselog.ini"));
+    QCOMPARE(layoutOf(prog), expected);
+    // Done once is done: a second start finds nothing to do.
+    QVERIFY(!RecoverInterruptedRestore(prog));
+    QCOMPARE(layoutOf(prog), expected);
+}
+
+void TestKillDuringRestores::unreadableRecordChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("not a record") << QByteArray("hello\n");
+    QTest::newRow("cut short") << QByteArray("purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 a.txt\n");
+    QTest::newRow("a path that climbs out") << QByteArray("purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 ..%2Foutside%2Fx.txt\nend\n");
+    QTest::newRow("an absolute path") << QByteArray("purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 %2Ftmp%2Fx.txt\nend\n");
+    QTest::newRow("a working folder that climbs out") << QByteArray("purselog-restore 1\nstage moving\nwork .\nwork ..\nend\n");
+    QTest::newRow("an unknown stage") << QByteArray("purselog-restore 1\nstage sideways\nwork .\nend\n");
+}
+
+void TestKillDuringRestores::unreadableRecordChangesNothing()
+{
+    QFETCH(QByteArray, record);
+    QTemporaryDir tmp;
+    const QString prog = tmp.path() + QStringLiteral("/prog");
+    const QString w = prog + QStringLiteral("/.purselog-restore-00000000abcd");
+    writeFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\n");
+    writeFile(prog + QStringLiteral("/a.txt"), "new");
+    writeFile(w + QStringLiteral("/old/0"), "old");
+    writeFile(w + QStringLiteral("/journal"), record);
+    writeFile(tmp.path() + QStringLiteral("/outside/x.txt"), "outside");
+    const QStringList before = layoutOf(tmp.path());
+    try {
+        RecoverInterruptedRestore(prog);
+        QFAIL("an unreadable record was acted on");
+    } catch (const EArchiveError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("cannot be read")) && e.message().contains(QStringLiteral("Nothing was changed")),
+                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(w + QStringLiteral("/journal"))), qPrintable(e.message()));
+    }
+    QCOMPARE(layoutOf(tmp.path()), before);
 }
 
 namespace Faults {
