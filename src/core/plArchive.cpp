@@ -395,11 +395,12 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
     const QString exclude = QDir(targetDir).canonicalPath() + QLatin1Char('/') + target.fileName();
 
     // A restore cut short is finished first, and none may start meanwhile.
-    RecoverInterruptedRestore(base.absoluteFilePath());
-    const FolderLock lock(base.absoluteFilePath(), FolderLock::Shared);
+    const QString basePath = QDir::cleanPath(base.absoluteFilePath());
+    RecoverInterruptedRestore(basePath);
+    const FolderLock lock(basePath, FolderLock::Shared);
 
     std::vector<BackupItem> items;
-    collect(base.absoluteFilePath(), QString(), exclude, items);
+    collect(basePath, QString(), exclude, items);
     // libzip writes no file for an empty archive, and would delete an older
     // archive of the same name instead.
     if (items.empty())

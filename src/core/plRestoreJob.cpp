@@ -71,6 +71,8 @@ FolderLock::FolderLock(const QString &folder, Mode mode)
         throw EArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(QDir::toNativeSeparators(folder), errnoText()));
     if (::flock(m_fd, (mode == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int e = errno;
+        if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
+            return; // a file system without locks: nothing to hold, nothing to wait for
         ::close(m_fd);
         m_fd = -1;
         if (e == EWOULDBLOCK)

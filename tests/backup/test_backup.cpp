@@ -7,6 +7,7 @@
 #include "plBackup.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plRestoreJob.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -317,6 +318,8 @@ private slots:
     void failureWhileMovingPutsEverythingBack();
     void pipesDevicesAndFoldersGiveAClearError_data();
     void pipesDevicesAndFoldersGiveAClearError();
+    void folderBusyInAnotherProgram_data();
+    void folderBusyInAnotherProgram();
 };
 
 void TestBackup::initTestCase()
@@ -1032,6 +1035,58 @@ void TestBackup::pipesDevicesAndFoldersGiveAClearError()
              qPrintable(msgs.lastMessage()));
     QCOMPARE(side.reloads, 0);
     QCOMPARE(snapshot(root.path()), before);
+}
+
+void TestBackup::folderBusyInAnotherProgram_data()
+{
+    // Another program holds the program folder the way a backup (shared) or
+    // a restore (alone) does.
+    QTest::addColumn<bool>("otherRestoring");
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<bool>("goesAhead");
+    QTest::newRow("backup while another backs up") << false << true << true;
+    QTest::newRow("backup while another restores") << true << true << false;
+    QTest::newRow("restore while another backs up") << false << false << false;
+    QTest::newRow("restore while another restores") << true << false << false;
+}
+
+void TestBackup::folderBusyInAnotherProgram()
+{
+    QFETCH(bool, otherRestoring);
+    QFETCH(bool, backup);
+    QFETCH(bool, goesAhead);
+    QTemporaryDir root;
+    const QString prog = root.path() + QStringLiteral("/prog");
+    writeIniWithoutBooks(prog);
+    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    const QString archive = root.path() + QStringLiteral("/out.zip");
+    if (!backup) {
+        BackupFolder(prog, archive);
+        writeFile(prog + QStringLiteral("/data.txt"), "changed since");
+    }
+    useFolder(prog);
+    const auto before = snapshot(root.path());
+    {
+        const FolderLock other(prog, otherRestoring ? FolderLock::Exclusive : FolderLock::Shared);
+        MsgResponder msgs;
+        FileResponder files;
+        files.answers << (backup ? root.path() + QStringLiteral("/new.zip") : archive);
+        MainWindowSide side;
+        QCOMPARE(backup ? RunBackup(side.ui()) : RunRestore(side.ui()), goesAhead);
+        if (goesAhead)
+            return;
+        QCOMPARE(msgs.calls.size(), 1);
+        QCOMPARE(msgs.lastMessage(), QStringLiteral("Exception: Another program is backing up or restoring the folder %1. "
+                                                    "Try again when it has finished.")
+                                         .arg(QDir::toNativeSeparators(QDir::cleanPath(prog))));
+        QCOMPARE(snapshot(root.path()), before);
+    }
+    // Once the other program has finished, the same command goes through.
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << (backup ? root.path() + QStringLiteral("/new.zip") : archive);
+    MainWindowSide side;
+    QVERIFY2(backup ? RunBackup(side.ui()) : RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
 }
 
 QTEST_MAIN(TestBackup)
