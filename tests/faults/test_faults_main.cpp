@@ -33,6 +33,9 @@ int main(int argc, char **argv)
         else
             args.push_back(argv[i]);
     }
+    // A full-size run takes longer than Qt Test's five minutes per function.
+    if (Faults::fullSize() && qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
     int n = int(args.size());
     QApplication app(n, args.data());
     const QString only = n > 1 ? QString::fromLocal8Bit(args[1]) : QString();
