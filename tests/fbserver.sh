@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
 # Starts or stops a Firebird server of the tests' own: its own root, security
 # database and lock folder, listening on a free loopback port. No root rights
-# and no system server are needed. The port is written to DIR/port.
+# and no system server are needed. The port is written to DIR/port. DIR and
+# its lock folder are the user's alone (0700): nobody else may plant files or
+# links among the engine's lock files.
 set -euo pipefail
 cmd=$1
 dir=$2
+
+# Stops unless $1 is a real folder of ours with mode 0700.
+require_private() {
+  if [ -L "$1" ] || [ ! -d "$1" ] || [ "$(stat -c %u "$1")" != "$(id -u)" ] || [ "$(stat -c %a "$1")" != 700 ]; then
+    echo "$1 is not a private folder of this user (mode 0700); refusing to use it" >&2
+    exit 1
+  fi
+}
 case "$cmd" in
 start)
   if [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
@@ -12,7 +22,13 @@ start)
     sleep 1
   fi
   rm -rf "$dir"
-  mkdir -p "$dir/root" "$dir/lock" "$dir/data"
+  mkdir -p "$(dirname "$dir")"
+  # Without -p: a folder someone made meanwhile is an error, not a folder to use.
+  mkdir -m 0700 "$dir"
+  mkdir -m 0700 "$dir/lock"
+  require_private "$dir"
+  require_private "$dir/lock"
+  mkdir -p "$dir/root" "$dir/data"
   chmod 777 "$dir/data"
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
   for f in /usr/lib/x86_64-linux-gnu/firebird/3.0/plugins.conf /etc/firebird/3.0/databases.conf; do
@@ -41,6 +57,8 @@ start)
 resume)
   # Starts the server again on the same port with the same databases.
   port=$(cat "$dir/port")
+  require_private "$dir"
+  require_private "$dir/lock"
   export FIREBIRD=$dir/root FIREBIRD_LOCK=$dir/lock
   setsid /usr/sbin/firebird >> "$dir/server.log" 2>&1 < /dev/null &
   echo $! > "$dir/pid"

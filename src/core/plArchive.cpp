@@ -1,11 +1,12 @@
 #include "plArchive.h"
 
+#include "plRestoreJob.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
-#include <QStorageInfo>
-#include <QTemporaryDir>
 
 #include <zip.h>
 
@@ -69,6 +70,76 @@ QString resolvedPath(const QString &path)
     return r;
 }
 
+// What a path that should be a plain file is instead, for messages; empty
+// for a plain file.
+QString notAFile(const struct stat &st)
+{
+    if (S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+// Opens an archive for reading without waiting on a pipe or a device, and
+// refuses anything but a plain file.
+ZipPtr openArchive(const QString &archive)
+{
+    const QString shown = QDir::toNativeSeparators(archive);
+    const int fd = ::open(native(archive).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            throw EArchiveError(QStringLiteral("The backup file %1 does not exist.").arg(shown));
+        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, errnoText()));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        const QString what = notAFile(st);
+        ::close(fd);
+        if (!what.isEmpty())
+            throw EArchiveError(QStringLiteral("%1 is %2, not a backup file.").arg(shown, what));
+        throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int zerr = 0;
+    // Consistency is checked entry by entry and against the file's size,
+    // which names the problem instead of libzip's "not a zip archive".
+    zip_t *za = zip_fdopen(fd, 0, &zerr);
+    if (!za) {
+        ::close(fd);
+        if (zerr == ZIP_ER_NOZIP)
+            throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+        if (zerr == ZIP_ER_INCONS || zerr == ZIP_ER_EXISTS)
+            throw EArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: "
+                                               "it is damaged or has been tampered with (%2).")
+                                    .arg(shown, zipErrorText(zerr)));
+        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, zipErrorText(zerr)));
+    }
+    return ZipPtr(za);
+}
+
+// The process's umask, without changing it even for a moment.
+mode_t currentUmask()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(m & 0777);
+            }
+    }
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
 // --- backup -------------------------------------------------------------------
 
 struct BackupItem
@@ -86,6 +157,10 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
     const QFileInfoList list =
         d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &fi : list) {
+        // A restore's working folder or a backup being written is never part
+        // of the folder's contents.
+        if (IsWorkingName(fi.fileName()))
+            continue;
         const QString path = fi.absoluteFilePath();
         struct stat lst;
         if (::lstat(native(path).constData(), &lst) != 0)
@@ -110,11 +185,16 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
             if (fi.canonicalFilePath() == exclude)
                 continue; // the archive being replaced
             // Find an unreadable file now, with its name, rather than as an
-            // anonymous read error half-way through the archive.
-            const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+            // anonymous read error half-way through the archive. Never wait
+            // on something that has become a pipe meanwhile.
+            const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
                 throw EArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
+            struct stat fst;
+            const bool plain = ::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode);
             ::close(fd);
+            if (!plain)
+                continue;
             BackupItem it;
             it.name = prefix + fi.fileName();
             it.path = path;
@@ -157,12 +237,42 @@ int onZipCancel(zip_t *, void *ud)
 
 void syncPath(const QString &path, bool directory)
 {
-    const int fd = ::open(native(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    const int fd = ::open(native(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
+
+// The file an archive is built in until it is complete: beside the target,
+// readable by its owner only from the first byte, removed unless kept.
+class PartialArchive
+{
+public:
+    explicit PartialArchive(const QString &target)
+    {
+        const QFileInfo fi(target);
+        QByteArray tmpl = native(fi.absolutePath() + QLatin1Char('/') + fi.fileName() + kPartialBackupMark
+                                 + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(target), errnoText()));
+        ::fchmod(fd, 0600);
+        ::close(fd);
+        m_path = QFile::decodeName(tmpl);
+    }
+    ~PartialArchive()
+    {
+        if (!m_kept)
+            ::unlink(native(m_path).constData());
+    }
+    QString path() const { return m_path; }
+    void kept() { m_kept = true; }
+
+private:
+    QString m_path;
+    bool m_kept = false;
+};
 
 // --- restore ------------------------------------------------------------------
 
@@ -177,7 +287,7 @@ struct RestoreItem
     bool hasMtime = false;
     int unixPerm = -1; // permission bits from a Unix-made archive
     bool readOnly = false;
-    QString staged;
+    size_t target = 0; // index among the job's targets
 };
 
 [[noreturn]] void refuse(const QString &archive, const QString &entry, const QString &why)
@@ -212,6 +322,8 @@ QString checkedName(const QString &archive, const QString &raw, bool *isDir)
             continue;
         if (part.toUtf8().size() > 255)
             refuse(archive, raw, QStringLiteral("has a name too long for this system"));
+        if (part.contains(QChar(0)))
+            refuse(archive, raw, QStringLiteral("has a name this system cannot store"));
         parts << part;
     }
     if (parts.isEmpty() && !*isDir)
@@ -234,41 +346,23 @@ bool writeAll(int fd, const char *data, qint64 len)
     return true;
 }
 
-// Moves a staged file over its target; across file systems (a sub-folder
-// that is a link to another disk) by a copy beside the target first.
-bool moveIntoPlace(const QString &from, const QString &to, QString *error)
-{
-    if (::rename(native(from).constData(), native(to).constData()) == 0)
-        return true;
-    if (errno != EXDEV) {
-        *error = errnoText();
-        return false;
-    }
-    const QString tmp = to + QStringLiteral(".restoring");
-    QFile::remove(tmp);
-    if (!QFile::copy(from, tmp)) {
-        *error = QStringLiteral("cannot copy across file systems");
-        QFile::remove(tmp);
-        return false;
-    }
-    struct stat st;
-    if (::stat(native(from).constData(), &st) == 0) {
-        ::chmod(native(tmp).constData(), st.st_mode & 07777);
-        const struct timespec ts[2] = {st.st_atim, st.st_mtim};
-        ::utimensat(AT_FDCWD, native(tmp).constData(), ts, 0);
-    }
-    syncPath(tmp, false);
-    if (::rename(native(tmp).constData(), native(to).constData()) != 0) {
-        *error = errnoText();
-        QFile::remove(tmp);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
+
+mode_t RestoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask)
+{
+    mode_t m = archivePerm >= 0 ? mode_t(archivePerm) & 0777 : (dir ? 0777 : 0666);
+    if (readOnly && !dir)
+        m &= ~mode_t(0222);
+    const mode_t ownerExec = m & S_IXUSR;
+    m &= ~umask;
+    m &= ~mode_t(S_IWGRP | S_IWOTH);
+    m |= ownerExec;
+    if (dir)
+        m |= S_IRWXU; // a folder we make must take its files
+    return m;
+}
 
 bool PathInsideFolder(const QString &path, const QString &folder)
 {
@@ -291,21 +385,34 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
     if (!QFileInfo(targetDir).isDir())
         throw EArchiveError(QStringLiteral("Cannot save the backup file %1: the folder %2 does not exist.")
                                 .arg(QDir::toNativeSeparators(archive), QDir::toNativeSeparators(targetDir)));
-    if (target.isDir())
-        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: it is a folder.").arg(QDir::toNativeSeparators(archive)));
+    struct stat tst;
+    if (::stat(native(target.absoluteFilePath()).constData(), &tst) == 0 && !S_ISREG(tst.st_mode)) {
+        const QString what = notAFile(tst);
+        if (S_ISDIR(tst.st_mode))
+            throw EArchiveError(QStringLiteral("Cannot save the backup file %1: it is a folder.").arg(QDir::toNativeSeparators(archive)));
+        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: it is %2, not a file.").arg(QDir::toNativeSeparators(archive), what));
+    }
     const QString exclude = QDir(targetDir).canonicalPath() + QLatin1Char('/') + target.fileName();
 
+    // A restore cut short is finished first, and none may start meanwhile.
+    const QString basePath = QDir::cleanPath(base.absoluteFilePath());
+    RecoverInterruptedRestore(basePath);
+    const FolderLock lock(basePath, FolderLock::Shared);
+
     std::vector<BackupItem> items;
-    collect(base.absoluteFilePath(), QString(), exclude, items);
+    collect(basePath, QString(), exclude, items);
     // libzip writes no file for an empty archive, and would delete an older
     // archive of the same name instead.
     if (items.empty())
         throw EArchiveError(QStringLiteral("There is nothing to back up in %1.").arg(QDir::toNativeSeparators(folder)));
 
+    // The archive holds the books and the INI with its password: it is the
+    // owner's alone whatever the umask. libzip gives its own temporary file
+    // the mode of the file it replaces, so the partial file starts at 0600;
+    // the archive takes its name only when it is complete.
+    PartialArchive partial(target.absoluteFilePath());
     int zerr = 0;
-    // libzip writes into a temporary file beside the target and renames it
-    // into place in zip_close; until then an older archive stays as it is.
-    ZipPtr za(zip_open(native(target.absoluteFilePath()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr));
+    ZipPtr za(zip_open(native(partial.path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr));
     if (!za)
         throw EArchiveError(QStringLiteral("Cannot create the backup file %1: %2")
                                 .arg(QDir::toNativeSeparators(archive), zipErrorText(zerr)));
@@ -355,7 +462,7 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
     zip_register_cancel_callback_with_state(za.get(), onZipCancel, nullptr, &state);
     if (zip_close(za.get()) != 0) {
         const QString msg = zipErrorText(za.get());
-        za.reset(); // discards, removing the temporary file
+        za.reset(); // discards, removing libzip's temporary file
         if (state.error)
             std::rethrow_exception(state.error);
         throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(archive), msg));
@@ -363,18 +470,25 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
     (void)za.release(); // zip_close freed it
     if (state.error)
         std::rethrow_exception(state.error);
-    // A backup is worth little if a power cut right after "saved" loses it.
-    syncPath(target.absoluteFilePath(), false);
+
+    const int fd = ::open(native(partial.path()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat pst;
+    const bool ok = fd >= 0 && ::fstat(fd, &pst) == 0 && S_ISREG(pst.st_mode) && ::fchmod(fd, 0600) == 0
+                    && ::fsync(fd) == 0; // a backup is worth little if a power cut right after "saved" loses it
+    const int e = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok || ::rename(native(partial.path()).constData(), native(target.absoluteFilePath()).constData()) != 0)
+        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2")
+                                .arg(QDir::toNativeSeparators(archive), errnoText(ok ? errno : e)));
+    partial.kept();
     syncPath(targetDir, true);
     return int(items.size());
 }
 
 QStringList ArchiveEntryNames(const QString &archive)
 {
-    int zerr = 0;
-    ZipPtr za(zip_open(native(archive).constData(), ZIP_RDONLY, &zerr));
-    if (!za)
-        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(QDir::toNativeSeparators(archive), zipErrorText(zerr)));
+    ZipPtr za = openArchive(archive);
     QStringList names;
     const zip_int64_t n = zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
@@ -388,27 +502,13 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
                   const TArchiveLimits &limits)
 {
     const QString shown = QDir::toNativeSeparators(archive);
-    const QFileInfo af(archive);
-    if (!af.exists())
-        throw EArchiveError(QStringLiteral("The backup file %1 does not exist.").arg(shown));
-    if (!af.isFile() || af.size() == 0)
-        throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+    ZipPtr za = openArchive(archive);
+    const qint64 archiveSize = QFileInfo(archive).size();
     const QFileInfo baseInfo(folder);
     if (!baseInfo.isDir())
         throw EArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
-    const QString base = baseInfo.absoluteFilePath();
+    const QString base = QDir::cleanPath(baseInfo.absoluteFilePath());
 
-    int zerr = 0;
-    // Consistency is checked below, entry by entry and against the file's
-    // size, which names the problem instead of libzip's "not a zip archive".
-    ZipPtr za(zip_open(native(af.absoluteFilePath()).constData(), ZIP_RDONLY, &zerr));
-    if (!za) {
-        if (zerr == ZIP_ER_NOZIP)
-            throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
-        if (zerr == ZIP_ER_INCONS || zerr == ZIP_ER_EXISTS)
-            refuseArchive(archive, QStringLiteral("it is damaged or has been tampered with (%1)").arg(zipErrorText(zerr)));
-        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, zipErrorText(zerr)));
-    }
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count < 0)
         refuseArchive(archive, zipErrorText(za.get()));
@@ -420,6 +520,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
     std::vector<RestoreItem> items;
     items.reserve(size_t(count));
     quint64 totalSize = 0, totalComp = 0;
+    QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -429,6 +530,10 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
         it.index = zip_uint64_t(i);
         it.raw = QString::fromUtf8(st.name ? st.name : "");
         it.rel = checkedName(archive, it.raw, &it.dir);
+        // Two entries for one file would leave it to the order which one wins.
+        if (!it.rel.isEmpty() && seen.contains(it.rel))
+            refuse(archive, it.raw, QStringLiteral("appears twice in the archive"));
+        seen.insert(it.rel);
 
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;
@@ -455,15 +560,21 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
         if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
             refuse(archive, it.raw, QStringLiteral("has no size"));
         if (!it.dir && !zip_compression_method_supported(st.comp_method, 0))
-            refuse(archive, it.raw, QStringLiteral("is compressed by a method this program cannot read"));
+            refuse(archive, it.raw, QStringLiteral("is compressed by a method this program cannot read (method %1)").arg(st.comp_method));
         if (it.dir && st.size != 0)
             refuse(archive, it.raw, QStringLiteral("is a folder that holds data"));
         if (st.size > quint64(limits.maxEntrySize))
             refuse(archive, it.raw, QStringLiteral("is larger than a program folder's file can sensibly be (possibly a zip bomb)"));
         if (st.comp_method == ZIP_CM_STORE && st.size != st.comp_size)
             refuse(archive, it.raw, QStringLiteral("is damaged (its sizes disagree)"));
-        if (st.comp_method == ZIP_CM_DEFLATE && st.size / quint64(limits.maxDeflateRatio) > st.comp_size)
-            refuse(archive, it.raw, QStringLiteral("claims more data than deflate can produce (a zip bomb)"));
+        // Deflate cannot shrink by more than about 1032:1; other methods
+        // (bzip2 shrinks a run of zeros a million times) are held to the same
+        // bound, far above what real files reach.
+        if (st.comp_method != ZIP_CM_STORE && st.size / quint64(limits.maxRatio) > st.comp_size) {
+            if (st.comp_method == ZIP_CM_DEFLATE)
+                refuse(archive, it.raw, QStringLiteral("claims more data than deflate can produce (a zip bomb)"));
+            refuse(archive, it.raw, QStringLiteral("is compressed more than %1 to 1 (a likely zip bomb)").arg(limits.maxRatio));
+        }
         it.size = st.size;
         if (st.valid & ZIP_STAT_MTIME) {
             it.mtime = st.mtime;
@@ -476,49 +587,50 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
         items.push_back(it);
     }
     // Entries sharing compressed data are the trick of the non-recursive zip bomb.
-    if (totalComp > quint64(af.size()))
+    if (totalComp > quint64(archiveSize))
         refuseArchive(archive, QStringLiteral("its entries overlap (a zip bomb)"));
 
-    // Files and folders must not collide, in the archive or on disk.
-    QSet<QString> files, dirs;
+    // Files and folders must not collide in the archive.
+    QSet<QString> fileNames;
+    QMap<QString, int> dirPerm; // folder -> permission bits from its entry, -1 none
     for (const RestoreItem &it : items) {
         if (it.rel.isEmpty())
             continue;
-        (it.dir ? dirs : files).insert(it.rel);
+        if (it.dir)
+            dirPerm[it.rel] = it.unixPerm;
+        else
+            fileNames.insert(it.rel);
         for (int s = it.rel.indexOf(QLatin1Char('/')); s > 0; s = it.rel.indexOf(QLatin1Char('/'), s + 1))
-            dirs.insert(it.rel.left(s));
+            if (!dirPerm.contains(it.rel.left(s)))
+                dirPerm[it.rel.left(s)] = -1;
     }
     for (const RestoreItem &it : items) {
         if (it.rel.isEmpty())
             continue;
-        const QString target = base + QLatin1Char('/') + it.rel;
-        if (native(target).size() > 4000)
+        if (native(base + QLatin1Char('/') + it.rel).size() > 4000)
             refuse(archive, it.raw, QStringLiteral("has a path too long for this system"));
-        if (!it.dir && dirs.contains(it.rel))
+        if (!it.dir && dirPerm.contains(it.rel))
             refuse(archive, it.raw, QStringLiteral("is both a file and a folder in the archive"));
-        if (!it.dir && QFileInfo(target).isDir())
-            refuse(archive, it.raw, QStringLiteral("is a file, but %1 is a folder").arg(QDir::toNativeSeparators(target)));
     }
-    for (const QString &d : std::as_const(dirs)) {
-        const QFileInfo fi(base + QLatin1Char('/') + d);
-        if (fi.exists() && !fi.isDir())
-            refuseArchive(archive, QStringLiteral("it needs the folder %1, where a file of that name exists")
-                                       .arg(QDir::toNativeSeparators(fi.absoluteFilePath())));
-    }
-    const QStorageInfo storage(base);
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && totalSize > quint64(storage.bytesAvailable()))
-        refuseArchive(archive, QStringLiteral("its contents need %1 bytes, but the disk has only %2 bytes free")
-                                   .arg(totalSize).arg(storage.bytesAvailable()));
 
-    // Unpack into a hidden folder on the same disk; it goes away on any failure.
-    QTemporaryDir staging(base + QStringLiteral("/.purselog-restore-XXXXXX"));
-    if (!staging.isValid())
-        throw EArchiveError(QStringLiteral("Cannot write in the folder %1: %2")
-                                .arg(QDir::toNativeSeparators(base), staging.errorString()));
-    const QString stagingName = QFileInfo(staging.path()).fileName();
-    for (const RestoreItem &it : items)
-        if (it.rel.section(QLatin1Char('/'), 0, 0) == stagingName)
-            refuse(archive, it.raw, QStringLiteral("collides with the restore's working folder"));
+    // From here on the folder is ours alone; a restore cut short before is
+    // finished first.
+    const FolderLock lock(base, FolderLock::Exclusive);
+    RecoverInterruptedRestore(base, &lock);
+
+    const mode_t umask = currentUmask();
+    std::vector<RestoreTarget> targets;
+    for (auto d = dirPerm.cbegin(); d != dirPerm.cend(); ++d)
+        targets.push_back({d.key(), true, RestoredMode(d.value(), false, true, umask), 0});
+    for (RestoreItem &it : items) {
+        if (it.dir || it.rel.isEmpty())
+            continue;
+        it.target = targets.size();
+        targets.push_back({it.rel, false, 0, it.size});
+    }
+    RestoreJob job(base, QDir::toNativeSeparators(archive));
+    job.plan(targets);
+    job.begin();
 
     const quint64 work = qMax<quint64>(totalSize, 1);
     quint64 done = 0;
@@ -531,18 +643,14 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
     };
     report(0);
     std::vector<char> buf(256 * 1024);
-    int seq = 0;
-    for (RestoreItem &it : items) {
-        if (it.dir)
+    for (const RestoreItem &it : items) {
+        if (it.dir || it.rel.isEmpty())
             continue;
-        it.staged = staging.path() + QStringLiteral("/%1").arg(++seq);
         zip_file_t *zf = zip_fopen_index(za.get(), it.index, 0);
         if (!zf)
             refuse(archive, it.raw, QStringLiteral("cannot be read: %1").arg(zipErrorText(za.get())));
         struct Closer { zip_file_t *f; ~Closer() { if (f) zip_fclose(f); } } closer{zf};
-        const int fd = ::open(native(it.staged).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
-            throw EArchiveError(QStringLiteral("Cannot write in the folder %1: %2").arg(QDir::toNativeSeparators(base), errnoText()));
+        const int fd = job.createStaged(it.target);
         struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } fdCloser{fd};
         quint64 got = 0;
         for (;;) {
@@ -566,13 +674,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
         const int cerr = zip_fclose(zf);
         if (cerr != 0)
             refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(zipErrorText(cerr)));
-        if (it.unixPerm >= 0) {
-            ::fchmod(fd, mode_t(it.unixPerm));
-        } else if (it.readOnly) {
-            struct stat fst;
-            if (::fstat(fd, &fst) == 0)
-                ::fchmod(fd, fst.st_mode & 0555);
-        }
+        ::fchmod(fd, RestoredMode(it.unixPerm, it.readOnly, false, umask));
         if (::fsync(fd) != 0)
             throw EArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
                                     .arg(QDir::toNativeSeparators(base), errnoText()));
@@ -583,34 +685,8 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
     }
     za.reset(); // the archive may itself be among the files replaced
 
-    // Everything is checked and unpacked: move it into place.
-    bool changed = false;
-    QSet<QString> touchedDirs;
-    auto failCommit = [&](const QString &what, const QString &why) {
-        throw EArchiveError(QStringLiteral("Restoring %1 failed: %2").arg(QDir::toNativeSeparators(what), why), changed);
-    };
-    for (const QString &d : std::as_const(dirs)) {
-        const QString path = base + QLatin1Char('/') + d;
-        if (QFileInfo(path).isDir())
-            continue;
-        if (!QDir().mkpath(path))
-            failCommit(path, QStringLiteral("cannot create the folder"));
-        changed = true;
-    }
-    int moved = 0;
-    for (const RestoreItem &it : items) {
-        if (it.dir)
-            continue;
-        const QString target = base + QLatin1Char('/') + it.rel;
-        QString why;
-        if (!moveIntoPlace(it.staged, target, &why))
-            failCommit(target, why);
-        changed = true;
-        touchedDirs.insert(QFileInfo(target).absolutePath());
-        report(950 + int(qint64(++moved) * 50 / qMax<qint64>(1, qint64(items.size()))));
-    }
-    for (const QString &d : std::as_const(touchedDirs))
-        syncPath(d, true);
+    // Everything is checked and unpacked: move it into place, all or nothing.
+    job.commit([&](size_t moved, size_t total) { report(950 + int(qint64(moved) * 50 / qMax<qint64>(1, qint64(total)))); });
     report(1000);
     return int(count);
 }
@@ -621,12 +697,22 @@ TBooksFileLock::TBooksFileLock(const QString &databaseFile)
 {
     if (databaseFile.isEmpty())
         return;
-    m_fd = ::open(native(databaseFile).constData(), O_RDONLY | O_CLOEXEC);
+    const QString shown = QDir::toNativeSeparators(databaseFile);
+    // Never wait on a pipe or a device standing where the books should be.
+    m_fd = ::open(native(databaseFile).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) {
         if (errno == ENOENT)
             return;
         throw EArchiveError(QStringLiteral("Cannot open the database file %1 to make sure no program is using it: %2")
-                                .arg(QDir::toNativeSeparators(databaseFile), errnoText()));
+                                .arg(shown, errnoText()));
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const QString what = notAFile(st);
+        ::close(m_fd);
+        m_fd = -1;
+        throw EArchiveError(QStringLiteral("The database file %1 is %2, not a database. Correct FBPath and FBData in purselog.ini.")
+                                .arg(shown, what.isEmpty() ? QStringLiteral("unreadable") : what));
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
@@ -635,8 +721,7 @@ TBooksFileLock::TBooksFileLock(const QString &databaseFile)
         if (e == EWOULDBLOCK)
             throw EArchiveError(QStringLiteral("The books are open in another program, which keeps them for itself. "
                                                "Close that program and try again."));
-        throw EArchiveError(QStringLiteral("Cannot lock the database file %1: %2")
-                                .arg(QDir::toNativeSeparators(databaseFile), errnoText(e)));
+        throw EArchiveError(QStringLiteral("Cannot lock the database file %1: %2").arg(shown, errnoText(e)));
     }
 }
 

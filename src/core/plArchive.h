@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <sys/types.h>
 
 // Every archive failure, with a message fit for the user.
 class EArchiveError : public std::runtime_error
@@ -35,8 +36,8 @@ struct TArchiveLimits
     qint64 maxEntrySize = qint64(16) << 30;  // bytes, one entry
     qint64 maxTotalSize = qint64(64) << 30;  // bytes, all entries
     // Deflate cannot shrink data by more than about 1032:1; a header that
-    // claims more is lying.
-    qint64 maxDeflateRatio = 1100;
+    // claims more is lying. Every other method is held to the same bound.
+    qint64 maxRatio = 1100;
 };
 
 // Writes every file and sub-folder below `folder` (hidden ones too) into the
@@ -44,17 +45,31 @@ struct TArchiveLimits
 // `folder`, each sub-folder an entry of its own. The archive is built in a
 // temporary file beside `archive` and takes its name only when complete, so a
 // failure leaves no partial archive and an older one of that name untouched.
-// The archive itself is never among its contents. Returns the entry count.
+// The archive is readable and writable by its owner only (0600), whatever the
+// umask. Neither the archive itself nor a restore's working folder is ever
+// among its contents; a restore of `folder` cut short is finished first.
+// Returns the entry count.
 int BackupFolder(const QString &folder, const QString &archive, const TArchiveProgress &progress = {});
 
 // Puts the contents of `archive` back into `folder`: sub-folders created,
-// existing files replaced. Every entry is checked (names that are absolute or
-// climb out, links and devices, encryption, sizes, count, CRC) and unpacked
-// into a hidden staging folder before the first file is moved into place, so
-// a refused or broken archive changes nothing. Returns the entry count,
-// folder entries included.
+// existing files replaced, all or nothing. Every entry is checked (names that
+// are absolute, climb out or appear twice, links and devices, encryption,
+// compression method and ratio, sizes, count, CRC) and so is every target (no
+// symbolic link on its way inside `folder`, replaceable) before anything is
+// written; the files are unpacked into a hidden working folder and moved into
+// place with the old ones kept aside until the end (see plRestoreJob.h). A
+// refused, broken or failing restore changes nothing. Restored files take the
+// archive's modes masked by the umask, never writable by group or others and
+// without set-id bits. Returns the entry count, folder entries included.
 int RestoreFolder(const QString &archive, const QString &folder, const TArchiveProgress &progress = {},
                   const TArchiveLimits &limits = TArchiveLimits());
+
+// The mode a restored file or folder gets: the archive's permission bits
+// (`archivePerm`, -1 when it has none: 0666, folders 0777, less the write bits
+// of a read-only file) less the umask and the group and other write bits; the
+// owner's execute bit stays where the archive has it, and a folder is always
+// the owner's to fill.
+mode_t RestoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask);
 
 // The entry names of an archive, in archive order.
 QStringList ArchiveEntryNames(const QString &archive);
@@ -66,7 +81,8 @@ bool PathInsideFolder(const QString &path, const QString &folder);
 // Holds the database file the way the embedded engine does (an exclusive
 // lock on the file), so no program opens the books while their files are
 // copied or replaced. Throws EArchiveError when another program has them
-// open. A file that does not exist needs no lock.
+// open, or at once when the path is a folder, a pipe or a device. A file
+// that does not exist needs no lock.
 class TBooksFileLock
 {
 public:

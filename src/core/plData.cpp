@@ -253,6 +253,8 @@ void TIBODatabase::Connect()
 {
     if (m_att)
         return;
+    if (m_params.local && !EmbeddedEngineProblem().isEmpty())
+        throw EDatabaseError(EmbeddedEngineProblem());
     try {
         Status st;
         IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -1210,6 +1212,8 @@ void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, 
 {
     if (p.local && QFile::exists(p.path))
         throw EDatabaseError(QStringLiteral("The database %1 already exists; it is never overwritten.").arg(p.path));
+    if (p.local && !EmbeddedEngineProblem().isEmpty())
+        throw EDatabaseError(EmbeddedEngineProblem());
     IAttachment *att = nullptr;
     try {
         Status st;

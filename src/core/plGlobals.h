@@ -29,11 +29,19 @@ extern int iOwnersLogo;
 void SetStartDirOverride(const QString &dir);
 QString ProgramFolder();
 
-// The embedded engine keeps its lock files in /tmp/firebird, which only its
-// own group may write; a user outside it gets a folder of their own. Call
-// before the first connection.
+// The embedded engine keeps its lock files in a folder only the user can
+// reach: $XDG_RUNTIME_DIR/purselog-firebird, else <temp>/purselog-firebird-<uid>
+// made with mode 0700, unless FIREBIRD_LOCK already names one. A folder that
+// exists but is not a real folder of the user's with mode 0700 is refused:
+// EmbeddedEngineProblem() then says why, and every embedded connection fails
+// with that message. Call before the first connection.
 void PrepareEmbeddedEngine();
+QString EmbeddedEngineProblem();
+// Makes `path` a private folder (created 0700) or says why it cannot be one.
+QString PreparePrivateFolder(const QString &path);
 
+// Both first finish or undo a restore of the program folder that was cut
+// short (RecoverInterruptedRestore), then read the INI.
 void LoadIniConfig();
 // Reads the given INI file; the program folder becomes that file's folder.
 void LoadIniConfigFrom(const QString &iniFile);

@@ -2,13 +2,17 @@
 """Writes the unfriendly archives the restore must refuse.
 
 usage: make_zip.py KIND OUT OUTSIDE_DIR
+       make_zip.py bzip2-folder OUT SOURCE_DIR
 
 Every archive starts with two harmless entries (a new purselog.ini and a new
 file) so that a restore which unpacks entry by entry before it finds the bad
 one would leave visible changes behind.
 """
+import bz2
+import lzma
 import struct
 import sys
+import warnings
 import zipfile
 import zlib
 
@@ -119,6 +123,46 @@ elif kind == "damaged":
     comp[len(comp) // 2] ^= 0xFF
     items.append(("sub/last.txt", 8, zlib.crc32(data), bytes(comp), len(data), None))
     raw_zip(items)
+elif kind == "bzip2-bomb":
+    # An honest header: 64 MiB of zeros from a hundred bytes or so.
+    data = bytes(64 * 1024 * 1024)
+    items = harmless_raw()
+    items.append(("bomb.bin", 12, zlib.crc32(data), bz2.compress(data), len(data), None))
+    raw_zip(items)
+elif kind == "bzip2-lying":
+    # The header says 1000 bytes; the stream gives 50 MB.
+    data = bytes(50 * 1024 * 1024)
+    items = harmless_raw()
+    items.append(("bomb.bin", 12, zlib.crc32(data[:1000]), bz2.compress(data), 1000, None))
+    raw_zip(items)
+elif kind == "lzma-bomb":
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        harmless(z)
+        z.writestr(zipfile.ZipInfo("bomb.bin"), bytes(64 * 1024 * 1024), compress_type=zipfile.ZIP_LZMA)
+elif kind == "duplicate":
+    # The first copy is harmless; a restore that lets the last one win
+    # writes the second.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+            harmless(z)
+            z.writestr("sub/keep.txt", "first copy\n")
+            z.writestr("sub/keep.txt", "second copy\n")
+elif kind == "duplicate-dot":
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        harmless(z)
+        z.writestr("sub/keep.txt", "first copy\n")
+        z.writestr("./sub/keep.txt", "second copy\n")
+elif kind == "bzip2-folder":
+    # A whole folder (the third argument) bzip2-compressed, as another zip
+    # tool writes it: a sound archive, not a hostile one.
+    import os
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_BZIP2) as z:
+        for root, dirs, files in os.walk(outside):
+            dirs.sort()
+            for name in sorted(dirs) + sorted(files):
+                path = os.path.join(root, name)
+                z.write(path, os.path.relpath(path, outside))
 elif kind == "not-zip":
     with open(out, "w") as f:
         f.write("this is not a zip archive\n")

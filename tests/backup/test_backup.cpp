@@ -7,6 +7,7 @@
 #include "plBackup.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plRestoreJob.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -16,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <zip.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +64,8 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
             m[rel] = "link:" + QFile::encodeName(fi.symLinkTarget());
         else if (fi.isDir())
             m[rel + QLatin1Char('/')] = "dir " + mode;
+        else if (!S_ISREG(st.st_mode))
+            m[rel] = "special " + mode; // reading a pipe would wait for a writer
         else
             m[rel] = mode + ' ' + readFile(path);
     }
@@ -196,12 +201,99 @@ private:
     bool m_attached = false;
 };
 
+// Makes a file or folder one that a restore can neither replace nor write
+// into, for as long as it lives: immutable for root (whom permissions do not
+// stop), read-only for anyone else (a folder only: renaming a read-only file
+// needs nothing of the file).
+class Obstacle
+{
+public:
+    explicit Obstacle(const QString &path) : m_path(path)
+    {
+        if (geteuid() == 0) {
+            m_chattr = QStandardPaths::findExecutable(QStringLiteral("chattr"));
+            m_ok = !m_chattr.isEmpty() && QProcess::execute(m_chattr, {QStringLiteral("+i"), path}) == 0;
+        } else if (QFileInfo(path).isDir()) {
+            m_ok = ::chmod(QFile::encodeName(path).constData(), 0555) == 0;
+        }
+    }
+    ~Obstacle() { lift(); }
+    bool ok() const { return m_ok; }
+    void lift()
+    {
+        if (!m_ok)
+            return;
+        if (m_chattr.isEmpty())
+            ::chmod(QFile::encodeName(m_path).constData(), 0755);
+        else
+            QProcess::execute(m_chattr, {QStringLiteral("-i"), m_path});
+        m_ok = false;
+    }
+
+private:
+    QString m_path, m_chattr;
+    bool m_ok = false;
+};
+
+// Books with entries whose payees start with `prefix`, and a few files.
+void fillFolder(TestBooks &books, const QString &prefix, int entries)
+{
+    books.addAccount(QStringLiteral("100"), QStringLiteral("SALES"));
+    for (int i = 1; i <= entries; ++i) {
+        TestBooks::Entry e;
+        e.payee = QStringLiteral("%1 %2").arg(prefix).arg(i);
+        books.addEntry(e);
+    }
+    books.closeDb();
+    books.writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n; %1\n").arg(prefix));
+    writeFile(books.dir() + QStringLiteral("sub/f.txt"), prefix.toUtf8() + " sub\n");
+    writeFile(books.dir() + QStringLiteral("zz/last.txt"), prefix.toUtf8() + " last\n");
+}
+
+QStringList payees(TIBODatabase &db)
+{
+    TIBOQuery q(&db);
+    q.setSQL(QStringLiteral("select payee from purselog order by pid"));
+    q.Open();
+    QStringList rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows << q.FieldByName(QStringLiteral("PAYEE")).AsString();
+    return rows;
+}
+
+// Everything below a folder but the books, whose file attaching alone
+// changes: they are compared by their rows.
+QMap<QString, QByteArray> filesButBooks(const QString &dir)
+{
+    auto m = snapshot(dir);
+    m.remove(QStringLiteral("purselog.fdb"));
+    return m;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A process id that no process has.
+qint64 deadPid()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), QStringList());
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
 } // namespace
 
 class TestBackup : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
 
     void cancelDoesNothing_data();
@@ -217,7 +309,25 @@ private slots:
     void backupFailingHalfWayKeepsOlderArchive();
     void backupOntoFullDiskKeepsOlderArchive();
     void backupIntoUnwritableFolderLeavesNothing();
+    void restoresBzip2ArchiveOfAnotherTool();
+    void archiveIsTheOwnersAlone_data();
+    void archiveIsTheOwnersAlone();
+    void workingFilesNeverBackedUp();
+    void restoreRefusedWhenATargetCannotBeReplaced_data();
+    void restoreRefusedWhenATargetCannotBeReplaced();
+    void failureWhileMovingPutsEverythingBack();
+    void pipesDevicesAndFoldersGiveAClearError_data();
+    void pipesDevicesAndFoldersGiveAClearError();
+    void folderBusyInAnotherProgram_data();
+    void folderBusyInAnotherProgram();
 };
+
+void TestBackup::initTestCase()
+{
+    // Files made here and the modes restored both follow the umask; these
+    // tests compare them under the usual one.
+    ::umask(022);
+}
 
 void TestBackup::cleanup()
 {
@@ -540,6 +650,13 @@ void TestBackup::unfriendlyArchiveChangesNothing_data()
     QTest::newRow("bomb: entries sharing one stream") << "bomb-overlap" << "zip bomb";
     QTest::newRow("bomb: header smaller than the data") << "bomb-lying" << "zip bomb";
     QTest::newRow("bomb: impossible size claim") << "bomb-claim" << "zip bomb";
+    QTest::newRow("bomb: bzip2, a million to one") << "bzip2-bomb" << "zip bomb";
+    QTest::newRow("bomb: bzip2 header smaller than the data") << "bzip2-lying" << "zip bomb";
+    // Refused either way: as a method this libzip cannot read, or as a bomb.
+    QTest::newRow("bomb: lzma") << "lzma-bomb"
+                                << (zip_compression_method_supported(ZIP_CM_LZMA, 0) ? "zip bomb" : "cannot read");
+    QTest::newRow("one name twice") << "duplicate" << "appears twice";
+    QTest::newRow("one name twice, once with ./") << "duplicate-dot" << "appears twice";
     QTest::newRow("too many entries") << "too-many" << "100003 entries";
     QTest::newRow("last entry damaged") << "damaged" << "damaged";
     QTest::newRow("not a zip file") << "not-zip" << "is not a zip archive";
@@ -665,6 +782,311 @@ void TestBackup::backupIntoUnwritableFolderLeavesNothing()
     QVERIFY2(r.err.contains(QStringLiteral("Cannot save the backup file")), qPrintable(r.err));
     QCOMPARE(readFile(archive), QByteArray("the older archive"));
     QCOMPARE(filesIn(target), QStringList({QStringLiteral("purselog.zip")}));
+}
+
+void TestBackup::restoresBzip2ArchiveOfAnotherTool()
+{
+    // bzip2 is bounded, not refused: a real folder compressed with it by
+    // another tool (text, random data, real books) comes back whole.
+    TestBooks src;
+    src.addAccount(QStringLiteral("100"), QStringLiteral("SALES"));
+    src.addEntry(TestBooks::Entry());
+    src.closeDb();
+    writeFile(src.dir() + QStringLiteral("notes.txt"), QByteArray("ledger line\n").repeated(2000));
+    writeFile(src.dir() + QStringLiteral("sub/data.bin"), randomBytes(100000));
+    QTemporaryDir root;
+    const QString archive = root.path() + QStringLiteral("/bzip2.zip");
+    const Run made = run(QStringLiteral(PYTHON3), {QStringLiteral(MAKE_ZIP), QStringLiteral("bzip2-folder"), archive, src.dir()});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    QVERIFY(run(QStringLiteral(ZIPINFO), {archive}).out.contains(QStringLiteral(" bzp2 ")));
+
+    const QString prog = root.path() + QStringLiteral("/prog");
+    writeIniWithoutBooks(prog);
+    useFolder(prog);
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << archive;
+    MainWindowSide side;
+    QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
+    QCOMPARE(filesButBooks(prog), filesButBooks(src.dir()));
+    QCOMPARE(readFile(prog + QStringLiteral("/purselog.fdb")), readFile(src.dbPath()));
+    // The engine makes its files writable by the group; a restore never does.
+    QCOMPARE(modeOf(src.dbPath()), mode_t(0660));
+    QCOMPARE(modeOf(prog + QStringLiteral("/purselog.fdb")), mode_t(0640));
+    const Run gfix = run(QStringLiteral(GFIX), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                                QStringLiteral("SYSDBA"), prog + QStringLiteral("/purselog.fdb")});
+    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(), qPrintable(gfix.out + gfix.err));
+}
+
+void TestBackup::archiveIsTheOwnersAlone_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<bool>("replacing"); // an older archive readable by all
+    QTest::newRow("umask 022") << 022 << false;
+    QTest::newRow("umask 000") << 000 << false;
+    QTest::newRow("umask 077") << 077 << false;
+    QTest::newRow("umask 022, over an archive readable by all") << 022 << true;
+    QTest::newRow("umask 000, over an archive readable by all") << 000 << true;
+}
+
+void TestBackup::archiveIsTheOwnersAlone()
+{
+    QFETCH(int, mask);
+    QFETCH(bool, replacing);
+    QTemporaryDir root;
+    const QString prog = root.path() + QStringLiteral("/prog");
+    writeIniWithoutBooks(prog);
+    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    useFolder(prog);
+    const QString archive = root.path() + QStringLiteral("/out.zip");
+    if (replacing) {
+        writeFile(archive, "an older archive");
+        QVERIFY(::chmod(QFile::encodeName(archive).constData(), 0644) == 0);
+    }
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << archive;
+    MainWindowSide side;
+    const mode_t old = ::umask(mode_t(mask));
+    const bool ok = RunBackup(side.ui());
+    ::umask(old);
+    QVERIFY2(ok, qPrintable(msgs.lastMessage()));
+    QCOMPARE(modeOf(archive), mode_t(0600));
+    const Run test = run(QStringLiteral(UNZIP), {QStringLiteral("-t"), archive});
+    QVERIFY2(test.code == 0, qPrintable(test.out + test.err));
+    QCOMPARE(filesIn(root.path()), QStringList({QStringLiteral("out.zip"), QStringLiteral("prog")}));
+}
+
+void TestBackup::workingFilesNeverBackedUp()
+{
+    QTemporaryDir root;
+    const QString prog = root.path() + QStringLiteral("/prog");
+    writeIniWithoutBooks(prog);
+    writeFile(prog + QStringLiteral("/a.txt"), "a");
+    writeFile(prog + QStringLiteral("/backups/old.zip"), randomBytes(1000));
+    // What a restore and two backups killed half-way leave behind, and the
+    // partial file of a backup that is still being written (by this process).
+    writeFile(prog + QStringLiteral("/.purselog-restore-0123456789ab/new/1"), randomBytes(5000));
+    const QString dead = QString::number(deadPid());
+    writeFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123").arg(dead), "partial");
+    writeFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123.x1Y2z3").arg(dead), "libzip's");
+    const QString live = QStringLiteral("purselog2.zip.purselog-partial-%1-QwE456").arg(QCoreApplication::applicationPid());
+    writeFile(prog + QStringLiteral("/backups/") + live, "being written");
+    useFolder(prog);
+
+    const QString archive = root.path() + QStringLiteral("/out.zip");
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << archive;
+    MainWindowSide side;
+    QVERIFY2(RunBackup(side.ui()), qPrintable(msgs.lastMessage()));
+    QStringList names = ArchiveEntryNames(archive);
+    names.sort();
+    QCOMPARE(names, QStringList({QStringLiteral("a.txt"), QStringLiteral("backups/"), QStringLiteral("backups/old.zip"),
+                                 QStringLiteral("purselog.ini")}));
+    // Left-overs nobody works on any more are gone; the live one stays.
+    QCOMPARE(filesIn(prog), QStringList({QStringLiteral("a.txt"), QStringLiteral("backups"), QStringLiteral("purselog.ini")}));
+    QCOMPARE(filesIn(prog + QStringLiteral("/backups")), QStringList({QStringLiteral("old.zip"), live}));
+}
+
+void TestBackup::restoreRefusedWhenATargetCannotBeReplaced_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only sub-folder") << "sub";
+    QTest::newRow("unchangeable file") << "sub/f.txt";
+    QTest::newRow("unchangeable books") << "purselog.fdb";
+}
+
+void TestBackup::restoreRefusedWhenATargetCannotBeReplaced()
+{
+    QFETCH(QString, obstacle);
+    TestBooks newer;
+    fillFolder(newer, QStringLiteral("NEW"), 7);
+    QTemporaryDir out;
+    const QString archive = out.path() + QStringLiteral("/newer.zip");
+    BackupFolder(newer.dir(), archive);
+
+    TestBooks books;
+    fillFolder(books, QStringLiteral("OLD"), 3);
+    const auto before = filesButBooks(books.dir());
+    Obstacle block(books.dir() + obstacle);
+    if (!block.ok())
+        QSKIP("cannot make this path unchangeable here");
+
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << archive;
+    MainWindowSide side;
+    QVERIFY(!RunRestore(side.ui()));
+    QCOMPARE(msgs.calls.size(), 1);
+    const QString msg = msgs.lastMessage();
+    QVERIFY2(msg.startsWith(QStringLiteral("Exception: The backup file ")) && msg.contains(QStringLiteral("nothing was changed"))
+                 && msg.contains(QDir::toNativeSeparators(books.dir() + obstacle)),
+             qPrintable(msg));
+    QCOMPARE(side.reloads, 0);
+    QCOMPARE(filesButBooks(books.dir()), before);
+    block.lift(); // the engine opens no books it cannot write
+    QCOMPARE(payees(books.db()), QStringList({QStringLiteral("OLD 1"), QStringLiteral("OLD 2"), QStringLiteral("OLD 3")}));
+    books.closeDb();
+
+    // Without the obstacle the same archive restores.
+    files.answers << archive;
+    QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
+    QCOMPARE(payees(books.db()).size(), 7);
+    QCOMPARE(readFile(books.dir() + QStringLiteral("sub/f.txt")), QByteArray("NEW sub\n"));
+}
+
+void TestBackup::failureWhileMovingPutsEverythingBack()
+{
+    TestBooks newer;
+    fillFolder(newer, QStringLiteral("NEW"), 7);
+    writeFile(newer.dir() + QStringLiteral("fresh/new.txt"), "a new folder");
+    QTemporaryDir out;
+    const QString archive = out.path() + QStringLiteral("/newer.zip");
+    BackupFolder(newer.dir(), archive);
+
+    TestBooks books;
+    fillFolder(books, QStringLiteral("OLD"), 3);
+    const auto before = filesButBooks(books.dir());
+
+    // Once the first file has moved, the folder of the last one stops
+    // taking changes.
+    MainWindowSide side;
+    std::unique_ptr<Obstacle> block;
+    QObject::connect(&side.bar, &QProgressBar::valueChanged, [&](int v) {
+        if (v > 950 && !block)
+            block = std::make_unique<Obstacle>(books.dir() + QStringLiteral("zz"));
+    });
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << archive;
+    QVERIFY(!RunRestore(side.ui()));
+    QVERIFY(block);
+    if (!block->ok())
+        QSKIP("cannot make a folder unchangeable here");
+    block.reset();
+    QCOMPARE(msgs.calls.size(), 1);
+    const QString msg = msgs.lastMessage();
+    QVERIFY2(msg.startsWith(QStringLiteral("Exception: Restoring %1 failed: ").arg(QDir::toNativeSeparators(books.dir() + QStringLiteral("zz/last.txt"))))
+                 && msg.endsWith(QStringLiteral("Nothing was changed: every file is as it was before the restore.")),
+             qPrintable(msg));
+    QCOMPARE(side.reloads, 0);
+    QVERIFY(!side.bar.isVisible());
+    QCOMPARE(filesButBooks(books.dir()), before);
+    QCOMPARE(payees(books.db()), QStringList({QStringLiteral("OLD 1"), QStringLiteral("OLD 2"), QStringLiteral("OLD 3")}));
+    books.closeDb();
+    const Run gfix = run(QStringLiteral(GFIX), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                                                QStringLiteral("SYSDBA"), books.dbPath()});
+    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(), qPrintable(gfix.out + gfix.err));
+}
+
+void TestBackup::pipesDevicesAndFoldersGiveAClearError_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("books");   // what stands where the books should be
+    QTest::addColumn<QString>("archive"); // what the archive is
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("restore, books a pipe") << false << "pipe" << "zip" << "purselog.fdb is a pipe, not a database";
+    QTest::newRow("restore, books a folder") << false << "folder" << "zip" << "purselog.fdb is a folder, not a database";
+    QTest::newRow("restore, books a device") << false << "device" << "zip" << "purselog.fdb is a device, not a database";
+    QTest::newRow("backup, books a pipe") << true << "pipe" << "new" << "purselog.fdb is a pipe, not a database";
+    QTest::newRow("restore from a pipe") << false << "none" << "pipe" << "in.zip is a pipe, not a backup file.";
+    QTest::newRow("restore from a folder") << false << "none" << "folder" << "in.zip is a folder, not a backup file.";
+    QTest::newRow("restore from a device") << false << "none" << "device" << "in.zip is a device, not a backup file.";
+    QTest::newRow("backup onto a pipe") << true << "none" << "pipe" << "in.zip: it is a pipe, not a file.";
+    QTest::newRow("backup onto a folder") << true << "none" << "folder" << "in.zip: it is a folder.";
+}
+
+void TestBackup::pipesDevicesAndFoldersGiveAClearError()
+{
+    QFETCH(bool, backup);
+    QFETCH(QString, books);
+    QFETCH(QString, archive);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    const QString prog = root.path() + QStringLiteral("/prog");
+    writeIniWithoutBooks(prog);
+    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    auto make = [](const QString &path, const QString &kind) {
+        const QByteArray p = QFile::encodeName(path);
+        if (kind == QLatin1String("pipe"))
+            QVERIFY(::mkfifo(p.constData(), 0600) == 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    };
+    make(prog + QStringLiteral("/purselog.fdb"), books);
+    const QString file = root.path() + QStringLiteral("/in.zip");
+    if (archive == QLatin1String("zip"))
+        BackupFolder(prog, file);
+    else
+        make(file, archive);
+    useFolder(prog);
+    const auto before = snapshot(root.path());
+
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << file;
+    MainWindowSide side;
+    QVERIFY(!(backup ? RunBackup(side.ui()) : RunRestore(side.ui())));
+    QCOMPARE(msgs.calls.size(), 1);
+    QVERIFY2(msgs.lastMessage().startsWith(QStringLiteral("Exception: ")) && msgs.lastMessage().contains(expected),
+             qPrintable(msgs.lastMessage()));
+    QCOMPARE(side.reloads, 0);
+    QCOMPARE(snapshot(root.path()), before);
+}
+
+void TestBackup::folderBusyInAnotherProgram_data()
+{
+    // Another program holds the program folder the way a backup (shared) or
+    // a restore (alone) does.
+    QTest::addColumn<bool>("otherRestoring");
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<bool>("goesAhead");
+    QTest::newRow("backup while another backs up") << false << true << true;
+    QTest::newRow("backup while another restores") << true << true << false;
+    QTest::newRow("restore while another backs up") << false << false << false;
+    QTest::newRow("restore while another restores") << true << false << false;
+}
+
+void TestBackup::folderBusyInAnotherProgram()
+{
+    QFETCH(bool, otherRestoring);
+    QFETCH(bool, backup);
+    QFETCH(bool, goesAhead);
+    QTemporaryDir root;
+    const QString prog = root.path() + QStringLiteral("/prog");
+    writeIniWithoutBooks(prog);
+    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    const QString archive = root.path() + QStringLiteral("/out.zip");
+    if (!backup) {
+        BackupFolder(prog, archive);
+        writeFile(prog + QStringLiteral("/data.txt"), "changed since");
+    }
+    useFolder(prog);
+    const auto before = snapshot(root.path());
+    {
+        const FolderLock other(prog, otherRestoring ? FolderLock::Exclusive : FolderLock::Shared);
+        MsgResponder msgs;
+        FileResponder files;
+        files.answers << (backup ? root.path() + QStringLiteral("/new.zip") : archive);
+        MainWindowSide side;
+        QCOMPARE(backup ? RunBackup(side.ui()) : RunRestore(side.ui()), goesAhead);
+        if (goesAhead)
+            return;
+        QCOMPARE(msgs.calls.size(), 1);
+        QCOMPARE(msgs.lastMessage(), QStringLiteral("Exception: Another program is backing up or restoring the folder %1. "
+                                                    "Try again when it has finished.")
+                                         .arg(QDir::toNativeSeparators(QDir::cleanPath(prog))));
+        QCOMPARE(snapshot(root.path()), before);
+    }
+    // Once the other program has finished, the same command goes through.
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << (backup ? root.path() + QStringLiteral("/new.zip") : archive);
+    MainWindowSide side;
+    QVERIFY2(backup ? RunBackup(side.ui()) : RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
 }
 
 QTEST_MAIN(TestBackup)

@@ -5,6 +5,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestData : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,8 @@ private slots:
     void settingsLoad();
     void settingsWithoutRow();
     void createRefusesExisting();
+    void engineLockFolderIsPrivate_data();
+    void engineLockFolderIsPrivate();
 };
 
 void TestData::schemaReadableByIsql()
@@ -329,6 +334,96 @@ void TestData::createRefusesExisting()
     TestBooks books;
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, CreatePurselogDatabase(books.params(), QStringLiteral("X"), QStringLiteral("1")));
     QCOMPARE(books.scalar(QStringLiteral("select company from settings")), QStringLiteral("TEST CO"));
+}
+
+void TestData::engineLockFolderIsPrivate_data()
+{
+    // The admin tool creates books with the embedded engine, which keeps its
+    // lock files in a folder of the user's own.
+    QTest::addColumn<bool>("runtime");   // XDG_RUNTIME_DIR names a folder of the user's
+    QTest::addColumn<QString>("before"); // what stands at the lock folder's place
+    QTest::addColumn<QString>("problem"); // empty: the books are made
+    QTest::newRow("runtime folder") << true << "none" << "";
+    QTest::newRow("runtime folder, lock folder open to all") << true << "open" << "has mode 0777 instead of 0700";
+    QTest::newRow("runtime folder, lock folder a link") << true << "link" << "is a symbolic link";
+    QTest::newRow("no runtime folder") << false << "none" << "";
+    QTest::newRow("no runtime folder, lock folder open to all") << false << "open" << "has mode 0777 instead of 0700";
+    QTest::newRow("no runtime folder, lock folder a link") << false << "link" << "is a symbolic link";
+}
+
+void TestData::engineLockFolderIsPrivate()
+{
+    QFETCH(bool, runtime);
+    QFETCH(QString, before);
+    QFETCH(QString, problem);
+    QTemporaryDir tmp;
+    const QString run = tmp.path() + QStringLiteral("/run");
+    const QString temp = tmp.path() + QStringLiteral("/temp");
+    const QString prog = tmp.path() + QStringLiteral("/prog");
+    for (const QString &d : {run, temp, prog})
+        QVERIFY(QDir().mkpath(d));
+    QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
+    const QString lock = runtime ? run + QStringLiteral("/purselog-firebird")
+                                 : temp + QStringLiteral("/purselog-firebird-%1").arg(geteuid());
+    // Another user's preparations: a folder anyone may write, holding a link
+    // named like one of the engine's files to a file of the victim's.
+    const QString victim = tmp.path() + QStringLiteral("/victim.txt");
+    {
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("the victim's file\n");
+    }
+    QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+    if (before == QLatin1String("open")) {
+        QVERIFY(QDir().mkdir(lock));
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0777) == 0);
+        QVERIFY(QFile::link(victim, lock + QStringLiteral("/fb_init")));
+    } else if (before == QLatin1String("link")) {
+        const QString theirs = tmp.path() + QStringLiteral("/theirs");
+        QVERIFY(QDir().mkdir(theirs));
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0777) == 0);
+        QVERIFY(QFile::link(victim, theirs + QStringLiteral("/fb_init")));
+        QVERIFY(QFile::link(theirs, lock));
+    }
+    QFile ini(prog + QStringLiteral("/purselog.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[FIREBIRD]\nFBPath=./\nFBData=made.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+    ini.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    if (runtime)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PURSELOG_ADMIN), {QStringLiteral("create"), QStringLiteral("--ini"), ini.fileName()});
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+
+    struct stat st;
+    if (problem.isEmpty()) {
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QVERIFY(QFileInfo::exists(prog + QStringLiteral("/made.fdb")));
+        QVERIFY(::lstat(QFile::encodeName(lock).constData(), &st) == 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, geteuid());
+        // The engine really keeps its files there.
+        QVERIFY(!QDir(lock).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    } else {
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains(problem) && err.contains(QStringLiteral("lock files")), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(prog + QStringLiteral("/made.fdb")));
+    }
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QCOMPARE(v.readAll(), QByteArray("the victim's file\n"));
+    QVERIFY(::stat(QFile::encodeName(victim).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(st.st_uid, geteuid());
 }
 
 QTEST_GUILESS_MAIN(TestData)

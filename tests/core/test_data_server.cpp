@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestDataServer : public QObject
 {
     Q_OBJECT
@@ -14,6 +17,7 @@ private slots:
     void commitRuleAcrossConnections();
     void wrongPasswordRefused();
     void wrongPortRefused();
+    void serverLockFolderIsPrivate();
 };
 
 void TestDataServer::moneyAndTextRoundTrip()
@@ -78,6 +82,20 @@ void TestDataServer::wrongPortRefused()
     LoadIniConfig();
     dm.DataModuleCreate();
     QVERIFY(dm.IBODatabase.Connected());
+}
+
+void TestDataServer::serverLockFolderIsPrivate()
+{
+    // The tests' own server keeps its lock files where no other user can reach.
+    const QString dir = qEnvironmentVariable("PURSELOG_TEST_FBSERVER");
+    QVERIFY(!dir.isEmpty());
+    for (const QString &d : {dir, dir + QStringLiteral("/lock")}) {
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(d).constData(), &st) == 0);
+        QVERIFY2(S_ISDIR(st.st_mode), qPrintable(d));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, geteuid());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)

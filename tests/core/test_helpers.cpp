@@ -8,6 +8,9 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestHelpers : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ private slots:
     void paramTranslation();
     void findFilter_data();
     void findFilter();
+    void privateFolder_data();
+    void privateFolder();
 };
 
 static const QDateTime kNow(QDate(2024, 8, 15), QTime(14, 30, 5));
@@ -420,6 +425,75 @@ void TestHelpers::findFilter()
     }
     const std::vector<int> got = TFindFilter(text).apply(store, {0, 1, 2, 3, 4});
     QCOMPARE(QList<int>(got.begin(), got.end()), rows);
+}
+
+void TestHelpers::privateFolder_data()
+{
+    // What stands at the path before, the umask, and what must come of it
+    // (empty: a private folder).
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("nothing, umask 022") << "none" << 022 << "";
+    QTest::newRow("nothing, umask 277") << "none" << 0277 << "";
+    QTest::newRow("a folder of mine, 0700") << "0700" << 022 << "";
+    QTest::newRow("a folder of mine, 0755") << "0755" << 022 << "has mode 0755 instead of 0700";
+    QTest::newRow("a folder of mine, 0777") << "0777" << 022 << "has mode 0777 instead of 0700";
+    QTest::newRow("a folder of mine, 1777") << "1777" << 022 << "has mode 1777 instead of 0700";
+    QTest::newRow("a link to a folder of mine") << "link" << 022 << "is a symbolic link";
+    QTest::newRow("a link to nothing") << "dangling" << 022 << "is a symbolic link";
+    QTest::newRow("a file") << "file" << 022 << "is not a folder";
+    QTest::newRow("another user's folder, 0700") << "others" << 022 << "belongs to another user";
+}
+
+void TestHelpers::privateFolder()
+{
+    QFETCH(QString, before);
+    QFETCH(int, mask);
+    QFETCH(QString, problem);
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/lock");
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st;
+    if (before == QLatin1String("none")) {
+    } else if (before == QLatin1String("link")) {
+        QVERIFY(QDir().mkdir(tmp.path() + QStringLiteral("/mine")));
+        QVERIFY(::chmod(QFile::encodeName(tmp.path() + QStringLiteral("/mine")).constData(), 0700) == 0);
+        QVERIFY(QFile::link(tmp.path() + QStringLiteral("/mine"), path));
+    } else if (before == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(tmp.path() + QStringLiteral("/nothing"), path));
+    } else if (before == QLatin1String("file")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (before == QLatin1String("others")) {
+        if (geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QVERIFY(::mkdir(p.constData(), 0700) == 0);
+        QVERIFY(::chown(p.constData(), 65534, 65534) == 0);
+    } else {
+        QVERIFY(::mkdir(p.constData(), 0700) == 0);
+        QVERIFY(::chmod(p.constData(), mode_t(before.toUInt(nullptr, 8))) == 0);
+    }
+    struct stat was {};
+    ::lstat(p.constData(), &was);
+
+    const mode_t old = ::umask(mode_t(mask));
+    const QString got = PreparePrivateFolder(path);
+    ::umask(old);
+
+    QVERIFY(::lstat(p.constData(), &st) == 0);
+    if (problem.isEmpty()) {
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QCOMPARE(st.st_uid, geteuid());
+    } else {
+        QVERIFY2(got.contains(problem) && got.contains(QDir::toNativeSeparators(path)), qPrintable(got));
+        // Refused as it is: nothing was made private by force.
+        QCOMPARE(st.st_mode, was.st_mode);
+        QCOMPARE(st.st_uid, was.st_uid);
+        QVERIFY(!QFileInfo::exists(tmp.path() + QStringLiteral("/nothing")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

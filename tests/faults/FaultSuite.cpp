@@ -50,7 +50,7 @@ QString figuresLine()
 {
     const Figures &f = figures();
     return QStringLiteral("FAULTS %1 seed=%2: iterations=%3 saves=%4 entries lost=%5 validation errors=%6 escapes=%7 "
-                          "(bad inputs=%8 archives=%9 dates=%10)")
+                          "(bad inputs=%8 archives=%9 dates=%10) restore kills=%11 mixed=%12")
         .arg(fullSize() ? QStringLiteral("full") : QStringLiteral("ci"))
         .arg(seed())
         .arg(f.iterations)
@@ -60,7 +60,9 @@ QString figuresLine()
         .arg(f.escapes)
         .arg(f.badInputs)
         .arg(f.archives)
-        .arg(f.dates);
+        .arg(f.dates)
+        .arg(f.restoreKills)
+        .arg(f.restoresMixed);
 }
 
 void escape(const QString &what)

@@ -30,6 +30,8 @@ struct Figures
     int badInputs = 0;         // bad inputs tried on the windows
     int archives = 0;          // damaged or hostile archives tried on restore
     int dates = 0;             // texts given to SmartDate
+    int restoreKills = 0;      // kills of a restoring child
+    int restoresMixed = 0;     // folders found neither wholly old nor wholly restored
 };
 Figures &figures();
 QString figuresLine();
@@ -56,6 +58,7 @@ QString adminProgram();
 
 // The test classes.
 QObject *NewKillTest();
+QObject *NewRestoreKillTest();
 QObject *NewSecondProgramTest();
 QObject *NewBadTextTest();
 QObject *NewBadValueTest();

@@ -8,6 +8,12 @@
 //                                and prints every message it was shown.
 //   fault_child hold DIR         starts the main window, prints READY, and
 //                                then obeys "copy" and "quit" on its input.
+//   fault_child restore DIR ZIP [AT]
+//                                starts the main window and restores ZIP
+//                                through File > Restore, printing "P n" for
+//                                each step of the progress bar; with AT, it
+//                                prints "AT n" at the first step >= AT and
+//                                waits there (to be killed).
 
 #include "FaultEntry.h"
 
@@ -17,13 +23,16 @@
 #include "plJournalGrid.h"
 #include "plMain.h"
 #include "plMoneyEdit.h"
+#include "plMsgBox.h"
 #include "plPurselogEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -128,6 +137,31 @@ int openMain(bool hold)
     return 0;
 }
 
+int restoreMain(const QString &archive, int stopAt)
+{
+    Tmain w;
+    say(QStringLiteral("STARTED %1 %2").arg(w.startupCompleted() ? 1 : 0).arg(w.cxGrid->rowCount()));
+    SetFileChooser([archive](const FileDialogRequest &) { return archive; });
+    bool stopped = false;
+    QObject::connect(w.progressBar, &QProgressBar::valueChanged, [&](int v) {
+        say(QStringLiteral("P %1").arg(v));
+        if (stopAt >= 0 && v >= stopAt && !stopped) {
+            stopped = true;
+            say(QStringLiteral("AT %1").arg(v));
+            std::string line;
+            std::getline(std::cin, line);
+        }
+    });
+    QAction *restore = w.findChild<QAction *>(QStringLiteral("miRestore"));
+    if (!restore) {
+        say(QStringLiteral("FAILED no File > Restore"));
+        return 4;
+    }
+    restore->trigger();
+    say(QStringLiteral("RESTORED"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,21 +170,25 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR\n");
+        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR | restore DIR ZIP [AT]\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString dir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/');
     SetStartDirOverride(dir);
-    LoadIniConfig();
     answerMessages();
     try {
-        if (mode == QLatin1String("save") && argc > 3)
+        // The main window reads the INI itself, as the program does.
+        if (mode == QLatin1String("save") && argc > 3) {
+            LoadIniConfig();
             return saveLoop(QString::fromLocal8Bit(argv[3]).toLongLong());
+        }
         if (mode == QLatin1String("open"))
             return openMain(false);
         if (mode == QLatin1String("hold"))
             return openMain(true);
+        if (mode == QLatin1String("restore") && argc > 3)
+            return restoreMain(QString::fromLocal8Bit(argv[3]), argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : -1);
     } catch (const std::exception &e) {
         say(QStringLiteral("FAILED %1").arg(oneLine(QString::fromUtf8(e.what()))));
         return 4;

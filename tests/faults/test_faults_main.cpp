@@ -1,5 +1,6 @@
-// The fault suite: kills during saves, two programs on one set of books, bad
-// input in every text box, hostile archives and odd configuration files.
+// The fault suite: kills during saves and restores, two programs on one set
+// of books, bad input in every text box, hostile archives and odd
+// configuration files.
 //
 // CI size by default; full size with PURSELOG_FAULTS_FULL=1 or --full.
 // PURSELOG_FAULTS_SEED=N repeats a run's random choices. A first argument
@@ -7,24 +8,23 @@
 // rest of the arguments. The last line of output gives the figures.
 
 #include "FaultSuite.h"
+#include "plGlobals.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program does: a lock folder of our own when Firebird's is not ours.
-    if (access("/tmp/firebird", W_OK) != 0 && qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/purselog-firebird-" + QByteArray::number(getuid());
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        qputenv("FIREBIRD_LOCK", dir);
+    // The engine's lock folder as the program has it; the children inherit it.
+    PrepareEmbeddedEngine();
+    if (!EmbeddedEngineProblem().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(EmbeddedEngineProblem()));
+        return 1;
     }
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
@@ -33,12 +33,15 @@ int main(int argc, char **argv)
         else
             args.push_back(argv[i]);
     }
+    // A full-size run takes longer than Qt Test's five minutes per function.
+    if (Faults::fullSize() && qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
     int n = int(args.size());
     QApplication app(n, args.data());
     const QString only = n > 1 ? QString::fromLocal8Bit(args[1]) : QString();
     int failed = 0;
     bool ran = false;
-    for (auto make : {Faults::NewKillTest, Faults::NewSecondProgramTest, Faults::NewBadTextTest,
+    for (auto make : {Faults::NewKillTest, Faults::NewRestoreKillTest, Faults::NewSecondProgramTest, Faults::NewBadTextTest,
                       Faults::NewBadValueTest, Faults::NewArchiveTest, Faults::NewIniTest}) {
         std::unique_ptr<QObject> t(make());
         if (only.startsWith(QLatin1String("Test"))) {

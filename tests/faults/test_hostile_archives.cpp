@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <zip.h>
+
 #include <sys/stat.h>
 
 using namespace Faults;
@@ -163,6 +165,53 @@ Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QStrin
     return Outcome::Restored;
 }
 
+// An archive of the given entries, written with libzip: name, contents,
+// and the "made by" system with its external attributes.
+struct ZipEntry
+{
+    QByteArray name;
+    QByteArray data;
+    zip_uint8_t opsys = ZIP_OPSYS_UNIX;
+    zip_uint32_t attr = 0100644u << 16;
+};
+
+QByteArray zipOf(const QString &workDir, const QList<ZipEntry> &entries)
+{
+    const QString path = workDir + QStringLiteral("/made.zip");
+    QFile::remove(path);
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        qFatal("zip_open failed");
+    for (const ZipEntry &e : entries) {
+        zip_int64_t i;
+        if (e.name.endsWith('/')) {
+            i = zip_dir_add(za, e.name.constData(), 0);
+        } else {
+            zip_source_t *src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+            i = zip_file_add(za, e.name.constData(), src, 0);
+        }
+        if (i < 0 || zip_file_set_external_attributes(za, zip_uint64_t(i), 0, e.opsys, e.attr) != 0)
+            qFatal("zip_file_add failed");
+    }
+    if (zip_close(za) != 0)
+        qFatal("zip_close failed");
+    return readFile(path);
+}
+
+// The two harmless entries every hostile archive starts with, so that a
+// restore writing entry by entry would leave visible changes behind.
+QList<ZipEntry> harmless()
+{
+    return {{"purselog.ini", "[FIREBIRD]\nFBData=replaced.fdb\n"}, {"new.txt", "should never appear\n"}};
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
 } // namespace
 
 class TestHostileArchives : public QObject
@@ -176,6 +225,10 @@ private slots:
     void randomBytes_data();
     void randomBytes();
     void randomizedDamage();
+    void linksInTheProgramFolder_data();
+    void linksInTheProgramFolder();
+    void restoredModes_data();
+    void restoredModes();
 
 private:
     std::unique_ptr<Disk> d;
@@ -330,6 +383,103 @@ void TestHostileArchives::randomizedDamage()
     // checked (a time stamp, an attribute) may restore.
     QVERIFY2(refused > n / 2, qPrintable(QStringLiteral("%1 refused, %2 restored").arg(refused).arg(restored)));
     qInfo("%d damaged copies: %d refused, %d restored", n, refused, restored);
+}
+
+void TestHostileArchives::linksInTheProgramFolder_data()
+{
+    // A symbolic link already in the program folder, and an entry whose way
+    // leads through it.
+    QTest::addColumn<QString>("linkAt");   // in the program folder
+    QTest::addColumn<QString>("linkTo");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::newRow("a sub-folder that leads out") << "backups" << "../outside" << QByteArray("backups/evil.txt");
+    QTest::newRow("a folder deeper down") << "sub/inner" << "../../outside" << QByteArray("sub/inner/evil.txt");
+    QTest::newRow("the file itself") << "linked.txt" << "../outside/canary.txt" << QByteArray("linked.txt");
+    QTest::newRow("a link to a folder inside") << "alias" << "sub" << QByteArray("alias/keep.txt");
+    QTest::newRow("a link where a folder is to be made") << "newdir" << "../outside/made" << QByteArray("newdir/x/evil.txt");
+    QTest::newRow("a folder entry on a link") << "backups" << "../outside" << QByteArray("backups/");
+    QTest::newRow("a dangling link as the file") << "gone.txt" << "../outside/gone.txt" << QByteArray("gone.txt");
+}
+
+void TestHostileArchives::linksInTheProgramFolder()
+{
+    QFETCH(QString, linkAt);
+    QFETCH(QString, linkTo);
+    QFETCH(QByteArray, entry);
+    const QString link = d->prog + QLatin1Char('/') + linkAt;
+    QVERIFY(QFile::link(linkTo, link));
+    d->progBefore = snapshot(d->prog);
+    QList<ZipEntry> entries = harmless();
+    entries.append({entry, "evil\n"});
+    QString detail;
+    const Outcome o = tryRestore(*d, zipOf(d->work, entries), QString::fromLatin1(QTest::currentDataTag()), &detail);
+    QVERIFY(QFile::remove(link));
+    d->progBefore = snapshot(d->prog);
+    QCOMPARE(o, Outcome::Refused);
+    QVERIFY2(detail.contains(QStringLiteral("%1 is a symbolic link").arg(QDir::toNativeSeparators(link))), qPrintable(detail));
+    QVERIFY(!QFileInfo::exists(d->outside + QStringLiteral("/evil.txt")));
+    QVERIFY(!QFileInfo::exists(d->outside + QStringLiteral("/made")));
+}
+
+void TestHostileArchives::restoredModes_data()
+{
+    QTest::addColumn<int>("opsys");
+    QTest::addColumn<uint>("attr");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expected");
+    const int ux = ZIP_OPSYS_UNIX, dos = ZIP_OPSYS_DOS;
+    QTest::newRow("rwxrwxrwx, umask 022") << ux << (0100777u << 16) << 022 << 0755;
+    QTest::newRow("rwxrwxrwx, umask 002") << ux << (0100777u << 16) << 002 << 0755;
+    QTest::newRow("rw-rw-rw-, umask 000") << ux << (0100666u << 16) << 000 << 0644;
+    QTest::newRow("set-user-id program") << ux << (0104755u << 16) << 022 << 0755;
+    QTest::newRow("set-group-id, sticky, umask 077") << ux << (0103777u << 16) << 077 << 0700;
+    QTest::newRow("owner's execute kept under umask 177") << ux << (0100744u << 16) << 0177 << 0700;
+    QTest::newRow("no owner's execute in the archive") << ux << (0100644u << 16) << 000 << 0644;
+    QTest::newRow("private file") << ux << (0100600u << 16) << 022 << 0600;
+    QTest::newRow("read-only") << ux << (0100444u << 16) << 022 << 0444;
+    QTest::newRow("no permission bits") << ux << (0100000u << 16) << 022 << 0644;
+    QTest::newRow("MS-DOS read-only") << dos << 0x01u << 022 << 0444;
+    QTest::newRow("MS-DOS archive bit") << dos << 0x20u << 022 << 0644;
+    QTest::newRow("folder rwxrwxrwx") << ux << (040777u << 16) << 022 << 0755;
+    QTest::newRow("folder rwx------") << ux << (040700u << 16) << 022 << 0700;
+    QTest::newRow("folder closed to its owner") << ux << (040055u << 16) << 022 << 0755;
+}
+
+void TestHostileArchives::restoredModes()
+{
+    QFETCH(int, opsys);
+    QFETCH(uint, attr);
+    QFETCH(int, mask);
+    QFETCH(int, expected);
+    const bool dir = (attr >> 16 & S_IFMT) == S_IFDIR;
+    // A new file, and one replacing a file of the folder.
+    QList<ZipEntry> entries;
+    if (dir) {
+        entries.append({"made/", QByteArray(), zip_uint8_t(opsys), attr});
+    } else {
+        entries.append({"made.bin", "contents", zip_uint8_t(opsys), attr});
+        entries.append({"notes.txt", "replaced", zip_uint8_t(opsys), attr});
+    }
+    const QString archive = d->work + QStringLiteral("/modes.zip");
+    writeFile(archive, zipOf(d->work, entries));
+    const mode_t old = ::umask(mode_t(mask));
+    try {
+        RestoreFolder(archive, d->prog);
+    } catch (const EArchiveError &e) {
+        ::umask(old);
+        QFAIL(qPrintable(e.message()));
+    }
+    ::umask(old);
+    if (dir) {
+        QCOMPARE(modeOf(d->prog + QStringLiteral("/made")), mode_t(expected));
+    } else {
+        QCOMPARE(modeOf(d->prog + QStringLiteral("/made.bin")), mode_t(expected));
+        QCOMPARE(modeOf(d->prog + QStringLiteral("/notes.txt")), mode_t(expected));
+        QCOMPARE(readFile(d->prog + QStringLiteral("/notes.txt")), QByteArray("replaced"));
+    }
+    ::chmod(QFile::encodeName(d->prog + QStringLiteral("/made")).constData(), 0700);
+    d->resetProgram();
+    d->progBefore = snapshot(d->prog);
 }
 
 namespace Faults {
