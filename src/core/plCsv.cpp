@@ -12,28 +12,32 @@ bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<
     const qsizetype n = text.size();
     int line = 1;
     CsvRecord rec;
-    rec.lineNo = 1;
     QString field;
-    bool fieldStarted = false; // something (even "") was seen in this record
+    bool atFieldStart = true; // nothing of the current field read yet
+    bool inRecord = false;    // the current record has begun (a delimiter or text)
     auto endRecord = [&]() {
-        if (fieldStarted || !field.isEmpty() || !rec.fields.isEmpty()) {
+        if (inRecord) {
             rec.fields << field;
             out.push_back(std::move(rec));
         }
         rec = CsvRecord();
         field.clear();
-        fieldStarted = false;
+        atFieldStart = true;
+        inRecord = false;
     };
     qsizetype i = 0;
     while (i < n) {
         if (maxRecords >= 0 && int(out.size()) >= maxRecords)
             return true;
-        if (!fieldStarted && field.isEmpty() && rec.fields.isEmpty())
-            rec.lineNo = line;
         const QChar c = p[i];
-        if (c == QLatin1Char('"') && field.isEmpty() && !fieldStarted) {
+        if (!inRecord && c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            rec.lineNo = line;
+            inRecord = true;
+        }
+        if (c == QLatin1Char('"') && atFieldStart) {
             // A quoted field, up to the closing quote.
             const int startLine = line;
+            atFieldStart = false;
             ++i;
             bool closed = false;
             while (i < n) {
@@ -58,16 +62,12 @@ bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<
                     *openLine = startLine;
                 return false;
             }
-            fieldStarted = true;
-            // Anything up to the next delimiter is kept as written after the quote.
-            while (i < n && p[i] != delimiter && p[i] != QLatin1Char('\n') && p[i] != QLatin1Char('\r'))
-                field += p[i++];
-            continue;
+            continue; // text after the closing quote is kept as written
         }
         if (c == delimiter) {
             rec.fields << field;
             field.clear();
-            fieldStarted = true;
+            atFieldStart = true;
             ++i;
             continue;
         }
@@ -80,6 +80,7 @@ bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<
             continue;
         }
         field += c;
+        atFieldStart = false;
         ++i;
     }
     if (maxRecords < 0 || int(out.size()) < maxRecords)
