@@ -356,6 +356,8 @@ QString ImportSession::validate(const ImportLine &l) const
         return QStringLiteral("the amount must be greater than 0");
     if (e.payee.isEmpty())
         return QStringLiteral("no payee");
+    if (e.description.isEmpty())
+        return QStringLiteral("no description");
     if (e.jrnlType != kPurchases && e.jrnlType != kPayments)
         return QStringLiteral("unknown journal type \"%1\" (PURCHASES or PAYMENTS)").arg(e.jrnlType);
     if (e.accountCode.isEmpty())
@@ -417,6 +419,8 @@ void ImportSession::setField(int row, Field field, const QString &text)
         break;
     case Field::Payee:
         e.payee = FitText(cleanText(text), LenPayee, true);
+        if (e.description.isEmpty() && !l.wholeEntry)
+            e.description = FitText(e.payee, LenDescription, true);
         applyMemory(l);
         applyGst(l);
         break;
