@@ -260,6 +260,10 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
     // The workbook goes to a file of our own beside the target and takes its
     // place only when complete.
     const QFileInfo target(fileName);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+        throw EExportError(QStringLiteral("%1 cannot be written: the folder %2 does not exist or cannot be written to.")
+                               .arg(fileName, folder.absoluteFilePath()));
     const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
         + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
         + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QStringLiteral(".part");

@@ -156,12 +156,13 @@ void ImportSession::buildLine(ImportLine &l, const StatementLine &s)
     l.amountText = s.amountText;
     e.date = s.date;
     if (s.wholeEntry) {
-        e.jrnlType = FitText(s.jrnlType, LenChoice, false);
-        e.payMethod = FitText(s.method, LenChoice, false);
-        e.reference = FitText(s.reference, LenReference, true);
-        e.payee = FitText(s.payee, LenPayee, true);
-        e.description = FitText(s.memo, LenDescription, true);
-        e.accountCode = FitText(s.accountCode, LenAccount, true);
+        // Entries from the books go back exactly as they were.
+        e.jrnlType = s.jrnlType;
+        e.payMethod = s.method;
+        e.reference = s.reference;
+        e.payee = s.payee;
+        e.description = s.memo;
+        e.accountCode = s.accountCode;
         l.amountOk = s.amount.has_value();
         e.amount = s.amount.value_or(Money());
         e.gst = s.gst.value_or(Money());
@@ -346,6 +347,19 @@ QString ImportSession::validate(const ImportLine &l) const
     if (!l.amountOk)
         return l.amountText.isEmpty() ? QStringLiteral("no amount") : QStringLiteral("bad amount \"%1\"").arg(l.amountText);
     if (l.wholeEntry) {
+        const struct
+        {
+            const char *column;
+            const QString &text;
+            int size;
+        } texts[] = {{"JRNLTYPE", e.jrnlType, LenChoice},        {"PAYMETHOD", e.payMethod, LenChoice},
+                     {"REFERENCE", e.reference, LenReference},   {"PAYEE", e.payee, LenPayee},
+                     {"DESCRIPTION", e.description, LenDescription}, {"ACCOUNTCODE", e.accountCode, LenAccount}};
+        for (const auto &t : texts)
+            if (t.text.toUcs4().size() > t.size)
+                return QStringLiteral("%1 is longer than the %2 characters the journal holds")
+                    .arg(QLatin1String(t.column))
+                    .arg(t.size);
         if (!e.accountCode.isEmpty() && !accountExists(e.accountCode))
             return QStringLiteral("unknown account code \"%1\"").arg(e.accountCode);
         return QString();

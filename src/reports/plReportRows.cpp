@@ -56,11 +56,20 @@ std::optional<Money> shownAmount(const QString &text)
     return std::nullopt;
 }
 
+// A date as the reports print it (the short date format, or the title
+// lines' dd/mm/yyyy), with the user's date separator.
 QDate shownDate(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(DateSeparator(), QLatin1Char('/'));
-    return QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    const QString t = text.trimmed();
+    for (QString f : {ShortDateFormat(), QStringLiteral("dd/MM/yyyy")}) {
+        if (f.isEmpty())
+            continue;
+        f.replace(QLatin1Char('/'), DateSeparator());
+        const QDate d = QDate::fromString(t, f);
+        if (d.isValid())
+            return d;
+    }
+    return QDate();
 }
 
 // Puts the report's band events back however the generation ends.

@@ -2,6 +2,7 @@
 // duplicates counted with multiplicity, refused lines and their mending,
 // one transaction for everything, and `purselog-admin import`.
 
+#include "ExchangeKit.h"
 #include "StatementFiles.h"
 #include "TestSupport.h"
 
@@ -9,7 +10,6 @@
 #include "plImportProfiles.h"
 #include "plStatementReaders.h"
 
-#include <QProcess>
 #include <QtTest>
 
 using namespace StatementFiles;
@@ -61,42 +61,16 @@ QString status(const ImportLine &l)
     return QStringLiteral("refused: ") + l.reason;
 }
 
-// Every entry of the books, oldest first, one text per entry.
+using ExchangeKit::AdminRun;
+
 QStringList entries(TestBooks &b)
 {
-    TIBOQuery q(&b.db());
-    q.setSQL(QStringLiteral("select jrnltype, jrnldate, paymethod, reference, payee, description, accountcode, amount, "
-                            "includesgst, gst, overridegst from purselog order by jrnldate, pid"));
-    q.Open();
-    QStringList out;
-    const auto rows = q.store();
-    for (int r = 0; rows && r < rows->rowCount(); ++r) {
-        QStringList f;
-        for (int c = 0; c < rows->fieldCount(); ++c)
-            f << (c == 1 ? rows->dateValue(r, c).toString(Qt::ISODate)
-                  : (c == 7 || c == 9) ? rows->moneyValue(r, c).toString(4)
-                                       : rows->textValue(r, c));
-        out << f.join(QLatin1Char('|'));
-    }
-    return out;
+    return ExchangeKit::EntryTexts(b);
 }
 
-struct Run
+AdminRun admin(const QStringList &args)
 {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Run admin(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PURSELOG_ADMIN), args);
-    p.waitForFinished(120000);
-    Run r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return ExchangeKit::RunAdmin(QStringLiteral(PURSELOG_ADMIN), args);
 }
 
 } // namespace
@@ -115,6 +89,7 @@ private slots:
     void refusedAndMended_data();
     void refusedAndMended();
     void allOrNothing();
+    void wholeEntriesAsWritten();
     void commandLineOfx();
     void commandLineCsvRefusesAll();
     void commandLineBadFiles_data();
@@ -429,6 +404,37 @@ void TestImport::allOrNothing()
     QCOMPARE(books.count(), 4);
 }
 
+void TestImport::wholeEntriesAsWritten()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    auto whole = [](int no, const QString &payee) {
+        StatementLine l = line(no, "2024-08-02", "5.00", "");
+        l.wholeEntry = true;
+        l.pid = 10 - no;
+        l.jrnlType = QStringLiteral("PURCHASES");
+        l.method = QStringLiteral("cash");
+        l.payee = payee;
+        l.memo = QStringLiteral("lower case kept");
+        l.accountCode = QStringLiteral("100");
+        l.gst = Money::fromRaw(1234);
+        l.includesGst = 1;
+        l.overrideGst = 1;
+        return l;
+    };
+    // 80 characters, one of them outside the basic plane (81 UTF-16 units).
+    const QString eighty = QString(79, QLatin1Char('e')) + QString::fromUtf16(u"\U0001F600");
+    ImportSession s(books.db(),
+                    statement({whole(2, eighty), whole(3, QString(81, QLatin1Char('x'))), whole(4, QStringLiteral("Mixed Case"))}),
+                    ImportDefaults());
+    QCOMPARE(status(s.lines()[0]), QStringLiteral("ready"));
+    QCOMPARE(status(s.lines()[1]), QStringLiteral("refused: PAYEE is longer than the 80 characters the journal holds"));
+    QCOMPARE(s.write(), 2);
+    // Written in the order the entries were made in their books (PID 6, then 8).
+    QCOMPARE(entries(books), QStringList({"PURCHASES|2024-08-02|cash||Mixed Case|lower case kept|100|5.0000|1|0.1234|1",
+                                          "PURCHASES|2024-08-02|cash||" + eighty + "|lower case kept|100|5.0000|1|0.1234|1"}));
+}
+
 // --- the command line -----------------------------------------------------------
 
 void TestImport::commandLineOfx()
@@ -445,7 +451,7 @@ void TestImport::commandLineOfx()
     const QString file = Write(m_files.path(), QStringLiteral("statement.qfx"), Ofx102(SampleTransactions(), "USASCII", "1252", true));
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
 
-    Run r = admin({QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--dry-run"),
+    AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--dry-run"),
                    QStringLiteral("--ini"), ini});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("would import 4 (dry run: nothing written)\nimported 0, duplicates 0, refused 0\n"));
@@ -482,7 +488,7 @@ void TestImport::commandLineCsvRefusesAll()
                                "31/09/2024,-7.00,SHOP THREE,87.00\r\n"
                                "05/08/2024,-8.00,SHOP FOUR,79.00\r\n");
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
-    const Run r = admin({QStringLiteral("import"), file, QStringLiteral("--skip"), QStringLiteral("1"),
+    const AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--skip"), QStringLiteral("1"),
                          QStringLiteral("--date-col"), QStringLiteral("1"), QStringLiteral("--date-order"), QStringLiteral("dmy"),
                          QStringLiteral("--amount-col"), QStringLiteral("2"), QStringLiteral("--payee-col"), QStringLiteral("3"),
                          QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--ini"), ini});
@@ -516,7 +522,7 @@ void TestImport::commandLineBadFiles()
     books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
     books.closeDb();
     const QString file = Write(m_files.path(), name, content);
-    const Run r = admin({QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"),
+    const AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"),
                          QStringLiteral("--ini"), books.dir() + QStringLiteral("purselog.ini")});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.startsWith(QLatin1String("purselog-admin: ")) && r.err.contains(message), qPrintable(r.err));
@@ -541,7 +547,7 @@ void TestImport::commandLineProfileAndUsage()
     const QString file = Write(m_files.path(), QStringLiteral("mybank.txt"),
                                "Payee;Date;Debit;Credit\nRENT;2024-08-01;1650.00;\nCLIENT;2024-08-02;;2200.00\n");
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
-    Run r = admin({QStringLiteral("import"), file, QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--profile"),
+    AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--profile"),
                    QStringLiteral("MY BANK"), QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--ini"), ini});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("imported 2, duplicates 0, refused 0\n"));
