@@ -53,8 +53,6 @@ QDate typedDate(const QString &text)
     }
 }
 
-constexpr int MemoryBatch = 200;
-
 } // namespace
 
 QString ImportSession::FitText(const QString &text, int maxLength, bool upper)
@@ -209,40 +207,41 @@ ImportSession::Memory ImportSession::memoryOf(const QString &payee)
 
 void ImportSession::loadMemory(const QStringList &payees)
 {
-    // PAYEE has no index: one scan per batch of names, not one per name.
+    if (payees.isEmpty())
+        return;
+    // PAYEE has no index, and a long IN list is compared row by row: one plain
+    // scan of the journal, kept to the payees asked for, costs least.
+    const QSet<QString> wanted(payees.begin(), payees.end());
+    TIBOQuery q(&m_db);
+    q.setSQL(payees.size() == 1
+                 ? QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from purselog where payee = :P")
+                 : QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from purselog"));
+    if (payees.size() == 1)
+        q.ParamByName(QStringLiteral("P")).setAsString(payees.first());
+    q.Open();
     struct Best
     {
         QDate date;
         qint64 pid = -1;
     };
     QHash<QString, Best> best;
-    for (int start = 0; start < payees.size(); start += MemoryBatch) {
-        const int n = std::min<int>(MemoryBatch, int(payees.size()) - start);
-        QStringList marks;
-        for (int i = 0; i < n; ++i)
-            marks << QStringLiteral(":P%1").arg(i);
-        TIBOQuery q(&m_db);
-        q.setSQL(QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from purselog where payee in (%1)")
-                     .arg(marks.join(QStringLiteral(", "))));
-        for (int i = 0; i < n; ++i)
-            q.ParamByName(QStringLiteral("P%1").arg(i)).setAsString(payees.at(start + i));
-        q.Open();
-        const auto rows = q.store();
-        for (int r = 0; rows && r < rows->rowCount(); ++r) {
-            const QString p = rows->textValue(r, 0);
-            const QDate d = rows->dateValue(r, 3);
-            const qint64 pid = rows->int64Value(r, 4);
-            Best &b = best[p];
-            // The latest entry is the one the journal lists first.
-            if (b.pid < 0 || d > b.date || (d == b.date && pid > b.pid)) {
-                b.date = d;
-                b.pid = pid;
-                Memory m;
-                m.found = true;
-                m.accountCode = rows->textValue(r, 1);
-                m.hadGst = rows->int64Value(r, 2) == 1;
-                m_memory.insert(p, m);
-            }
+    const auto rows = q.store();
+    for (int r = 0; rows && r < rows->rowCount(); ++r) {
+        const QString p = rows->textValue(r, 0);
+        if (!wanted.contains(p))
+            continue;
+        const QDate d = rows->dateValue(r, 3);
+        const qint64 pid = rows->int64Value(r, 4);
+        Best &b = best[p];
+        // The latest entry is the one the journal lists first.
+        if (b.pid < 0 || d > b.date || (d == b.date && pid > b.pid)) {
+            b.date = d;
+            b.pid = pid;
+            Memory m;
+            m.found = true;
+            m.accountCode = rows->textValue(r, 1);
+            m.hadGst = rows->int64Value(r, 2) == 1;
+            m_memory.insert(p, m);
         }
     }
     for (const QString &p : payees)

@@ -91,9 +91,13 @@ int cmdImport(const QStringList &args)
                              QStringLiteral("method"), QStringLiteral("ini"),     QStringLiteral("delimiter"),
                              QStringLiteral("date-order")};
     withValue += cols;
-    const Options o = parseOptions(args, withValue, {QStringLiteral("dry-run")});
+    const Options o = parseOptions(args, withValue, {QStringLiteral("dry-run"), QStringLiteral("help")});
     if (!o.problem.isEmpty())
         return importUsage(o.problem);
+    if (o.flags.contains(QStringLiteral("help"))) {
+        importUsage(QStringLiteral("bank statements into the journal"));
+        return 0;
+    }
     if (o.positional.size() != 1)
         return importUsage(QStringLiteral("name one statement file"));
     const QString file = o.positional.first();

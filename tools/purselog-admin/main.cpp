@@ -35,7 +35,7 @@ int usage()
             "  backup --out FILE [--ini FILE]\n"
             "  restore FILE [--ini FILE]\n"
             "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
-            "         [--dry-run] [--ini FILE] [CSV columns: see purselog-admin import --help]\n"
+            "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
             "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
             "         [--filter TEXT] [--ini FILE]\n"
             "The INI is purselog.ini beside this program unless --ini names another.\n");
