@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -228,7 +227,7 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("ImportStatement"));
     setWindowTitle(QStringLiteral("Import Statement"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
-    resize(1180, 760);
+    resize(1260, 760);
     auto *lay = new QVBoxLayout(this);
 
     auto *fileRow = new QHBoxLayout;
@@ -246,21 +245,30 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
     fileRow->addWidget(cboFormat);
     lay->addLayout(fileRow);
 
+    lblMapping = new QLabel(this);
+    lblMapping->setObjectName(QStringLiteral("lblMapping"));
+    lblMapping->setWordWrap(true);
+    lay->addWidget(lblMapping);
+
     grpMapping = new QGroupBox(QStringLiteral("CSV columns (counted from 1)"), this);
     grpMapping->setObjectName(QStringLiteral("grpMapping"));
-    auto *g = new QGridLayout(grpMapping);
-    g->addWidget(new QLabel(QStringLiteral("Saved mapping"), grpMapping), 0, 0);
+    auto *mapLay = new QVBoxLayout(grpMapping);
+    auto *profileRow = new QHBoxLayout;
+    profileRow->addWidget(new QLabel(QStringLiteral("Saved mapping"), grpMapping));
     cboProfile = new QComboBox(grpMapping);
     cboProfile->setObjectName(QStringLiteral("cboProfile"));
     cboProfile->setEditable(true);
     cboProfile->setInsertPolicy(QComboBox::NoInsert);
-    g->addWidget(cboProfile, 0, 1, 1, 3);
+    cboProfile->setMinimumWidth(220);
+    profileRow->addWidget(cboProfile);
     btnSaveProfile = new QPushButton(QStringLiteral("Save &Mapping"), grpMapping);
     btnSaveProfile->setObjectName(QStringLiteral("btnSaveProfile"));
-    g->addWidget(btnSaveProfile, 0, 4);
+    profileRow->addWidget(btnSaveProfile);
     btnDeleteProfile = new QPushButton(QStringLiteral("Delete Mapping"), grpMapping);
     btnDeleteProfile->setObjectName(QStringLiteral("btnDeleteProfile"));
-    g->addWidget(btnDeleteProfile, 0, 5);
+    profileRow->addWidget(btnDeleteProfile);
+    profileRow->addStretch(1);
+    mapLay->addLayout(profileRow);
 
     edtDelimiter = new QLineEdit(QStringLiteral(","), grpMapping);
     edtDelimiter->setObjectName(QStringLiteral("edtDelimiter"));
@@ -272,43 +280,48 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
     cboDateOrder = new QComboBox(grpMapping);
     cboDateOrder->setObjectName(QStringLiteral("cboDateOrder"));
     cboDateOrder->addItems({QStringLiteral("dmy"), QStringLiteral("mdy"), QStringLiteral("ymd")});
+    // The two ways a bank writes its amounts, each over its own columns.
     rbOneAmount = new QRadioButton(QStringLiteral("One signed amount"), grpMapping);
     rbOneAmount->setObjectName(QStringLiteral("rbOneAmount"));
     rbDebitCredit = new QRadioButton(QStringLiteral("Debit and credit"), grpMapping);
     rbDebitCredit->setObjectName(QStringLiteral("rbDebitCredit"));
     spnAmountCol = columnBox(grpMapping, "spnAmountCol", 1);
     spnDebitCol = columnBox(grpMapping, "spnDebitCol", 0);
+    spnDebitCol->setPrefix(QStringLiteral("debit "));
     spnCreditCol = columnBox(grpMapping, "spnCreditCol", 0);
+    spnCreditCol->setPrefix(QStringLiteral("credit "));
     spnPayeeCol = columnBox(grpMapping, "spnPayeeCol", 0);
     spnDescCol = columnBox(grpMapping, "spnDescCol", 0);
     spnRefCol = columnBox(grpMapping, "spnRefCol", 0);
-    int col = 0;
-    auto put = [&](const QString &label, QWidget *w) {
-        g->addWidget(new QLabel(label, grpMapping), 1 + (col / 6) * 2, col % 6);
-        g->addWidget(w, 2 + (col / 6) * 2, col % 6);
-        ++col;
+    auto *g = new QGridLayout;
+    const std::pair<QWidget *, QWidget *> cells[] = {
+        {new QLabel(QStringLiteral("Delimiter"), grpMapping), edtDelimiter},
+        {new QLabel(QStringLiteral("Header lines"), grpMapping), spnSkip},
+        {new QLabel(QStringLiteral("Date column"), grpMapping), spnDateCol},
+        {new QLabel(QStringLiteral("Date order"), grpMapping), cboDateOrder},
+        {rbOneAmount, spnAmountCol},
+        {rbDebitCredit, spnDebitCol},
+        {nullptr, spnCreditCol},
+        {new QLabel(QStringLiteral("Payee column"), grpMapping), spnPayeeCol},
+        {new QLabel(QStringLiteral("Description column"), grpMapping), spnDescCol},
+        {new QLabel(QStringLiteral("Reference column"), grpMapping), spnRefCol},
     };
-    put(QStringLiteral("Delimiter"), edtDelimiter);
-    put(QStringLiteral("Header lines"), spnSkip);
-    put(QStringLiteral("Date column"), spnDateCol);
-    put(QStringLiteral("Date order"), cboDateOrder);
-    put(QString(), rbOneAmount);
-    put(QStringLiteral("Amount column"), spnAmountCol);
-    put(QString(), rbDebitCredit);
-    put(QStringLiteral("Debit column"), spnDebitCol);
-    put(QStringLiteral("Credit column"), spnCreditCol);
-    put(QStringLiteral("Payee column"), spnPayeeCol);
-    put(QStringLiteral("Description column"), spnDescCol);
-    put(QStringLiteral("Reference column"), spnRefCol);
-    lblMapping = new QLabel(grpMapping);
-    lblMapping->setObjectName(QStringLiteral("lblMapping"));
-    lblMapping->setWordWrap(true);
-    g->addWidget(lblMapping, 6, 0, 1, 6);
+    int col = 0;
+    for (const auto &[label, box] : cells) {
+        if (label)
+            g->addWidget(label, 0, col);
+        g->addWidget(box, 1, col);
+        g->setColumnStretch(col, 1);
+        ++col;
+    }
+    mapLay->addLayout(g);
     tblPreview = new QTableWidget(grpMapping);
     tblPreview->setObjectName(QStringLiteral("tblPreview"));
     tblPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblPreview->setFixedHeight(150);
-    g->addWidget(tblPreview, 7, 0, 1, 6);
+    tblPreview->setWordWrap(false);
+    tblPreview->setFixedHeight(130);
+    mapLay->addWidget(tblPreview);
+    grpMapping->setVisible(false);
     lay->addWidget(grpMapping);
 
     auto *defRow = new QHBoxLayout;
@@ -338,19 +351,22 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
     tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed);
     tblLines->verticalHeader()->setVisible(false);
+    tblLines->setWordWrap(false);
     tblLines->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = {24, 48, 200, 90, 80, 90, 90, 200, 200, 90, 80, 60, 70};
+    const int widths[] = {24, 44, 170, 80, 78, 90, 80, 185, 185, 95, 80, 58, 60};
     for (int i = 0; i < TImportLinesModel::ColumnCount; ++i)
         tblLines->setColumnWidth(i, widths[i]);
     lay->addWidget(tblLines, 1);
 
     auto *bottom = new QHBoxLayout;
+    auto *sums = new QVBoxLayout;
     lblCounts = new QLabel(this);
     lblCounts->setObjectName(QStringLiteral("lblCounts"));
-    bottom->addWidget(lblCounts);
+    sums->addWidget(lblCounts);
     lblTotals = new QLabel(this);
     lblTotals->setObjectName(QStringLiteral("lblTotals"));
-    bottom->addWidget(lblTotals, 1);
+    sums->addWidget(lblTotals);
+    bottom->addLayout(sums, 1);
     progressImport = new QProgressBar(this);
     progressImport->setObjectName(QStringLiteral("progressImport"));
     progressImport->setVisible(false);
@@ -380,7 +396,10 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
         connect(s, &QSpinBox::valueChanged, this, &TImportStatement::mappingChanged);
     connect(edtDelimiter, &QLineEdit::textEdited, this, &TImportStatement::mappingChanged);
     connect(cboDateOrder, &QComboBox::currentIndexChanged, this, &TImportStatement::mappingChanged);
-    connect(rbOneAmount, &QRadioButton::toggled, this, &TImportStatement::mappingChanged);
+    connect(rbOneAmount, &QRadioButton::toggled, this, [this] {
+        amountKindChosen();
+        mappingChanged();
+    });
     connect(cboProfile, &QComboBox::activated, this, &TImportStatement::profileChosen);
     connect(btnSaveProfile, &QPushButton::clicked, this, &TImportStatement::saveProfile);
     connect(btnDeleteProfile, &QPushButton::clicked, this, &TImportStatement::deleteProfile);
@@ -483,6 +502,7 @@ void TImportStatement::showMapping(const CsvMapping &m)
     const bool two = m.amountCol == 0 && (m.debitCol > 0 || m.creditCol > 0);
     rbOneAmount->setChecked(!two);
     rbDebitCredit->setChecked(two);
+    amountKindChosen();
     if (!two)
         spnAmountCol->setValue(m.amountCol);
     spnDebitCol->setValue(m.debitCol);
@@ -491,6 +511,13 @@ void TImportStatement::showMapping(const CsvMapping &m)
     spnDescCol->setValue(m.descCol);
     spnRefCol->setValue(m.refCol);
     m_settingControls = false;
+}
+
+void TImportStatement::amountKindChosen()
+{
+    spnAmountCol->setEnabled(rbOneAmount->isChecked());
+    spnDebitCol->setEnabled(!rbOneAmount->isChecked());
+    spnCreditCol->setEnabled(!rbOneAmount->isChecked());
 }
 
 void TImportStatement::mappingChanged()
@@ -600,7 +627,7 @@ void TImportStatement::readStatement()
             o.format = GuessStatementFormat(file, data.left(4096));
         const bool csv = o.format == StatementFormat::Csv;
         const bool journal = csv && IsJournalCsv(data);
-        grpMapping->setEnabled(csv && !journal);
+        grpMapping->setVisible(csv && !journal);
         tblPreview->clear();
         tblPreview->setRowCount(0);
         if (csv && !journal) {

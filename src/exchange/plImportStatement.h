@@ -106,6 +106,7 @@ private:
     CsvMapping mappingFromControls() const;
     void showMapping(const CsvMapping &m);
     void mappingChanged();
+    void amountKindChosen();
     void profileChosen();
     void saveProfile();
     void deleteProfile();

@@ -71,7 +71,7 @@ static void driveImport(TImportStatement &d, const QString &file)
     QVERIFY(!d.btnImport->isEnabled());
     d.btnBrowse->click();
     QCOMPARE(d.edtFile->text(), file);
-    QVERIFY(!d.grpMapping->isEnabled());
+    QVERIFY(!d.grpMapping->isVisible());
     QCOMPARE(statuses(d), QStringList({"READY", "DUPLICATE: already in the journal",
                                         "REFUSED: no account code: no earlier entry for this payee and no default account",
                                         "REFUSED: no account code: no earlier entry for this payee and no default account"}));
@@ -166,7 +166,7 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         d.cboAccount->setCurrentText(QStringLiteral("100"));
         d.edtFile->setText(file);
         d.cboFormat->setCurrentIndex(3); // CSV: read with the first mapping (date 1, amount 2, payee 3)
-        QVERIFY(d.grpMapping->isEnabled());
+        QVERIFY(d.grpMapping->isVisible());
         QCOMPARE(d.tblPreview->rowCount(), 3);
         QCOMPARE(d.tblPreview->columnCount(), 5);
         QCOMPARE(d.tblPreview->item(1, 1)->text(), QStringLiteral("OFFICEWORKS, WOLLONGONG"));
