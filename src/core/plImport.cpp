@@ -540,13 +540,13 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
     for (int i = 0; i < size(); ++i)
         if (m_lines[size_t(i)].ticked && m_lines[size_t(i)].status != ImportLine::Status::Refused)
             rows.push_back(i);
-    // Entries of our own export go back in the order they were made.
-    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
-        const ImportLine &x = m_lines[size_t(a)], &y = m_lines[size_t(b)];
-        if (x.wholeEntry && y.wholeEntry)
-            return x.sourcePid < y.sourcePid;
-        return false;
-    });
+    // Entries of our own export go back in the order they were made; bank
+    // lines in the statement's order.
+    const bool whole = std::all_of(rows.begin(), rows.end(), [this](int r) { return m_lines[size_t(r)].wholeEntry; });
+    if (whole)
+        std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
+            return m_lines[size_t(a)].sourcePid < m_lines[size_t(b)].sourcePid;
+        });
     const int total = int(rows.size());
     if (total == 0)
         return 0;
