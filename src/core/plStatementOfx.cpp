@@ -147,6 +147,17 @@ Statement ReadOfxStatement(const QString &fileName)
     head.replace(sgmlEncoding, QStringLiteral("ENCODING:UTF-8"));
     head.replace(sgmlCharset, QStringLiteral("CHARSET:NONE"));
     head.replace(xmlEncoding, QStringLiteral("\\1\"UTF-8\""));
+    // Without the labels libofx takes the text for 1252.
+    static const QRegularExpression sgmlFirst(QStringLiteral("^\\s*OFXHEADER:[^\\r\\n]*\\r?\\n"));
+    const auto first = sgmlFirst.match(head);
+    if (first.hasMatch()) {
+        QString add;
+        if (!head.contains(sgmlEncoding))
+            add += QStringLiteral("ENCODING:UTF-8\r\n");
+        if (!head.contains(sgmlCharset))
+            add += QStringLiteral("CHARSET:NONE\r\n");
+        head.insert(first.capturedEnd(), add);
+    }
     text = head + text.mid(body);
 
     // Dates to their day.

@@ -119,6 +119,12 @@ void TestStatements::ofxEncodings_data()
     QTest::newRow("labelled UTF-8, UTF-8 bytes") << Ofx102(one(utf8Name), "UTF-8", "NONE");
     QTest::newRow("labelled UTF-8, 1252 bytes") << Ofx102(one(cp1252Name), "UTF-8", "NONE");
     QTest::newRow("XML, UTF-8 bytes") << Ofx211(one(utf8Name));
+    auto unlabelled = [](QByteArray f) {
+        f.replace("ENCODING:USASCII\r\n", "").replace("CHARSET:1252\r\n", "");
+        return f;
+    };
+    QTest::newRow("no labels, 1252 bytes") << unlabelled(Ofx102(one(cp1252Name)));
+    QTest::newRow("no labels, UTF-8 bytes") << unlabelled(Ofx102(one(utf8Name)));
 }
 
 void TestStatements::ofxEncodings()
