@@ -336,6 +336,23 @@ void TestExport::reportRowsCsv_data()
                           "CODE: 450 - OFFICE,1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\","
                           "110.00,10.00\r\n"
                           "CODE: 450 - OFFICE,3,2024-08-03,PURCHASES,CASH,AUSTRALIA POST,,STAMPS,12.35,0.00\r\n");
+    QTest::newRow("account list") << "account-list"
+                                  << QStringLiteral("PID,ACCOUNT CODE,ACCOUNT DESCRIPTION\r\n1,100,GENERAL\r\n2,200,INCOME\r\n"
+                                                    "3,450,OFFICE\r\n");
+    QTest::newRow("custom: the journal list")
+        << "custom"
+        << QStringLiteral("PID,Journal Date,Journal Type,PAYMENT METHOD,PAYEE,REFERENCE,DESCRIPTION OF ITEM,ACCOUNT CODE,"
+                          "AMOUNT PAID,GST PAID\r\n"
+                          "7,2024-08-05,PURCHASES,CASH,SECOND SAME DAY,,X,100,1.00,0.09\r\n"
+                          "6,2024-08-05,,,,,,,0.00,0.00\r\n")
+            + QString::fromUtf16(u"5,2024-08-05,PAYMENTS,EFT,CAF\u00c9 \u00c9CLAIR \U0001F600,,''QUOTED,200,0.06,0.01\r\n")
+            + QStringLiteral("4,2024-08-04,PURCHASES,'@CASH,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'-REFUND,"
+                             "'+61 2 4200 1234,100,5.00,0.45\r\n"
+                             "3,2024-08-03,PURCHASES,CASH,AUSTRALIA POST,,STAMPS,450,12.35,0.00\r\n"
+                             "2,2024-08-03,PAYMENTS,EFT,ACME,INV-9,CONSULTING,200,1100.00,99.99\r\n"
+                             "1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\",450,"
+                             "110.00,10.00\r\n"
+                             "8,2024-08-01,PURCHASES,CASH,LATE ENTRY,,ENTERED AFTER,100,2.20,0.20\r\n");
 }
 
 void TestExport::reportRowsCsv()
