@@ -3,10 +3,9 @@
 // line can be looked at, changed, ticked or unticked before anything is
 // written; the ticked lines then go into the journal in one transaction.
 
-#include "plImport.h"
+#include "plImportLinesModel.h"
 #include "plStatementReaders.h"
 
-#include <QAbstractTableModel>
 #include <QDialog>
 
 #include <map>
@@ -24,32 +23,6 @@ class QSpinBox;
 class QTableView;
 class QTableWidget;
 class TData;
-
-// The lines of an import session as a table the user edits.
-class TImportLinesModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    enum Column { ColTick, ColLine, ColStatus, ColType, ColDate, ColMethod, ColReference, ColPayee, ColDescription,
-                  ColAccount, ColAmount, ColIncludesGst, ColGst, ColumnCount };
-    explicit TImportLinesModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
-    void setSession(ImportSession *s);
-    ImportSession *session() const { return m_session; }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    void refresh(); // every line may have changed (duplicate marks move)
-
-signals:
-    void linesChanged();
-
-private:
-    ImportSession *m_session = nullptr;
-};
 
 class TImportStatement : public QDialog
 {
