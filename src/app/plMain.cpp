@@ -35,6 +35,11 @@
 #include "plBackup.h"
 #define HAVE_BACKUP 1
 #endif
+#if __has_include("plImportStatement.h")
+#include "plExportJournal.h"
+#include "plImportStatement.h"
+#define HAVE_EXCHANGE 1
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -240,6 +245,16 @@ void Tmain::buildMenu()
     item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick, backup);
     item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick, backup);
     file->addSeparator();
+#ifdef HAVE_EXCHANGE
+    item(file, "miImportStatement", QStringLiteral("&Import Statement..."),
+         QStringLiteral("Import a bank statement (OFX, QFX, QIF or CSV) into the journal"), &Tmain::miImportStatementClick);
+    item(file, "miExportCSV", QStringLiteral("&Export to CSV..."),
+         QStringLiteral("Export the journal grid's rows, as filtered and sorted, to a CSV file"), &Tmain::miExportCSVClick);
+    item(file, "miExportXLSX", QStringLiteral("Export to &XLSX..."),
+         QStringLiteral("Export the journal grid's rows, as filtered and sorted, to an Excel workbook"),
+         &Tmain::miExportXLSXClick);
+    file->addSeparator();
+#endif
     QAction *shutdown = file->addAction(QStringLiteral("&Shutdown"));
     shutdown->setObjectName(QStringLiteral("miShutdown"));
     SetHint(shutdown, QStringLiteral("Shutdown purselog system"));
@@ -702,6 +717,34 @@ void Tmain::miRestoreClick()
 {
 #ifdef HAVE_BACKUP
     RunRestore(backupUi(this));
+#endif
+}
+
+// --- statements in, spreadsheets out -----------------------------------------
+
+void Tmain::miImportStatementClick()
+{
+#ifdef HAVE_EXCHANGE
+    auto *dlg = new TImportStatement(this);
+    dlg->dmData = dmData;
+    const bool imported = dlg->exec() == QDialog::Accepted && dlg->importedCount() > 0;
+    delete dlg;
+    if (imported)
+        ReloadData();
+#endif
+}
+
+void Tmain::miExportCSVClick()
+{
+#ifdef HAVE_EXCHANGE
+    ExportJournalGrid(*cxGrid, false, this);
+#endif
+}
+
+void Tmain::miExportXLSXClick()
+{
+#ifdef HAVE_EXCHANGE
+    ExportJournalGrid(*cxGrid, true, this);
 #endif
 }
 

@@ -45,6 +45,9 @@ public:
     void miChangePasswordClick();
     void miBackupClick();
     void miRestoreClick();
+    void miImportStatementClick();
+    void miExportCSVClick();
+    void miExportXLSXClick();
     void miAccountsListClick();
     void miPurselogReportClick();
     void miPurselogByAccountClick();

@@ -4,6 +4,7 @@
 #include "plMsgBox.h"
 #include "plReportFrame.h"
 #include "plReportOutput.h"
+#include "plReportRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,12 @@ TQRPreview::TQRPreview(TQRReportForm &form, TQRDocument doc, QWidget *parent)
     bar->addAction(action("actExportHTML", QStringLiteral("Export HTML..."),
                           QStringLiteral("Export the report as an HTML page"), QIcon(), QKeySequence(),
                           [this] { exportHTML(); }));
+    bar->addAction(action("actExportCSV", QStringLiteral("Export CSV..."),
+                          QStringLiteral("Export the report's rows as a CSV file"), QIcon(), QKeySequence(),
+                          [this] { exportCSV(); }));
+    bar->addAction(action("actExportXLSX", QStringLiteral("Export XLSX..."),
+                          QStringLiteral("Export the report's rows as an Excel workbook"), QIcon(), QKeySequence(),
+                          [this] { exportXLSX(); }));
     bar->addSeparator();
     QAction *close = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("actClose"));
@@ -334,6 +341,39 @@ void TQRPreview::exportHTML()
         return;
     try {
         m_form.ExportHTML(file);
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+void TQRPreview::exportCSV()
+{
+    exportRows(false);
+}
+
+void TQRPreview::exportXLSX()
+{
+    exportRows(true);
+}
+
+void TQRPreview::exportRows(bool xlsx)
+{
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::Save;
+    r.title = xlsx ? QStringLiteral("Export Report Rows as XLSX") : QStringLiteral("Export Report Rows as CSV");
+    r.folder = QDir::homePath();
+    r.fileName = m_doc.title + (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
+    r.defaultSuffix = xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv");
+    r.filter = xlsx ? QStringLiteral("Excel Workbook (*.xlsx)") : QStringLiteral("CSV File (*.csv)");
+    const QString file = ChooseFile(r, this);
+    if (file.isEmpty())
+        return;
+    try {
+        const auto rows = ReportRowsTable(m_form);
+        if (xlsx)
+            WriteXlsx(*rows, file);
+        else
+            WriteCsv(*rows, file);
     } catch (const std::exception &e) {
         ShowException(e);
     }

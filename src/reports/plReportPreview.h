@@ -47,6 +47,9 @@ public:
     void printReport(); // system print dialog; prints only when the user accepts it
     void savePDF();
     void exportHTML();
+    // The report's rows to a spreadsheet (generates the report again).
+    void exportCSV();
+    void exportXLSX();
 
     QImage currentPageImage() const; // the page as shown
 
@@ -63,6 +66,7 @@ private:
     enum Fit { FitNone, FitPage, FitWidth };
     QAction *action(const char *name, const QString &text, const QString &tip, const QIcon &icon,
                     const QKeySequence &key, std::function<void()> slot);
+    void exportRows(bool xlsx);
     void refit();
     void updatePage();
     double screenDpi() const;

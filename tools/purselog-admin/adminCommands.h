@@ -7,3 +7,5 @@
 int cmdReport(const QStringList &args);
 int cmdBackup(const QStringList &args);
 int cmdRestore(const QStringList &args);
+int cmdImport(const QStringList &args);
+int cmdExport(const QStringList &args);

@@ -34,6 +34,10 @@ int usage()
             "      KIND: journal, by-account, gst, account-summary, account-list, custom, bas\n"
             "  backup --out FILE [--ini FILE]\n"
             "  restore FILE [--ini FILE]\n"
+            "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
+            "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
+            "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
+            "         [--filter TEXT] [--ini FILE]\n"
             "The INI is purselog.ini beside this program unless --ini names another.\n");
     return 2;
 }
@@ -145,6 +149,10 @@ int main(int argc, char **argv)
             return cmdBackup(args);
         if (cmd == QLatin1String("restore"))
             return cmdRestore(args);
+        if (cmd == QLatin1String("import"))
+            return cmdImport(args);
+        if (cmd == QLatin1String("export"))
+            return cmdExport(args);
         if (cmd == QLatin1String("create"))
             return cmdCreate(parse(args, {QStringLiteral("demo")}));
         if (cmd == QLatin1String("scramble"))

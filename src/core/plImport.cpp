@@ -1,0 +1,585 @@
+#include "plImport.h"
+
+#include "plData.h"
+#include "plGlobals.h"
+
+#include <algorithm>
+
+namespace {
+
+// The entry editor's input limits (and the column sizes behind them).
+constexpr int LenChoice = 20; // journal type, payment method: as typed
+constexpr int LenReference = 50;
+constexpr int LenPayee = 80;
+constexpr int LenDescription = 80;
+constexpr int LenAccount = 20;
+
+const QString kPurchases = QStringLiteral("PURCHASES");
+const QString kPayments = QStringLiteral("PAYMENTS");
+
+// The editor's own INSERT.
+const QString kInsertSql = QStringLiteral(
+    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, ACCOUNTCODE, AMOUNT, "
+    "INCLUDESGST, GST, OVERRIDEGST) VALUES (:JRNLTYPE, :JRNLDATE, :PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, "
+    ":ACCOUNTCODE, :AMOUNT, :INCLUDESGST, :GST, :OVERRIDEGST);");
+
+// Statement text is one line in a box: line breaks and tabs become blanks,
+// and the padding banks put around fields goes.
+QString cleanText(const QString &s)
+{
+    QString t = s;
+    for (QChar &c : t)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return t.trimmed();
+}
+
+QDate typedDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    if (t.size() == 10 && t.at(4) == QLatin1Char('-')) {
+        const QDate iso = QDate::fromString(t, Qt::ISODate);
+        if (iso.isValid())
+            return iso;
+    }
+    try {
+        QDateTime dt;
+        SmartDate(t, dt);
+        return dt.date();
+    } catch (const EConvertError &) {
+        return QDate();
+    }
+}
+
+} // namespace
+
+QString ImportSession::FitText(const QString &text, int maxLength, bool upper)
+{
+    QString t = text;
+    if (upper)
+        for (QChar &c : t)
+            c = c.toUpper(); // one character for one, as the editor's boxes do
+    if (t.size() > maxLength) {
+        t.truncate(maxLength);
+        if (!t.isEmpty() && t.back().isHighSurrogate())
+            t.chop(1);
+    }
+    return t;
+}
+
+Money ImportSession::CalcGst(Money amount)
+{
+    return RoundCurrency(amount.dividedBy(11));
+}
+
+QStringList PaymentMethods()
+{
+    return {QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"), QStringLiteral("EFT"),
+            QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"), QStringLiteral("SQUARE")};
+}
+
+QStringList AccountCodes(TIBODatabase &db)
+{
+    TIBOQuery q(&db);
+    q.setSQL(QStringLiteral("select accountcode from accounts order by accountcode"));
+    q.Open();
+    QStringList out;
+    const auto rows = q.store();
+    for (int r = 0; rows && r < rows->rowCount(); ++r)
+        out << rows->textValue(r, 0);
+    return out;
+}
+
+QString RefusedLineText(const ImportLine &l)
+{
+    return QStringLiteral("line %1: %2").arg(l.lineNo).arg(l.reason);
+}
+
+ImportSession::ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults)
+    : m_db(db), m_format(statement.formatName), m_defaults(defaults)
+{
+    {
+        TIBOQuery q(&m_db);
+        q.setSQL(QStringLiteral("select accountcode from accounts"));
+        q.Open();
+        const auto rows = q.store();
+        for (int r = 0; rows && r < rows->rowCount(); ++r)
+            m_accounts.insert(rows->textValue(r, 0).toCaseFolded());
+    }
+    // Payees as the entries will hold them, to look up their latest entries.
+    QStringList payees;
+    QSet<QString> seen;
+    for (const StatementLine &s : statement.lines) {
+        if (s.wholeEntry)
+            continue;
+        const QString name = cleanText(s.payee).isEmpty() ? cleanText(s.memo) : cleanText(s.payee);
+        const QString p = FitText(name, LenPayee, true);
+        if (!p.isEmpty() && !seen.contains(p)) {
+            seen.insert(p);
+            payees << p;
+        }
+    }
+    loadMemory(payees);
+
+    m_lines.reserve(statement.lines.size());
+    QDate from, to;
+    for (const StatementLine &s : statement.lines) {
+        ImportLine l;
+        buildLine(l, s);
+        if (l.entry.date.isValid()) {
+            if (!from.isValid() || l.entry.date < from)
+                from = l.entry.date;
+            if (!to.isValid() || l.entry.date > to)
+                to = l.entry.date;
+        }
+        m_lines.push_back(std::move(l));
+    }
+    if (from.isValid())
+        loadJournalDates(from, to);
+    reevaluate();
+}
+
+ImportSession::~ImportSession() = default;
+
+void ImportSession::buildLine(ImportLine &l, const StatementLine &s)
+{
+    ImportEntry &e = l.entry;
+    l.lineNo = s.lineNo;
+    l.readProblem = s.problem;
+    l.wholeEntry = s.wholeEntry;
+    l.sourcePid = s.pid;
+    l.dateText = s.dateText;
+    l.amountText = s.amountText;
+    e.date = s.date;
+    if (s.wholeEntry) {
+        // Entries from the books go back exactly as they were.
+        e.jrnlType = s.jrnlType;
+        e.payMethod = s.method;
+        e.reference = s.reference;
+        e.payee = s.payee;
+        e.description = s.memo;
+        e.accountCode = s.accountCode;
+        l.amountOk = s.amount.has_value();
+        e.amount = s.amount.value_or(Money());
+        e.gst = s.gst.value_or(Money());
+        e.includesGst = s.includesGst;
+        e.overrideGst = s.overrideGst;
+        l.accountSource = l.methodSource = l.gstSource = ImportLine::Source::File;
+        return;
+    }
+    const QString payee = cleanText(s.payee);
+    const QString memo = cleanText(s.memo);
+    // The editor needs both; a bank line often has only one of them.
+    e.payee = FitText(payee.isEmpty() ? memo : payee, LenPayee, true);
+    e.description = FitText(memo.isEmpty() ? payee : memo, LenDescription, true);
+    e.reference = FitText(cleanText(s.reference), LenReference, true);
+    if (!s.method.isEmpty()) {
+        e.payMethod = FitText(s.method, LenChoice, false);
+        l.methodSource = ImportLine::Source::File;
+    } else {
+        e.payMethod = FitText(m_defaults.payMethod, LenChoice, false);
+        l.methodSource = ImportLine::Source::Default;
+    }
+    l.amountOk = s.amount.has_value();
+    const Money signedAmount = s.amount.value_or(Money());
+    // Money coming in is a payment received; money going out a purchase.
+    e.jrnlType = signedAmount > Money() ? kPayments : kPurchases;
+    e.amount = signedAmount < Money() ? -signedAmount : signedAmount;
+    l.accountSource = ImportLine::Source::Default;
+    l.gstSource = ImportLine::Source::Default;
+    applyMemory(l);
+    applyGst(l);
+}
+
+ImportSession::Memory ImportSession::memoryOf(const QString &payee)
+{
+    if (payee.isEmpty())
+        return Memory();
+    auto it = m_memory.find(payee);
+    if (it == m_memory.end()) {
+        loadMemory({payee});
+        it = m_memory.find(payee);
+    }
+    return it == m_memory.end() ? Memory() : *it;
+}
+
+void ImportSession::loadMemory(const QStringList &payees)
+{
+    if (payees.isEmpty())
+        return;
+    // PAYEE has no index, and a long IN list is compared row by row: one plain
+    // scan of the journal, kept to the payees asked for, costs least.
+    const QSet<QString> wanted(payees.begin(), payees.end());
+    TIBOQuery q(&m_db);
+    q.setSQL(payees.size() == 1
+                 ? QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from purselog where payee = :P")
+                 : QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from purselog"));
+    if (payees.size() == 1)
+        q.ParamByName(QStringLiteral("P")).setAsString(payees.first());
+    q.Open();
+    struct Best
+    {
+        QDate date;
+        qint64 pid = -1;
+    };
+    QHash<QString, Best> best;
+    const auto rows = q.store();
+    for (int r = 0; rows && r < rows->rowCount(); ++r) {
+        const QString p = rows->textValue(r, 0);
+        if (!wanted.contains(p))
+            continue;
+        const QDate d = rows->dateValue(r, 3);
+        const qint64 pid = rows->int64Value(r, 4);
+        Best &b = best[p];
+        // The latest entry is the one the journal lists first.
+        if (b.pid < 0 || d > b.date || (d == b.date && pid > b.pid)) {
+            b.date = d;
+            b.pid = pid;
+            Memory m;
+            m.found = true;
+            m.accountCode = rows->textValue(r, 1);
+            m.hadGst = rows->int64Value(r, 2) == 1;
+            m_memory.insert(p, m);
+        }
+    }
+    for (const QString &p : payees)
+        if (!m_memory.contains(p))
+            m_memory.insert(p, Memory());
+}
+
+void ImportSession::applyMemory(ImportLine &l)
+{
+    if (l.wholeEntry || l.accountSource == ImportLine::Source::User)
+        return;
+    const Memory m = memoryOf(l.entry.payee);
+    if (m.found && !m.accountCode.isEmpty()) {
+        l.entry.accountCode = FitText(m.accountCode, LenAccount, true);
+        l.accountSource = ImportLine::Source::Memory;
+    } else {
+        l.entry.accountCode = FitText(m_defaults.accountCode.trimmed(), LenAccount, true);
+        l.accountSource = ImportLine::Source::Default;
+    }
+}
+
+void ImportSession::applyGst(ImportLine &l)
+{
+    ImportEntry &e = l.entry;
+    if (!l.wholeEntry && l.gstSource != ImportLine::Source::User) {
+        const Memory m = memoryOf(e.payee);
+        e.includesGst = (m.found && !m.hadGst) ? 0 : 1;
+        l.gstSource = m.found ? ImportLine::Source::Memory : ImportLine::Source::Default;
+    }
+    if (e.overrideGst == 1)
+        return; // typed by the user: kept, as the editor keeps it
+    e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
+}
+
+void ImportSession::loadJournalDates(QDate from, QDate to)
+{
+    TIBOQuery q(&m_db);
+    q.setSQL(QStringLiteral("select jrnldate, jrnltype, amount, payee from purselog "
+                            "where jrnldate >= :DFROM and jrnldate <= :DTO"));
+    q.ParamByName(QStringLiteral("DFROM")).setAsDate(from);
+    q.ParamByName(QStringLiteral("DTO")).setAsDate(to);
+    q.Open();
+    const auto rows = q.store();
+    for (int r = 0; rows && r < rows->rowCount(); ++r) {
+        ImportEntry e;
+        e.date = rows->dateValue(r, 0);
+        e.jrnlType = rows->textValue(r, 1);
+        e.amount = rows->moneyValue(r, 2);
+        e.payee = rows->textValue(r, 3);
+        ++m_journalKeys[dupKey(e)];
+    }
+    m_loadedFrom = from;
+    m_loadedTo = to;
+}
+
+void ImportSession::ensureDates()
+{
+    for (const ImportLine &l : m_lines) {
+        const QDate d = l.entry.date;
+        if (!d.isValid())
+            continue;
+        if (m_loadedFrom.isValid() && d >= m_loadedFrom && d <= m_loadedTo)
+            continue;
+        // A date typed outside the statement's range: that day alone.
+        if (m_loadedDays.contains(d.toJulianDay()))
+            continue;
+        m_loadedDays.insert(d.toJulianDay());
+        TIBOQuery q(&m_db);
+        q.setSQL(QStringLiteral("select jrnldate, jrnltype, amount, payee from purselog where jrnldate = :D"));
+        q.ParamByName(QStringLiteral("D")).setAsDate(d);
+        q.Open();
+        const auto rows = q.store();
+        for (int r = 0; rows && r < rows->rowCount(); ++r) {
+            ImportEntry e;
+            e.date = rows->dateValue(r, 0);
+            e.jrnlType = rows->textValue(r, 1);
+            e.amount = rows->moneyValue(r, 2);
+            e.payee = rows->textValue(r, 3);
+            ++m_journalKeys[dupKey(e)];
+        }
+    }
+}
+
+QString ImportSession::dupKey(const ImportEntry &e)
+{
+    return QString::number(e.date.toJulianDay()) + QChar(0x1f) + e.jrnlType + QChar(0x1f)
+        + QString::number(e.amount.raw()) + QChar(0x1f) + e.payee;
+}
+
+bool ImportSession::accountExists(const QString &code) const
+{
+    return m_accounts.contains(code.toCaseFolded());
+}
+
+QString ImportSession::validate(const ImportLine &l) const
+{
+    const ImportEntry &e = l.entry;
+    if (!l.readProblem.isEmpty())
+        return l.readProblem;
+    if (!e.date.isValid())
+        return l.dateText.isEmpty() ? QStringLiteral("no date") : QStringLiteral("bad date \"%1\"").arg(l.dateText);
+    if (!l.amountOk)
+        return l.amountText.isEmpty() ? QStringLiteral("no amount") : QStringLiteral("bad amount \"%1\"").arg(l.amountText);
+    if (l.wholeEntry) {
+        const struct
+        {
+            const char *column;
+            const QString &text;
+            int size;
+        } texts[] = {{"JRNLTYPE", e.jrnlType, LenChoice},        {"PAYMETHOD", e.payMethod, LenChoice},
+                     {"REFERENCE", e.reference, LenReference},   {"PAYEE", e.payee, LenPayee},
+                     {"DESCRIPTION", e.description, LenDescription}, {"ACCOUNTCODE", e.accountCode, LenAccount}};
+        for (const auto &t : texts)
+            if (t.text.toUcs4().size() > t.size)
+                return QStringLiteral("%1 is longer than the %2 characters the journal holds")
+                    .arg(QLatin1String(t.column))
+                    .arg(t.size);
+        if (!e.accountCode.isEmpty() && !accountExists(e.accountCode))
+            return QStringLiteral("unknown account code \"%1\"").arg(e.accountCode);
+        return QString();
+    }
+    if (e.amount.isZero())
+        return QStringLiteral("the amount is zero");
+    if (e.amount < Money())
+        return QStringLiteral("the amount must be greater than 0");
+    if (e.payee.isEmpty())
+        return QStringLiteral("no payee");
+    if (e.description.isEmpty())
+        return QStringLiteral("no description");
+    if (e.jrnlType != kPurchases && e.jrnlType != kPayments)
+        return QStringLiteral("unknown journal type \"%1\" (PURCHASES or PAYMENTS)").arg(e.jrnlType);
+    if (e.accountCode.isEmpty())
+        return QStringLiteral("no account code: no earlier entry for this payee and no default account");
+    if (!accountExists(e.accountCode))
+        return QStringLiteral("unknown account code \"%1\"").arg(e.accountCode);
+    if (e.overrideGst == 1 && e.gst <= Money())
+        return QStringLiteral("the GST is over-ridden but no GST is entered");
+    return QString();
+}
+
+void ImportSession::reevaluate()
+{
+    ensureDates();
+    QHash<QString, int> left = m_journalKeys;
+    for (ImportLine &l : m_lines) {
+        const ImportLine::Status was = l.status; // Refused before the first evaluation
+        QString why = validate(l);
+        if (!why.isEmpty()) {
+            l.status = ImportLine::Status::Refused;
+            l.reason = why;
+            l.ticked = false;
+            continue;
+        }
+        auto it = left.find(dupKey(l.entry));
+        if (it != left.end() && *it > 0) {
+            --*it;
+            l.status = ImportLine::Status::Duplicate;
+            l.reason = QStringLiteral("already in the journal");
+        } else {
+            l.status = ImportLine::Status::Ready;
+            l.reason.clear();
+        }
+        if (l.status != was)
+            l.ticked = l.status == ImportLine::Status::Ready;
+    }
+}
+
+void ImportSession::setField(int row, Field field, const QString &text)
+{
+    if (row < 0 || row >= size())
+        return;
+    ImportLine &l = m_lines[size_t(row)];
+    ImportEntry &e = l.entry;
+    switch (field) {
+    case Field::Type:
+        e.jrnlType = FitText(cleanText(text), LenChoice, true);
+        break;
+    case Field::Date:
+        l.dateText = text.trimmed();
+        e.date = typedDate(text);
+        break;
+    case Field::Method:
+        e.payMethod = FitText(cleanText(text), LenChoice, false);
+        l.methodSource = ImportLine::Source::User;
+        break;
+    case Field::Reference:
+        e.reference = FitText(cleanText(text), LenReference, true);
+        break;
+    case Field::Payee:
+        e.payee = FitText(cleanText(text), LenPayee, true);
+        if (e.description.isEmpty() && !l.wholeEntry)
+            e.description = FitText(e.payee, LenDescription, true);
+        applyMemory(l);
+        applyGst(l);
+        break;
+    case Field::Description:
+        e.description = FitText(cleanText(text), LenDescription, true);
+        break;
+    case Field::Account:
+        e.accountCode = FitText(cleanText(text), LenAccount, true);
+        l.accountSource = ImportLine::Source::User;
+        break;
+    case Field::Amount: {
+        l.amountText = text.trimmed();
+        const auto v = Money::parse(l.amountText).value;
+        l.amountOk = v.has_value();
+        e.amount = v.value_or(Money());
+        if (e.overrideGst == 0) // the editor recomputes on leaving the amount box
+            e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
+        break;
+    }
+    case Field::IncludesGst: {
+        const QString t = text.trimmed().toLower();
+        e.includesGst = (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes")) ? 1 : 0;
+        l.gstSource = ImportLine::Source::User;
+        if (e.overrideGst == 0)
+            e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
+        break;
+    }
+    case Field::Gst: {
+        const QString t = text.trimmed();
+        l.gstSource = ImportLine::Source::User;
+        if (t.isEmpty()) {
+            e.overrideGst = 0; // back to the calculated GST
+            e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
+        } else if (const auto v = Money::parse(t).value) {
+            e.overrideGst = 1;
+            e.gst = *v;
+        } else {
+            l.readProblem = QStringLiteral("bad GST \"%1\"").arg(t);
+            reevaluate();
+            return;
+        }
+        break;
+    }
+    }
+    l.readProblem.clear(); // mended by hand: the line now stands on its fields
+    reevaluate();
+}
+
+bool ImportSession::setTicked(int row, bool ticked)
+{
+    if (row < 0 || row >= size())
+        return false;
+    ImportLine &l = m_lines[size_t(row)];
+    if (ticked && l.status == ImportLine::Status::Refused)
+        return false;
+    l.ticked = ticked;
+    return true;
+}
+
+void ImportSession::setDefaults(const ImportDefaults &d)
+{
+    m_defaults = d;
+    for (ImportLine &l : m_lines) {
+        if (l.wholeEntry)
+            continue;
+        if (l.methodSource == ImportLine::Source::Default)
+            l.entry.payMethod = FitText(d.payMethod, LenChoice, false);
+        if (l.accountSource == ImportLine::Source::Default)
+            applyMemory(l);
+    }
+    reevaluate();
+}
+
+int ImportSession::count(ImportLine::Status s) const
+{
+    return int(std::count_if(m_lines.begin(), m_lines.end(), [s](const ImportLine &l) { return l.status == s; }));
+}
+
+int ImportSession::tickedCount() const
+{
+    return int(std::count_if(m_lines.begin(), m_lines.end(), [](const ImportLine &l) { return l.ticked; }));
+}
+
+ImportSession::Totals ImportSession::tickedTotals() const
+{
+    Totals t;
+    for (const ImportLine &l : m_lines) {
+        if (!l.ticked)
+            continue;
+        if (l.entry.jrnlType == kPurchases) {
+            ++t.purchases;
+            t.purchasesAmount += l.entry.amount;
+        } else if (l.entry.jrnlType == kPayments) {
+            ++t.payments;
+            t.paymentsAmount += l.entry.amount;
+        }
+    }
+    return t;
+}
+
+int ImportSession::write(const std::function<bool(int, int)> &progress)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < size(); ++i)
+        if (m_lines[size_t(i)].ticked && m_lines[size_t(i)].status != ImportLine::Status::Refused)
+            rows.push_back(i);
+    // Entries of our own export go back in the order they were made; bank
+    // lines in the statement's order.
+    const bool whole = std::all_of(rows.begin(), rows.end(), [this](int r) { return m_lines[size_t(r)].wholeEntry; });
+    if (whole)
+        std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
+            return m_lines[size_t(a)].sourcePid < m_lines[size_t(b)].sourcePid;
+        });
+    const int total = int(rows.size());
+    if (total == 0)
+        return 0;
+    {
+        TTransaction tr(m_db);
+        TIB_DSQL ins(&m_db);
+        ins.setTransaction(&tr);
+        ins.setSQL(kInsertSql);
+        int done = 0;
+        for (int r : rows) {
+            const ImportEntry &e = m_lines[size_t(r)].entry;
+            ins.ParamByName(QStringLiteral("JRNLTYPE")).setAsString(e.jrnlType);
+            ins.ParamByName(QStringLiteral("JRNLDATE")).setAsDate(e.date);
+            ins.ParamByName(QStringLiteral("PAYMETHOD")).setAsString(e.payMethod);
+            ins.ParamByName(QStringLiteral("REFERENCE")).setAsString(e.reference);
+            ins.ParamByName(QStringLiteral("PAYEE")).setAsString(e.payee);
+            ins.ParamByName(QStringLiteral("DESCRIPTION")).setAsString(e.description);
+            ins.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(e.accountCode);
+            ins.ParamByName(QStringLiteral("AMOUNT")).setAsCurrency(e.amount);
+            ins.ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(e.includesGst);
+            ins.ParamByName(QStringLiteral("GST")).setAsCurrency(e.gst);
+            ins.ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(e.overrideGst);
+            ins.Execute();
+            ++done;
+            if (progress && !progress(done, total))
+                return 0; // the transaction rolls back as it goes
+        }
+        ins.setTransaction(nullptr);
+        tr.Commit();
+    }
+    // What went in now stands in the journal: a second import finds it there.
+    for (int r : rows)
+        ++m_journalKeys[dupKey(m_lines[size_t(r)].entry)];
+    reevaluate();
+    return total;
+}

@@ -1,0 +1,152 @@
+#pragma once
+// Turning a statement into journal entries. Every line becomes one entry as
+// the entry editor would store it: money in is a PAYMENTS entry and money
+// out a PURCHASES entry, both with a positive amount; texts in capitals and
+// cut to the editor's input limits; the account code of the payee's latest
+// entry, else the default; GST of one eleventh, rounded to whole cents,
+// unless the payee's latest entry carried none.
+//
+// A line that already stands in the journal (same date, type, amount and
+// payee; counted, so two equal lines need two equal entries) is a duplicate
+// and starts unticked. A line that cannot be read or broken rules is refused
+// with its reason and cannot be ticked until it is mended. Writing puts every
+// ticked line into the books in one transaction: all of them or none.
+
+#include "plMoney.h"
+#include "plStatement.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TIBODatabase;
+
+struct ImportEntry
+{
+    QString jrnlType;
+    QDate date;
+    QString payMethod;
+    QString reference;
+    QString payee;
+    QString description;
+    QString accountCode;
+    Money amount;
+    int includesGst = 1;
+    Money gst;
+    int overrideGst = 0;
+};
+
+struct ImportDefaults
+{
+    QString accountCode;                        // empty: none
+    QString payMethod = QStringLiteral("EFT");  // for lines whose kind names none
+};
+
+class ImportLine
+{
+public:
+    enum class Status { Ready, Duplicate, Refused };
+    enum class Source { File, Memory, Default, User };
+
+    int lineNo = 0;
+    ImportEntry entry;
+    QString dateText;   // shown in the date cell while the date is not valid
+    QString amountText; // shown in the amount cell while the amount is not valid
+    bool amountOk = false;
+    Status status = Status::Refused;
+    QString reason; // refused: why; duplicate: what it matches
+    bool ticked = false;
+
+    bool wholeEntry = false; // from our own journal export
+    qint64 sourcePid = 0;
+    QString readProblem;     // what the reader found, until the line is mended
+    Source accountSource = Source::File;
+    Source methodSource = Source::File;
+    Source gstSource = Source::File;
+};
+
+class ImportSession
+{
+public:
+    // Reads the account codes, the payee memory and the journal entries of
+    // the statement's dates. Throws EDatabaseError.
+    ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults);
+    ~ImportSession();
+
+    QString formatName() const { return m_format; }
+    const std::vector<ImportLine> &lines() const { return m_lines; }
+    int size() const { return int(m_lines.size()); }
+
+    enum class Field { Type, Date, Method, Reference, Payee, Description, Account, Amount, IncludesGst, Gst };
+    // The user's change to one field of one line, as typed; the line and the
+    // duplicate marks are worked out again.
+    void setField(int row, Field field, const QString &text);
+    // Refused lines cannot be ticked.
+    bool setTicked(int row, bool ticked);
+    void setDefaults(const ImportDefaults &d);
+    const ImportDefaults &defaults() const { return m_defaults; }
+    bool accountExists(const QString &code) const;
+
+    int count(ImportLine::Status s) const;
+    int tickedCount() const;
+    struct Totals
+    {
+        int purchases = 0, payments = 0;
+        Money purchasesAmount, paymentsAmount;
+    };
+    Totals tickedTotals() const;
+
+    // Writes every ticked line in one transaction with one prepared INSERT.
+    // progress(done, total) is called as lines go in; returning false stops
+    // the import and rolls it back. Returns the number of entries written;
+    // throws (and writes nothing) on any database failure.
+    int write(const std::function<bool(int, int)> &progress = {});
+
+    // The text the editor's boxes would hold: capitals (where the box forces
+    // them) and no more than its input limit, never half a character.
+    static QString FitText(const QString &text, int maxLength, bool upper);
+    static Money CalcGst(Money amount) ; // one eleventh, to whole cents
+
+private:
+    struct Memory
+    {
+        QString accountCode;
+        bool hadGst = true;
+        bool found = false;
+    };
+    void buildLine(ImportLine &l, const StatementLine &s);
+    void applyMemory(ImportLine &l);
+    void applyGst(ImportLine &l);
+    Memory memoryOf(const QString &payee);
+    void loadMemory(const QStringList &payees);
+    void loadJournalDates(QDate from, QDate to);
+    void ensureDates();
+    QString validate(const ImportLine &l) const;
+    void reevaluate();
+    static QString dupKey(const ImportEntry &e);
+
+    TIBODatabase &m_db;
+    QString m_format;
+    ImportDefaults m_defaults;
+    std::vector<ImportLine> m_lines;
+    QSet<QString> m_accounts; // case-folded
+    QHash<QString, Memory> m_memory;
+    QHash<QString, int> m_journalKeys;
+    QDate m_loadedFrom, m_loadedTo;
+    QSet<qint64> m_loadedDays;
+};
+
+// The payment methods the entry editor offers.
+QStringList PaymentMethods();
+
+// The account codes of the books, in code order (the import's default account).
+QStringList AccountCodes(TIBODatabase &db);
+
+// The text of one refused line for a message: "line 12: bad date "31/02/2024"".
+QString RefusedLineText(const ImportLine &l);

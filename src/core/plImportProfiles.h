@@ -1,0 +1,17 @@
+#pragma once
+// CSV mappings saved by name. They live in one file in the program folder,
+// beside the INI, so that a backup of the folder carries them.
+
+#include "plStatementReaders.h"
+
+#include <QString>
+
+#include <map>
+
+QString ImportProfilesFile(); // the program folder's importprofiles.json
+
+// Throws EImportError when the file exists but cannot be read as profiles.
+std::map<QString, CsvMapping> LoadImportProfiles(const QString &file = ImportProfilesFile());
+// Adds or replaces one profile; the file is rewritten whole or not at all.
+void SaveImportProfile(const QString &name, const CsvMapping &mapping, const QString &file = ImportProfilesFile());
+void DeleteImportProfile(const QString &name, const QString &file = ImportProfilesFile());

@@ -1,0 +1,8 @@
+#pragma once
+// File > Export: the journal grid's rows, as filtered and sorted, to a CSV
+// file or an XLSX workbook chosen by the user.
+
+class QWidget;
+class TGridViewSource;
+
+void ExportJournalGrid(const TGridViewSource &grid, bool xlsx, QWidget *parent = nullptr);

@@ -1,0 +1,186 @@
+#include "plImportLinesModel.h"
+
+#include "plExport.h"
+#include "plGlobals.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace {
+
+QString statusText(const ImportLine &l)
+{
+    switch (l.status) {
+    case ImportLine::Status::Ready:
+        return QStringLiteral("READY");
+    case ImportLine::Status::Duplicate:
+        return QStringLiteral("DUPLICATE: ") + l.reason;
+    case ImportLine::Status::Refused:
+        break;
+    }
+    return QStringLiteral("REFUSED: ") + l.reason;
+}
+
+ImportSession::Field fieldOf(int column)
+{
+    switch (column) {
+    case TImportLinesModel::ColType:
+        return ImportSession::Field::Type;
+    case TImportLinesModel::ColDate:
+        return ImportSession::Field::Date;
+    case TImportLinesModel::ColMethod:
+        return ImportSession::Field::Method;
+    case TImportLinesModel::ColReference:
+        return ImportSession::Field::Reference;
+    case TImportLinesModel::ColPayee:
+        return ImportSession::Field::Payee;
+    case TImportLinesModel::ColDescription:
+        return ImportSession::Field::Description;
+    case TImportLinesModel::ColAccount:
+        return ImportSession::Field::Account;
+    case TImportLinesModel::ColAmount:
+        return ImportSession::Field::Amount;
+    case TImportLinesModel::ColIncludesGst:
+        return ImportSession::Field::IncludesGst;
+    default:
+        return ImportSession::Field::Gst;
+    }
+}
+
+} // namespace
+
+void TImportLinesModel::setSession(ImportSession *s)
+{
+    beginResetModel();
+    m_session = s;
+    endResetModel();
+    emit linesChanged();
+}
+
+void TImportLinesModel::refresh()
+{
+    if (m_session && m_session->size() > 0)
+        emit dataChanged(index(0, 0), index(m_session->size() - 1, ColumnCount - 1));
+    emit linesChanged();
+}
+
+int TImportLinesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_session ? 0 : m_session->size();
+}
+
+int TImportLinesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TImportLinesModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, o, role);
+    static const char *names[] = {"", "LINE", "STATUS", "TYPE", "DATE", "PAY METHOD", "REFERENCE", "PAYEE",
+                                  "DESCRIPTION", "ACCOUNT CODE", "AMOUNT", "INCL GST", "GST"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section]) : QVariant();
+}
+
+QVariant TImportLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_session || !index.isValid() || index.row() >= m_session->size())
+        return QVariant();
+    const ImportLine &l = m_session->lines()[size_t(index.row())];
+    const ImportEntry &e = l.entry;
+    const int c = index.column();
+    if (role == Qt::CheckStateRole) {
+        if (c == ColTick)
+            return l.ticked ? Qt::Checked : Qt::Unchecked;
+        if (c == ColIncludesGst)
+            return e.includesGst == 1 ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    }
+    if (role == Qt::BackgroundRole) {
+        if (l.status == ImportLine::Status::Refused)
+            return QBrush(QColor(248, 215, 218));
+        if (l.status == ImportLine::Status::Duplicate)
+            return QBrush(QColor(255, 243, 205));
+        return QVariant();
+    }
+    if (role == Qt::TextAlignmentRole && (c == ColAmount || c == ColGst || c == ColLine))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && c == ColStatus)
+        return statusText(l);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    switch (c) {
+    case ColLine:
+        return l.lineNo;
+    case ColStatus:
+        return statusText(l);
+    case ColType:
+        return e.jrnlType;
+    case ColDate:
+        return e.date.isValid() ? FormatShortDate(e.date) : l.dateText;
+    case ColMethod:
+        return e.payMethod;
+    case ColReference:
+        return e.reference;
+    case ColPayee:
+        return e.payee;
+    case ColDescription:
+        return e.description;
+    case ColAccount:
+        return e.accountCode;
+    case ColAmount:
+        return l.amountOk ? CsvMoney(e.amount) : l.amountText;
+    case ColGst:
+        return CsvMoney(e.gst);
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags TImportLinesModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!m_session || !index.isValid())
+        return f;
+    const ImportLine &l = m_session->lines()[size_t(index.row())];
+    switch (index.column()) {
+    case ColTick:
+        if (l.status != ImportLine::Status::Refused)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    case ColLine:
+    case ColStatus:
+        return f;
+    case ColIncludesGst:
+        return f | Qt::ItemIsUserCheckable;
+    default:
+        return f | Qt::ItemIsEditable;
+    }
+}
+
+bool TImportLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!m_session || !index.isValid())
+        return false;
+    const int c = index.column();
+    if (role == Qt::CheckStateRole) {
+        const bool on = value.toInt() == Qt::Checked;
+        if (c == ColTick) {
+            if (!m_session->setTicked(index.row(), on))
+                return false;
+        } else if (c == ColIncludesGst) {
+            m_session->setField(index.row(), ImportSession::Field::IncludesGst, on ? QStringLiteral("1") : QStringLiteral("0"));
+        } else {
+            return false;
+        }
+        refresh();
+        return true;
+    }
+    if (role != Qt::EditRole || c < ColType || c == ColIncludesGst)
+        return false;
+    m_session->setField(index.row(), fieldOf(c), value.toString());
+    refresh();
+    return true;
+}
+
