@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <limits>
 
@@ -46,13 +47,35 @@ void SetStartDirOverride(const QString &dir)
     g_startDirOverride = dir;
 }
 
-QString ProgramFolder()
+static QString asFolder(const QString &dir)
 {
-    QString d = g_startDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_startDirOverride;
-    d = QDir::cleanPath(QDir(d).absolutePath());
+    QString d = QDir::cleanPath(QDir(dir).absolutePath());
     if (!d.endsWith(QLatin1Char('/')))
         d += QLatin1Char('/');
     return d;
+}
+
+QString ChooseProgramFolder(const QString &programDir, const QString &userDataDir)
+{
+    // Anything of that name marks a portable folder, even one that cannot be
+    // read: those books must never be swapped silently for another set.
+    const QFileInfo ini(asFolder(programDir) + kIniFileName);
+    return asFolder(ini.exists() || ini.isSymLink() ? programDir : userDataDir);
+}
+
+QString UserDataFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty() || QDir::isRelativePath(base)) // a relative XDG_DATA_HOME is to be ignored
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return asFolder(base + QStringLiteral("/purselog"));
+}
+
+QString ProgramFolder()
+{
+    if (!g_startDirOverride.isEmpty())
+        return asFolder(g_startDirOverride);
+    return ChooseProgramFolder(QCoreApplication::applicationDirPath(), UserDataFolder());
 }
 
 void PrepareEmbeddedEngine()
@@ -71,7 +94,7 @@ void LoadIniConfig()
     // The original system registered a global atom here; there is nothing of
     // the kind on this platform and nothing depends on it.
     sStartDir = ProgramFolder();
-    readIni(sStartDir + QStringLiteral("purselog.ini"));
+    readIni(sStartDir + kIniFileName);
 }
 
 void LoadIniConfigFrom(const QString &iniFile)
