@@ -29,6 +29,7 @@ FirstRunDialog::FirstRunDialog(const QString &folder, QWidget *parent) : QDialog
     where->setObjectName(QStringLiteral("labelFolder"));
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lay->addWidget(where);
+    lay->addSpacing(8);
     auto *ask = new QLabel(QStringLiteral("&Business name, as reports and the window title show it:"), this);
     lay->addWidget(ask);
     editCompany = new QLineEdit(this);

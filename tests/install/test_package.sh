@@ -26,6 +26,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = purselog ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Description | head -n 1)" = "bookkeeping for a sole trader or a small business" ] ||
+  fail "Description: $(field Description)"
 depends=$(field Depends)
 # Names of the packages depended on, one a line.
 names=$(echo "$depends" | tr ',' '\n' | sed 's/([^)]*)//; s/|.*//; s/ //g' | grep -v '^$' | sort -u)
@@ -72,7 +74,7 @@ grep -Eq "^Inst purselog |purselog is already the newest version" "$work/apt.log
 # lintian: no errors (warnings and notes are shown, not failed).
 if command -v lintian > /dev/null; then
   rc=0
-  lintian --fail-on error --no-tag-display-limit "$deb" > "$work/lintian.log" 2>&1 || rc=$?
+  lintian --fail-on error --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || rc=$?
   cat "$work/lintian.log"
   [ $rc -eq 0 ] || fail "lintian (exit $rc)"
 else
