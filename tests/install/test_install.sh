@@ -170,4 +170,19 @@ export XDG_DATA_HOME=$work/xdg
 "$prefix/bin/purselog-admin" report account-list --format html --out "$work/xdg.html" > /dev/null || fail "report (XDG)"
 grep -q "XDG CO" "$work/xdg.html" || fail "the report in XDG_DATA_HOME does not name XDG CO"
 
+# A user who is not root, with nothing of theirs but a home: the books go
+# there, and the embedded engine gets a lock folder it may write.
+if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+  chmod 755 "$work"
+  chmod -R a+rX "$prefix"
+  mkdir -p "$work/user-home"
+  chown 65534:65534 "$work/user-home"
+  as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_DATA_HOME HOME="$work/user-home" "$@"; }
+  as_user "$prefix/bin/purselog-admin" create --company "USER CO" > /dev/null || fail "admin create as a plain user"
+  as_user "$prefix/bin/purselog-admin" report account-list --format html --out "$work/user-home/list.html" > /dev/null ||
+    fail "admin report as a plain user"
+  grep -q "USER CO" "$work/user-home/list.html" || fail "the plain user's report does not name USER CO"
+  [ "$(stat -c %U "$work/user-home/.local/share/purselog/purselog.fdb")" != root ] || fail "the user's books belong to root"
+fi
+
 echo "installed program: all checks passed"

@@ -10,7 +10,7 @@ std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &synta
 {
     AddHelpOption(parser);
     parser.setApplicationDescription(summary);
-    parser.addPositionalArgument(syntax.section(QLatin1Char(' '), 0, 0), summary, syntax);
+    parser.addPositionalArgument(syntax.section(QLatin1Char(' '), 0, 0), QStringLiteral("The command."), syntax);
     const QStringList app = QCoreApplication::arguments();
     return ParseArguments(parser, QStringList{app.value(0, QStringLiteral("purselog-admin"))} + args, maxPositional);
 }
