@@ -33,7 +33,7 @@ inline constexpr QLatin1String kIniFileName("purselog.ini");
 void SetStartDirOverride(const QString &dir);
 QString ProgramFolder();
 // The choice itself, for the program file's folder and the user's data folder
-// (both without the trailing '/'); the result ends with '/'.
+// (with or without a trailing '/'); the result ends with '/'.
 QString ChooseProgramFolder(const QString &programDir, const QString &userDataDir);
 // $XDG_DATA_HOME/purselog, normally ~/.local/share/purselog, ending with '/'.
 QString UserDataFolder();
