@@ -1,10 +1,9 @@
 #include "plApplication.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
-void SetApplicationTitle()
+void SetApplicationNames()
 {
-    // Not the display name: once set, Qt appends it to every window title on
-    // X11 ("Login — Purselog System").
-    QGuiApplication::setApplicationName(QStringLiteral("Purselog System"));
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QStringLiteral("purselog"));
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -51,10 +52,9 @@ void SetStartDirOverride(const QString &dir)
     g_startDirOverride = dir;
 }
 
-QString ProgramFolder()
+static QString asFolder(const QString &dir)
 {
-    QString d = g_startDirOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_startDirOverride;
-    d = QDir::cleanPath(QDir(d).absolutePath());
+    QString d = QDir::cleanPath(QDir(dir).absolutePath());
     if (!d.endsWith(QLatin1Char('/')))
         d += QLatin1Char('/');
     return d;
@@ -100,6 +100,34 @@ QString PreparePrivateFolder(const QString &path)
     return problem;
 }
 
+QString ChooseProgramFolder(const QString &programDir, const QString &userDataDir)
+{
+    // Anything of that name marks a portable folder, even one that cannot be
+    // read: those books must never be swapped silently for another set.
+    // A restore cut short there may have set the INI aside for a moment; the
+    // folder stays the program folder so the restore is finished or undone.
+    const QFileInfo ini(asFolder(programDir) + kIniFileName);
+    const bool restoring = !QDir(programDir).entryList({kRestoreWorkPrefix + QLatin1Char('*')},
+                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                                .isEmpty();
+    return asFolder(ini.exists() || ini.isSymLink() || restoring ? programDir : userDataDir);
+}
+
+QString UserDataFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty() || QDir::isRelativePath(base)) // a relative XDG_DATA_HOME is to be ignored
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return asFolder(base + QStringLiteral("/purselog"));
+}
+
+QString ProgramFolder()
+{
+    if (!g_startDirOverride.isEmpty())
+        return asFolder(g_startDirOverride);
+    return ChooseProgramFolder(QCoreApplication::applicationDirPath(), UserDataFolder());
+}
+
 void PrepareEmbeddedEngine()
 {
     g_engineProblem.clear();
@@ -135,7 +163,7 @@ void LoadIniConfig()
     // the kind on this platform and nothing depends on it.
     sStartDir = ProgramFolder();
     RecoverInterruptedRestore(sStartDir); // the INI itself may be half restored
-    readIni(sStartDir + QStringLiteral("purselog.ini"));
+    readIni(sStartDir + kIniFileName);
 }
 
 void LoadIniConfigFrom(const QString &iniFile)

@@ -24,10 +24,19 @@ extern Money curGST;
 extern int iGSTDIV;
 extern int iOwnersLogo;
 
-// The program folder is the folder of the program file. Tests and the admin
-// tool point it elsewhere; the program itself never does.
+// The configuration file, in the program folder.
+inline constexpr QLatin1String kIniFileName("purselog.ini");
+
+// The program folder: the folder of the program file when a purselog.ini sits
+// there (a portable folder), otherwise the user's data folder. Tests and the
+// admin tool point it elsewhere; the program itself never does.
 void SetStartDirOverride(const QString &dir);
 QString ProgramFolder();
+// The choice itself, for the program file's folder and the user's data folder
+// (with or without a trailing '/'); the result ends with '/'.
+QString ChooseProgramFolder(const QString &programDir, const QString &userDataDir);
+// $XDG_DATA_HOME/purselog, normally ~/.local/share/purselog, ending with '/'.
+QString UserDataFolder();
 
 // The embedded engine keeps its lock files in a folder only the user can
 // reach: $XDG_RUNTIME_DIR/purselog-firebird, else <temp>/purselog-firebird-<uid>

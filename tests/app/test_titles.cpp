@@ -49,8 +49,8 @@ private slots:
 void TestTitles::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    SetApplicationTitle();
-    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Purselog System"));
+    SetApplicationNames();
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("purselog"));
 }
 
 void TestTitles::titlesAsSet()

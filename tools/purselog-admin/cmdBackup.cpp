@@ -1,3 +1,4 @@
+#include "adminArgs.h"
 #include "adminCommands.h"
 
 #include "plArchive.h"
@@ -14,25 +15,18 @@
 // step, so the backup never copies books another program has open.
 int cmdBackup(const QStringList &args)
 {
-    QString out, ini;
-    bool bad = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == QLatin1String("--out") && i + 1 < args.size())
-            out = args.at(++i);
-        else if (a == QLatin1String("--ini") && i + 1 < args.size())
-            ini = args.at(++i);
-        else
-            bad = true;
-    }
-    if (bad || out.isEmpty()) {
+    QCommandLineParser p;
+    p.addOption(IniOption());
+    p.addOption({QStringLiteral("out"), QStringLiteral("The archive to write."), QStringLiteral("FILE")});
+    if (const auto done = ParseCommand(p, QStringLiteral("backup"),
+                                       QStringLiteral("Saves the program folder into a zip archive."), args))
+        return *done;
+    const QString out = p.value(QStringLiteral("out"));
+    if (out.isEmpty()) {
         fprintf(stderr, "usage: purselog-admin backup --out FILE [--ini FILE]\n");
         return 2;
     }
-    if (ini.isEmpty())
-        LoadIniConfig();
-    else
-        LoadIniConfigFrom(ini);
+    LoadConfig(p);
 
     const QString dbFile = BuildConnectionParams().path;
     std::optional<TBooksFileLock> lock;

@@ -1,6 +1,7 @@
 // purselog-admin report: renders one of the program's reports to a PDF or an
 // HTML file, exactly as its preview would show it.
 
+#include "adminArgs.h"
 #include "adminCommands.h"
 
 #include "plBasPeriod.h"
@@ -9,7 +10,6 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QHash>
 
 #include <cstdio>
 
@@ -32,24 +32,23 @@ int reportUsage(const QString &problem)
 
 int cmdReport(const QStringList &args)
 {
-    static const QStringList known = {QStringLiteral("format"), QStringLiteral("out"), QStringLiteral("from"),
-                                      QStringLiteral("to"), QStringLiteral("type"), QStringLiteral("filter"),
-                                      QStringLiteral("ini")};
-    QStringList positional;
-    QHash<QString, QString> opt;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a.startsWith(QLatin1String("--"))) {
-            const QString name = a.mid(2);
-            if (!known.contains(name))
-                return reportUsage(QStringLiteral("unknown option %1").arg(a));
-            if (i + 1 >= args.size())
-                return reportUsage(QStringLiteral("%1 needs a value").arg(a));
-            opt.insert(name, args.at(++i));
-        } else {
-            positional << a;
-        }
-    }
+    QCommandLineParser p;
+    p.addOption(IniOption());
+    p.addOption({QStringLiteral("format"), QStringLiteral("pdf or html."), QStringLiteral("FORMAT")});
+    p.addOption({QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("from"), QStringLiteral("First day of the period (default: this month)."),
+                 QStringLiteral("YYYY-MM-DD")});
+    p.addOption({QStringLiteral("to"), QStringLiteral("Last day of the period."), QStringLiteral("YYYY-MM-DD")});
+    p.addOption({QStringLiteral("type"), QStringLiteral("Journal type (default PURCHASES)."), QStringLiteral("TEXT")});
+    p.addOption({QStringLiteral("filter"), QStringLiteral("Narrows the custom report as the find panel does."),
+                 QStringLiteral("TEXT")});
+    if (const auto done = ParseCommand(p, QStringLiteral("report KIND"),
+                                       QStringLiteral("Renders a report to a PDF or HTML file, exactly as its preview "
+                                                      "shows it. KIND: %1.")
+                                           .arg(TReportJob::ReportKinds().join(QStringLiteral(", "))),
+                                       args, 1))
+        return *done;
+    const QStringList positional = p.positionalArguments();
     if (positional.size() != 1)
         return reportUsage(QStringLiteral("name one report kind"));
 
@@ -57,10 +56,10 @@ int cmdReport(const QStringList &args)
     r.kind = positional.first();
     if (!TReportJob::ReportKinds().contains(r.kind))
         return reportUsage(QStringLiteral("unknown report kind %1").arg(r.kind));
-    const QString format = opt.value(QStringLiteral("format"));
+    const QString format = p.value(QStringLiteral("format"));
     if (format != QLatin1String("pdf") && format != QLatin1String("html"))
         return reportUsage(QStringLiteral("--format must be pdf or html"));
-    const QString out = opt.value(QStringLiteral("out"));
+    const QString out = p.value(QStringLiteral("out"));
     if (out.isEmpty())
         return reportUsage(QStringLiteral("--out names the file to write"));
 
@@ -74,27 +73,24 @@ int cmdReport(const QStringList &args)
     }
     for (const char *name : {"from", "to"}) {
         const QString key = QLatin1String(name);
-        if (!opt.contains(key))
+        if (!p.isSet(key))
             continue;
-        const QDate d = QDate::fromString(opt.value(key), Qt::ISODate);
-        if (!d.isValid() || opt.value(key).size() != 10)
+        const QDate d = QDate::fromString(p.value(key), Qt::ISODate);
+        if (!d.isValid() || p.value(key).size() != 10)
             return reportUsage(QStringLiteral("--%1 must be a date written YYYY-MM-DD").arg(key));
         (key == QLatin1String("from") ? r.start : r.end) = d;
     }
     if (bas && r.start > r.end)
         return reportUsage(QStringLiteral("the period starts after it ends"));
-    if (opt.contains(QStringLiteral("type")))
-        r.jrnlType = opt.value(QStringLiteral("type"));
-    if (opt.contains(QStringLiteral("filter"))) {
+    if (p.isSet(QStringLiteral("type")))
+        r.jrnlType = p.value(QStringLiteral("type"));
+    if (p.isSet(QStringLiteral("filter"))) {
         if (r.kind != QLatin1String("custom"))
             return reportUsage(QStringLiteral("--filter applies to the custom report only"));
-        r.filter = opt.value(QStringLiteral("filter"));
+        r.filter = p.value(QStringLiteral("filter"));
     }
 
-    if (opt.contains(QStringLiteral("ini")))
-        LoadIniConfigFrom(opt.value(QStringLiteral("ini")));
-    else
-        LoadIniConfig();
+    LoadConfig(p);
     ExportReport(r, format, out);
     printf("%s\n", qPrintable(QFileInfo(out).absoluteFilePath()));
     return 0;

@@ -1,3 +1,4 @@
+#include "adminArgs.h"
 #include "adminCommands.h"
 
 #include "plArchive.h"
@@ -13,25 +14,18 @@
 // by whoever has it open, and held by us for the whole step.
 int cmdRestore(const QStringList &args)
 {
-    QString file, ini;
-    bool bad = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == QLatin1String("--ini") && i + 1 < args.size())
-            ini = args.at(++i);
-        else if (!a.startsWith(QLatin1String("--")) && file.isEmpty())
-            file = a;
-        else
-            bad = true;
-    }
-    if (bad || file.isEmpty()) {
+    QCommandLineParser p;
+    p.addOption(IniOption());
+    if (const auto done = ParseCommand(p, QStringLiteral("restore FILE"),
+                                       QStringLiteral("Puts the files of a backup archive back into the program folder."),
+                                       args, 1))
+        return *done;
+    if (p.positionalArguments().size() != 1) {
         fprintf(stderr, "usage: purselog-admin restore FILE [--ini FILE]\n");
         return 2;
     }
-    if (ini.isEmpty())
-        LoadIniConfig();
-    else
-        LoadIniConfigFrom(ini);
+    const QString file = p.positionalArguments().first();
+    LoadConfig(p);
 
     const TBooksFileLock lock(BuildConnectionParams().path);
     const int n = RestoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir);

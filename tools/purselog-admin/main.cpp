@@ -1,10 +1,13 @@
 // purselog-admin: prepares and looks after the books from the command line.
 
+#include "adminArgs.h"
 #include "adminCommands.h"
 #include "adminData.h"
+#include "plCommandLine.h"
 #include "plCrypt.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plUserBooks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,107 +16,117 @@
 
 #include <cstdio>
 #include <malloc.h>
-#include <functional>
-#include <map>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
+const char *const kCommands =
+    "Prepares and looks after the books of Purselog from the command line.\n"
+    "\n"
+    "Commands (purselog-admin COMMAND --help shows each one's options):\n"
+    "  create [--ini FILE] [--company TEXT] [--data-version TEXT] [--demo]\n"
+    "      create the database the INI names, with its tables and settings row\n"
+    "  scramble TEXT\n"
+    "      print TEXT scrambled for the INI's FBPassw key\n"
+    "  generate --entries N [--accounts M] [--seed S] [--ini FILE]\n"
+    "      add N generated journal entries (benchmark data)\n"
+    "  report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
+    "         [--type TEXT] [--filter TEXT] [--ini FILE]\n"
+    "      KIND: journal, by-account, gst, account-summary, account-list, custom, bas\n"
+    "  backup --out FILE [--ini FILE]\n"
+    "  restore FILE [--ini FILE]\n"
+    "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
+    "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
+    "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
+    "         [--filter TEXT] [--ini FILE]\n"
+    "\n"
+    "The INI is purselog.ini in the program folder unless --ini names another. The program folder\n"
+    "is the folder of this program when a purselog.ini is there, otherwise the user's data folder\n"
+    "$XDG_DATA_HOME/purselog (normally ~/.local/share/purselog), as for Purselog itself.";
+
 int usage()
 {
-    fprintf(stderr,
-            "usage: purselog-admin COMMAND [options]\n"
-            "  create [--ini FILE] [--company TEXT] [--data-version TEXT] [--demo]\n"
-            "      create the database the INI names, with its tables and settings row\n"
-            "  scramble TEXT\n"
-            "      print TEXT scrambled for the INI's FBPassw key\n"
-            "  generate --entries N [--accounts M] [--seed S] [--ini FILE]\n"
-            "      add N generated journal entries (benchmark data)\n"
-            "  report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
-            "         [--type TEXT] [--filter TEXT] [--ini FILE]\n"
-            "      KIND: journal, by-account, gst, account-summary, account-list, custom, bas\n"
-            "  backup --out FILE [--ini FILE]\n"
-            "  restore FILE [--ini FILE]\n"
-            "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
-            "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
-            "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
-            "         [--filter TEXT] [--ini FILE]\n"
-            "The INI is purselog.ini beside this program unless --ini names another.\n");
+    fprintf(stderr, "usage: purselog-admin COMMAND [options]\n\n%s\n", kCommands);
     return 2;
 }
 
-// --name value pairs and bare flags.
-struct Args
+int cmdCreate(const QStringList &args)
 {
-    QStringList positional;
-    std::map<QString, QString> options;
-    bool has(const char *n) const { return options.count(QLatin1String(n)) > 0; }
-    QString value(const char *n, const QString &def = QString()) const
-    {
-        auto it = options.find(QLatin1String(n));
-        return it == options.end() ? def : it->second;
-    }
-};
-
-Args parse(const QStringList &in, const QStringList &flags)
-{
-    Args a;
-    for (int i = 0; i < in.size(); ++i) {
-        const QString &s = in.at(i);
-        if (s.startsWith(QLatin1String("--"))) {
-            const QString name = s.mid(2);
-            if (flags.contains(name) || i + 1 >= in.size())
-                a.options[name] = QString();
-            else
-                a.options[name] = in.at(++i);
-        } else {
-            a.positional << s;
-        }
-    }
-    return a;
-}
-
-void loadConfig(const Args &a)
-{
-    if (a.has("ini"))
-        LoadIniConfigFrom(a.value("ini"));
-    else
+    QCommandLineParser p;
+    p.addOption(IniOption());
+    p.addOption({QStringLiteral("company"), QStringLiteral("The business name (default DEMO TRADING CO)."),
+                 QStringLiteral("TEXT"), QStringLiteral("DEMO TRADING CO")});
+    p.addOption({QStringLiteral("data-version"), QStringLiteral("The data version the About box shows."),
+                 QStringLiteral("TEXT"), kNewBooksDataVersion});
+    p.addOption({QStringLiteral("demo"), QStringLiteral("Adds the demo accounts and entries.")});
+    if (const auto done = ParseCommand(p, QStringLiteral("create"),
+                                       QStringLiteral("Creates the database the INI names, with its tables and settings row."),
+                                       args))
+        return *done;
+    const QString company = p.value(QStringLiteral("company"));
+    const QString dataVersion = p.value(QStringLiteral("data-version"));
+    LoadConfig(p);
+    if (!p.isSet(QStringLiteral("ini")) && !QFileInfo::exists(sStartDir + kIniFileName)) {
+        // The user's data folder before the first start: the books that start
+        // would make, with their INI.
+        if (UserBooksWithoutIni(sStartDir))
+            throw std::runtime_error(QStringLiteral("The database %1 already exists; it is never overwritten.")
+                                         .arg(sStartDir + kUserBooksFile).toStdString());
+        CreateUserBooks(sStartDir, company, dataVersion);
         LoadIniConfig();
-}
-
-int cmdCreate(const Args &a)
-{
-    loadConfig(a);
-    const TConnectionParams p = BuildConnectionParams();
-    CreatePurselogDatabase(p, a.value("company", QStringLiteral("DEMO TRADING CO")),
-                           a.value("data-version", QStringLiteral("1.0")));
-    if (a.has("demo")) {
+    } else {
+        CreatePurselogDatabase(BuildConnectionParams(), company, dataVersion);
+    }
+    const TConnectionParams params = BuildConnectionParams();
+    if (p.isSet(QStringLiteral("demo"))) {
         TIBODatabase db;
-        db.setParams(p);
+        db.setParams(params);
         db.Connect();
         AddDemoData(db);
     }
-    printf("created %s\n", qPrintable(p.databaseName));
+    printf("created %s\n", qPrintable(params.databaseName));
     return 0;
 }
 
-int cmdScramble(const Args &a)
+int cmdScramble(const QStringList &args)
 {
-    if (a.positional.size() != 1)
+    // A text that starts with a single dash is a text, not an option.
+    if (args.size() == 1 && args.first().startsWith(QLatin1Char('-')) && !args.first().startsWith(QLatin1String("--"))
+        && args.first() != QLatin1String("-h")) {
+        printf("%s\n", qPrintable(KRVEncrypt(args.first())));
+        return 0;
+    }
+    QCommandLineParser p;
+    if (const auto done = ParseCommand(p, QStringLiteral("scramble TEXT"),
+                                       QStringLiteral("Prints TEXT scrambled for the INI's FBPassw key."), args, 1))
+        return *done;
+    if (p.positionalArguments().size() != 1)
         return usage();
-    printf("%s\n", qPrintable(KRVEncrypt(a.positional.first())));
+    printf("%s\n", qPrintable(KRVEncrypt(p.positionalArguments().first())));
     return 0;
 }
 
-int cmdGenerate(const Args &a)
+int cmdGenerate(const QStringList &args)
 {
+    QCommandLineParser p;
+    p.addOption(IniOption());
+    p.addOption({QStringLiteral("entries"), QStringLiteral("How many journal entries to add."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("accounts"), QStringLiteral("Over how many account codes (default 50)."),
+                 QStringLiteral("M"), QStringLiteral("50")});
+    p.addOption({QStringLiteral("seed"), QStringLiteral("The same seed gives the same entries (default 1)."),
+                 QStringLiteral("S"), QStringLiteral("1")});
+    if (const auto done = ParseCommand(p, QStringLiteral("generate"),
+                                       QStringLiteral("Adds generated journal entries (benchmark data)."), args))
+        return *done;
     bool ok = false;
-    const qint64 n = a.value("entries").toLongLong(&ok);
+    const qint64 n = p.value(QStringLiteral("entries")).toLongLong(&ok);
     if (!ok || n < 0)
         return usage();
-    const int accounts = a.value("accounts", QStringLiteral("50")).toInt();
-    const quint32 seed = a.value("seed", QStringLiteral("1")).toUInt();
-    loadConfig(a);
+    const int accounts = p.value(QStringLiteral("accounts")).toInt();
+    const quint32 seed = p.value(QStringLiteral("seed")).toUInt();
+    LoadConfig(p);
     TIBODatabase db;
     db.setParams(BuildConnectionParams());
     db.Connect();
@@ -126,6 +139,13 @@ int cmdGenerate(const Args &a)
 
 int main(int argc, char **argv)
 {
+    QCommandLineParser cmdLine;
+    cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
+    cmdLine.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, scramble, generate, report, backup or restore"),
+                                  QStringLiteral("COMMAND [options]"));
+    cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (const auto done = AnswerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog-admin")))
+        return *done;
     // Reports and archives build large buffers page after page; keep freed
     // memory for the next page instead of handing it back to the system and
     // faulting it in again.
@@ -138,7 +158,9 @@ int main(int argc, char **argv)
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
-    QStringList args = app->arguments().mid(1);
+    if (const auto bad = ParseArguments(cmdLine, app->arguments(), std::numeric_limits<int>::max()))
+        return *bad;
+    QStringList args = cmdLine.positionalArguments();
     if (args.isEmpty())
         return usage();
     const QString cmd = args.takeFirst();
@@ -154,14 +176,15 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("export"))
             return cmdExport(args);
         if (cmd == QLatin1String("create"))
-            return cmdCreate(parse(args, {QStringLiteral("demo")}));
+            return cmdCreate(args);
         if (cmd == QLatin1String("scramble"))
-            return cmdScramble(parse(args, {}));
+            return cmdScramble(args);
         if (cmd == QLatin1String("generate"))
-            return cmdGenerate(parse(args, {}));
+            return cmdGenerate(args);
     } catch (const std::exception &e) {
         fprintf(stderr, "purselog-admin: %s\n", e.what());
         return 1;
     }
+    fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
     return usage();
 }

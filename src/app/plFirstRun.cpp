@@ -1,0 +1,92 @@
+#include "plFirstRun.h"
+
+#include "plGlobals.h"
+#include "plUpperCase.h"
+#include "plUserBooks.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kCompanyLength = 100; // SETTINGS.COMPANY
+}
+
+FirstRunDialog::FirstRunDialog(const QString &folder, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("firstRunDialog"));
+    setWindowTitle(QStringLiteral("Welcome to Purselog"));
+    auto *lay = new QVBoxLayout(this);
+    auto *intro = new QLabel(QStringLiteral("New books will be kept in this folder:"), this);
+    lay->addWidget(intro);
+    auto *where = new QLabel(QDir::toNativeSeparators(QDir::cleanPath(folder)), this);
+    where->setObjectName(QStringLiteral("labelFolder"));
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lay->addWidget(where);
+    lay->addSpacing(8);
+    auto *ask = new QLabel(QStringLiteral("&Business name, as reports and the window title show it:"), this);
+    lay->addWidget(ask);
+    editCompany = new QLineEdit(this);
+    editCompany->setObjectName(QStringLiteral("editCompany"));
+    MakeUpperCase(editCompany, kCompanyLength);
+    ask->setBuddy(editCompany);
+    lay->addWidget(editCompany);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonOk = buttons->button(QDialogButtonBox::Ok);
+    buttonOk->setObjectName(QStringLiteral("buttonOk"));
+    buttonCancel = buttons->button(QDialogButtonBox::Cancel);
+    buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
+    lay->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    buttonOk->setEnabled(false);
+    connect(editCompany, &QLineEdit::textChanged, this, [this] { buttonOk->setEnabled(!company().isEmpty()); });
+    setMinimumWidth(420);
+}
+
+QString FirstRunDialog::company() const
+{
+    return TrimText(editCompany->text());
+}
+
+FirstRunResult PrepareUserBooks()
+{
+    const QString folder = ProgramFolder();
+    if (QFileInfo::exists(folder + kIniFileName))
+        return FirstRunResult::Ready;
+    QString company;
+    if (!UserBooksWithoutIni(folder)) {
+        FirstRunDialog dlg(folder);
+        if (dlg.exec() != QDialog::Accepted)
+            return FirstRunResult::Cancelled;
+        company = dlg.company();
+    }
+    try {
+        CreateUserBooks(folder, company);
+    } catch (const std::exception &e) {
+        ShowMsg(QStringLiteral("NEW BOOKS"), QStringLiteral("The books could not be made.\n%1").arg(QString::fromUtf8(e.what())),
+                mtError, mbOK, 0, 1, 0);
+        return FirstRunResult::Failed;
+    }
+    return FirstRunResult::Ready;
+}
+
+QString ProgramDescription()
+{
+    return QStringLiteral(
+        "Purselog keeps the journal of a small business: purchases and payments with GST, account codes,\n"
+        "reports, backups.\n"
+        "\n"
+        "Its books are in the program folder: the folder of this program when a purselog.ini is there,\n"
+        "otherwise the user's data folder $XDG_DATA_HOME/purselog (normally ~/.local/share/purselog).\n"
+        "The first start there asks for the business name and makes empty books.");
+}
+

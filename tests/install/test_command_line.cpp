@@ -1,0 +1,184 @@
+// The command lines of both programs: --help and --version without a display
+// or books, mistakes answered with the usage, and the admin tool's commands
+// each with its own options.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs one of the programs with a home of its own, so nothing it might do can
+// reach the user's books, and with no display at all unless it is to have
+// the off-screen one.
+Run run(const QString &program, const QStringList &args, const QString &home, bool offscreen = false)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME"})
+        env.remove(QLatin1String(name));
+    if (offscreen)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    static QTemporaryDir runtime; // private to the user, as the toolkit wants it
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not end");
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+QString programPath(const QString &name)
+{
+    return name == QLatin1String("purselog") ? QStringLiteral(PURSELOG_PROGRAM) : QStringLiteral(PURSELOG_ADMIN);
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void answers_data();
+    void answers();
+    void scrambleTakesADashedText();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestCommandLine::answers_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");  // "=text": exactly; otherwise every line of it is in the output
+    QTest::addColumn<QString>("err");  // every line of it is in the error output; "=": none
+
+    const QString version = QStringLiteral(PURSELOG_VERSION);
+    QTest::newRow("purselog --version") << "purselog" << QStringList{"--version"} << 0
+                                        << "=purselog " + version + "\n" << "=";
+    QTest::newRow("purselog -v") << "purselog" << QStringList{"-v"} << 0 << "=purselog " + version + "\n" << "=";
+    QTest::newRow("purselog --help")
+        << "purselog" << QStringList{"--help"} << 0
+        << "Usage: \n[options]\n--version\n--help\n~/.local/share/purselog\nasks for the business name" << "=";
+    QTest::newRow("purselog -h") << "purselog" << QStringList{"-h"} << 0 << "--version" << "=";
+    QTest::newRow("purselog --version beside other words") << "purselog" << QStringList{"-platform", "none", "--version"}
+                                                           << 0 << "=purselog " + version + "\n" << "=";
+    QTest::newRow("admin --version") << "purselog-admin" << QStringList{"--version"} << 0
+                                     << "=purselog-admin " + version + "\n" << "=";
+    QTest::newRow("admin --help")
+        << "purselog-admin" << QStringList{"--help"} << 0
+        << "COMMAND\ncreate [--ini FILE]\nscramble TEXT\ngenerate --entries N\nreport KIND\nbackup --out FILE\n"
+           "restore FILE\n~/.local/share/purselog"
+        << "=";
+    QTest::newRow("admin report --help")
+        << "purselog-admin" << QStringList{"report", "--help"} << 0
+        << "report KIND\n--format <FORMAT>\n--out <FILE>\n--from <YYYY-MM-DD>\n--filter <TEXT>\n--ini <FILE>\naccount-list"
+        << "=";
+    QTest::newRow("admin create -h") << "purselog-admin" << QStringList{"create", "-h"} << 0
+                                     << "--company <TEXT>\n--data-version <TEXT>\n--demo\n--ini <FILE>" << "=";
+    QTest::newRow("admin restore --help") << "purselog-admin" << QStringList{"restore", "--help"} << 0
+                                          << "restore FILE\n--ini <FILE>" << "=";
+    QTest::newRow("admin backup --help") << "purselog-admin" << QStringList{"backup", "--help"} << 0
+                                         << "--out <FILE>\n--ini <FILE>" << "=";
+    QTest::newRow("admin generate --help") << "purselog-admin" << QStringList{"generate", "--help"} << 0
+                                           << "--entries <N>\n--accounts <M>\n--seed <S>" << "=";
+    QTest::newRow("admin scramble --help") << "purselog-admin" << QStringList{"scramble", "--help"} << 0
+                                           << "scramble TEXT" << "=";
+
+    // Mistakes: the problem and the usage on the error output, nothing done.
+    // The program sees them once the toolkit has taken its own options, which
+    // needs a display: the off-screen one.
+    QTest::newRow("purselog unknown option") << "purselog" << QStringList{"--bogus"} << 2 << "="
+                                             << "Unknown option 'bogus'\nUsage:";
+    QTest::newRow("purselog stray word") << "purselog" << QStringList{"books.fdb"} << 2 << "="
+                                         << "unexpected argument \"books.fdb\"\nUsage:";
+    QTest::newRow("admin without a command") << "purselog-admin" << QStringList{} << 2 << "=" << "usage: purselog-admin";
+    QTest::newRow("admin unknown command") << "purselog-admin" << QStringList{"frobnicate"} << 2 << "="
+                                           << "unknown command \"frobnicate\"";
+    QTest::newRow("admin option before the command") << "purselog-admin" << QStringList{"--ini", "x.ini", "create"} << 2
+                                                     << "=" << "Unknown option 'ini'";
+    QTest::newRow("create unknown option") << "purselog-admin" << QStringList{"create", "--compnay", "X"} << 2 << "="
+                                           << "Unknown option 'compnay'\n--company <TEXT>";
+    QTest::newRow("create stray word") << "purselog-admin" << QStringList{"create", "X CO"} << 2 << "="
+                                       << "unexpected argument \"X CO\"";
+    QTest::newRow("backup without --out") << "purselog-admin" << QStringList{"backup"} << 2 << "="
+                                          << "usage: purselog-admin backup --out FILE";
+    QTest::newRow("backup --out without its value") << "purselog-admin" << QStringList{"backup", "--out"} << 2 << "="
+                                                    << "Missing value after '--out'";
+    QTest::newRow("restore of two archives") << "purselog-admin" << QStringList{"restore", "a.zip", "b.zip"} << 2 << "="
+                                             << "unexpected argument \"b.zip\"";
+    QTest::newRow("report without --out") << "purselog-admin"
+                                          << QStringList{"report", "journal", "--format", "pdf"} << 2 << "="
+                                          << "--out names the file to write";
+    QTest::newRow("report of an unknown kind") << "purselog-admin"
+                                               << QStringList{"report", "ledger", "--format", "pdf", "--out", "x.pdf"}
+                                               << 2 << "=" << "unknown report kind ledger";
+    QTest::newRow("report with a bad date") << "purselog-admin"
+                                            << QStringList{"report", "gst", "--format", "pdf", "--out", "x.pdf",
+                                                           "--from", "1/2/2024"}
+                                            << 2 << "=" << "--from must be a date written YYYY-MM-DD";
+    QTest::newRow("generate without a count") << "purselog-admin" << QStringList{"generate", "--entries", "many"} << 2
+                                              << "=" << "usage: purselog-admin";
+}
+
+void TestCommandLine::answers()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QVERIFY(m_home.isValid());
+    const bool offscreen = program == QLatin1String("purselog") && code == 2;
+    const Run r = run(programPath(program), args, m_home.path(), offscreen);
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.code).arg(r.out, r.err)));
+    for (const auto &[expected, got] : {std::pair{out, r.out}, std::pair{err, r.err}}) {
+        if (expected.startsWith(QLatin1Char('='))) {
+            QCOMPARE(got, expected.mid(1));
+            continue;
+        }
+        for (const QString &line : expected.split(QLatin1Char('\n')))
+            QVERIFY2(got.contains(line), qPrintable(QStringLiteral("\"%1\" not in:\n%2").arg(line, got)));
+    }
+    // Nothing was made in the home of the run.
+    QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestCommandLine::scrambleTakesADashedText()
+{
+    // A password may start with a dash: it is scrambled, not taken for an option.
+    const Run dashed = run(QStringLiteral(PURSELOG_ADMIN), {QStringLiteral("scramble"), QStringLiteral("-secret")},
+                           m_home.path());
+    const Run separated = run(QStringLiteral(PURSELOG_ADMIN),
+                              {QStringLiteral("scramble"), QStringLiteral("--"), QStringLiteral("-secret")}, m_home.path());
+    const Run plain = run(QStringLiteral(PURSELOG_ADMIN), {QStringLiteral("scramble"), QStringLiteral("secret")},
+                          m_home.path());
+    QCOMPARE(dashed.code, 0);
+    QCOMPARE(separated.code, 0);
+    QCOMPARE(plain.code, 0);
+    QVERIFY(!dashed.out.trimmed().isEmpty());
+    QCOMPARE(dashed.out, separated.out);
+    QVERIFY(dashed.out != plain.out);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"

@@ -1,0 +1,31 @@
+#include "adminArgs.h"
+
+#include "plCommandLine.h"
+#include "plGlobals.h"
+
+#include <QCoreApplication>
+
+std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &syntax, const QString &summary,
+                                const QStringList &args, int maxPositional)
+{
+    AddHelpOption(parser);
+    parser.setApplicationDescription(summary);
+    parser.addPositionalArgument(syntax.section(QLatin1Char(' '), 0, 0), QStringLiteral("The command."), syntax);
+    const QStringList app = QCoreApplication::arguments();
+    return ParseArguments(parser, QStringList{app.value(0, QStringLiteral("purselog-admin"))} + args, maxPositional);
+}
+
+QCommandLineOption IniOption()
+{
+    return QCommandLineOption(QStringLiteral("ini"),
+                              QStringLiteral("The configuration file; by default purselog.ini in the program folder."),
+                              QStringLiteral("FILE"));
+}
+
+void LoadConfig(const QCommandLineParser &parser)
+{
+    if (parser.isSet(QStringLiteral("ini")))
+        LoadIniConfigFrom(parser.value(QStringLiteral("ini")));
+    else
+        LoadIniConfig();
+}
