@@ -94,6 +94,8 @@ QString PreparePrivateFolder(const QString &path)
         problem = refused(QStringLiteral("belongs to another user"));
     else if (made)
         ::fchmod(fd, 0700); // whatever the umask took away
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_mode & 07000) == 0)
+        ::fchmod(fd, 0700); // ours, and nobody else could have written into it: just close it
     else if ((st.st_mode & 07777) != 0700)
         problem = refused(QStringLiteral("has mode %1 instead of 0700").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
     ::close(fd);

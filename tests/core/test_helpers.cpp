@@ -437,7 +437,9 @@ void TestHelpers::privateFolder_data()
     QTest::newRow("nothing, umask 022") << "none" << 022 << "";
     QTest::newRow("nothing, umask 277") << "none" << 0277 << "";
     QTest::newRow("a folder of mine, 0700") << "0700" << 022 << "";
-    QTest::newRow("a folder of mine, 0755") << "0755" << 022 << "has mode 0755 instead of 0700";
+    QTest::newRow("a folder of mine, 0755") << "0755" << 022 << "";
+    QTest::newRow("a folder of mine, 0750") << "0750" << 022 << "";
+    QTest::newRow("a folder of mine, 0775") << "0775" << 022 << "has mode 0775 instead of 0700";
     QTest::newRow("a folder of mine, 0777") << "0777" << 022 << "has mode 0777 instead of 0700";
     QTest::newRow("a folder of mine, 1777") << "1777" << 022 << "has mode 1777 instead of 0700";
     QTest::newRow("a link to a folder of mine") << "link" << 022 << "is a symbolic link";
