@@ -1,5 +1,7 @@
 #include "plArchive.h"
 
+#include "plSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,7 +154,14 @@ void onZipProgress(zip_t *, double done, void *ud)
 
 int onZipCancel(zip_t *, void *ud)
 {
-    return static_cast<ProgressState *>(ud)->error ? 1 : 0;
+    return static_cast<ProgressState *>(ud)->error || PendingTerminationSignal() ? 1 : 0;
+}
+
+// A signal stops an archive step while it can still leave everything as it was.
+void stopWhenEnding(const QString &consequence)
+{
+    if (PendingTerminationSignal())
+        throw EArchiveError(TerminationMessage() + QLatin1Char(' ') + consequence);
 }
 
 void syncPath(const QString &path, bool directory)
@@ -358,6 +367,7 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
         za.reset(); // discards, removing the temporary file
         if (state.error)
             std::rethrow_exception(state.error);
+        stopWhenEnding(QStringLiteral("No backup file was written."));
         throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(archive), msg));
     }
     (void)za.release(); // zip_close freed it
@@ -559,6 +569,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
                                         .arg(QDir::toNativeSeparators(base), errnoText()));
             done += quint64(r);
             report(int(done * 950 / work));
+            stopWhenEnding(QStringLiteral("Nothing was restored."));
         }
         if (got != it.size)
             refuse(archive, it.raw, QStringLiteral("is damaged (shorter than its header says)"));
@@ -582,6 +593,8 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
         }
     }
     za.reset(); // the archive may itself be among the files replaced
+    // The last moment to back out; once files move, the restore completes.
+    stopWhenEnding(QStringLiteral("Nothing was restored."));
 
     // Everything is checked and unpacked: move it into place.
     bool changed = false;

@@ -8,6 +8,13 @@
 //                                and prints every message it was shown.
 //   fault_child hold DIR         starts the main window, prints READY, and
 //                                then obeys "copy" and "quit" on its input.
+//   fault_child edit DIR [cheque]
+//                                runs as the program does, signals included,
+//                                with the entry editor open and filled in;
+//                                with "cheque" its Save is pressed and its
+//                                "save anyway?" question stays open. Prints
+//                                "READY <the open window's text>" and waits
+//                                for a signal; exits with the program's code.
 
 #include "FaultEntry.h"
 
@@ -17,14 +24,18 @@
 #include "plJournalGrid.h"
 #include "plMain.h"
 #include "plMoneyEdit.h"
+#include "plMsgBox.h"
 #include "plPurselogEdit.h"
+#include "plSignals.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -128,6 +139,55 @@ int openMain(bool hold)
     return 0;
 }
 
+// Fills the open entry editor; with a cheque and no reference its Save asks
+// whether to save anyway, and that question is left open.
+void fillEditor(bool cheque)
+{
+    auto *dlg = qobject_cast<TEditPurselog *>(QApplication::activeModalWidget());
+    if (!dlg) {
+        say(QStringLiteral("NO EDITOR"));
+        return;
+    }
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))->setEditText(QStringLiteral("PURCHASES"));
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxPAYMETHOD"))
+        ->setEditText(cheque ? QStringLiteral("CHEQUE") : QStringLiteral("CASH"));
+    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditPAYEE"))->setText(QStringLiteral("SIGNAL PAYEE"));
+    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDESCRIPTION"))->setText(QStringLiteral("TYPED BEFORE THE SIGNAL"));
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))->setEditText(QStringLiteral("100"));
+    dlg->findChild<TcxCurrencyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(QStringLiteral("55.00"));
+    // Said from inside the innermost loop, once its window is up.
+    QTimer::singleShot(0, [] {
+        QWidget *top = QApplication::activeModalWidget();
+        auto *box = qobject_cast<QMessageBox *>(top);
+        say(QStringLiteral("READY %1").arg(oneLine(box ? box->text() : top ? top->windowTitle() : QString())));
+    });
+    if (cheque)
+        dlg->findChild<QPushButton *>(QStringLiteral("cxButtonSAVE"))->click();
+}
+
+int editUntilSignal(bool cheque)
+{
+    // As main() does.
+    InstallTerminationSignals();
+    InstallMessageBoxHandler();
+    QuitOnTerminationSignal();
+    int code = 0;
+    {
+        Tmain w;
+        if (!w.startupCompleted()) {
+            say(QStringLiteral("NOT STARTED"));
+            return 3;
+        }
+        w.show();
+        QTimer::singleShot(0, &w, [&w, cheque] {
+            QTimer::singleShot(0, &w, [cheque] { fillEditor(cheque); }); // runs in the editor's loop
+            w.findChild<QToolButton *>(QStringLiteral("cxButtonADD"))->click();
+        });
+        code = QApplication::exec();
+    }
+    return TerminationExitCode(code);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -136,7 +196,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR\n");
+        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR | edit DIR [cheque]\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -151,6 +211,8 @@ int main(int argc, char **argv)
             return openMain(false);
         if (mode == QLatin1String("hold"))
             return openMain(true);
+        if (mode == QLatin1String("edit"))
+            return editUntilSignal(argc > 3 && QByteArray(argv[3]) == "cheque");
     } catch (const std::exception &e) {
         say(QStringLiteral("FAILED %1").arg(oneLine(QString::fromUtf8(e.what()))));
         return 4;

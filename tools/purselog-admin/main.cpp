@@ -5,6 +5,7 @@
 #include "plCrypt.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plSignals.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,10 +85,18 @@ int cmdCreate(const Args &a)
     CreatePurselogDatabase(p, a.value("company", QStringLiteral("DEMO TRADING CO")),
                            a.value("data-version", QStringLiteral("1.0")));
     if (a.has("demo")) {
-        TIBODatabase db;
-        db.setParams(p);
-        db.Connect();
-        AddDemoData(db);
+        // The demo is part of what was asked for: without it, no books either.
+        try {
+            TIBODatabase db;
+            db.setParams(p);
+            db.Connect();
+            AddDemoData(db);
+        } catch (const std::exception &e) {
+            DropPurselogDatabase(p);
+            const auto *d = dynamic_cast<const EDatabaseError *>(&e);
+            throw EDatabaseError((d ? d->message() : QString::fromUtf8(e.what()))
+                                 + QStringLiteral("\nNothing was created."));
+        }
     }
     printf("created %s\n", qPrintable(p.databaseName));
     return 0;
@@ -122,6 +131,7 @@ int cmdGenerate(const Args &a)
 
 int main(int argc, char **argv)
 {
+    InstallTerminationSignals();
     // Reports and archives build large buffers page after page; keep freed
     // memory for the next page instead of handing it back to the system and
     // faulting it in again.
@@ -138,7 +148,7 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage();
     const QString cmd = args.takeFirst();
-    try {
+    auto runCommand = [&]() -> int {
         if (cmd == QLatin1String("report"))
             return cmdReport(args);
         if (cmd == QLatin1String("backup"))
@@ -151,9 +161,18 @@ int main(int argc, char **argv)
             return cmdScramble(parse(args, {}));
         if (cmd == QLatin1String("generate"))
             return cmdGenerate(parse(args, {}));
+        return usage();
+    };
+    try {
+        const int code = runCommand();
+        // Work that completed before a signal could stop it stands; say so.
+        if (PendingTerminationSignal())
+            fprintf(stderr, "purselog-admin: %s came after the command had finished\n",
+                    qPrintable(TerminationSignalName(PendingTerminationSignal())));
+        return code;
     } catch (const std::exception &e) {
         fprintf(stderr, "purselog-admin: %s\n", e.what());
-        return 1;
+        // A command stopped by a signal ends with 128 + the signal, as a shell expects.
+        return TerminationExitCode(1);
     }
-    return usage();
 }
