@@ -45,16 +45,13 @@ void onSignal(int sig)
 
 // The client library runs this from its own thread before it shuts its
 // engine down on SIGINT or SIGTERM; a non-zero answer keeps the engine up.
-// Our handler has seen the signal as well (the library chains to it), but
-// nothing is lost if it has not: the request is recorded here too.
+// The signal itself reaches our handler, which the library calls as well
+// (it keeps a handler that was there before its own).
 int onEngineShutdown(const int reason, const int, void *)
 {
     if (reason != fb_shutrsn_signal)
         return 0; // the program's own exit: let the engine close normally
     g_refusedShutdowns.fetch_add(1);
-    int none = 0;
-    g_signal.compare_exchange_strong(none, SIGTERM);
-    wake();
     return 1;
 }
 
@@ -72,6 +69,9 @@ void InstallTerminationSignals()
     std::call_once(g_installed, [] {
         if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
             g_pipe[0] = g_pipe[1] = -1;
+        // Installed before the first connection, ours is kept and called by
+        // the client library's handler; installed later, it replaces that
+        // handler. Either way the decision is ours.
         struct sigaction sa = {};
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);

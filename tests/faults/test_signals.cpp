@@ -18,7 +18,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <ibase.h>
+
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Faults;
@@ -28,14 +31,38 @@ namespace {
 // Far above what ending takes; only there so that a program that does not
 // end fails the test instead of hanging it.
 const int kGuardMs = 30000;
-// Work enough for the admin tool to be caught in the middle of it: seconds
-// of report pages, of compressing and of unpacking.
-const qint64 kEntries = 100000;
-const qint64 kBigFileBytes = qint64(256) << 20;
+// Work enough for the admin tool to be caught in the middle of it, seconds
+// of it here: report pages, compressing data that does not shrink, and
+// unpacking many files (each one written through to the disk).
+const qint64 kEntries = 40000;
+const qint64 kBigFileBytes = qint64(64) << 20;
+const int kManyFiles = 1000;
 
 QString program()
 {
     return QStringLiteral(PURSELOG_PROGRAM);
+}
+
+// The engine of process pid has taken its lock on the database file, which
+// it keeps for as long as it has the books open. Read from the system's lock
+// table, so that looking does not disturb a program that is still starting.
+bool holdsBooks(qint64 pid, const QString &dbFile)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    struct stat st;
+    if (::stat(QFile::encodeName(dbFile).constData(), &st) != 0)
+        return false;
+    const QString inode = QString::number(qulonglong(st.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 18782 fe:00:10952908 0 EOF"
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QStringList f = QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() >= 6 && f.at(3) == QLatin1String("WRITE") && f.at(4) == QString::number(pid)
+            && f.at(5).section(QLatin1Char(':'), 2) == inode)
+            return true;
+    }
+    return false;
 }
 
 // Attaching from this process is refused because another one holds the books.
@@ -63,8 +90,9 @@ QString contents(TestBooks &books)
         + books.scalar(QStringLiteral("select company || '|' || dataversion || '|' || coalesce(password, '') from settings"));
 }
 
-// Every file and folder below dir (hidden ones too) with size and SHA-1.
-QStringList folderState(const QString &dir)
+// Every file and folder below dir (hidden ones too) with size and SHA-1;
+// `except` (a name relative to dir) is left out.
+QStringList folderState(const QString &dir, const QString &except = QString())
 {
     QStringList out;
     QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -73,6 +101,8 @@ QStringList folderState(const QString &dir)
         it.next();
         const QFileInfo fi = it.fileInfo();
         QString line = QDir(dir).relativeFilePath(fi.filePath());
+        if (line == except)
+            continue;
         if (fi.isFile()) {
             QFile f(fi.filePath());
             QCryptographicHash h(QCryptographicHash::Sha1);
@@ -128,6 +158,7 @@ class TestSignals : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
 
     void engineKeptThroughSignal_data();
     void engineKeptThroughSignal();
@@ -149,9 +180,14 @@ void TestSignals::initTestCase()
     PrepareEmbeddedEngine();
 }
 
-// In this very process: the client library's own handler never shuts the
-// engine down, so the books stay held and every connection keeps working;
-// while a signal is pending nothing new starts and no box opens.
+void TestSignals::cleanup()
+{
+    ResetTerminationSignal(); // a test that failed half-way may leave one behind
+}
+
+// In this very process: a signal leaves the engine up, so the books stay
+// held and every connection keeps working; while it is pending nothing new
+// starts and no box opens.
 void TestSignals::engineKeptThroughSignal_data()
 {
     QTest::addColumn<int>("sig");
@@ -171,11 +207,7 @@ void TestSignals::engineKeptThroughSignal()
     QObject context;
     int seen = 0;
     OnTerminationSignal(&context, [&seen](int s) { seen = s; });
-    const int refusedBefore = RefusedEngineShutdowns();
-    // The client library reacts to these two itself; SIGHUP is ours alone.
-    const int libraryReacts = sig == SIGHUP ? 0 : 1;
     MsgResponder msg;
-
     QCOMPARE(::kill(::getpid(), sig), 0);
     QTRY_COMPARE_WITH_TIMEOUT(seen, sig, kGuardMs);
     QCOMPARE(PendingTerminationSignal(), sig);
@@ -189,15 +221,13 @@ void TestSignals::engineKeptThroughSignal()
                      mbYes | mbNo, 0, 1, 0),
              int(mrCancel));
     QCOMPARE(msg.calls.size(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(RefusedEngineShutdowns(), refusedBefore + libraryReacts, kGuardMs);
 
-    // A second signal is refused again: the library's shutdown thread has come
-    // round for another, which it does not after shutting the engine down.
-    ResetTerminationSignal();
-    seen = 0;
-    QCOMPARE(::kill(::getpid(), SIGTERM), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(seen, int(SIGTERM), kGuardMs);
-    QTRY_COMPARE_WITH_TIMEOUT(RefusedEngineShutdowns(), refusedBefore + libraryReacts + 1, kGuardMs);
+    // The client library answers SIGINT and SIGTERM from a thread of its own
+    // with this very call (when that thread is alive: its start races with
+    // the library's own set-up). It is refused, and the engine stays up.
+    const int refused = RefusedEngineShutdowns();
+    QVERIFY(fb_shutdown(5000, fb_shutrsn_signal) != 0); // not done
+    QCOMPARE(RefusedEngineShutdowns(), refused + 1);
     ResetTerminationSignal();
 
     // The old connection works, a new one can be made, and the books are
@@ -249,11 +279,11 @@ void TestSignals::programEndsOnSignal()
     p.start(exe, {});
     QVERIFY2(p.waitForStarted(kGuardMs), qPrintable(p.errorString()));
 
-    // While it runs, the books are its own.
-    QString why;
-    QTRY_VERIFY2_WITH_TIMEOUT(heldElsewhere(books.params(), &why) || p.state() != QProcess::Running,
-                              qPrintable(why), kGuardMs);
+    // While it runs, the books are its own: another program is refused.
+    QTRY_VERIFY_WITH_TIMEOUT(holdsBooks(p.processId(), books.dbPath()) || p.state() != QProcess::Running, kGuardMs);
     QVERIFY2(p.state() == QProcess::Running, qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+    QString why;
+    QVERIFY2(heldElsewhere(books.params(), &why), qPrintable(why));
 
     QCOMPARE(::kill(pid_t(p.processId()), sig), 0);
     QVERIFY2(p.waitForFinished(kGuardMs), "the program did not end on the signal");
@@ -357,16 +387,23 @@ void TestSignals::adminStoppedHalfWay()
                 QStringLiteral("--ini"), ini};
         busyUnder = outDir + QLatin1Char('/');
     } else {
-        // An archive from another folder: a big file and a note.
+        // An archive from another folder: many small files.
         QTemporaryDir source;
-        writeRandomFile(source.path() + QStringLiteral("/scans.bin"), kBigFileBytes, 2);
-        writeFile(source.path() + QStringLiteral("/note.txt"), "restored\n");
+        QVERIFY(QDir().mkpath(source.path() + QStringLiteral("/receipts")));
+        for (int i = 0; i < kManyFiles; ++i)
+            writeFile(source.path() + QStringLiteral("/receipts/%1.txt").arg(i), QByteArray(4096, char('a' + i % 26)));
         const QString archive = elsewhere.path() + QStringLiteral("/backup.zip");
         BackupFolder(source.path(), archive);
         args = {QStringLiteral("restore"), archive, QStringLiteral("--ini"), ini};
         busyUnder = QDir(books.dir()).absolutePath() + QStringLiteral("/.purselog-restore-");
     }
-    const QStringList folderBefore = folderState(books.dir());
+    // Reading the books changes their file (transaction counters): a report's
+    // books are compared by what they hold; the archive commands never open them.
+    const QString dbName = QFileInfo(books.dbPath()).fileName();
+    const QString except = command.startsWith(QLatin1String("report")) ? dbName : QString();
+    const QString booksBefore = contents(books);
+    books.closeDb();
+    const QStringList folderBefore = folderState(books.dir(), except);
     const QStringList outBefore = folderState(outDir);
 
     QProcess p;
@@ -384,9 +421,9 @@ void TestSignals::adminStoppedHalfWay()
              qPrintable(err));
 
     QCOMPARE(folderState(outDir), outBefore);
-    QCOMPARE(folderState(books.dir()), folderBefore);
-    // The books open cleanly afterwards.
-    QVERIFY(books.count(QString(), QStringLiteral("settings")) == 1);
+    QCOMPARE(folderState(books.dir(), except), folderBefore);
+    // The books open cleanly afterwards, as they were.
+    QCOMPARE(contents(books), booksBefore);
     books.closeDb();
     QString report;
     QVERIFY2(validate(books.dbPath(), &report) == 0, qPrintable(report));
