@@ -1204,12 +1204,18 @@ void fillNewBooks(const TConnectionParams &p, const QString &company, const QStr
     ins.Execute();
 }
 
+// A connection's parameter block with the user and password; the caller disposes of it.
 IXpbBuilder *newDpb(Status &st, const TConnectionParams &p)
 {
     IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
-    if (!p.password.isEmpty())
-        dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+    try {
+        dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+        if (!p.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+    } catch (const FbException &) {
+        dpb->dispose();
+        throw;
+    }
     return dpb;
 }
 
@@ -1248,8 +1254,8 @@ void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, 
     try {
         fillNewBooks(p, company, dataVersion);
     } catch (const std::exception &e) {
-        const QString why = dynamic_cast<const EDatabaseError *>(&e) ? static_cast<const EDatabaseError &>(e).message()
-                                                                     : QString::fromUtf8(e.what());
+        const auto *d = dynamic_cast<const EDatabaseError *>(&e);
+        const QString why = d ? d->message() : QString::fromUtf8(e.what());
         DropPurselogDatabase(p);
         throw EDatabaseError(why + QStringLiteral("\nNothing was created."));
     }
