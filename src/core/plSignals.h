@@ -22,8 +22,10 @@
 
 class QObject;
 
-// Call first in main(), before the first connection: the client library
-// installs its own handlers on the first attach and keeps calling ours.
+// Call first in main(). The client library installs its handlers for SIGINT
+// and SIGTERM on the first attach and calls a handler that was there before;
+// its own reaction, an engine shutdown run from a thread of its own, is
+// refused here (and when the thread does not run at all, nothing is lost).
 void InstallTerminationSignals();
 
 // The first signal that asked the program to end, 0 while none has.
