@@ -409,7 +409,13 @@ void TestSignals::adminStoppedHalfWay()
     QProcess p;
     p.start(adminProgram(), args);
     QVERIFY2(p.waitForStarted(kGuardMs), qPrintable(p.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(hasFileOpenUnder(p.processId(), busyUnder) || p.state() != QProcess::Running, 120000);
+    // A file opens and closes again as each is written: once seen, it counts.
+    bool seenBusy = false;
+    auto busyOrEnded = [&] {
+        seenBusy = seenBusy || hasFileOpenUnder(p.processId(), busyUnder);
+        return seenBusy || p.state() != QProcess::Running;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(busyOrEnded(), 120000);
     QVERIFY2(p.state() == QProcess::Running,
              "the command ended before it was seen writing; give it more work to do");
     QCOMPARE(::kill(pid_t(p.processId()), sig), 0);
