@@ -304,7 +304,7 @@ void TestSignals::editorClosesWithoutSaving_data()
 {
     QTest::addColumn<bool>("question");
     QTest::addColumn<QString>("window");
-    QTest::addRow("editor open") << false << QString();
+    QTest::addRow("editor open") << false << QStringLiteral("Add a new Purselog Item");
     QTest::addRow("save-anyway question open")
         << true << QStringLiteral("WARNING: A reference number should be entered for payments by Cheque !!!");
 }
