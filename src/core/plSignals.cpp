@@ -76,8 +76,14 @@ void InstallTerminationSignals()
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            // One that whoever started us ignores (nohup, a background job)
+            // stays ignored.
+            struct sigaction old = {};
+            if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+                continue;
             ::sigaction(sig, &sa, nullptr);
+        }
         ISC_STATUS_ARRAY status;
         fb_shutdown_callback(status, onEngineShutdown, fb_shut_confirmation, nullptr);
     });

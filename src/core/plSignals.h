@@ -22,7 +22,8 @@
 
 class QObject;
 
-// Call first in main(). The client library installs its handlers for SIGINT
+// Call first in main(). A signal ignored when the program starts (nohup)
+// stays ignored. The client library installs its handlers for SIGINT
 // and SIGTERM on the first attach and calls a handler that was there before;
 // its own reaction, an engine shutdown run from a thread of its own, is
 // refused here (and when the thread does not run at all, nothing is lost).

@@ -164,6 +164,7 @@ private slots:
     void engineKeptThroughSignal();
     void programEndsOnSignal_data();
     void programEndsOnSignal();
+    void ignoredSignalStaysIgnored();
     void editorClosesWithoutSaving_data();
     void editorClosesWithoutSaving();
     void adminStoppedHalfWay_data();
@@ -296,6 +297,43 @@ void TestSignals::programEndsOnSignal()
     books.closeDb();
     QString report;
     QVERIFY2(validate(books.dbPath(), &report) == 0, qPrintable(report));
+}
+
+// Started with SIGHUP ignored (nohup), the program keeps ignoring it: it
+// ends on the SIGTERM that follows, and says so by its exit code.
+void TestSignals::ignoredSignalStaysIgnored()
+{
+    TestBooks books;
+    books.closeDb();
+    const QString exe = books.dir() + QStringLiteral("purselog");
+    QVERIFY(QFile::copy(program(), exe));
+    QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcess p;
+    p.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    p.start(exe, {});
+    QVERIFY2(p.waitForStarted(kGuardMs), qPrintable(p.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(holdsBooks(p.processId(), books.dbPath()) || p.state() != QProcess::Running, kGuardMs);
+    QVERIFY2(p.state() == QProcess::Running, qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+
+    // The system's own view of the running program: SIGHUP ignored, SIGTERM caught.
+    auto mask = [&p](const char *field) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith(field))
+                    return line.mid(int(qstrlen(field))).trimmed().toULongLong(nullptr, 16);
+        return 0ull;
+    };
+    auto bit = [](int sig) { return 1ull << (sig - 1); };
+    QVERIFY(mask("SigIgn:") & bit(SIGHUP));
+    QVERIFY(mask("SigCgt:") & bit(SIGTERM));
+
+    QCOMPARE(::kill(pid_t(p.processId()), SIGHUP), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!(mask("ShdPnd:") & bit(SIGHUP)), kGuardMs);
+    QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
+    QVERIFY2(p.waitForFinished(kGuardMs), "the program did not end on SIGTERM");
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 128 + SIGTERM);
 }
 
 // Input typed into the entry editor is not saved when a signal ends the
