@@ -7,11 +7,13 @@
 #include "plMain.h"
 #include "plGlobals.h"
 #include "plMsgBox.h"
+#include "plSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    InstallTerminationSignals();
     QCommandLineParser cmdLine;
     cmdLine.setApplicationDescription(ProgramDescription());
     if (const auto done = AnswerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog")))
@@ -23,12 +25,18 @@ int main(int argc, char **argv)
     if (const auto bad = ParseArguments(cmdLine, app.arguments()))
         return *bad;
     InstallMessageBoxHandler();
+    QuitOnTerminationSignal();
     if (const FirstRunResult r = PrepareUserBooks(); r != FirstRunResult::Ready)
-        return r == FirstRunResult::Cancelled ? 0 : 1;
+        return TerminationExitCode(r == FirstRunResult::Cancelled ? 0 : 1);
 
-    Tmain w;
-    if (ApplicationTerminated())
-        return 0; // the login was refused during start-up
-    w.show();
-    return app.exec();
+    int code = 0;
+    {
+        Tmain w;
+        // A refused login, or a signal, during start-up ends the program here.
+        if (!ApplicationTerminated() && !PendingTerminationSignal()) {
+            w.show();
+            code = app.exec();
+        }
+    } // the window's connection is detached here, the last thing before the end
+    return TerminationExitCode(code);
 }

@@ -1,6 +1,7 @@
 #include "plArchive.h"
 
 #include "plRestoreJob.h"
+#include "plSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,7 +233,14 @@ void onZipProgress(zip_t *, double done, void *ud)
 
 int onZipCancel(zip_t *, void *ud)
 {
-    return static_cast<ProgressState *>(ud)->error ? 1 : 0;
+    return static_cast<ProgressState *>(ud)->error || PendingTerminationSignal() ? 1 : 0;
+}
+
+// A signal stops an archive step while it can still leave everything as it was.
+void stopWhenEnding(const QString &consequence)
+{
+    if (PendingTerminationSignal())
+        throw EArchiveError(TerminationMessage() + QLatin1Char(' ') + consequence);
 }
 
 void syncPath(const QString &path, bool directory)
@@ -465,6 +473,7 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
         za.reset(); // discards, removing libzip's temporary file
         if (state.error)
             std::rethrow_exception(state.error);
+        stopWhenEnding(QStringLiteral("No backup file was written."));
         throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(archive), msg));
     }
     (void)za.release(); // zip_close freed it
@@ -667,6 +676,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
                                         .arg(QDir::toNativeSeparators(base), errnoText()));
             done += quint64(r);
             report(int(done * 950 / work));
+            stopWhenEnding(QStringLiteral("Nothing was restored."));
         }
         if (got != it.size)
             refuse(archive, it.raw, QStringLiteral("is damaged (shorter than its header says)"));
@@ -684,6 +694,8 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
         }
     }
     za.reset(); // the archive may itself be among the files replaced
+    // The last moment to back out; once files move, the restore completes.
+    stopWhenEnding(QStringLiteral("Nothing was restored."));
 
     // Everything is checked and unpacked: move it into place, all or nothing.
     job.commit([&](size_t moved, size_t total) { report(950 + int(qint64(moved) * 50 / qMax<qint64>(1, qint64(total)))); });

@@ -2,6 +2,7 @@
 
 #include "plCrypt.h"
 #include "plGlobals.h"
+#include "plSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,13 @@ qsizetype utf8Characters(const QByteArray &b)
                              .arg(most));
 }
 
+// After a signal the program only winds down: nothing new reaches the books.
+void refuseWhenEnding()
+{
+    if (PendingTerminationSignal())
+        throw EDatabaseError(TerminationMessage());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -255,6 +263,7 @@ void TIBODatabase::Connect()
         return;
     if (m_params.local && !EmbeddedEngineProblem().isEmpty())
         throw EDatabaseError(EmbeddedEngineProblem());
+    refuseWhenEnding();
     try {
         Status st;
         IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -579,6 +588,7 @@ TStatementBase::Prepared &TStatementBase::prepare()
 void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bool(int)> &progress)
 {
     m_rowsAffected = 0;
+    refuseWhenEnding();
     try {
         Prepared &p = prepare();
         Status st;
@@ -782,7 +792,10 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
             int n = 0;
             while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK) {
                 storeRow(*store);
-                if (progress && (++n & 0x3fff) == 0 && !progress(n))
+                if ((++n & 0x3fff) != 0)
+                    continue;
+                refuseWhenEnding(); // a big fetch stops within a moment of a signal
+                if (progress && !progress(n))
                     break;
             }
             {
@@ -1147,6 +1160,7 @@ void TData::DataModuleCreate()
 
 void ExecuteImmediate(TIBODatabase &db, const QString &sql)
 {
+    refuseWhenEnding();
     try {
         IAttachment *att = db.attachment();
         TransactionGuard tg(att);
@@ -1208,8 +1222,78 @@ QStringList SchemaStatements()
     return out;
 }
 
+namespace {
+
+// The longest text a column keeps, in characters, as the books themselves
+// define it; 0 when the column is not found.
+int columnCharacters(TIBODatabase &db, const QString &table, const QString &column)
+{
+    TIBOQuery q(&db);
+    q.setSQL(QStringLiteral("select f.rdb$character_length as n from rdb$relation_fields rf "
+                            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                            "where rf.rdb$relation_name = :TABLENAME and rf.rdb$field_name = :COLUMNNAME"));
+    q.ParamByName(QStringLiteral("TABLENAME")).setAsString(table);
+    q.ParamByName(QStringLiteral("COLUMNNAME")).setAsString(column);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("N")).AsInteger();
+}
+
+// The tables and the settings row in freshly created books.
+void fillNewBooks(const TConnectionParams &p, const QString &company, const QString &dataVersion)
+{
+    TIBODatabase db;
+    db.setParams(p);
+    db.Connect();
+    for (const QString &s : SchemaStatements())
+        ExecuteImmediate(db, s); // DDL is committed before the settings row goes in
+    const struct
+    {
+        const QString &value;
+        const char *column;
+        const char *what;
+    } texts[] = {{company, "COMPANY", "business name"}, {dataVersion, "DATAVERSION", "data version"}};
+    for (const auto &t : texts) {
+        const int most = columnCharacters(db, QStringLiteral("SETTINGS"), QLatin1String(t.column));
+        const qsizetype has = t.value.toUcs4().size();
+        if (most > 0 && has > most)
+            throw EDatabaseError(QStringLiteral("The %1 has %2 characters; the books keep at most %3.")
+                                     .arg(QLatin1String(t.what))
+                                     .arg(has)
+                                     .arg(most));
+    }
+    TIB_DSQL ins(&db);
+    ins.setSQL(QStringLiteral("INSERT INTO SETTINGS (PID, COMPANY, DATAVERSION, GST, GSTDIV, LOGO, PASSWORD) "
+                              "VALUES (:PID, :COMPANY, :DATAVERSION, :GST, :GSTDIV, :LOGO, :PASSWORD)"));
+    ins.ParamByName(QStringLiteral("PID")).setAsInteger(1);
+    ins.ParamByName(QStringLiteral("COMPANY")).setAsString(company);
+    ins.ParamByName(QStringLiteral("DATAVERSION")).setAsString(dataVersion);
+    ins.ParamByName(QStringLiteral("GST")).setAsCurrency(Money::fromRaw(1000));
+    ins.ParamByName(QStringLiteral("GSTDIV")).setAsInteger(11);
+    ins.ParamByName(QStringLiteral("LOGO")).setAsInteger(0);
+    ins.ParamByName(QStringLiteral("PASSWORD")).setAsString(QString());
+    ins.Execute();
+}
+
+// A connection's parameter block with the user and password; the caller disposes of it.
+IXpbBuilder *newDpb(Status &st, const TConnectionParams &p)
+{
+    IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    try {
+        dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+        if (!p.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+    } catch (const FbException &) {
+        dpb->dispose();
+        throw;
+    }
+    return dpb;
+}
+
+} // namespace
+
 void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, const QString &dataVersion)
 {
+    refuseWhenEnding();
     if (p.local && QFile::exists(p.path))
         throw EDatabaseError(QStringLiteral("The database %1 already exists; it is never overwritten.").arg(p.path));
     if (p.local && !EmbeddedEngineProblem().isEmpty())
@@ -1217,11 +1301,8 @@ void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, 
     IAttachment *att = nullptr;
     try {
         Status st;
-        IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        IXpbBuilder *dpb = newDpb(st, p);
         struct Dispose { IXpbBuilder *b; ~Dispose() { b->dispose(); } } guard{dpb};
-        dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
-        if (!p.password.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
         dpb->insertInt(&st, isc_dpb_page_size, 16384);
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
@@ -1240,20 +1321,42 @@ void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, 
         throw toError(e);
     }
 
-    TIBODatabase db;
-    db.setParams(p);
-    db.Connect();
-    for (const QString &s : SchemaStatements())
-        ExecuteImmediate(db, s); // DDL is committed before the settings row goes in
-    TIB_DSQL ins(&db);
-    ins.setSQL(QStringLiteral("INSERT INTO SETTINGS (PID, COMPANY, DATAVERSION, GST, GSTDIV, LOGO, PASSWORD) "
-                              "VALUES (:PID, :COMPANY, :DATAVERSION, :GST, :GSTDIV, :LOGO, :PASSWORD)"));
-    ins.ParamByName(QStringLiteral("PID")).setAsInteger(1);
-    ins.ParamByName(QStringLiteral("COMPANY")).setAsString(company);
-    ins.ParamByName(QStringLiteral("DATAVERSION")).setAsString(dataVersion);
-    ins.ParamByName(QStringLiteral("GST")).setAsCurrency(Money::fromRaw(1000));
-    ins.ParamByName(QStringLiteral("GSTDIV")).setAsInteger(11);
-    ins.ParamByName(QStringLiteral("LOGO")).setAsInteger(0);
-    ins.ParamByName(QStringLiteral("PASSWORD")).setAsString(QString());
-    ins.Execute();
+    // From here on the books exist: a failure removes them again, so that
+    // nothing half-made is left and the same command can simply be retried.
+    try {
+        fillNewBooks(p, company, dataVersion);
+    } catch (const std::exception &e) {
+        const auto *d = dynamic_cast<const EDatabaseError *>(&e);
+        const QString why = d ? d->message() : QString::fromUtf8(e.what());
+        DropPurselogDatabase(p);
+        throw EDatabaseError(why + QStringLiteral("\nNothing was created."));
+    }
+}
+
+void DropPurselogDatabase(const TConnectionParams &p)
+{
+    try {
+        Status st;
+        IXpbBuilder *dpb = newDpb(st, p);
+        struct Dispose { IXpbBuilder *b; ~Dispose() { b->dispose(); } } guard{dpb};
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+        dpb->insertString(&st, isc_dpb_config, p.local ? "Providers=Engine12" : "Providers=Remote");
+        IAttachment *att = dispatcher()->attachDatabase(&st, p.databaseName.toUtf8().constData(),
+                                                        dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        try {
+            att->dropDatabase(&st); // releases the attachment on success
+        } catch (const FbException &) {
+            try {
+                Status st2;
+                att->detach(&st2);
+            } catch (const FbException &) {
+                att->release();
+            }
+            throw;
+        }
+    } catch (const FbException &) {
+        // Books the engine cannot even open are no use to anyone.
+        if (p.local)
+            QFile::remove(p.path);
+    }
 }

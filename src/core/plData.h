@@ -311,8 +311,14 @@ public:
     TIBOQuery qrySettings;
 };
 
-// Create a database with the schema and the settings row (PID 1).
+// Create a database with the schema and the settings row (PID 1). All or
+// nothing: when any step fails (a business name longer than the settings
+// row keeps, a refused statement, a signal) the new database is removed
+// again and the error says so. Existing books are never touched.
 void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, const QString &dataVersion);
+// Removes the books p names, for a create that could not be completed.
+// Never throws; books the engine cannot open are deleted as a file (local).
+void DropPurselogDatabase(const TConnectionParams &p);
 // Runs one statement outside any query object (DDL, bulk work).
 void ExecuteImmediate(TIBODatabase &db, const QString &sql);
 // Recomputes the selectivity of the books' indexes. Firebird never does it

@@ -3,6 +3,7 @@
 #include "plData.h"
 #include "plIni.h"
 #include "plRestoreJob.h"
+#include "plSignals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -254,6 +255,10 @@ int ShowMsg(const QString &sCaption, const QString &sMsg, int dlgType, unsigned 
     c.defButton = iDefButton;
     c.beep = iBeep;
     c.helpCtx = iHelpCtx;
+    // The program is ending on a signal: nobody is left to answer, and every
+    // question counts as closed without a button, which acts on nothing.
+    if (PendingTerminationSignal())
+        return mrCancel;
     if (iBeep == 1)
         MessageBeep(0);
     if (g_msgHandler)
@@ -275,7 +280,7 @@ void ShowErrorBox(const QString &message)
     c.dlgType = mtError;
     c.buttons = mbOK;
     c.isError = true;
-    if (g_msgHandler)
+    if (g_msgHandler && !PendingTerminationSignal())
         g_msgHandler(c);
     else
         fprintf(stderr, "Error: %s\n", qPrintable(message));

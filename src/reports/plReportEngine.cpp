@@ -1,5 +1,7 @@
 #include "plReportEngine.h"
 
+#include "plSignals.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -454,6 +457,10 @@ TQRDocument TQuickRep::Generate(const TQRPageSink &sink)
         bodyTop = y;
     };
     auto finishPage = [&] {
+        // A signal stops a long report between pages; its outputs then
+        // discard what they had written.
+        if (PendingTerminationSignal())
+            throw std::runtime_error(TerminationMessage().toStdString());
         if (footer && runBefore(footer))
             emitBand(*footer, PageHeight() - Margin - footer->Height);
         ++doc.pageCount;

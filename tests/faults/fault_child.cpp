@@ -14,6 +14,13 @@
 //                                each step of the progress bar; with AT, it
 //                                prints "AT n" at the first step >= AT and
 //                                waits there (to be killed).
+//   fault_child edit DIR [cheque]
+//                                runs as the program does, signals included,
+//                                with the entry editor open and filled in;
+//                                with "cheque" its Save is pressed and its
+//                                "save anyway?" question stays open. Prints
+//                                "READY <the open window's text>" and waits
+//                                for a signal; exits with the program's code.
 
 #include "FaultEntry.h"
 
@@ -25,6 +32,7 @@
 #include "plMoneyEdit.h"
 #include "plMsgBox.h"
 #include "plPurselogEdit.h"
+#include "plSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +41,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
@@ -162,6 +172,55 @@ int restoreMain(const QString &archive, int stopAt)
     return 0;
 }
 
+// Fills the open entry editor; with a cheque and no reference its Save asks
+// whether to save anyway, and that question is left open.
+void fillEditor(bool cheque)
+{
+    auto *dlg = qobject_cast<TEditPurselog *>(QApplication::activeModalWidget());
+    if (!dlg) {
+        say(QStringLiteral("NO EDITOR"));
+        return;
+    }
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))->setEditText(QStringLiteral("PURCHASES"));
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxPAYMETHOD"))
+        ->setEditText(cheque ? QStringLiteral("CHEQUE") : QStringLiteral("CASH"));
+    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditPAYEE"))->setText(QStringLiteral("SIGNAL PAYEE"));
+    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDESCRIPTION"))->setText(QStringLiteral("TYPED BEFORE THE SIGNAL"));
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))->setEditText(QStringLiteral("100"));
+    dlg->findChild<TcxCurrencyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(QStringLiteral("55.00"));
+    // Said from inside the innermost loop, once its window is up.
+    QTimer::singleShot(0, [] {
+        QWidget *top = QApplication::activeModalWidget();
+        auto *box = qobject_cast<QMessageBox *>(top);
+        say(QStringLiteral("READY %1").arg(oneLine(box ? box->text() : top ? top->windowTitle() : QString())));
+    });
+    if (cheque)
+        dlg->findChild<QPushButton *>(QStringLiteral("cxButtonSAVE"))->click();
+}
+
+int editUntilSignal(bool cheque)
+{
+    // As main() does.
+    InstallTerminationSignals();
+    InstallMessageBoxHandler();
+    QuitOnTerminationSignal();
+    int code = 0;
+    {
+        Tmain w;
+        if (!w.startupCompleted()) {
+            say(QStringLiteral("NOT STARTED"));
+            return 3;
+        }
+        w.show();
+        QTimer::singleShot(0, &w, [&w, cheque] {
+            QTimer::singleShot(0, &w, [cheque] { fillEditor(cheque); }); // runs in the editor's loop
+            w.findChild<QToolButton *>(QStringLiteral("cxButtonADD"))->click();
+        });
+        code = QApplication::exec();
+    }
+    return TerminationExitCode(code);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,7 +229,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR | restore DIR ZIP [AT]\n");
+        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR | restore DIR ZIP [AT] | edit DIR [cheque]\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -189,6 +248,8 @@ int main(int argc, char **argv)
             return openMain(true);
         if (mode == QLatin1String("restore") && argc > 3)
             return restoreMain(QString::fromLocal8Bit(argv[3]), argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : -1);
+        if (mode == QLatin1String("edit"))
+            return editUntilSignal(argc > 3 && QByteArray(argv[3]) == "cheque");
     } catch (const std::exception &e) {
         say(QStringLiteral("FAILED %1").arg(oneLine(QString::fromUtf8(e.what()))));
         return 4;

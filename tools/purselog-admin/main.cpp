@@ -7,10 +7,13 @@
 #include "plCrypt.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plSignals.h"
 #include "plUserBooks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -68,6 +71,7 @@ int cmdCreate(const QStringList &args)
     const QString company = p.value(QStringLiteral("company"));
     const QString dataVersion = p.value(QStringLiteral("data-version"));
     LoadConfig(p);
+    bool madeUserBooks = false;
     if (!p.isSet(QStringLiteral("ini")) && !QFileInfo::exists(sStartDir + kIniFileName)) {
         // The user's data folder before the first start: the books that start
         // would make, with their INI.
@@ -75,16 +79,29 @@ int cmdCreate(const QStringList &args)
             throw std::runtime_error(QStringLiteral("The database %1 already exists; it is never overwritten.")
                                          .arg(sStartDir + kUserBooksFile).toStdString());
         CreateUserBooks(sStartDir, company, dataVersion);
+        madeUserBooks = true;
         LoadIniConfig();
     } else {
         CreatePurselogDatabase(BuildConnectionParams(), company, dataVersion);
     }
     const TConnectionParams params = BuildConnectionParams();
     if (p.isSet(QStringLiteral("demo"))) {
-        TIBODatabase db;
-        db.setParams(params);
-        db.Connect();
-        AddDemoData(db);
+        // The demo is part of what was asked for: without it, no books either.
+        try {
+            TIBODatabase db;
+            db.setParams(params);
+            db.Connect();
+            AddDemoData(db);
+        } catch (const std::exception &e) {
+            DropPurselogDatabase(params);
+            if (madeUserBooks) {
+                QFile::remove(sStartDir + kIniFileName);
+                QDir(sStartDir).rmdir(QStringLiteral("backups"));
+            }
+            const auto *d = dynamic_cast<const EDatabaseError *>(&e);
+            throw EDatabaseError((d ? d->message() : QString::fromUtf8(e.what()))
+                                 + QStringLiteral("\nNothing was created."));
+        }
     }
     printf("created %s\n", qPrintable(params.databaseName));
     return 0;
@@ -139,9 +156,10 @@ int cmdGenerate(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    InstallTerminationSignals();
     QCommandLineParser cmdLine;
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
-    cmdLine.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, scramble, generate, report, backup or restore"),
+    cmdLine.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, scramble, generate, report, backup, restore, import or export"),
                                   QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done = AnswerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog-admin")))
@@ -164,7 +182,7 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage();
     const QString cmd = args.takeFirst();
-    try {
+    auto runCommand = [&]() -> int {
         if (cmd == QLatin1String("report"))
             return cmdReport(args);
         if (cmd == QLatin1String("backup"))
@@ -181,10 +199,19 @@ int main(int argc, char **argv)
             return cmdScramble(args);
         if (cmd == QLatin1String("generate"))
             return cmdGenerate(args);
+        fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
+        return usage();
+    };
+    try {
+        const int code = runCommand();
+        // Work that completed before a signal could stop it stands; say so.
+        if (PendingTerminationSignal())
+            fprintf(stderr, "purselog-admin: %s came after the command had finished\n",
+                    qPrintable(TerminationSignalName(PendingTerminationSignal())));
+        return code;
     } catch (const std::exception &e) {
         fprintf(stderr, "purselog-admin: %s\n", e.what());
-        return 1;
+        // A command stopped by a signal ends with 128 + the signal, as a shell expects.
+        return TerminationExitCode(1);
     }
-    fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
-    return usage();
 }

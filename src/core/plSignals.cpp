@@ -1,0 +1,150 @@
+#include "plSignals.h"
+
+#include "plGlobals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <ibase.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Read by the handler, other threads and the client library's shutdown
+// thread: it must be lock-free to be touched from a signal handler.
+std::atomic<int> g_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> g_refusedShutdowns{0};
+int g_pipe[2] = {-1, -1}; // the handler writes a byte, the event loop reads it
+std::once_flag g_installed;
+
+void wake()
+{
+    if (g_pipe[1] < 0)
+        return;
+    const char b = 1;
+    // Non-blocking: a full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &b, 1);
+}
+
+void onSignal(int sig)
+{
+    const int saved = errno;
+    int none = 0;
+    g_signal.compare_exchange_strong(none, sig);
+    wake();
+    errno = saved;
+}
+
+// The client library runs this from its own thread before it shuts its
+// engine down on SIGINT or SIGTERM; a non-zero answer keeps the engine up.
+// The signal itself reaches our handler, which the library calls as well
+// (it keeps a handler that was there before its own).
+int onEngineShutdown(const int reason, const int, void *)
+{
+    if (reason != fb_shutrsn_signal)
+        return 0; // the program's own exit: let the engine close normally
+    g_refusedShutdowns.fetch_add(1);
+    return 1;
+}
+
+void drainPipe()
+{
+    char buf[64];
+    while (g_pipe[0] >= 0 && ::read(g_pipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+} // namespace
+
+void InstallTerminationSignals()
+{
+    std::call_once(g_installed, [] {
+        if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            g_pipe[0] = g_pipe[1] = -1;
+        // Installed before the first connection, ours is kept and called by
+        // the client library's handler; installed later, it replaces that
+        // handler. Either way the decision is ours.
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            // One that whoever started us ignores (nohup, a background job)
+            // stays ignored.
+            struct sigaction old = {};
+            if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+                continue;
+            ::sigaction(sig, &sa, nullptr);
+        }
+        ISC_STATUS_ARRAY status;
+        fb_shutdown_callback(status, onEngineShutdown, fb_shut_confirmation, nullptr);
+    });
+}
+
+int PendingTerminationSignal()
+{
+    return g_signal.load();
+}
+
+QString TerminationSignalName(int sig)
+{
+    switch (sig) {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("signal %1").arg(sig);
+    }
+}
+
+QString TerminationMessage()
+{
+    return QStringLiteral("Stopped: the program was asked to end (%1).")
+        .arg(TerminationSignalName(PendingTerminationSignal()));
+}
+
+void OnTerminationSignal(QObject *context, std::function<void(int)> fn)
+{
+    InstallTerminationSignals();
+    if (g_pipe[0] < 0)
+        return;
+    auto *n = new QSocketNotifier(qintptr(g_pipe[0]), QSocketNotifier::Read, context);
+    QObject::connect(n, &QSocketNotifier::activated, context, [fn = std::move(fn)] {
+        drainPipe();
+        if (const int sig = PendingTerminationSignal())
+            fn(sig);
+    });
+}
+
+void QuitOnTerminationSignal()
+{
+    OnTerminationSignal(QCoreApplication::instance(), [](int) { ApplicationTerminate(); });
+}
+
+int TerminationExitCode(int normalCode)
+{
+    const int sig = PendingTerminationSignal();
+    return sig ? 128 + sig : normalCode;
+}
+
+void ResetTerminationSignal()
+{
+    g_signal.store(0);
+    drainPipe();
+}
+
+int RefusedEngineShutdowns()
+{
+    return g_refusedShutdowns.load();
+}
