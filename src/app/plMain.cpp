@@ -339,7 +339,7 @@ bool Tmain::RunStartupSteps()
                 SetDateFormat();
                 break;
             case StartupStep::Login:
-                if (!TrimText(sPassword).isEmpty())
+                if (LoginRequired())
                     Logon();
                 // A refused login ends the program; nothing after it reads the books.
                 if (ApplicationTerminated())

@@ -53,6 +53,11 @@ void SetStartDirOverride(const QString &dir)
     g_startDirOverride = dir;
 }
 
+QString StartDirOverride()
+{
+    return g_startDirOverride;
+}
+
 static QString asFolder(const QString &dir)
 {
     QString d = QDir::cleanPath(QDir(dir).absolutePath());

@@ -31,6 +31,7 @@ inline constexpr QLatin1String kIniFileName("purselog.ini");
 // there (a portable folder), otherwise the user's data folder. Tests and the
 // admin tool point it elsewhere; the program itself never does.
 void SetStartDirOverride(const QString &dir);
+QString StartDirOverride();
 QString ProgramFolder();
 // The choice itself, for the program file's folder and the user's data folder
 // (with or without a trailing '/'); the result ends with '/'.

@@ -118,6 +118,11 @@ int showBox(const ShowMsgCall &c)
 }
 } // namespace
 
+int ShowMessageBox(const ShowMsgCall &c)
+{
+    return showBox(c);
+}
+
 void InstallMessageBoxHandler()
 {
     SetShowMsgHandler(showBox);

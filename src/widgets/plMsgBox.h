@@ -10,6 +10,10 @@ class QWidget;
 
 // Makes ShowMsg show a QMessageBox (the program calls this once at start-up).
 void InstallMessageBoxHandler();
+struct ShowMsgCall;
+// Shows the box for one ShowMsg call and returns its answer (the handler the
+// line above installs).
+int ShowMessageBox(const ShowMsgCall &c);
 
 struct FileDialogRequest
 {

@@ -4,18 +4,23 @@
 
 #include "plAboutForm.h"
 #include "plJournalGrid.h"
+#include "plLogin.h"
 #include "plMain.h"
+#include "plMsgBox.h"
+#include "plPassword.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QPointer>
 #include <QtTest>
 
 class TestMain : public QObject
@@ -29,8 +34,14 @@ private slots:
     void copyOldEntry();
     void emptyJournal();
     void findPanelFooter();
+    void init();
+    void cleanup();
     void closeQuestion_data();
     void closeQuestion();
+    void closeQuestionRealBox_data();
+    void closeQuestionRealBox();
+    void loginAtStartup_data();
+    void loginAtStartup();
     void reloadKeepsRowNumbers();
     void hintsGoToStatusBar();
     void aboutShowsVersions();
@@ -254,8 +265,7 @@ void TestMain::closeQuestion_data()
     QTest::addColumn<bool>("closes");
     QTest::newRow("yes") << int(mrYes) << true;
     QTest::newRow("no") << int(mrNo) << false;
-    QTest::newRow("escape answers no") << int(mrNo) << false;
-    QTest::newRow("box closed without a button") << int(mrCancel) << true;
+    QTest::newRow("no button (2)") << int(mrCancel) << true;
 }
 
 void TestMain::closeQuestion()
@@ -277,6 +287,153 @@ void TestMain::closeQuestion()
         w.findChild<QAction *>(QStringLiteral("miShutdown"))->trigger();
         QVERIFY(!w.isVisible());
     }
+}
+
+void TestMain::init()
+{
+    ResetApplicationTerminated();
+}
+
+void TestMain::cleanup()
+{
+    CloseModalsAbove();
+    if (ApplicationTerminated())
+        EndTermination();
+    SetShowMsgHandler({});
+    SetBeepHandler({});
+}
+
+void TestMain::closeQuestionRealBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("returned");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Escape answers No") << QStringLiteral("escape") << int(mrNo) << false;
+    QTest::newRow("the frame's close box answers 2") << QStringLiteral("frame") << int(mrCancel) << true;
+    QTest::newRow("Yes clicked") << QStringLiteral("yes") << int(mrYes) << true;
+    QTest::newRow("No clicked") << QStringLiteral("no") << int(mrNo) << false;
+    QTest::newRow("Enter on the focused Yes") << QStringLiteral("enter") << int(mrYes) << true;
+}
+
+void TestMain::closeQuestionRealBox()
+{
+    QFETCH(QString, how);
+    QFETCH(int, returned);
+    QFETCH(bool, closes);
+    TestBooks books;
+    // The program's own box, driven through its keys and frame; its answer
+    // is recorded on the way out of ShowMsg.
+    int got = -1;
+    SetShowMsgHandler([&got](const ShowMsgCall &c) {
+        got = ShowMessageBox(c);
+        return got;
+    });
+    Tmain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString title, text;
+    bool seen = false;
+    WhenModal([&](QWidget *m) {
+        auto *box = qobject_cast<QMessageBox *>(m);
+        if (!box) {
+            CloseModalsAbove();
+            QFAIL("the question is not a message box");
+        }
+        seen = true;
+        title = box->windowTitle();
+        text = box->text();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(target, Qt::Key_Escape);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (how == QLatin1String("frame"))
+            box->close();
+        else
+            box->button(how == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonEXIT"))->click();
+    QVERIFY(seen);
+    QCOMPARE(title, QStringLiteral("CLOSE PURSELOG"));
+    QCOMPARE(text, QStringLiteral("Close the purselog system, are you sure ?"));
+    QCOMPARE(got, returned);
+    QCOMPARE(w.isVisible(), !closes);
+    if (!closes) {
+        SetShowMsgHandler([](const ShowMsgCall &) { return int(mrYes); });
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+}
+
+void TestMain::loginAtStartup_data()
+{
+    QTest::addColumn<QString>("stored");   // the settings' password column
+    QTest::addColumn<QStringList>("typed"); // each followed by Enter
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("opened");
+    const QString hash = HashPassword(QStringLiteral("Secret 1"));
+    QTest::newRow("stored password, typed right") << hash << QStringList{QStringLiteral("Secret 1")} << true << true;
+    QTest::newRow("wrong, then right")
+        << hash << QStringList{QStringLiteral("secret 1"), QStringLiteral("Secret 1")} << true << true;
+    QTest::newRow("three refusals end the program")
+        << hash << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << true << false;
+    QTest::newRow("blank stored password: no login") << QStringLiteral("   ") << QStringList() << false << true;
+    QTest::newRow("no stored password: no login") << QString() << QStringList() << false << true;
+}
+
+void TestMain::loginAtStartup()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, typed);
+    QFETCH(bool, asked);
+    QFETCH(bool, opened);
+    TestBooks books;
+    addDays(books, 2);
+    books.exec(QStringLiteral("update settings set password = %1 where pid = 1")
+                   .arg(stored.isNull() ? QStringLiteral("null") : QLatin1Char('\'') + stored + QLatin1Char('\'')));
+    books.closeDb();
+    MsgResponder msg;
+    bool loginSeen = false;
+    WhenModal(
+        [&](QWidget *m) {
+            auto *login = qobject_cast<TLogin *>(m);
+            if (!login) {
+                CloseModalsAbove();
+                QFAIL("another window than the login came up");
+            }
+            loginSeen = true;
+            QPointer<TLogin> alive(login);
+            for (const QString &t : typed) {
+                if (!alive || !alive->isVisible())
+                    break;
+                alive->cxTextEditPASSWORD->clear();
+                QTest::keyClicks(alive->cxTextEditPASSWORD, t);
+                QTest::keyClick(alive->cxTextEditPASSWORD, Qt::Key_Return);
+            }
+            if (alive && alive->isVisible()) {
+                CloseModalsAbove();
+                QFAIL("the login is still open after the typed passwords");
+            }
+        },
+        asked ? 10000 : 200);
+    Tmain w;
+    QCOMPARE(loginSeen, asked);
+    QCOMPARE(ApplicationTerminated(), !opened);
+    QCOMPARE(w.startupCompleted(), opened);
+    if (opened) {
+        QCOMPARE(w.windowTitle(), QStringLiteral("Purselog - TEST CO"));
+        QCOMPARE(w.cxGrid->rowCount(), 2);
+        QCOMPARE(msg.messages().count(QStringLiteral("Incorrect password!")), typed.size() - 1 > 0 ? typed.size() - 1 : 0);
+        return;
+    }
+    // Refused: the journal was never read, and closing asks nothing.
+    QCOMPARE(w.cxGrid->rowCount(), 0);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Purselog"));
+    msg.clear();
+    w.show();
+    QVERIFY(!w.close() || !w.isVisible());
+    QVERIFY(!w.isVisible());
+    QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.messages().join(QLatin1Char('|'))));
 }
 
 void TestMain::reloadKeepsRowNumbers()

@@ -21,6 +21,19 @@ struct FaultEntry
     bool includesGst = false, overrideGst = false;
 };
 
+// The GST part of a GST-inclusive amount, worked out here apart from the
+// money type: the amount (in ten-thousandths) divided by 11 to the nearest
+// ten-thousandth (never a tie: 11 is odd), then to whole cents, halves away
+// from zero.
+inline Money gstOfInclusive(qint64 raw)
+{
+    const bool negative = raw < 0;
+    const qint64 a = negative ? -raw : raw;
+    const qint64 tenThousandths = (2 * a + 11) / 22;
+    const qint64 cents = (tenThousandths + 50) / 100;
+    return Money::fromRaw((negative ? -cents : cents) * 100);
+}
+
 inline QString faultFiller(qint64 seq, int length)
 {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \u00c4\u00d6\u00dc\u00c9\u00c6\u00d8\u00c5\u0416\u03a9");
@@ -57,7 +70,7 @@ inline FaultEntry faultEntry(qint64 seq)
         e.gst = Money::fromRaw(100 * (1 + seq % 997));
         e.gstText = e.gst.toString(2);
     } else {
-        e.gst = e.includesGst ? RoundCurrency(e.amount.dividedBy(11)) : Money();
+        e.gst = e.includesGst ? gstOfInclusive(e.amount.raw()) : Money();
     }
     return e;
 }

@@ -3,6 +3,7 @@
 // amount is stored exactly or refused with a message; a typed date gives a
 // date or a conversion error, never anything else.
 
+#include "FaultEntry.h"
 #include "FaultSuite.h"
 #include "TestSupport.h"
 
@@ -105,6 +106,9 @@ private slots:
     void amounts();
     void gstRate_data();
     void gstRate();
+    void gstOracle_data();
+    void gstOracle();
+    void gstDivider_data();
     void gstDivider();
     void smartDate_data();
     void smartDate();
@@ -234,7 +238,7 @@ void TestBadValue::amounts()
         QCOMPARE((gstBox ? gst : amount).toString(4), stored);
         // A calculated GST is an eleventh of what was stored, in whole cents.
         if (!gstBox)
-            QCOMPARE(gst, RoundCurrency(amount.dividedBy(11)));
+            QCOMPARE(gst, gstOfInclusive(amount.raw()));
         return;
     }
     // Refused: one message naming the problem, the dialog open, nothing written.
@@ -301,25 +305,69 @@ void TestBadValue::gstRate()
     QCOMPARE(curGST, Money::fromRaw(1100));
 }
 
+void TestBadValue::gstOracle_data()
+{
+    // Worked by hand: an eleventh to the nearest 0.0001, then to whole cents.
+    QTest::addColumn<qint64>("amount"); // ten-thousandths
+    QTest::addColumn<qint64>("gst");
+    QTest::newRow("110.00") << qint64(1100000) << qint64(100000);
+    QTest::newRow("100.00 (9.0909)") << qint64(1000000) << qint64(90900);
+    QTest::newRow("50.00 (4.5455)") << qint64(500000) << qint64(45500);
+    QTest::newRow("0.06 (0.0055)") << qint64(600) << qint64(100);
+    QTest::newRow("0.05 (0.0045)") << qint64(500) << qint64(0);
+    QTest::newRow("0.0599 (0.0054)") << qint64(599) << qint64(0);
+    QTest::newRow("0.5995 (0.0545)") << qint64(5995) << qint64(500);
+    QTest::newRow("0.0545 (0.0050 to the ten-thousandth, then a half cent)") << qint64(545) << qint64(100);
+    QTest::newRow("-0.06") << qint64(-600) << qint64(-100);
+    QTest::newRow("-50.00") << qint64(-500000) << qint64(-45500);
+    QTest::newRow("zero") << qint64(0) << qint64(0);
+}
+
+void TestBadValue::gstOracle()
+{
+    QFETCH(qint64, amount);
+    QFETCH(qint64, gst);
+    QCOMPARE(gstOfInclusive(amount).raw(), gst);
+}
+
+void TestBadValue::gstDivider_data()
+{
+    // The divider box takes whole numbers from 11 to 50 and nothing else:
+    // what it holds after each typed text, starting from 20 each time.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("value");
+    QTest::newRow("letters") << QStringLiteral("abc") << 20;
+    QTest::newRow("too big") << QStringLiteral("999") << 20;
+    // A refused key is dropped and the digits around it stay.
+    QTest::newRow("negative: the sign is dropped") << QStringLiteral("-12") << 12;
+    QTest::newRow("exponent: the letter is dropped") << QStringLiteral("1e2") << 12;
+    QTest::newRow("fraction: the point and what follows are dropped") << QStringLiteral("12.5") << 12;
+    QTest::newRow("zero") << QStringLiteral("0") << 20;
+    QTest::newRow("arabic-indic digits") << QStringLiteral("\u0661\u0662") << 20;
+    QTest::newRow("lowest") << QStringLiteral("11") << 11;
+    QTest::newRow("highest") << QStringLiteral("50") << 50;
+    QTest::newRow("in range") << QStringLiteral("33") << 33;
+    QTest::newRow("one past the highest") << QStringLiteral("51") << 20;
+    QTest::newRow("below the lowest") << QStringLiteral("10") << 20;
+}
+
 void TestBadValue::gstDivider()
 {
-    // The divider box takes whole numbers from 11 to 50 and nothing else.
+    QFETCH(QString, typed);
+    QFETCH(int, value);
     TSettings dlg;
     dlg.show();
-    for (const QString &typed : {QStringLiteral("abc"), QStringLiteral("999"), QStringLiteral("-12"), QStringLiteral("1e2"),
-                                 QStringLiteral("12.5"), QStringLiteral("0"), QStringLiteral("\u0661\u0662")}) {
-        ++figures().badInputs;
-        QSpinBox *box = dlg.cxSpinEditGSTDIV;
-        box->setValue(20);
-        box->selectAll();
-        for (QChar c : typed) {
-            QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-        dlg.cxSpinEditGSTDIV->interpretText();
-        const int v = dlg.cxSpinEditGSTDIV->value();
-        QVERIFY2(v >= 11 && v <= 50, qPrintable(QStringLiteral("'%1' gave %2").arg(typed).arg(v)));
+    ++figures().badInputs;
+    QSpinBox *box = dlg.cxSpinEditGSTDIV;
+    box->setValue(20);
+    QCOMPARE(box->value(), 20);
+    box->selectAll();
+    for (QChar c : typed) {
+        QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+    box->interpretText();
+    QCOMPARE(box->value(), value);
 }
 
 // --- dates ------------------------------------------------------------------
@@ -391,6 +439,18 @@ void TestBadValue::smartDateAtMidnightGap()
 {
     // Where a clock change skips midnight, the day still exists.
     TimeZone zone("America/Sao_Paulo"); // 4 November 2018 began at 01:00
+    // The premise: in this zone midnight of that day really is skipped (a
+    // missing zone file would leave the C library on UTC, where it is not).
+    struct tm midnight = {};
+    midnight.tm_year = 2018 - 1900;
+    midnight.tm_mon = 10;
+    midnight.tm_mday = 4;
+    midnight.tm_isdst = -1;
+    const time_t t = mktime(&midnight);
+    struct tm back = {};
+    localtime_r(&t, &back);
+    QCOMPARE(back.tm_mday, 4);
+    QCOMPARE(back.tm_hour, 1);
     const QDateTime now(QDate(2018, 11, 1), QTime(12, 0));
     bool ok = false;
     ++figures().badInputs;

@@ -8,6 +8,45 @@
 
 #include "plCrypt.h"
 
+#include <QDialog>
+#include <QLocale>
+
+bool TestSupportDetail::PinTestLocale()
+{
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    QLocale::setDefault(QLocale::c());
+    return true;
+}
+
+namespace {
+QString *const kTextGlobals[] = {&sStartDir,      &sFBData,        &sFBPath,        &sFBServer,      &sFBName,
+                                 &sFBPassw,       &sFBPort,        &sFBProtocol,    &sDataVersion,   &sExeVersion,
+                                 &sOwnersName,    &sOwnersCompany, &sOwnersAddr1,   &sOwnersAddr2,   &sOwnersSuburb,
+                                 &sOwnersState,   &sOwnersPCode,   &sOwnersPhone,   &sOwnersMobile,  &sOwnersEmail,
+                                 &sOwnersWebsite, &sOwnersABN,     &sInvoiceNum,    &sPassword};
+} // namespace
+
+GlobalsSnapshot::GlobalsSnapshot()
+    : m_startDirOverride(StartDirOverride()), m_shortDateFormat(ShortDateFormat()), m_gst(curGST), m_gstDiv(iGSTDIV),
+      m_logo(iOwnersLogo)
+{
+    for (QString *g : kTextGlobals)
+        m_texts << *g;
+}
+
+GlobalsSnapshot::~GlobalsSnapshot()
+{
+    int i = 0;
+    for (QString *g : kTextGlobals)
+        *g = m_texts.at(i++);
+    SetStartDirOverride(m_startDirOverride);
+    SetShortDateFormat(m_shortDateFormat);
+    curGST = m_gst;
+    iGSTDIV = m_gstDiv;
+    iOwnersLogo = m_logo;
+}
+
 TestBooks::TestBooks() : TestBooks(Options()) {}
 
 TestBooks::TestBooks(const Options &o) : m_opt(o)
@@ -234,6 +273,8 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs)
             timer->stop();
             timer->deleteLater();
             fn(m);
+            if (QTest::currentTestFailed())
+                CloseModalsAbove(before);
         } else if (*waited > timeoutMs) {
             timer->stop();
             timer->deleteLater();
@@ -241,6 +282,23 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs)
         }
     });
     timer->start();
+}
+
+void CloseModalsAbove(QWidget *keep)
+{
+    // A dialog's reject() may open another box (a question on leaving); a
+    // bounded number of rounds closes those too.
+    for (int round = 0; round < 20; ++round) {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || m == keep)
+            return;
+        if (auto *d = qobject_cast<QDialog *>(m))
+            d->reject();
+        else
+            m->close();
+        if (QApplication::activeModalWidget() == m)
+            m->hide();
+    }
 }
 
 void EndTermination()

@@ -17,6 +17,33 @@
 
 class QWidget;
 
+// Every test binary runs under the C locale with UTF-8, whatever the shell
+// that started it says; tests of other locales set theirs on purpose.
+namespace TestSupportDetail {
+bool PinTestLocale();
+inline const bool kLocalePinned = PinTestLocale();
+} // namespace TestSupportDetail
+
+// The settings globals as they were when it was made; put back when it goes,
+// however the test ended, so a failed check does not leave later tests on
+// throwaway books.
+class GlobalsSnapshot
+{
+public:
+    GlobalsSnapshot();
+    ~GlobalsSnapshot();
+    GlobalsSnapshot(const GlobalsSnapshot &) = delete;
+    GlobalsSnapshot &operator=(const GlobalsSnapshot &) = delete;
+
+private:
+    QStringList m_texts;
+    QString m_startDirOverride;
+    QString m_shortDateFormat;
+    Money m_gst;
+    int m_gstDiv = 0;
+    int m_logo = 0;
+};
+
 // A program folder in a temporary directory with purselog.ini pointing at a
 // freshly created embedded database (or, with a server port, a database on
 // the tests' own Firebird server). The folder becomes the program folder and
@@ -67,6 +94,7 @@ public:
     static QString serverPort();          // empty when no test server runs
 
 private:
+    GlobalsSnapshot m_globals; // first made, last gone
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_dir;
     QString m_dbPath;
@@ -106,12 +134,16 @@ public:
 };
 
 // Runs fn on the next modal window that opens (polling the event loop), e.g.
-// to drive a dialog that a command shows with exec().
+// to drive a dialog that a command shows with exec(). When a check inside fn
+// failed, every modal window it left open is closed, so the exec() that
+// showed it returns and the test ends instead of hanging.
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 // The terminate request (a refused login) stops every event loop started after
 // it until the application's own loop has run once; a test that ended the
 // program calls this so later tests get working loops again.
 void EndTermination();
+// Closes the modal windows above the given one (none: all of them), newest first.
+void CloseModalsAbove(QWidget *keep = nullptr);
 
 // Finds a child by objectName or fails the test.
 template<typename T> T *child(QWidget *w, const char *name);
