@@ -15,6 +15,19 @@ require_private() {
     exit 1
   fi
 }
+# True when process $1 itself listens on loopback port $2: another server
+# on a reused port must never pass for ours.
+listens_for() {
+  local inodes hex
+  hex=$(printf '%04X' "$2")
+  inodes=$(find "/proc/$1/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n')
+  [ -n "$inodes" ] || return 1
+  awk -v hex="$hex" -v inodes="$inodes" '
+    BEGIN { n = split(inodes, a, "\n"); for (i = 1; i <= n; i++) if (a[i] != "") ours[a[i]] = 1 }
+    NR > 1 { split($2, local, ":"); if (local[2] == hex && $4 == "0A" && ($10 in ours)) found = 1 }
+    END { exit !found }' /proc/net/tcp
+}
+
 case "$cmd" in
 start)
   if [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
@@ -43,7 +56,7 @@ start)
   setsid /usr/sbin/firebird > "$dir/server.log" 2>&1 < /dev/null &
   echo $! > "$dir/pid"
   for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    if listens_for "$(cat "$dir/pid")" "$port"; then
       echo "$port" > "$dir/port"
       echo "firebird listening on 127.0.0.1:$port"
       exit 0
@@ -63,12 +76,14 @@ resume)
   setsid /usr/sbin/firebird >> "$dir/server.log" 2>&1 < /dev/null &
   echo $! > "$dir/pid"
   for _ in $(seq 1 100); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    if listens_for "$(cat "$dir/pid")" "$port"; then
       exit 0
     fi
+    kill -0 "$(cat "$dir/pid")" 2>/dev/null || break
     sleep 0.1
   done
-  echo "the test server did not start again" >&2
+  echo "the test server did not start again on port $port (another program may hold it now)" >&2
+  tail -5 "$dir/server.log" >&2 || true
   exit 1
   ;;
 stop)

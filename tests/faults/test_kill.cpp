@@ -80,6 +80,7 @@ struct ChildRun
     QMap<qint64, int> saved; // seq -> pid, as the child reported
     QStringList other;       // anything else it said
     bool ready = false;
+    bool early = false;      // killed while it was starting
 };
 
 } // namespace
@@ -105,15 +106,17 @@ ChildRun TestKillDuringSaves::runAndKill(const QString &dir, qint64 first, QRand
         r.other << QStringLiteral("the child did not start: ") + p.errorString();
         return r;
     }
-    // Mostly a moment while it saves; now and then while it is still starting
-    // (attaching the books, reading the journal).
-    const bool early = rnd.bounded(6) == 0;
-    const int delay = early ? rnd.bounded(400) : rnd.bounded(600);
+    // Mostly a moment while it saves, counted from its first save so that a
+    // slow disk or a loaded machine does not push the kill before any save;
+    // now and then while it is still starting (attaching the books, reading
+    // the journal).
+    r.early = rnd.bounded(6) == 0;
+    const int delay = r.early ? rnd.bounded(400) : rnd.bounded(600);
     QByteArray out;
     QElapsedTimer clock;
     clock.start();
-    if (!early) {
-        while (!out.contains("READY\n") && p.state() == QProcess::Running && clock.elapsed() < 60000) {
+    if (!r.early) {
+        while (!out.contains("\nSAVED ") && p.state() == QProcess::Running && clock.elapsed() < 120000) {
             p.waitForReadyRead(50);
             out += p.readAllStandardOutput();
         }
@@ -159,12 +162,16 @@ void TestKillDuringSaves::killedWhileSaving()
 
     QMap<qint64, int> reported;
     int startedSaving = 0;
+    int waitedForSave = 0;
     for (int i = 0; i < iterations; ++i) {
         const qint64 first = qint64(i) * 1000000;
         const ChildRun c = runAndKill(books.dir(), first, rnd);
         ++figures().iterations;
         QVERIFY2(c.other.isEmpty(), qPrintable(QStringLiteral("iteration %1: %2").arg(i).arg(c.other.join(QLatin1String("; ")))));
         startedSaving += c.saved.isEmpty() ? 0 : 1;
+        waitedForSave += c.early ? 0 : 1;
+        // A child killed only after it said it saved has saved.
+        QVERIFY2(c.early || !c.saved.isEmpty(), qPrintable(QStringLiteral("iteration %1: no save reported").arg(i)));
         figures().saves += int(c.saved.size());
         for (auto it = c.saved.cbegin(); it != c.saved.cend(); ++it) {
             QVERIFY2(it.value() > 0, "a save reported no PID");
@@ -204,7 +211,7 @@ void TestKillDuringSaves::killedWhileSaving()
         QVERIFY2(errors == 0, qPrintable(QStringLiteral("after %1 kills gfix says: %2").arg(i + 1).arg(report)));
     }
     // The kills must have landed among the saves, not only before them.
-    QVERIFY2(startedSaving >= iterations / 2,
+    QVERIFY2(startedSaving >= waitedForSave && startedSaving >= iterations / 2,
              qPrintable(QStringLiteral("only %1 of %2 children got to save").arg(startedSaving).arg(iterations)));
     QString report;
     QVERIFY2(forcedWrites(books.dbPath(), &report), qPrintable(report));
