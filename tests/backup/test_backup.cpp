@@ -547,7 +547,9 @@ void TestBackup::liveBooksRestoreToCleanDatabase()
     };
     files.answers << archive;
     QVERIFY(RunRestore(side.ui()));
-    QCOMPARE(msgs.lastMessage(), QStringLiteral("%1 data files successfully restored").arg(ArchiveEntryNames(archive).size()));
+    // purselog.ini, purselog.fdb and the folder entry backups/ (the archive
+    // itself is never among its contents).
+    QCOMPARE(msgs.lastMessage(), QStringLiteral("3 data files successfully restored"));
     QCOMPARE(side.reloads, 1);
     QCOMPARE(seen, 40);
     QCOMPARE(books.count(), 40);
@@ -629,7 +631,7 @@ void TestBackup::refusedWhileAnotherProgramHasTheBooks()
     const Run r = attempt();
     QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
     const QString expected = backup ? QStringLiteral("Data files successfully saved to backup")
-                                    : QStringLiteral("%1 data files successfully restored").arg(ArchiveEntryNames(archive).size());
+                                    : QStringLiteral("2 data files successfully restored"); // the INI and the books
     QCOMPARE(r.out.trimmed(), expected);
     if (!backup) {
         QCOMPARE(books.count(), 1);

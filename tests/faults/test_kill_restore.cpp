@@ -165,7 +165,10 @@ void TestKillDuringRestores::initTestCase()
     writeFile(n + QStringLiteral("extra/deep/x.txt"), "in new folders\n");
     m_archive = m_tmp.path() + QStringLiteral("/backup.zip");
     BackupFolder(n, m_archive);
-    m_success = QStringLiteral("MSG box|RESTORE|%1 data files successfully restored").arg(ArchiveEntryNames(m_archive).size());
+    // The INI and the books, data/ with its 10 folders of 25 files, tools/
+    // and run.sh, readonly.txt, extra/, extra/deep/ and x.txt:
+    // 2 + 1 + 10 + 250 + 2 + 1 + 3 entries.
+    m_success = QStringLiteral("MSG box|RESTORE|269 data files successfully restored");
 
     m_oldFiles = filesOf(o);
     // What the restore must make of it: the backup's files over the

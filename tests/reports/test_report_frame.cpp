@@ -555,10 +555,10 @@ void TestReportFrame::gstBlankZeroInAnyFormat()
     rep.dStartDate = QDate(2024, 3, 1);
     rep.dEndDate = QDate(2024, 3, 6); // purchases only
     const QStringList texts = rep.Prepare().pages.front().texts();
-    const QString zero = CurrencyText(Money(), rep.CurrencyLocale);
+    const QString zero = QStringLiteral("0,00\u00a0€");
     // Only the four zero totals (group and grand) print a zero; zero cells are blank.
     QCOMPARE(texts.count(zero), 4);
-    QVERIFY(texts.contains(CurrencyText(Money::fromUnits(110), rep.CurrencyLocale)));
+    QVERIFY2(texts.contains(QStringLiteral("110,00\u00a0€")), qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(texts.filter(QStringLiteral("$")).isEmpty());
 }
 
