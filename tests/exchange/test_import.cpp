@@ -566,7 +566,8 @@ void TestImport::commandLineProfileAndUsage()
         {{QStringLiteral("--date-order"), QStringLiteral("dym")}, "--date-order must be dmy, mdy or ymd"},
         {{QStringLiteral("--delimiter"), QStringLiteral(";;")}, "--delimiter must be one character"},
         {{QStringLiteral("--format"), QStringLiteral("xls")}, "--format must be ofx, qif or csv"},
-        {{QStringLiteral("--colour")}, "unknown option --colour"},
+        {{QStringLiteral("--colour")}, "Unknown option 'colour'"},
+        {{QStringLiteral("--skip")}, "Missing value after '--skip'"},
     };
     for (const Bad &b : bad) {
         r = admin(QStringList{QStringLiteral("import"), file, QStringLiteral("--ini"), ini} + b.args);

@@ -103,6 +103,16 @@ void TestCommandLine::answers_data()
                                            << "--entries <N>\n--accounts <M>\n--seed <S>" << "=";
     QTest::newRow("admin scramble --help") << "purselog-admin" << QStringList{"scramble", "--help"} << 0
                                            << "scramble TEXT" << "=";
+    QTest::newRow("admin import --help")
+        << "purselog-admin" << QStringList{"import", "--help"} << 0
+        << "import FILE\n--format <ofx|qif|csv>\n--profile <NAME>\n--account <CODE>\n--method <TEXT>\n--dry-run\n"
+           "--ini <FILE>\n--delimiter <C>\n--skip <N>\n--date-col <N>\n--date-order <dmy|mdy|ymd>\n--amount-col <N>\n"
+           "--debit-col <N>\n--credit-col <N>\n--payee-col <N>\n--desc-col <N>\n--ref-col <N>"
+        << "=";
+    QTest::newRow("admin export -h") << "purselog-admin" << QStringList{"export", "-h"} << 0
+                                     << "--format <csv|xlsx>\n--out <FILE>\n--from <YYYY-MM-DD>\n--to <YYYY-MM-DD>\n"
+                                        "--type <TEXT>\n--filter <TEXT>\n--ini <FILE>"
+                                     << "=";
 
     // Mistakes: the problem and the usage on the error output, nothing done.
     // The program sees them once the toolkit has taken its own options, which
@@ -136,6 +146,16 @@ void TestCommandLine::answers_data()
                                             << QStringList{"report", "gst", "--format", "pdf", "--out", "x.pdf",
                                                            "--from", "1/2/2024"}
                                             << 2 << "=" << "--from must be a date written YYYY-MM-DD";
+    QTest::newRow("import without a file") << "purselog-admin" << QStringList{"import"} << 2 << "="
+                                           << "name one statement file\nusage: purselog-admin import FILE";
+    QTest::newRow("import of two files") << "purselog-admin" << QStringList{"import", "a.ofx", "b.ofx"} << 2 << "="
+                                         << "unexpected argument \"b.ofx\"";
+    QTest::newRow("import unknown option") << "purselog-admin" << QStringList{"import", "a.ofx", "--colour"} << 2 << "="
+                                           << "Unknown option 'colour'\n--date-col <N>";
+    QTest::newRow("export stray word") << "purselog-admin" << QStringList{"export", "journal"} << 2 << "="
+                                       << "unexpected argument \"journal\"";
+    QTest::newRow("export --out without its value") << "purselog-admin" << QStringList{"export", "--format", "csv", "--out"}
+                                                    << 2 << "=" << "Missing value after '--out'";
     QTest::newRow("generate without a count") << "purselog-admin" << QStringList{"generate", "--entries", "many"} << 2
                                               << "=" << "usage: purselog-admin";
 }

@@ -1,6 +1,7 @@
 // purselog-admin import and export: bank statements into the journal, and
 // journal entries out to CSV or XLSX.
 
+#include "adminArgs.h"
 #include "adminCommands.h"
 
 #include "plData.h"
@@ -12,52 +13,20 @@
 #include "plStatementReaders.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 #include <cstdio>
 
 namespace {
 
-struct Options
+void addOptions(QCommandLineParser &p, const QList<QCommandLineOption> &options)
 {
-    QStringList positional;
-    QHash<QString, QString> values;
-    QStringList flags;
-    QString problem;
-};
-
-Options parseOptions(const QStringList &args, const QStringList &withValue, const QStringList &flags)
-{
-    Options o;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (!a.startsWith(QLatin1String("--"))) {
-            o.positional << a;
-            continue;
-        }
-        const QString name = a.mid(2);
-        if (flags.contains(name)) {
-            o.flags << name;
-        } else if (withValue.contains(name)) {
-            if (i + 1 >= args.size()) {
-                o.problem = QStringLiteral("%1 needs a value").arg(a);
-                return o;
-            }
-            o.values.insert(name, args.at(++i));
-        } else {
-            o.problem = QStringLiteral("unknown option %1").arg(a);
-            return o;
-        }
-    }
-    return o;
+    for (const QCommandLineOption &o : options)
+        p.addOption(o);
 }
 
-void loadIni(const Options &o)
+QCommandLineOption valueOption(const char *name, const char *description, const char *valueName)
 {
-    if (o.values.contains(QStringLiteral("ini")))
-        LoadIniConfigFrom(o.values.value(QStringLiteral("ini")));
-    else
-        LoadIniConfig();
+    return QCommandLineOption(QLatin1String(name), QLatin1String(description), QLatin1String(valueName));
 }
 
 int importUsage(const QString &problem)
@@ -87,33 +56,42 @@ int cmdImport(const QStringList &args)
                                      QStringLiteral("debit-col"), QStringLiteral("credit-col"),
                                      QStringLiteral("payee-col"), QStringLiteral("desc-col"),
                                      QStringLiteral("ref-col"),   QStringLiteral("skip")};
-    QStringList withValue = {QStringLiteral("format"), QStringLiteral("profile"), QStringLiteral("account"),
-                             QStringLiteral("method"), QStringLiteral("ini"),     QStringLiteral("delimiter"),
-                             QStringLiteral("date-order")};
-    withValue += cols;
-    const Options o = parseOptions(args, withValue, {QStringLiteral("dry-run"), QStringLiteral("help")});
-    if (!o.problem.isEmpty())
-        return importUsage(o.problem);
-    if (o.flags.contains(QStringLiteral("help"))) {
-        importUsage(QStringLiteral("bank statements into the journal"));
-        return 0;
-    }
-    if (o.positional.size() != 1)
+    QCommandLineParser o;
+    addOptions(o, {valueOption("format", "The statement's format: ofx, qif or csv (by default from its content).", "ofx|qif|csv"),
+                   valueOption("profile", "A saved CSV column mapping.", "NAME"),
+                   valueOption("account", "The account code given to every entry.", "CODE"),
+                   valueOption("method", "The payment method given to every entry.", "TEXT"),
+                   QCommandLineOption(QStringLiteral("dry-run"), QStringLiteral("Checks the statement and writes nothing.")),
+                   IniOption(),
+                   valueOption("delimiter", "CSV: the column separator, one character or \"tab\".", "C"),
+                   valueOption("skip", "CSV: heading lines to skip.", "N"),
+                   valueOption("date-col", "CSV: the date column, counted from 1.", "N"),
+                   valueOption("date-order", "CSV and QIF: the order of day, month and year.", "dmy|mdy|ymd"),
+                   valueOption("amount-col", "CSV: one signed amount column.", "N"),
+                   valueOption("debit-col", "CSV: the debit column (with --credit-col).", "N"),
+                   valueOption("credit-col", "CSV: the credit column (with --debit-col).", "N"),
+                   valueOption("payee-col", "CSV: the payee column.", "N"),
+                   valueOption("desc-col", "CSV: the description column.", "N"),
+                   valueOption("ref-col", "CSV: the reference column.", "N")});
+    if (const auto done = ParseCommand(o, QStringLiteral("import FILE"), QStringLiteral("Reads a bank statement into the journal."),
+                                       args, 1))
+        return *done;
+    if (o.positionalArguments().size() != 1)
         return importUsage(QStringLiteral("name one statement file"));
-    const QString file = o.positional.first();
+    const QString file = o.positionalArguments().first();
 
     StatementReadOptions read;
-    if (o.values.contains(QStringLiteral("format"))) {
-        const QString f = o.values.value(QStringLiteral("format"));
+    if (o.isSet(QStringLiteral("format"))) {
+        const QString f = o.value(QStringLiteral("format"));
         read.format = StatementFormatFromName(f);
         if (read.format == StatementFormat::Unknown || f.compare(QLatin1String("qfx"), Qt::CaseInsensitive) == 0)
             return importUsage(QStringLiteral("--format must be ofx, qif or csv"));
     }
-    loadIni(o);
+    LoadConfig(o);
 
     CsvMapping &m = read.mapping;
-    if (o.values.contains(QStringLiteral("profile"))) {
-        const QString name = o.values.value(QStringLiteral("profile"));
+    if (o.isSet(QStringLiteral("profile"))) {
+        const QString name = o.value(QStringLiteral("profile"));
         const auto profiles = LoadImportProfiles();
         const auto it = profiles.find(name.trimmed());
         if (it == profiles.end())
@@ -121,10 +99,10 @@ int cmdImport(const QStringList &args)
         m = it->second;
     }
     for (const QString &c : cols) {
-        if (!o.values.contains(c))
+        if (!o.isSet(c))
             continue;
         bool ok = false;
-        const int v = o.values.value(c).toInt(&ok);
+        const int v = o.value(c).toInt(&ok);
         if (!ok || v < (c == QLatin1String("skip") ? 0 : 1))
             return importUsage(QStringLiteral("--%1 must be a whole number%2").arg(c, c == QLatin1String("skip") ? QString() : QStringLiteral(" from 1")));
         int *slot = c == QLatin1String("date-col")     ? &m.dateCol
@@ -142,16 +120,16 @@ int cmdImport(const QStringList &args)
         if (c == QLatin1String("debit-col") || c == QLatin1String("credit-col"))
             m.amountCol = 0;
     }
-    if (o.values.contains(QStringLiteral("delimiter"))) {
-        QString d = o.values.value(QStringLiteral("delimiter"));
+    if (o.isSet(QStringLiteral("delimiter"))) {
+        QString d = o.value(QStringLiteral("delimiter"));
         if (d == QLatin1String("tab") || d == QLatin1String("\\t"))
             d = QStringLiteral("\t");
         if (d.size() != 1)
             return importUsage(QStringLiteral("--delimiter must be one character (or \"tab\")"));
         m.delimiter = d.at(0);
     }
-    if (o.values.contains(QStringLiteral("date-order"))) {
-        const auto order = DateOrderFromName(o.values.value(QStringLiteral("date-order")));
+    if (o.isSet(QStringLiteral("date-order"))) {
+        const auto order = DateOrderFromName(o.value(QStringLiteral("date-order")));
         if (!order || *order == DateOrder::Auto)
             return importUsage(QStringLiteral("--date-order must be dmy, mdy or ymd"));
         m.dateOrder = *order;
@@ -161,9 +139,9 @@ int cmdImport(const QStringList &args)
     const Statement st = ReadStatementFile(file, read); // EImportError: caught by main
 
     ImportDefaults defaults;
-    defaults.accountCode = o.values.value(QStringLiteral("account"));
-    if (o.values.contains(QStringLiteral("method")))
-        defaults.payMethod = o.values.value(QStringLiteral("method"));
+    defaults.accountCode = o.value(QStringLiteral("account"));
+    if (o.isSet(QStringLiteral("method")))
+        defaults.payMethod = o.value(QStringLiteral("method"));
 
     TIBODatabase db;
     db.setParams(BuildConnectionParams());
@@ -181,7 +159,7 @@ int cmdImport(const QStringList &args)
             fprintf(stderr, "%s\n", RefusedLineText(l).toUtf8().constData());
     int imported = 0;
     if (refused == 0) {
-        if (o.flags.contains(QStringLiteral("dry-run")))
+        if (o.isSet(QStringLiteral("dry-run")))
             printf("would import %d (dry run: nothing written)\n", session.tickedCount());
         else
             imported = session.write();
@@ -192,35 +170,34 @@ int cmdImport(const QStringList &args)
 
 int cmdExport(const QStringList &args)
 {
-    const Options o = parseOptions(args,
-                                   {QStringLiteral("format"), QStringLiteral("out"), QStringLiteral("from"),
-                                    QStringLiteral("to"), QStringLiteral("type"), QStringLiteral("filter"),
-                                    QStringLiteral("ini")},
-                                   {});
-    if (!o.problem.isEmpty())
-        return exportUsage(o.problem);
-    if (!o.positional.isEmpty())
-        return exportUsage(QStringLiteral("unexpected %1").arg(o.positional.first()));
-    const QString format = o.values.value(QStringLiteral("format"));
+    QCommandLineParser o;
+    addOptions(o, {valueOption("format", "The file's format.", "csv|xlsx"), valueOption("out", "The file to write.", "FILE"),
+                   valueOption("from", "The first date of the entries.", "YYYY-MM-DD"),
+                   valueOption("to", "The last date of the entries.", "YYYY-MM-DD"),
+                   valueOption("type", "Only entries of this journal type.", "TEXT"),
+                   valueOption("filter", "Only entries the find panel would show for this text.", "TEXT"), IniOption()});
+    if (const auto done = ParseCommand(o, QStringLiteral("export"), QStringLiteral("Writes journal entries to CSV or XLSX."), args))
+        return *done;
+    const QString format = o.value(QStringLiteral("format"));
     if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
         return exportUsage(QStringLiteral("--format must be csv or xlsx"));
-    const QString out = o.values.value(QStringLiteral("out"));
+    const QString out = o.value(QStringLiteral("out"));
     if (out.isEmpty())
         return exportUsage(QStringLiteral("--out names the file to write"));
     JournalSelection sel;
     for (const char *name : {"from", "to"}) {
         const QString key = QLatin1String(name);
-        if (!o.values.contains(key))
+        if (!o.isSet(key))
             continue;
-        const QString v = o.values.value(key);
+        const QString v = o.value(key);
         const QDate d = QDate::fromString(v, Qt::ISODate);
         if (!d.isValid() || v.size() != 10)
             return exportUsage(QStringLiteral("--%1 must be a date written YYYY-MM-DD").arg(key));
         (key == QLatin1String("from") ? sel.from : sel.to) = d;
     }
-    sel.jrnlType = o.values.value(QStringLiteral("type"));
-    sel.filter = o.values.value(QStringLiteral("filter"));
-    loadIni(o);
+    sel.jrnlType = o.value(QStringLiteral("type"));
+    sel.filter = o.value(QStringLiteral("filter"));
+    LoadConfig(o);
 
     TIBODatabase db;
     db.setParams(BuildConnectionParams());
