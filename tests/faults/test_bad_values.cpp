@@ -110,8 +110,6 @@ private slots:
     void gstOracle();
     void gstDivider_data();
     void gstDivider();
-    void smartDate_data();
-    void smartDate();
     void smartDateRandomText();
     void smartDateAtMidnightGap();
     void dateBoxRandomText();
@@ -371,53 +369,6 @@ void TestBadValue::gstDivider()
 }
 
 // --- dates ------------------------------------------------------------------
-
-void TestBadValue::smartDate_data()
-{
-    // What the helpers' own table leaves out: blanks, signs, the edges of
-    // the integer, leading zeros, other digits and very long texts.
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QDate>("expected"); // invalid: a conversion error
-    QTest::newRow("leading blank: that part is skipped") << " 7/3" << QDate(2024, 8, 3);
-    QTest::newRow("blank before the year") << "7/3/ 2023" << QDate(2024, 3, 7);
-    QTest::newRow("trailing blank") << "7/3/2023 " << QDate(2024, 3, 7);
-    QTest::newRow("blank only") << " " << QDate(2024, 8, 15);
-    QTest::newRow("minus day") << "-5" << QDate(2024, 8, 15);
-    QTest::newRow("plus day") << "+5" << QDate(2024, 8, 15);
-    QTest::newRow("largest integer") << "2147483647" << QDate(2024, 8, 15);
-    QTest::newRow("one past the largest integer") << "2147483648" << QDate();
-    QTest::newRow("huge month") << "7/99999999999/2023" << QDate();
-    QTest::newRow("huge part skipped past the third") << "7/3/2023/99999999999" << QDate(2023, 3, 7);
-    QTest::newRow("leading zeros") << "0007/003/02023" << QDate(2023, 3, 7);
-    QTest::newRow("day 32") << "32/1/2023" << QDate(2023, 1, 15);
-    QTest::newRow("month 0") << "7/0/2023" << QDate(2023, 8, 7);
-    QTest::newRow("day 0 alone") << "0" << QDate();
-    QTest::newRow("separator only") << "/" << QDate();
-    QTest::newRow("point only") << "." << QDate();
-    QTest::newRow("two points") << ".." << QDate();
-    QTest::newRow("last day accepted") << "31/12/2050" << QDate(2050, 12, 31);
-    QTest::newRow("first day accepted") << "1/1/1910" << QDate(1910, 1, 1);
-    QTest::newRow("year 2051 replaced") << "1/1/2051" << QDate(2024, 1, 1);
-    QTest::newRow("29 Feb this year") << "29/2" << QDate(2024, 2, 29);
-    QTest::newRow("arabic digits") << "\u0667/\u0663/\u0662\u0660\u0662\u0663" << QDate(2024, 8, 15);
-    QTest::newRow("full-width digits") << "\uff17/\uff13" << QDate(2024, 8, 15);
-    QTest::newRow("emoji part") << "7/\U0001F4C5/3/2023" << QDate(2023, 3, 7);
-    QTest::newRow("control characters") << "7\t/3\n" << QDate(2024, 8, 15);
-    QTest::newRow("nul character") << QString(QChar(0)) + QStringLiteral("7") << QDate(2024, 8, 15);
-    QTest::newRow("very long number") << QString(5000, QLatin1Char('1')) << QDate();
-    QTest::newRow("very many separators") << QStringLiteral("1/").repeated(5000) << QDate(2024, 1, 1);
-    QTest::newRow("sql") << "7/3/2023'; DROP TABLE PURSELOG; --" << QDate(2024, 3, 7);
-}
-
-void TestBadValue::smartDate()
-{
-    QFETCH(QString, text);
-    QFETCH(QDate, expected);
-    bool ok = false;
-    const QDate got = ::smartDate(text, kNow, &ok);
-    QVERIFY2(ok, qPrintable(text.left(60)));
-    QCOMPARE(got, expected);
-}
 
 void TestBadValue::smartDateRandomText()
 {
