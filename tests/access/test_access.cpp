@@ -15,15 +15,6 @@
 #include <QtTest>
 
 namespace {
-// The terminate request stops every event loop started after it until the
-// application's own loop has run once; later tests need working loops.
-void endTermination()
-{
-    ResetApplicationTerminated();
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
-
 // Runs the dialog modally the way the main window does; drive() acts on it
 // while it is open.
 template<typename D> void execWith(D &dlg, const std::function<void(D &)> &drive)
@@ -84,7 +75,7 @@ void TestAccess::init()
 void TestAccess::cleanup()
 {
     if (ApplicationTerminated())
-        endTermination();
+        EndTermination();
     sPassword.clear();
 }
 

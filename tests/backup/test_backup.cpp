@@ -2,6 +2,7 @@
 // file dialogs and messages, the archive itself as other zip tools see it,
 // live books, unfriendly archives and backups that fail on the way.
 
+#include "TestFiles.h"
 #include "TestSupport.h"
 #include "plArchive.h"
 #include "plBackup.h"
@@ -32,44 +33,6 @@ QByteArray randomBytes(int n)
     for (int i = 0; i < n; ++i)
         b[i] = char(gen.generate() & 0xFF);
     return b;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Everything below a folder: names (hidden ones too), contents, permissions.
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> m;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo fi = it.fileInfo();
-        const QString rel = QDir(dir).relativeFilePath(path);
-        struct stat st;
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        const QByteArray mode = QByteArray::number(st.st_mode & 07777, 8);
-        if (fi.isSymLink())
-            m[rel] = "link:" + QFile::encodeName(fi.symLinkTarget());
-        else if (fi.isDir())
-            m[rel + QLatin1Char('/')] = "dir " + mode;
-        else if (!S_ISREG(st.st_mode))
-            m[rel] = "special " + mode; // reading a pipe would wait for a writer
-        else
-            m[rel] = mode + ' ' + readFile(path);
-    }
-    return m;
 }
 
 QStringList filesIn(const QString &dir)
@@ -121,7 +84,7 @@ void useFolder(const QString &dir)
 
 void writeIniWithoutBooks(const QString &dir)
 {
-    writeFile(dir + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+    writeTestFile(dir + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
 }
 
 // Every journal row, as text.
@@ -246,8 +209,8 @@ void fillFolder(TestBooks &books, const QString &prefix, int entries)
     }
     books.closeDb();
     books.writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n; %1\n").arg(prefix));
-    writeFile(books.dir() + QStringLiteral("sub/f.txt"), prefix.toUtf8() + " sub\n");
-    writeFile(books.dir() + QStringLiteral("zz/last.txt"), prefix.toUtf8() + " last\n");
+    writeTestFile(books.dir() + QStringLiteral("sub/f.txt"), prefix.toUtf8() + " sub\n");
+    writeTestFile(books.dir() + QStringLiteral("zz/last.txt"), prefix.toUtf8() + " last\n");
 }
 
 QStringList payees(TIBODatabase &db)
@@ -265,7 +228,7 @@ QStringList payees(TIBODatabase &db)
 // changes: they are compared by their rows.
 QMap<QString, QByteArray> filesButBooks(const QString &dir)
 {
-    auto m = snapshot(dir);
+    auto m = folderSnapshot(dir);
     m.remove(QStringLiteral("purselog.fdb"));
     return m;
 }
@@ -348,7 +311,7 @@ void TestBackup::cancelDoesNothing()
     QDir().mkpath(books.dir() + QStringLiteral("backups"));
     TData dm;
     const quint64 epoch = dm.IBODatabase.epoch();
-    const auto before = snapshot(books.dir());
+    const auto before = folderSnapshot(books.dir());
     MsgResponder msgs;
     FileResponder files; // no answer: the dialog is cancelled
     MainWindowSide side;
@@ -374,7 +337,7 @@ void TestBackup::cancelDoesNothing()
     QVERIFY(side.status.isEmpty());
     QVERIFY(side.progress.isEmpty());
     QCOMPARE(side.reloads, 0);
-    QCOMPARE(snapshot(books.dir()), before);
+    QCOMPARE(folderSnapshot(books.dir()), before);
     // The connection was not even closed and reopened.
     QVERIFY(dm.IBODatabase.Connected());
     QCOMPARE(dm.IBODatabase.epoch(), epoch);
@@ -384,14 +347,14 @@ void TestBackup::sixEntriesBackUpAndRestore()
 {
     QTemporaryDir root;
     const QString prog = root.path() + QStringLiteral("/prog");
-    writeFile(prog + QStringLiteral("/.hidden"), "hidden\n");
-    writeFile(prog + QStringLiteral("/readonly.txt"), "read only\n");
-    writeFile(prog + QStringLiteral("/data.bin"), randomBytes(300000));
-    writeFile(prog + QStringLiteral("/sub/one.txt"), "one\n");
-    writeFile(prog + QStringLiteral("/sub/two.txt"), QByteArray(100000, 'z'));
+    writeTestFile(prog + QStringLiteral("/.hidden"), "hidden\n");
+    writeTestFile(prog + QStringLiteral("/readonly.txt"), "read only\n");
+    writeTestFile(prog + QStringLiteral("/data.bin"), randomBytes(300000));
+    writeTestFile(prog + QStringLiteral("/sub/one.txt"), "one\n");
+    writeTestFile(prog + QStringLiteral("/sub/two.txt"), QByteArray(100000, 'z'));
     QFile::setPermissions(prog + QStringLiteral("/readonly.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     useFolder(prog);
-    const auto original = snapshot(prog);
+    const auto original = folderSnapshot(prog);
     const QString archive = root.path() + QStringLiteral("/saved.zip");
 
     MsgResponder msgs;
@@ -422,13 +385,13 @@ void TestBackup::sixEntriesBackUpAndRestore()
     QVERIFY(test.out.contains(QStringLiteral("No errors detected")));
     const Run info = run(QStringLiteral(ZIPINFO), {archive});
     QCOMPARE(info.out.count(QStringLiteral(" defF ")), 5);
-    QVERIFY(!readFile(archive).contains(QByteArray("PK\x06\x06", 4)));
+    QVERIFY(!readTestFile(archive).contains(QByteArray("PK\x06\x06", 4)));
 
     // Damage the folder, then restore it: a read-only file replaced, a lost
     // sub-folder made again.
-    writeFile(prog + QStringLiteral("/data.bin"), "changed");
+    writeTestFile(prog + QStringLiteral("/data.bin"), "changed");
     QFile::setPermissions(prog + QStringLiteral("/readonly.txt"), QFile::ReadOwner | QFile::WriteOwner);
-    writeFile(prog + QStringLiteral("/readonly.txt"), "changed\n");
+    writeTestFile(prog + QStringLiteral("/readonly.txt"), "changed\n");
     QFile::setPermissions(prog + QStringLiteral("/readonly.txt"), QFile::ReadOwner);
     QVERIFY(QDir(prog + QStringLiteral("/sub")).removeRecursively());
 
@@ -445,18 +408,18 @@ void TestBackup::sixEntriesBackUpAndRestore()
     QCOMPARE(side.status, QStringList({QStringLiteral("Restoring data from backup file..."), QString()}));
     QVERIFY(side.progress.contains(1000));
     QCOMPARE(side.reloads, 1);
-    QCOMPARE(snapshot(prog), original);
+    QCOMPARE(folderSnapshot(prog), original);
 }
 
 void TestBackup::restoresArchiveMadeByInfoZip()
 {
     QTemporaryDir root;
     const QString src = root.path() + QStringLiteral("/src");
-    writeFile(src + QStringLiteral("/purselog.ini"), "[FIREBIRD]\n");
-    writeFile(src + QStringLiteral("/.hidden"), "h");
-    writeFile(src + QStringLiteral("/pllogo.png"), randomBytes(50000));
-    writeFile(src + QStringLiteral("/backups/old.zip"), randomBytes(1000));
-    writeFile(src + QStringLiteral("/a/b/deep.txt"), QByteArray(200000, 'd'));
+    writeTestFile(src + QStringLiteral("/purselog.ini"), "[FIREBIRD]\n");
+    writeTestFile(src + QStringLiteral("/.hidden"), "h");
+    writeTestFile(src + QStringLiteral("/pllogo.png"), randomBytes(50000));
+    writeTestFile(src + QStringLiteral("/backups/old.zip"), randomBytes(1000));
+    writeTestFile(src + QStringLiteral("/a/b/deep.txt"), QByteArray(200000, 'd'));
     QDir().mkpath(src + QStringLiteral("/empty"));
     const QString archive = root.path() + QStringLiteral("/infozip.zip");
     const Run z = run(QStringLiteral(ZIP), {QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral(".")}, src);
@@ -465,7 +428,7 @@ void TestBackup::restoresArchiveMadeByInfoZip()
     QCOMPARE(entries, 9);
 
     const QString prog = root.path() + QStringLiteral("/prog");
-    writeFile(prog + QStringLiteral("/pllogo.png"), "older logo");
+    writeTestFile(prog + QStringLiteral("/pllogo.png"), "older logo");
     useFolder(prog);
     MsgResponder msgs;
     FileResponder files;
@@ -473,13 +436,13 @@ void TestBackup::restoresArchiveMadeByInfoZip()
     MainWindowSide side;
     QVERIFY(RunRestore(side.ui()));
     QCOMPARE(msgs.lastMessage(), QStringLiteral("%1 data files successfully restored").arg(entries));
-    QCOMPARE(snapshot(prog), snapshot(src));
+    QCOMPARE(folderSnapshot(prog), folderSnapshot(src));
 }
 
 void TestBackup::archiveNeverContainsItself()
 {
     QTemporaryDir root;
-    writeFile(root.path() + QStringLiteral("/purselog.ini"), "[FIREBIRD]\n");
+    writeTestFile(root.path() + QStringLiteral("/purselog.ini"), "[FIREBIRD]\n");
     QDir().mkpath(root.path() + QStringLiteral("/backups"));
     useFolder(root.path());
     const QString first = root.path() + QStringLiteral("/backups/purselog20240815143005.zip");
@@ -585,13 +548,13 @@ void TestBackup::refusedWhileAnotherProgramHasTheBooks()
     if (!backup) {
         BackupFolder(books.dir(), archive);
         books.addEntry(TestBooks::Entry()); // the restore would take this away
-        writeFile(books.dir() + QStringLiteral("pllogo.png"), "a logo the archive does not have");
+        writeTestFile(books.dir() + QStringLiteral("pllogo.png"), "a logo the archive does not have");
     }
     const QStringList rows = journal(books.db());
     books.closeDb(); // only the other program has them open
     // The database file is compared by its rows: attaching alone rewrites its header.
     auto files = [&] {
-        auto m = snapshot(books.dir());
+        auto m = folderSnapshot(books.dir());
         m.remove(QStringLiteral("purselog.fdb"));
         return m;
     };
@@ -673,13 +636,13 @@ void TestBackup::unfriendlyArchiveChangesNothing()
     const QString outside = root.path() + QStringLiteral("/outside");
     QDir().mkpath(outside);
     writeIniWithoutBooks(prog);
-    writeFile(prog + QStringLiteral("/new.txt.keep"), "canary");
-    writeFile(prog + QStringLiteral("/sub/keep.txt"), "canary");
+    writeTestFile(prog + QStringLiteral("/new.txt.keep"), "canary");
+    writeTestFile(prog + QStringLiteral("/sub/keep.txt"), "canary");
     const QString archive = root.path() + QStringLiteral("/unfriendly.zip");
     const Run made = run(QStringLiteral(PYTHON3), {QStringLiteral(MAKE_ZIP), kind, archive, outside});
     QVERIFY2(made.code == 0, qPrintable(made.err));
     useFolder(prog);
-    const auto before = snapshot(root.path());
+    const auto before = folderSnapshot(root.path());
 
     MsgResponder msgs;
     FileResponder files;
@@ -695,14 +658,14 @@ void TestBackup::unfriendlyArchiveChangesNothing()
     // The progress text stays; there is no success.
     QCOMPARE(side.status, QStringList({QStringLiteral("Restoring data from backup file...")}));
     QVERIFY(!side.bar.isVisible());
-    QCOMPARE(snapshot(root.path()), before);
+    QCOMPARE(folderSnapshot(root.path()), before);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/evil.txt")));
 
     // The command-line restore refuses it the same way.
     const Run r = admin({QStringLiteral("restore"), archive, QStringLiteral("--ini"), prog + QStringLiteral("/purselog.ini")});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(reason), qPrintable(r.err));
-    QCOMPARE(snapshot(root.path()), before);
+    QCOMPARE(folderSnapshot(root.path()), before);
 }
 
 void TestBackup::backupFailingHalfWayKeepsOlderArchive()
@@ -710,10 +673,10 @@ void TestBackup::backupFailingHalfWayKeepsOlderArchive()
     QTemporaryDir root;
     const QString prog = root.path() + QStringLiteral("/prog");
     const QString target = root.path() + QStringLiteral("/out");
-    writeFile(prog + QStringLiteral("/a.bin"), randomBytes(2000000));
-    writeFile(prog + QStringLiteral("/z.bin"), randomBytes(2000000));
+    writeTestFile(prog + QStringLiteral("/a.bin"), randomBytes(2000000));
+    writeTestFile(prog + QStringLiteral("/z.bin"), randomBytes(2000000));
     const QString archive = target + QStringLiteral("/purselog.zip");
-    writeFile(archive, "the older archive");
+    writeTestFile(archive, "the older archive");
     useFolder(prog);
 
     // A file that goes away while the archive is being written.
@@ -731,7 +694,7 @@ void TestBackup::backupFailingHalfWayKeepsOlderArchive()
     QCOMPARE(msgs.calls.size(), 1);
     QVERIFY2(msgs.lastMessage().startsWith(QStringLiteral("Exception: ")), qPrintable(msgs.lastMessage()));
     QCOMPARE(side.status, QStringList({QStringLiteral("Saving data to backup file...")}));
-    QCOMPARE(readFile(archive), QByteArray("the older archive"));
+    QCOMPARE(readTestFile(archive), QByteArray("the older archive"));
     QCOMPARE(filesIn(target), QStringList({QStringLiteral("purselog.zip")}));
 }
 
@@ -742,16 +705,16 @@ void TestBackup::backupOntoFullDiskKeepsOlderArchive()
     const QString prog = root.path() + QStringLiteral("/prog");
     const QString target = root.path() + QStringLiteral("/out");
     writeIniWithoutBooks(prog);
-    writeFile(prog + QStringLiteral("/big.bin"), randomBytes(4000000));
+    writeTestFile(prog + QStringLiteral("/big.bin"), randomBytes(4000000));
     const QString archive = target + QStringLiteral("/purselog.zip");
-    writeFile(archive, "the older archive");
+    writeTestFile(archive, "the older archive");
     const Run r = run(QStringLiteral("/bin/sh"),
                       {QStringLiteral("-c"), QStringLiteral("ulimit -f 1024; trap '' XFSZ; exec \"$0\" \"$@\""),
                        QStringLiteral(PURSELOG_ADMIN), QStringLiteral("backup"), QStringLiteral("--out"), archive,
                        QStringLiteral("--ini"), prog + QStringLiteral("/purselog.ini")});
     QCOMPARE(r.code, 1);
     QVERIFY2(!r.err.isEmpty(), "no message");
-    QCOMPARE(readFile(archive), QByteArray("the older archive"));
+    QCOMPARE(readTestFile(archive), QByteArray("the older archive"));
     QCOMPARE(filesIn(target), QStringList({QStringLiteral("purselog.zip")}));
 }
 
@@ -761,9 +724,9 @@ void TestBackup::backupIntoUnwritableFolderLeavesNothing()
     const QString prog = root.path() + QStringLiteral("/prog");
     const QString target = root.path() + QStringLiteral("/out");
     writeIniWithoutBooks(prog);
-    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    writeTestFile(prog + QStringLiteral("/data.txt"), "data");
     const QString archive = target + QStringLiteral("/purselog.zip");
-    writeFile(archive, "the older archive");
+    writeTestFile(archive, "the older archive");
     QStringList command;
     if (geteuid() == 0) {
         // Permissions do not stop root: write as an ordinary user instead.
@@ -782,7 +745,7 @@ void TestBackup::backupIntoUnwritableFolderLeavesNothing()
     QFile::setPermissions(target, QFile::Permissions(0x7700));
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("Cannot save the backup file")), qPrintable(r.err));
-    QCOMPARE(readFile(archive), QByteArray("the older archive"));
+    QCOMPARE(readTestFile(archive), QByteArray("the older archive"));
     QCOMPARE(filesIn(target), QStringList({QStringLiteral("purselog.zip")}));
 }
 
@@ -794,8 +757,8 @@ void TestBackup::restoresBzip2ArchiveOfAnotherTool()
     src.addAccount(QStringLiteral("100"), QStringLiteral("SALES"));
     src.addEntry(TestBooks::Entry());
     src.closeDb();
-    writeFile(src.dir() + QStringLiteral("notes.txt"), QByteArray("ledger line\n").repeated(2000));
-    writeFile(src.dir() + QStringLiteral("sub/data.bin"), randomBytes(100000));
+    writeTestFile(src.dir() + QStringLiteral("notes.txt"), QByteArray("ledger line\n").repeated(2000));
+    writeTestFile(src.dir() + QStringLiteral("sub/data.bin"), randomBytes(100000));
     QTemporaryDir root;
     const QString archive = root.path() + QStringLiteral("/bzip2.zip");
     const Run made = run(QStringLiteral(PYTHON3), {QStringLiteral(MAKE_ZIP), QStringLiteral("bzip2-folder"), archive, src.dir()});
@@ -811,7 +774,7 @@ void TestBackup::restoresBzip2ArchiveOfAnotherTool()
     MainWindowSide side;
     QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
     QCOMPARE(filesButBooks(prog), filesButBooks(src.dir()));
-    QCOMPARE(readFile(prog + QStringLiteral("/purselog.fdb")), readFile(src.dbPath()));
+    QCOMPARE(readTestFile(prog + QStringLiteral("/purselog.fdb")), readTestFile(src.dbPath()));
     // The engine makes its files writable by the group; a restore never does.
     QCOMPARE(modeOf(src.dbPath()), mode_t(0660));
     QCOMPARE(modeOf(prog + QStringLiteral("/purselog.fdb")), mode_t(0640));
@@ -838,11 +801,11 @@ void TestBackup::archiveIsTheOwnersAlone()
     QTemporaryDir root;
     const QString prog = root.path() + QStringLiteral("/prog");
     writeIniWithoutBooks(prog);
-    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    writeTestFile(prog + QStringLiteral("/data.txt"), "data");
     useFolder(prog);
     const QString archive = root.path() + QStringLiteral("/out.zip");
     if (replacing) {
-        writeFile(archive, "an older archive");
+        writeTestFile(archive, "an older archive");
         QVERIFY(::chmod(QFile::encodeName(archive).constData(), 0644) == 0);
     }
     MsgResponder msgs;
@@ -864,16 +827,16 @@ void TestBackup::workingFilesNeverBackedUp()
     QTemporaryDir root;
     const QString prog = root.path() + QStringLiteral("/prog");
     writeIniWithoutBooks(prog);
-    writeFile(prog + QStringLiteral("/a.txt"), "a");
-    writeFile(prog + QStringLiteral("/backups/old.zip"), randomBytes(1000));
+    writeTestFile(prog + QStringLiteral("/a.txt"), "a");
+    writeTestFile(prog + QStringLiteral("/backups/old.zip"), randomBytes(1000));
     // What a restore and two backups killed half-way leave behind, and the
     // partial file of a backup that is still being written (by this process).
-    writeFile(prog + QStringLiteral("/.purselog-restore-0123456789ab/new/1"), randomBytes(5000));
+    writeTestFile(prog + QStringLiteral("/.purselog-restore-0123456789ab/new/1"), randomBytes(5000));
     const QString dead = QString::number(deadPid());
-    writeFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123").arg(dead), "partial");
-    writeFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123.x1Y2z3").arg(dead), "libzip's");
+    writeTestFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123").arg(dead), "partial");
+    writeTestFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123.x1Y2z3").arg(dead), "libzip's");
     const QString live = QStringLiteral("purselog2.zip.purselog-partial-%1-QwE456").arg(QCoreApplication::applicationPid());
-    writeFile(prog + QStringLiteral("/backups/") + live, "being written");
+    writeTestFile(prog + QStringLiteral("/backups/") + live, "being written");
     useFolder(prog);
 
     const QString archive = root.path() + QStringLiteral("/out.zip");
@@ -935,14 +898,14 @@ void TestBackup::restoreRefusedWhenATargetCannotBeReplaced()
     files.answers << archive;
     QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
     QCOMPARE(payees(books.db()).size(), 7);
-    QCOMPARE(readFile(books.dir() + QStringLiteral("sub/f.txt")), QByteArray("NEW sub\n"));
+    QCOMPARE(readTestFile(books.dir() + QStringLiteral("sub/f.txt")), QByteArray("NEW sub\n"));
 }
 
 void TestBackup::failureWhileMovingPutsEverythingBack()
 {
     TestBooks newer;
     fillFolder(newer, QStringLiteral("NEW"), 7);
-    writeFile(newer.dir() + QStringLiteral("fresh/new.txt"), "a new folder");
+    writeTestFile(newer.dir() + QStringLiteral("fresh/new.txt"), "a new folder");
     QTemporaryDir out;
     const QString archive = out.path() + QStringLiteral("/newer.zip");
     BackupFolder(newer.dir(), archive);
@@ -1008,7 +971,7 @@ void TestBackup::pipesDevicesAndFoldersGiveAClearError()
     QTemporaryDir root;
     const QString prog = root.path() + QStringLiteral("/prog");
     writeIniWithoutBooks(prog);
-    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    writeTestFile(prog + QStringLiteral("/data.txt"), "data");
     auto make = [](const QString &path, const QString &kind) {
         const QByteArray p = QFile::encodeName(path);
         if (kind == QLatin1String("pipe"))
@@ -1025,7 +988,7 @@ void TestBackup::pipesDevicesAndFoldersGiveAClearError()
     else
         make(file, archive);
     useFolder(prog);
-    const auto before = snapshot(root.path());
+    const auto before = folderSnapshot(root.path());
 
     MsgResponder msgs;
     FileResponder files;
@@ -1036,7 +999,7 @@ void TestBackup::pipesDevicesAndFoldersGiveAClearError()
     QVERIFY2(msgs.lastMessage().startsWith(QStringLiteral("Exception: ")) && msgs.lastMessage().contains(expected),
              qPrintable(msgs.lastMessage()));
     QCOMPARE(side.reloads, 0);
-    QCOMPARE(snapshot(root.path()), before);
+    QCOMPARE(folderSnapshot(root.path()), before);
 }
 
 void TestBackup::folderBusyInAnotherProgram_data()
@@ -1060,14 +1023,14 @@ void TestBackup::folderBusyInAnotherProgram()
     QTemporaryDir root;
     const QString prog = root.path() + QStringLiteral("/prog");
     writeIniWithoutBooks(prog);
-    writeFile(prog + QStringLiteral("/data.txt"), "data");
+    writeTestFile(prog + QStringLiteral("/data.txt"), "data");
     const QString archive = root.path() + QStringLiteral("/out.zip");
     if (!backup) {
         BackupFolder(prog, archive);
-        writeFile(prog + QStringLiteral("/data.txt"), "changed since");
+        writeTestFile(prog + QStringLiteral("/data.txt"), "changed since");
     }
     useFolder(prog);
-    const auto before = snapshot(root.path());
+    const auto before = folderSnapshot(root.path());
     {
         const FolderLock other(prog, otherRestoring ? FolderLock::Exclusive : FolderLock::Shared);
         MsgResponder msgs;
@@ -1081,7 +1044,7 @@ void TestBackup::folderBusyInAnotherProgram()
         QCOMPARE(msgs.lastMessage(), QStringLiteral("Exception: Another program is backing up or restoring the folder %1. "
                                                     "Try again when it has finished.")
                                          .arg(QDir::toNativeSeparators(QDir::cleanPath(prog))));
-        QCOMPARE(snapshot(root.path()), before);
+        QCOMPARE(folderSnapshot(root.path()), before);
     }
     // Once the other program has finished, the same command goes through.
     MsgResponder msgs;

@@ -1,4 +1,5 @@
 #include "EntryTest.h"
+#include "TestRows.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -26,18 +27,7 @@ void EntryBooks::reopen()
 
 QStringList EntryBooks::journalRows()
 {
-    TIBOQuery q(&books.db());
-    q.setSQL(QStringLiteral("select * from purselog order by pid"));
-    q.Open();
-    QStringList rows;
-    const auto store = q.store();
-    for (int r = 0; r < store->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < store->fieldCount(); ++c)
-            cells << store->textValue(r, c);
-        rows << cells.join(QLatin1Char('|'));
-    }
-    return rows;
+    return rowTexts(books);
 }
 
 bool FocusIsOn(QWidget *c)

@@ -1,6 +1,7 @@
 // The journal entry editor driven through its controls, against real books.
 
 #include "EntryTest.h"
+#include "TestRows.h"
 
 #include "plAccountsEdit.h"
 #include "plDateEdit.h"
@@ -16,42 +17,9 @@
 
 namespace {
 
-struct Row
+StoredEntry newestRow(TestBooks &books)
 {
-    int pid = 0;
-    QString type, method, reference, payee, description, account;
-    QDate date;
-    Money amount, gst;
-    int includesGst = -1, overrideGst = -1;
-};
-
-Row readRow(TestBooks &books, const QString &where)
-{
-    TIBOQuery q(&books.db());
-    q.setSQL(QStringLiteral("select * from purselog where ") + where);
-    q.Open();
-    Row r;
-    if (q.IsEmpty())
-        return r;
-    auto s = [&q](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
-    r.pid = q.FieldByName(QStringLiteral("PID")).AsInteger();
-    r.type = s("JRNLTYPE");
-    r.method = s("PAYMETHOD");
-    r.reference = s("REFERENCE");
-    r.payee = s("PAYEE");
-    r.description = s("DESCRIPTION");
-    r.account = s("ACCOUNTCODE");
-    r.date = q.FieldByName(QStringLiteral("JRNLDATE")).AsDate();
-    r.amount = q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
-    r.gst = q.FieldByName(QStringLiteral("GST")).AsCurrency();
-    r.includesGst = q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger();
-    r.overrideGst = q.FieldByName(QStringLiteral("OVERRIDEGST")).AsInteger();
-    return r;
-}
-
-Row newestRow(TestBooks &books)
-{
-    return readRow(books, QStringLiteral("pid = (select max(pid) from purselog)"));
+    return storedEntry(books, QStringLiteral("pid = (select max(pid) from purselog)"));
 }
 
 Money money(const char *text)
@@ -231,7 +199,7 @@ void TestEntryEditor::gstFromTypedAmount()
     QCOMPARE(e.gst()->text(), gst);
     e.save();
     QCOMPARE(e.msg.calls.size(), 0);
-    const Row r = newestRow(e.b.books);
+    const StoredEntry r = newestRow(e.b.books);
     QCOMPARE(r.amount, Money::parse(amount).value.value());
     QCOMPARE(r.gst, Money::parse(gst).value.value());
     QCOMPARE(r.includesGst, includesGst ? 1 : 0);
@@ -267,7 +235,7 @@ void TestEntryEditor::gstOverride()
     QCOMPARE(e.msg.calls.size(), 0); // a save closes without the question
     QVERIFY(!e.dlg->isVisible());
     QCOMPARE(e.dlg->result(), int(QDialog::Accepted));
-    const Row r = newestRow(e.b.books);
+    const StoredEntry r = newestRow(e.b.books);
     QCOMPARE(r.type, QStringLiteral("PURCHASES"));
     QCOMPARE(r.date, QDate::currentDate());
     QCOMPARE(r.method, QStringLiteral("CASH"));
@@ -415,7 +383,7 @@ void TestEntryEditor::chequeWarning()
     QCOMPARE(e.b.books.count(), saved ? 1 : 0);
     QCOMPARE(e.dlg->isVisible(), !saved);
     if (saved) {
-        const Row r = newestRow(e.b.books);
+        const StoredEntry r = newestRow(e.b.books);
         QCOMPARE(r.method, method);
         QCOMPARE(r.reference, QString());
     } else {
@@ -662,7 +630,7 @@ void TestEntryEditor::editKeepsExactAmount()
     e.description()->setText(QStringLiteral("NEW WORDS"));
     e.save();
     QCOMPARE(e.msg.calls.size(), 0);
-    QCOMPARE(readRow(e.b.books, QStringLiteral("pid = %1").arg(pid)).amount, money("10.1234"));
+    QCOMPARE(storedEntry(e.b.books, QStringLiteral("pid = %1").arg(pid)).amount, money("10.1234"));
 }
 
 void TestEntryEditor::typedDates_data()

@@ -22,43 +22,6 @@ using namespace Faults;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-// Everything below a folder: names (hidden ones too), kinds, modes, contents.
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> m;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo fi = it.fileInfo();
-        struct stat st;
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        const QByteArray mode = QByteArray::number(st.st_mode, 8);
-        const QString rel = QDir(dir).relativeFilePath(path);
-        if (fi.isSymLink())
-            m[rel] = "link " + QFile::encodeName(fi.symLinkTarget());
-        else if (fi.isDir())
-            m[rel + QLatin1Char('/')] = "dir " + mode;
-        else
-            m[rel] = mode + ' ' + readFile(path);
-    }
-    return m;
-}
-
 // A program folder, a folder beside it, and a few backups to damage.
 struct Disk
 {
@@ -69,35 +32,35 @@ struct Disk
         outside = root + QStringLiteral("/outside");
         work = root + QStringLiteral("/archives");
         QDir().mkpath(work);
-        writeFile(outside + QStringLiteral("/canary.txt"), "outside: never touched");
+        writeTestFile(outside + QStringLiteral("/canary.txt"), "outside: never touched");
         resetProgram();
-        progBefore = snapshot(prog);
-        outsideBefore = snapshot(outside);
+        progBefore = folderSnapshot(prog);
+        outsideBefore = folderSnapshot(outside);
 
         // Backups of a folder like the program's: compressible and random
         // files, a sub-folder, an empty file, names beyond ASCII.
         const QString src = root + QStringLiteral("/source");
-        writeFile(src + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\n");
-        writeFile(src + QStringLiteral("/notes.txt"), QByteArray("ledger line\n").repeated(3000));
+        writeTestFile(src + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\n");
+        writeTestFile(src + QStringLiteral("/notes.txt"), QByteArray("ledger line\n").repeated(3000));
         QByteArray noise(40000, Qt::Uninitialized);
         QRandomGenerator gen(7);
         for (char &c : noise)
             c = char(gen.generate());
-        writeFile(src + QStringLiteral("/noise.bin"), noise);
-        writeFile(src + QStringLiteral("/empty"), QByteArray());
-        writeFile(src + QStringLiteral("/backups/old.txt"), "older");
-        writeFile(src + QStringLiteral("/sub/caf\u00e9 \u20ac.txt"), "beyond ASCII");
+        writeTestFile(src + QStringLiteral("/noise.bin"), noise);
+        writeTestFile(src + QStringLiteral("/empty"), QByteArray());
+        writeTestFile(src + QStringLiteral("/backups/old.txt"), "older");
+        writeTestFile(src + QStringLiteral("/sub/caf\u00e9 \u20ac.txt"), "beyond ASCII");
         good = work + QStringLiteral("/good.zip");
         BackupFolder(src, good);
-        goodBytes = readFile(good);
+        goodBytes = readTestFile(good);
     }
 
     void resetProgram()
     {
         QDir(prog).removeRecursively();
-        writeFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\n");
-        writeFile(prog + QStringLiteral("/notes.txt"), "canary notes");
-        writeFile(prog + QStringLiteral("/sub/keep.txt"), "canary in a sub-folder");
+        writeTestFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\n");
+        writeTestFile(prog + QStringLiteral("/notes.txt"), "canary notes");
+        writeTestFile(prog + QStringLiteral("/sub/keep.txt"), "canary in a sub-folder");
     }
 
     // Everything in the temporary root apart from the two folders and the archives.
@@ -124,7 +87,7 @@ Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QStrin
 {
     ++figures().archives;
     const QString archive = d.work + QStringLiteral("/try.zip");
-    writeFile(archive, bytes);
+    writeTestFile(archive, bytes);
     bool refused = false;
     try {
         (void)ArchiveEntryNames(archive); // the listing must survive it too
@@ -143,25 +106,25 @@ Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QStrin
         escape(what + QStringLiteral(": failed with an unexpected error: ") + QString::fromUtf8(e.what()));
         return Outcome::Escaped;
     }
-    if (snapshot(d.outside) != d.outsideBefore || !d.strays().isEmpty()) {
+    if (folderSnapshot(d.outside) != d.outsideBefore || !d.strays().isEmpty()) {
         escape(what + QStringLiteral(": wrote outside the program folder ") + d.strays().join(QLatin1Char(',')));
         return Outcome::Escaped;
     }
     if (refused) {
-        if (snapshot(d.prog) != d.progBefore) {
+        if (folderSnapshot(d.prog) != d.progBefore) {
             escape(what + QStringLiteral(": refused (") + *detail + QStringLiteral(") but the program folder changed"));
             return Outcome::Escaped;
         }
         return Outcome::Refused;
     }
     // Accepted: only files below the program folder, none left half-way.
-    for (const QString &f : snapshot(d.prog).keys())
+    for (const QString &f : folderSnapshot(d.prog).keys())
         if (f.contains(QLatin1String(".purselog-restore-")) || f.endsWith(QLatin1String(".restoring"))) {
             escape(what + QStringLiteral(": left a working file ") + f);
             return Outcome::Escaped;
         }
     d.resetProgram();
-    d.progBefore = snapshot(d.prog);
+    d.progBefore = folderSnapshot(d.prog);
     return Outcome::Restored;
 }
 
@@ -196,7 +159,7 @@ QByteArray zipOf(const QString &workDir, const QList<ZipEntry> &entries)
     }
     if (zip_close(za) != 0)
         qFatal("zip_close failed");
-    return readFile(path);
+    return readTestFile(path);
 }
 
 // The two harmless entries every hostile archive starts with, so that a
@@ -408,13 +371,13 @@ void TestHostileArchives::linksInTheProgramFolder()
     QFETCH(QByteArray, entry);
     const QString link = d->prog + QLatin1Char('/') + linkAt;
     QVERIFY(QFile::link(linkTo, link));
-    d->progBefore = snapshot(d->prog);
+    d->progBefore = folderSnapshot(d->prog);
     QList<ZipEntry> entries = harmless();
     entries.append({entry, "evil\n"});
     QString detail;
     const Outcome o = tryRestore(*d, zipOf(d->work, entries), QString::fromLatin1(QTest::currentDataTag()), &detail);
     QVERIFY(QFile::remove(link));
-    d->progBefore = snapshot(d->prog);
+    d->progBefore = folderSnapshot(d->prog);
     QCOMPARE(o, Outcome::Refused);
     QVERIFY2(detail.contains(QStringLiteral("%1 is a symbolic link").arg(QDir::toNativeSeparators(link))), qPrintable(detail));
     QVERIFY(!QFileInfo::exists(d->outside + QStringLiteral("/evil.txt")));
@@ -461,7 +424,7 @@ void TestHostileArchives::restoredModes()
         entries.append({"notes.txt", "replaced", zip_uint8_t(opsys), attr});
     }
     const QString archive = d->work + QStringLiteral("/modes.zip");
-    writeFile(archive, zipOf(d->work, entries));
+    writeTestFile(archive, zipOf(d->work, entries));
     const mode_t old = ::umask(mode_t(mask));
     try {
         RestoreFolder(archive, d->prog);
@@ -475,11 +438,11 @@ void TestHostileArchives::restoredModes()
     } else {
         QCOMPARE(modeOf(d->prog + QStringLiteral("/made.bin")), mode_t(expected));
         QCOMPARE(modeOf(d->prog + QStringLiteral("/notes.txt")), mode_t(expected));
-        QCOMPARE(readFile(d->prog + QStringLiteral("/notes.txt")), QByteArray("replaced"));
+        QCOMPARE(readTestFile(d->prog + QStringLiteral("/notes.txt")), QByteArray("replaced"));
     }
     ::chmod(QFile::encodeName(d->prog + QStringLiteral("/made")).constData(), 0700);
     d->resetProgram();
-    d->progBefore = snapshot(d->prog);
+    d->progBefore = folderSnapshot(d->prog);
 }
 
 namespace Faults {

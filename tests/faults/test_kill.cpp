@@ -5,6 +5,7 @@
 
 #include "FaultEntry.h"
 #include "FaultSuite.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -17,43 +18,8 @@ using namespace Faults;
 
 namespace {
 
-struct Stored
-{
-    int pid = 0;
-    QString type, method, reference, payee, description, account;
-    QDate date;
-    Money amount, gst;
-    int includesGst = -1, overrideGst = -1;
-};
-
-QList<Stored> journal(TestBooks &books)
-{
-    TIBOQuery q(&books.db());
-    q.setSQL(QStringLiteral("select * from purselog order by pid"));
-    q.Open();
-    QList<Stored> rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        auto s = [&q](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
-        Stored r;
-        r.pid = q.FieldByName(QStringLiteral("PID")).AsInteger();
-        r.type = s("JRNLTYPE");
-        r.method = s("PAYMETHOD");
-        r.reference = s("REFERENCE");
-        r.payee = s("PAYEE");
-        r.description = s("DESCRIPTION");
-        r.account = s("ACCOUNTCODE");
-        r.date = q.FieldByName(QStringLiteral("JRNLDATE")).AsDate();
-        r.amount = q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
-        r.gst = q.FieldByName(QStringLiteral("GST")).AsCurrency();
-        r.includesGst = q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger();
-        r.overrideGst = q.FieldByName(QStringLiteral("OVERRIDEGST")).AsInteger();
-        rows << r;
-    }
-    return rows;
-}
-
 // Empty when the row holds exactly what the child saved for its number.
-QString differences(const Stored &r, qint64 seq)
+QString differences(const StoredEntry &r, qint64 seq)
 {
     const FaultEntry e = faultEntry(seq);
     QStringList d;
@@ -180,12 +146,12 @@ void TestKillDuringSaves::killedWhileSaving()
         // Every tenth kill, and after the last, check what is on disk so far.
         if (i % 10 != 9 && i != iterations - 1)
             continue;
-        const QList<Stored> rows = journal(books);
+        const QList<StoredEntry> rows = storedEntries(books);
         books.closeDb();
         QMap<int, qint64> seqOfPid;
         QStringList damaged;
         QSet<qint64> seen;
-        for (const Stored &r : rows) {
+        for (const StoredEntry &r : rows) {
             const qint64 seq = faultSeq(r.payee);
             if (seq < 0 || seen.contains(seq)) {
                 damaged << QStringLiteral("PID %1: payee '%2'").arg(r.pid).arg(r.payee);

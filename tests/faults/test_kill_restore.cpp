@@ -7,6 +7,7 @@
 // books clean.
 
 #include "FaultSuite.h"
+#include "TestFiles.h"
 #include "TestSupport.h"
 
 #include "plArchive.h"
@@ -23,48 +24,6 @@
 using namespace Faults;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content, QFile::Permissions perms = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(content);
-    f.close();
-    if (perms)
-        f.setPermissions(perms);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-// Everything below a folder but the books: names (hidden ones too), kinds,
-// modes, contents.
-QMap<QString, QByteArray> filesOf(const QString &dir)
-{
-    QMap<QString, QByteArray> m;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(dir).relativeFilePath(path);
-        if (rel == QLatin1String("purselog.fdb"))
-            continue;
-        struct stat st;
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        const QByteArray mode = QByteArray::number(st.st_mode & 07777, 8);
-        if (S_ISLNK(st.st_mode))
-            m[rel] = "link";
-        else if (S_ISDIR(st.st_mode))
-            m[rel + QLatin1Char('/')] = "dir " + mode;
-        else
-            m[rel] = mode + ' ' + readFile(path);
-    }
-    return m;
-}
 
 // The payees of the books, in PID order.
 QStringList payees(const QString &dbFile)
@@ -143,12 +102,12 @@ void TestKillDuringRestores::initTestCase()
     const QString o = m_old->dir();
     for (int d = 0; d < 8; ++d)
         for (int f = 0; f < 25; ++f)
-            writeFile(o + QStringLiteral("data/d%1/f%2.txt").arg(d, 2, 10, QLatin1Char('0')).arg(f, 3, 10, QLatin1Char('0')),
+            writeTestFile(o + QStringLiteral("data/d%1/f%2.txt").arg(d, 2, 10, QLatin1Char('0')).arg(f, 3, 10, QLatin1Char('0')),
                       QStringLiteral("old %1 %2\n").arg(d).arg(f).toUtf8());
-    writeFile(o + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho old\n", QFile::Permissions(0x7544));
-    writeFile(o + QStringLiteral("readonly.txt"), "old, read only\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    writeFile(o + QStringLiteral("pllogo.png"), QByteArray(50000, 'L'));
-    writeFile(o + QStringLiteral("oldonly/keep.txt"), "only in the folder\n");
+    writeTestFile(o + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho old\n", QFile::Permissions(0x7544));
+    writeTestFile(o + QStringLiteral("readonly.txt"), "old, read only\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    writeTestFile(o + QStringLiteral("pllogo.png"), QByteArray(50000, 'L'));
+    writeTestFile(o + QStringLiteral("oldonly/keep.txt"), "only in the folder\n");
 
     // The backup: books of 45 other entries, the same files with other
     // contents, new folders, and no logo.
@@ -158,11 +117,11 @@ void TestKillDuringRestores::initTestCase()
     const QString n = m_new->dir();
     for (int d = 0; d < 10; ++d)
         for (int f = 0; f < 25; ++f)
-            writeFile(n + QStringLiteral("data/d%1/f%2.txt").arg(d, 2, 10, QLatin1Char('0')).arg(f, 3, 10, QLatin1Char('0')),
+            writeTestFile(n + QStringLiteral("data/d%1/f%2.txt").arg(d, 2, 10, QLatin1Char('0')).arg(f, 3, 10, QLatin1Char('0')),
                       QStringLiteral("new %1 %2\n").arg(d).arg(f).toUtf8());
-    writeFile(n + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho new\n", QFile::Permissions(0x7544));
-    writeFile(n + QStringLiteral("readonly.txt"), "new, read only\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    writeFile(n + QStringLiteral("extra/deep/x.txt"), "in new folders\n");
+    writeTestFile(n + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho new\n", QFile::Permissions(0x7544));
+    writeTestFile(n + QStringLiteral("readonly.txt"), "new, read only\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    writeTestFile(n + QStringLiteral("extra/deep/x.txt"), "in new folders\n");
     m_archive = m_tmp.path() + QStringLiteral("/backup.zip");
     BackupFolder(n, m_archive);
     // The INI and the books, data/ with its 10 folders of 25 files, tools/
@@ -170,12 +129,12 @@ void TestKillDuringRestores::initTestCase()
     // 2 + 1 + 10 + 250 + 2 + 1 + 3 entries.
     m_success = QStringLiteral("MSG box|RESTORE|269 data files successfully restored");
 
-    m_oldFiles = filesOf(o);
+    m_oldFiles = folderSnapshot(o, {QStringLiteral("purselog.fdb")});
     // What the restore must make of it: the backup's files over the
     // folder's; folders that exist keep their modes, files not in the backup
     // stay.
     m_newFiles = m_oldFiles;
-    const QMap<QString, QByteArray> fromBackup = filesOf(n);
+    const QMap<QString, QByteArray> fromBackup = folderSnapshot(n, {QStringLiteral("purselog.fdb")});
     for (auto it = fromBackup.cbegin(); it != fromBackup.cend(); ++it)
         if (!it.key().endsWith(QLatin1Char('/')) || !m_newFiles.contains(it.key()))
             m_newFiles.insert(it.key(), it.value());
@@ -264,7 +223,7 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
         if (r.code != 0 || !r.out.startsWith(QLatin1String("STARTED 1 ")) || r.out.contains(QLatin1String("MSG ")))
             return QStringLiteral("the program did not start cleanly: ") + r.out + r.err;
     }
-    const QMap<QString, QByteArray> files = filesOf(m_prog);
+    const QMap<QString, QByteArray> files = folderSnapshot(m_prog, {QStringLiteral("purselog.fdb")});
     for (const QString &f : files.keys())
         if (f.contains(QLatin1String(".purselog-")))
             return QStringLiteral("a working file is left: ") + f;
@@ -394,7 +353,7 @@ void layOut(const QString &dir, const QStringList &layout)
         if (item.startsWith(QLatin1String("dir:")))
             QDir().mkpath(dir + QLatin1Char('/') + item.mid(4));
         else
-            writeFile(dir + QLatin1Char('/') + item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1).toUtf8());
+            writeTestFile(dir + QLatin1Char('/') + item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1).toUtf8());
     }
 }
 
@@ -407,7 +366,7 @@ QStringList layoutOf(const QString &dir)
         const QString rel = QDir(dir).relativeFilePath(path);
         if (rel == QLatin1String("purselog.ini"))
             continue;
-        out << (it.fileInfo().isDir() ? QStringLiteral("dir:") + rel : rel + QLatin1Char('=') + QString::fromUtf8(readFile(path)));
+        out << (it.fileInfo().isDir() ? QStringLiteral("dir:") + rel : rel + QLatin1Char('=') + QString::fromUtf8(readTestFile(path)));
     }
     out.sort();
     return out;
@@ -423,7 +382,7 @@ void TestKillDuringRestores::recoveryAtEachStage()
     QTemporaryDir tmp;
     const QString prog = tmp.path() + QStringLiteral("/prog");
     const QString w = prog + QStringLiteral("/.purselog-restore-00000000abcd");
-    writeFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\n");
+    writeTestFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\n");
     QDir().mkpath(w + QStringLiteral("/new"));
     QDir().mkpath(w + QStringLiteral("/old"));
     layOut(prog, layout);
@@ -431,7 +390,7 @@ void TestKillDuringRestores::recoveryAtEachStage()
         QByteArray record = "purselog-restore 1\nstage " + stage.toUtf8() + "\nwork .\n";
         if (stage == QLatin1String("moving"))
             record += "dir 755 fresh\nfile 0 0 1 a.txt\nfile 2 0 0 fresh%2Fn.txt\n";
-        writeFile(w + QStringLiteral("/journal"), record + "end\n");
+        writeTestFile(w + QStringLiteral("/journal"), record + "end\n");
     }
     expected.sort();
     // The next start of the admin tool or the program reads the INI first.
@@ -459,11 +418,11 @@ void TestKillDuringRestores::unreadableRecordChangesNothing()
     QTemporaryDir tmp;
     const QString prog = tmp.path() + QStringLiteral("/prog");
     const QString w = prog + QStringLiteral("/.purselog-restore-00000000abcd");
-    writeFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\n");
-    writeFile(prog + QStringLiteral("/a.txt"), "new");
-    writeFile(w + QStringLiteral("/old/0"), "old");
-    writeFile(w + QStringLiteral("/journal"), record);
-    writeFile(tmp.path() + QStringLiteral("/outside/x.txt"), "outside");
+    writeTestFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\n");
+    writeTestFile(prog + QStringLiteral("/a.txt"), "new");
+    writeTestFile(w + QStringLiteral("/old/0"), "old");
+    writeTestFile(w + QStringLiteral("/journal"), record);
+    writeTestFile(tmp.path() + QStringLiteral("/outside/x.txt"), "outside");
     const QStringList before = layoutOf(tmp.path());
     try {
         RecoverInterruptedRestore(prog);
