@@ -150,16 +150,6 @@ QString settingsGlobals()
         .join(QLatin1Char('|'));
 }
 
-// The terminate request of a refused login stops the next event loops until
-// the application's own loop has run once.
-void endTermination()
-{
-    if (!ApplicationTerminated())
-        return;
-    ResetApplicationTerminated();
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
 
 } // namespace
 
@@ -631,7 +621,8 @@ void TestBadText::loginWithJunk()
     QCOMPARE(msg.messages().last(), QStringLiteral("3 incorrect attempts! - Aborting login."));
     QCOMPARE(b->books.scalar(QStringLiteral("select password from settings where pid = 1")), stored);
     dlg.hide();
-    endTermination();
+    if (ApplicationTerminated())
+        EndTermination();
     sPassword.clear();
 }
 
