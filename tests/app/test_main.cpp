@@ -6,10 +6,14 @@
 #include "plJournalGrid.h"
 #include "plLogin.h"
 #include "plMain.h"
+#include "plMoneyEdit.h"
 #include "plMsgBox.h"
 #include "plPassword.h"
+#include "plPurselogEdit.h"
+#include "plReportPreview.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +25,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPointer>
+#include <QTableView>
 #include <QtTest>
 
 class TestMain : public QObject
@@ -46,6 +51,11 @@ private slots:
     void hintsGoToStatusBar();
     void aboutShowsVersions();
     void sortByHeader();
+    void sortByDateAndAmount_data();
+    void sortByDateAndAmount();
+    void printAfterSortAndFilter();
+    void doubleClickEditsThatRow();
+    void editOnEmptyJournalAddsNew();
     void incrementalSearchAndNavigator();
     void restoreShowsRestoredBooks();
 
@@ -519,6 +529,168 @@ void TestMain::sortByHeader()
     QCOMPARE(focusedPayee(w), QStringLiteral("CHARLIE"));
     click(w, "cxButtonNEXT");
     QCOMPARE(focusedPayee(w), QStringLiteral("BRAVO"));
+}
+
+void TestMain::sortByDateAndAmount_data()
+{
+    // Dates and amounts sort by value, not by the text the grid shows
+    // ("10/12/2023" before "2/1/2024"; "9.00" before "25.50" before "100.00").
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("ascending"); // payees, top to bottom
+    QTest::newRow("date") << 3 << QStringList{QStringLiteral("DEC"), QStringLiteral("JAN"), QStringLiteral("FEB")};
+    QTest::newRow("amount") << 8 << QStringList{QStringLiteral("FEB"), QStringLiteral("DEC"), QStringLiteral("JAN")};
+}
+
+void TestMain::sortByDateAndAmount()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, ascending);
+    TestBooks books;
+    const struct
+    {
+        const char *payee;
+        QDate date;
+        const char *amount;
+    } rows[] = {{"JAN", QDate(2024, 1, 2), "100.00"}, {"DEC", QDate(2023, 12, 10), "25.50"}, {"FEB", QDate(2024, 2, 9), "9.00"}};
+    for (const auto &r : rows) {
+        TestBooks::Entry e;
+        e.payee = QLatin1String(r.payee);
+        e.date = r.date;
+        e.amount = QLatin1String(r.amount);
+        books.addEntry(e);
+    }
+    MsgResponder msg;
+    Tmain w;
+    auto shownPayees = [&w] {
+        QStringList l;
+        for (int r = 0; r < w.cxGrid->view()->model()->rowCount(); ++r)
+            l << w.cxGrid->view()->model()->index(r, 4).data().toString();
+        return l;
+    };
+    w.cxGrid->view()->horizontalHeader()->sectionClicked(column);
+    QCOMPARE(shownPayees(), ascending);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    w.cxGrid->view()->horizontalHeader()->sectionClicked(column);
+    QCOMPARE(shownPayees(), descending);
+    click(w, "cxButtonFIRST");
+    QCOMPARE(focusedPayee(w), descending.first());
+}
+
+void TestMain::printAfterSortAndFilter()
+{
+    // Print lists what the grid shows: only the found rows, in the grid's
+    // order, with their totals.
+    TestBooks books;
+    const struct
+    {
+        const char *payee;
+        const char *amount;
+        const char *gst;
+    } rows[] = {{"OFFICEWORKS ALPHA", "33.00", "3.00"},
+                {"TELSTRA", "55.00", "5.00"},
+                {"OFFICEWORKS BRAVO", "11.00", "1.00"},
+                {"OFFICEWORKS CHARLIE", "22.00", "2.00"}};
+    for (const auto &r : rows) {
+        TestBooks::Entry e;
+        e.date = QDate(2024, 3, 5);
+        e.payee = QLatin1String(r.payee);
+        e.amount = QLatin1String(r.amount);
+        e.gst = QLatin1String(r.gst);
+        books.addEntry(e);
+    }
+    MsgResponder msg;
+    Tmain w;
+    QTest::keyClicks(w.cxGrid->findEdit(), QStringLiteral("officeworks"));
+    QTest::keyClick(w.cxGrid->findEdit(), Qt::Key_Return);
+    QCOMPARE(w.cxGrid->rowCount(), 3);
+    w.cxGrid->view()->horizontalHeader()->sectionClicked(8); // amount, smallest first
+    int shown = 0;
+    QStringList texts;
+    TQRPreview::setShowHook([&](TQRPreview &p) {
+        ++shown;
+        for (const auto &page : p.document().pages)
+            texts += page.texts();
+    });
+    click(w, "cxButtonPRINT");
+    TQRPreview::setShowHook({});
+    QCOMPARE(shown, 1);
+    QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.messages().join(QLatin1Char('|'))));
+    const QString all = texts.join(QLatin1Char('\n'));
+    QVERIFY2(!all.contains(QStringLiteral("TELSTRA")), qPrintable(all));
+    const qsizetype bravo = all.indexOf(QStringLiteral("OFFICEWORKS BRAVO"));
+    const qsizetype charlie = all.indexOf(QStringLiteral("OFFICEWORKS CHARLIE"));
+    const qsizetype alpha = all.indexOf(QStringLiteral("OFFICEWORKS ALPHA"));
+    QVERIFY2(bravo >= 0 && bravo < charlie && charlie < alpha, qPrintable(all));
+    // 11 + 22 + 33 and 1 + 2 + 3; the unfound 55.00 is in no total.
+    QVERIFY2(all.contains(QStringLiteral("66.00")), qPrintable(all));
+    QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                         [](const QString &t) {
+                             return t.trimmed().endsWith(QLatin1String("6.00")) && !t.trimmed().endsWith(QLatin1String("66.00"));
+                         }),
+             qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("121.00")) && !all.contains(QStringLiteral("55.00")), qPrintable(all));
+}
+
+void TestMain::doubleClickEditsThatRow()
+{
+    TestBooks books;
+    addDays(books, 3); // shown newest first: P2, P1, P0
+    MsgResponder msg;
+    Tmain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString title, payee;
+    int pid = -1;
+    WhenModal([&](QWidget *m) {
+        auto *dlg = qobject_cast<TEditPurselog *>(m);
+        if (!dlg) {
+            CloseModalsAbove();
+            QFAIL("the entry editor did not open");
+        }
+        title = dlg->windowTitle();
+        payee = dlg->cxTextEditPAYEE->text();
+        pid = dlg->iPid;
+        dlg->cxButtonCANCEL->click();
+    });
+    QTableView *view = w.cxGrid->view();
+    const QRect cell = view->visualRect(view->model()->index(1, 4));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(title, QStringLiteral("Edit Purselog Item"));
+    QCOMPARE(payee, QStringLiteral("P1"));
+    QCOMPARE(pid, books.scalar(QStringLiteral("select pid from purselog where payee = 'P1'")).toInt());
+    QCOMPARE(books.count(), 3);
+}
+
+void TestMain::editOnEmptyJournalAddsNew()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
+    MsgResponder msg;
+    Tmain w;
+    QCOMPARE(w.cxGrid->rowCount(), 0);
+    QString title;
+    int pid = -1;
+    WhenModal([&](QWidget *m) {
+        auto *dlg = qobject_cast<TEditPurselog *>(m);
+        if (!dlg) {
+            CloseModalsAbove();
+            QFAIL("the entry editor did not open");
+        }
+        title = dlg->windowTitle();
+        pid = dlg->iPid;
+        dlg->cxTextEditPAYEE->setText(QStringLiteral("FIRST EVER"));
+        dlg->cxTextEditDESCRIPTION->setText(QStringLiteral("D"));
+        dlg->cxComboBoxACCOUNTCODE->setEditText(QStringLiteral("100"));
+        dlg->cxCurrencyEditAMOUNT->setText(QStringLiteral("11.00"));
+        dlg->cxButtonSAVE->click();
+    });
+    click(w, "cxButtonEDIT");
+    QCOMPARE(title, QStringLiteral("Add a new Purselog Item"));
+    QCOMPARE(pid, 0);
+    QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.messages().join(QLatin1Char('|'))));
+    QCOMPARE(books.count(QStringLiteral("payee = 'FIRST EVER'")), 1);
+    QCOMPARE(w.cxGrid->rowCount(), 1);
 }
 
 void TestMain::incrementalSearchAndNavigator()
