@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestReportFrame : public QObject
@@ -40,6 +43,8 @@ private slots:
     void runWithoutOptions();
     void previewPagesZoomAndFiles();
     void printsThroughAPrinter();
+    void previewSaveToUnwritablePath_data();
+    void previewSaveToUnwritablePath();
     void generationFailureShowsError();
     void shadingGoesOnTotalsRestart();
     void ownerBlockAndLogo_data();
@@ -370,6 +375,60 @@ void TestReportFrame::previewPagesZoomAndFiles()
     QFile h(html);
     QVERIFY(h.open(QIODevice::ReadOnly));
     QVERIFY(h.readAll().contains("$660.00"));
+}
+
+void TestReportFrame::previewSaveToUnwritablePath_data()
+{
+    // Paths no user can write, root included (the tests may run as root,
+    // for whom a read-only folder is no obstacle).
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("path"); // below the test folder
+    QTest::newRow("PDF into a missing folder") << "actSavePDF" << "missing/report.pdf";
+    QTest::newRow("PDF below a file") << "actSavePDF" << "plain.txt/report.pdf";
+    QTest::newRow("PDF onto a folder") << "actSavePDF" << "folder.pdf";
+    QTest::newRow("HTML into a missing folder") << "actExportHTML" << "missing/report.html";
+    QTest::newRow("HTML onto a folder") << "actExportHTML" << "folder.html";
+}
+
+void TestReportFrame::previewSaveToUnwritablePath()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, path);
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + QLatin1Char('/');
+    QFile plain(root + QStringLiteral("plain.txt"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("untouched");
+    plain.close();
+    QVERIFY(QDir().mkdir(root + QStringLiteral("folder.pdf")));
+    QVERIFY(QDir().mkdir(root + QStringLiteral("folder.html")));
+    const QString target = root + path;
+
+    TQRAccountsList rep;
+    MsgResponder msg;
+    bool ran = false;
+    bool stillOpen = false;
+    TQRPreview::setShowHook([&](TQRPreview &p) {
+        ran = true;
+        FileResponder files;
+        files.answers << target;
+        child<QAction>(&p, action.toLatin1().constData())->trigger();
+        stillOpen = p.isVisible();
+    });
+    rep.Preview();
+    QVERIFY(ran);
+    QVERIFY(stillOpen);
+    QCOMPARE(msg.errorCount(), 1);
+    QVERIFY2(msg.lastMessage().contains(QStringLiteral("Cannot write the file ") + target), qPrintable(msg.lastMessage()));
+    // Nothing was made, and what was there is as it was.
+    QVERIFY(!QFileInfo(target).isFile());
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QCOMPARE(plain.readAll(), QByteArray("untouched"));
+    QVERIFY(QFileInfo(root + QStringLiteral("folder.pdf")).isDir());
+    QCOMPARE(QDir(root + QStringLiteral("folder.pdf")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{QStringLiteral("folder.html"), QStringLiteral("folder.pdf"), QStringLiteral("plain.txt")}));
 }
 
 void TestReportFrame::printsThroughAPrinter()
