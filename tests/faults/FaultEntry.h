@@ -5,6 +5,7 @@
 
 #include "plGlobals.h"
 #include "plMoney.h"
+#include "TestOracles.h"
 
 #include <QDate>
 #include <QString>
@@ -20,19 +21,6 @@ struct FaultEntry
     Money amount, gst;           // as they must be stored
     bool includesGst = false, overrideGst = false;
 };
-
-// The GST part of a GST-inclusive amount, worked out here apart from the
-// money type: the amount (in ten-thousandths) divided by 11 to the nearest
-// ten-thousandth (never a tie: 11 is odd), then to whole cents, halves away
-// from zero.
-inline Money gstOfInclusive(qint64 raw)
-{
-    const bool negative = raw < 0;
-    const qint64 a = negative ? -raw : raw;
-    const qint64 tenThousandths = (2 * a + 11) / 22;
-    const qint64 cents = (tenThousandths + 50) / 100;
-    return Money::fromRaw((negative ? -cents : cents) * 100);
-}
 
 inline QString faultFiller(qint64 seq, int length)
 {

@@ -2,8 +2,15 @@
 // or books, mistakes answered with the usage, and the admin tool's commands
 // each with its own options.
 
+#include "TestOracles.h"
+#include "TestSupport.h"
+
+#include "plCrypt.h"
+
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +66,7 @@ private slots:
     void answers_data();
     void answers();
     void scrambleTakesADashedText();
+    void adminCommandsOnBooks();
 
 private:
     QTemporaryDir m_home;
@@ -198,6 +206,94 @@ void TestCommandLine::scrambleTakesADashedText()
     QVERIFY(!dashed.out.trimmed().isEmpty());
     QCOMPARE(dashed.out, separated.out);
     QVERIFY(dashed.out != plain.out);
+}
+
+void TestCommandLine::adminCommandsOnBooks()
+{
+    // create --demo, generate, report and scramble on real books of their own.
+    GlobalsSnapshot keep;
+    QTemporaryDir dir;
+    const QString ini = dir.path() + QStringLiteral("/purselog.ini");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[FIREBIRD]\nFBPath=./\nFBData=books.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+    }
+    const QString admin = QStringLiteral(PURSELOG_ADMIN);
+    const QDate before = QDate::currentDate();
+    Run r = run(admin, {QStringLiteral("create"), QStringLiteral("--ini"), ini, QStringLiteral("--company"),
+                        QStringLiteral("HARBOUR TEST CO"), QStringLiteral("--demo")},
+                m_home.path());
+    const QDate after = QDate::currentDate();
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    LoadIniConfigFrom(ini);
+    auto scalar = [](const QString &sql) {
+        TIBODatabase db;
+        db.setParams(BuildConnectionParams());
+        TIBOQuery q(&db);
+        q.setSQL(sql);
+        q.Open();
+        return q.IsEmpty() ? QString() : q.store()->textValue(0, 0);
+    };
+    QCOMPARE(scalar(QStringLiteral("select company || '|' || name || '|' || state from settings where pid = 1")),
+             QStringLiteral("HARBOUR TEST CO|SAM CITIZEN|NSW"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from accounts")), QStringLiteral("13"));
+    const int demo = scalar(QStringLiteral("select count(*) from purselog")).toInt();
+    // A year of weekdays up to the day it ran: some entries on most of them.
+    QVERIFY2(demo > 50 && demo < 2 * 261, qPrintable(QString::number(demo)));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from purselog where extract(weekday from jrnldate) in (0, 6)")),
+             QStringLiteral("0"));
+    const QDate last = QDate::fromString(scalar(QStringLiteral("select max(jrnldate) from purselog")), Qt::ISODate);
+    const QDate first = QDate::fromString(scalar(QStringLiteral("select min(jrnldate) from purselog")), Qt::ISODate);
+    QVERIFY2(last <= after && first >= before.addDays(-364), qPrintable(first.toString() + last.toString()));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from purselog p where not exists "
+                                   "(select 1 from accounts a where a.accountcode = p.accountcode)")),
+             QStringLiteral("0"));
+    // Every calculated GST is the worked-out eleventh.
+    {
+        TIBODatabase db;
+        db.setParams(BuildConnectionParams());
+        TIBOQuery q(&db);
+        q.setSQL(QStringLiteral("select amount, gst, includesgst from purselog"));
+        q.Open();
+        int checked = 0;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const Money amount = q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
+            const Money gst = q.FieldByName(QStringLiteral("GST")).AsCurrency();
+            const Money want = q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger() ? gstOfInclusive(amount.raw()) : Money();
+            QCOMPARE(gst.toString(4), want.toString(4));
+            ++checked;
+        }
+        QCOMPARE(checked, demo);
+    }
+
+    r = run(admin, {QStringLiteral("generate"), QStringLiteral("--entries"), QStringLiteral("25"), QStringLiteral("--accounts"),
+                    QStringLiteral("15"), QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ini"), ini},
+            m_home.path());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from purselog")).toInt(), demo + 25);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from accounts")), QStringLiteral("15"));
+
+    const QString pdf = dir.path() + QStringLiteral("/accounts.pdf");
+    r = run(admin, {QStringLiteral("report"), QStringLiteral("account-list"), QStringLiteral("--format"), QStringLiteral("pdf"),
+                    QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini},
+            m_home.path());
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString listed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char *line : {"INCOME - CONSULTING SERVICES", "TRAVEL & ACCOMMODATION", "HARBOUR TEST CO"})
+        QVERIFY2(listed.contains(QLatin1String(line)), qPrintable(QLatin1String(line) + QStringLiteral(" not in:\n") + listed));
+
+    // The scrambled form an INI's FBPassw holds, worked out by hand from the map.
+    r = run(admin, {QStringLiteral("scramble"), QStringLiteral("secret")}, m_home.path());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("N%aV%o\n"));
+    QCOMPARE(KRVDecrypt(r.out.trimmed()), QStringLiteral("secret"));
+    // Nothing was made in the home of the runs.
+    QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
