@@ -4,6 +4,8 @@
 // while the archive is written or read, so a live database file is never
 // copied or replaced, and reopen them afterwards.
 
+#include "plGlobals.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -30,4 +32,4 @@ bool RunBackup(const TBackupUi &ui);
 bool RunRestore(const TBackupUi &ui);
 
 // "purselog" + yyyyMMddhhmmss + ".zip"
-QString DefaultBackupName(const QDateTime &now = QDateTime::currentDateTime());
+QString DefaultBackupName(const QDateTime &now = ProgramNow());

@@ -597,7 +597,7 @@ void Tmain::CopyPurselogItem()
             return shown && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsInteger() : 0;
         };
         IB_DSQL->ParamByName(QStringLiteral("JRNLTYPE")).setAsString(text("JRNLTYPE"));
-        IB_DSQL->ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(QDateTime::currentDateTime());
+        IB_DSQL->ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(ProgramNow());
         IB_DSQL->ParamByName(QStringLiteral("PAYMETHOD")).setAsString(text("PAYMETHOD"));
         IB_DSQL->ParamByName(QStringLiteral("REFERENCE")).setAsString(text("REFERENCE"));
         IB_DSQL->ParamByName(QStringLiteral("PAYEE")).setAsString(text("PAYEE"));

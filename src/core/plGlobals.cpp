@@ -58,6 +58,23 @@ QString StartDirOverride()
     return g_startDirOverride;
 }
 
+static QDateTime g_fixedNow;
+
+QDateTime ProgramNow()
+{
+    return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime();
+}
+
+QDate ProgramToday()
+{
+    return ProgramNow().date();
+}
+
+void SetProgramClock(const QDateTime &fixed)
+{
+    g_fixedNow = fixed;
+}
+
 static QString asFolder(const QString &dir)
 {
     QString d = QDir::cleanPath(QDir(dir).absolutePath());
@@ -333,7 +350,7 @@ qint32 toInt32(const QString &part, const QString &text)
 
 bool SmartDate(const QString &text, QDateTime &out)
 {
-    return SmartDate(text, out, QDateTime::currentDateTime());
+    return SmartDate(text, out, ProgramNow());
 }
 
 bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)

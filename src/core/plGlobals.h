@@ -32,6 +32,13 @@ inline constexpr QLatin1String kIniFileName("purselog.ini");
 // admin tool point it elsewhere; the program itself never does.
 void SetStartDirOverride(const QString &dir);
 QString StartDirOverride();
+
+// The program's clock: the date and time every default and "today" comes
+// from. Tests fix it (an invalid value gives the real clock back) so that
+// nothing they check moves at midnight or at a month's end.
+QDateTime ProgramNow();
+QDate ProgramToday();
+void SetProgramClock(const QDateTime &fixed);
 QString ProgramFolder();
 // The choice itself, for the program file's folder and the user's data folder
 // (with or without a trailing '/'); the result ends with '/'.

@@ -221,7 +221,7 @@ void TEditPurselog::FormActivate()
         setWindowTitle(QStringLiteral("Add a new Purselog Item"));
         cxTextEditPID->setText(QStringLiteral("NEW"));
         cxComboBoxJRNLTYPE->setCurrentIndex(0);
-        cxDateEditJRNLDATE->setDate(QDate::currentDate());
+        cxDateEditJRNLDATE->setDate(ProgramToday());
         cxComboBoxPAYMETHOD->setCurrentIndex(0);
         cxTextEditPAYEE->clear();
         cxTextEditDESCRIPTION->clear();

@@ -21,7 +21,7 @@
 
 void CurrentMonthPeriod(QDate &start, QDate &end)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = ProgramToday();
     start = QDate(today.year(), today.month(), 1);
     end = QDate(today.year(), today.month(), today.daysInMonth());
 }

@@ -4,6 +4,8 @@
 
 #include "plGridViewSource.h"
 
+#include "plGlobals.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,7 @@ void RunPurselogByAccountReport();
 void RunGSTSummaryReport();
 // Reports > BAS Worksheet (asks for the period first; `today` decides the
 // quarter it proposes).
-void RunBasWorksheetReport(const QDate &today = QDate::currentDate());
+void RunBasWorksheetReport(const QDate &today = ProgramToday());
 // The accounts window's "Print ALL" (asks for the journal type and period first).
 void RunAccountSummaryReport();
 // The main window's Print: the grid's rows in the grid's order.

@@ -4,6 +4,8 @@
 // that has ended and refuses a period without both dates or with its start
 // after its end.
 
+#include "plGlobals.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -17,7 +19,7 @@ class BasPeriodDialog : public QDialog
     Q_OBJECT
 public:
     // `today` decides the proposed quarter and the financial years offered.
-    explicit BasPeriodDialog(const QDate &today = QDate::currentDate(), QWidget *parent = nullptr);
+    explicit BasPeriodDialog(const QDate &today = ProgramToday(), QWidget *parent = nullptr);
 
     // The period chosen; valid once the dialog was accepted.
     QDate startDate() const;

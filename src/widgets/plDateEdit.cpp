@@ -39,7 +39,7 @@ QDate TcxDateEdit::convert(const QString &typed) const
     if (t.isEmpty())
         return QDate();
     // The usual date words first, then the program's parser.
-    const QDate today = QDate::currentDate();
+    const QDate today = ProgramToday();
     const QString lower = t.toLower();
     if (lower == QLatin1String("today") || lower == QLatin1String("now"))
         return today;
@@ -121,7 +121,7 @@ void TcxDateEdit::showCalendar()
     // The years the date parser keeps: a picked date must read back as itself
     // when its text is edited later.
     cal->setDateRange(QDate(1910, 1, 1), QDate(2050, 12, 31));
-    cal->setSelectedDate(m_date.isValid() ? m_date : QDate::currentDate());
+    cal->setSelectedDate(m_date.isValid() ? m_date : ProgramToday());
     auto *act = new QWidgetAction(&menu);
     act->setDefaultWidget(cal);
     menu.addAction(act);

@@ -32,6 +32,8 @@ class TestMain : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
     void startupTitleAndJournal();
     void startupFailureOpensEmpty();
     void navigationBeeps();
@@ -39,8 +41,6 @@ private slots:
     void copyOldEntry();
     void emptyJournal();
     void findPanelFooter();
-    void init();
-    void cleanup();
     void closeQuestion_data();
     void closeQuestion();
     void closeQuestionRealBox_data();
@@ -63,6 +63,9 @@ private:
     static QString focusedPayee(Tmain &w);
     static void click(Tmain &w, const char *name);
 };
+
+// Every test of the main window runs on this day (set in init()).
+static const QDateTime kNow(QDate(2024, 8, 15), QTime(14, 30, 5));
 
 QString TestMain::focusedPayee(Tmain &w)
 {
@@ -180,7 +183,7 @@ void TestMain::copyOldEntry()
 {
     TestBooks books;
     TestBooks::Entry old;
-    old.date = QDate::currentDate().addYears(-1);
+    old.date = QDate(2023, 8, 15);
     old.payee = QStringLiteral("LAST YEAR");
     old.amount = QStringLiteral("110.00");
     old.gst = QStringLiteral("10.00");
@@ -202,7 +205,7 @@ void TestMain::copyOldEntry()
     const int copy = books.scalar(QStringLiteral("select max(pid) from purselog")).toInt();
     QVERIFY(copy > oldPid);
     QCOMPARE(books.scalar(QStringLiteral("select jrnldate from purselog where pid = %1").arg(copy)),
-             QDate::currentDate().toString(Qt::ISODate));
+             QStringLiteral("2024-08-15"));
     QCOMPARE(books.scalar(QStringLiteral("select payee || '|' || reference || '|' || amount || '|' || gst || '|' || "
                                          "overridegst from purselog where pid = %1").arg(copy)),
              QStringLiteral("LAST YEAR|CHQ 9|110.0000|10.0000|1"));
@@ -236,7 +239,7 @@ void TestMain::emptyJournal()
     QCOMPARE(books.count(), 1);
     QCOMPARE(books.scalar(QStringLiteral("select coalesce(payee, '<null>') || '|' || amount || '|' || gst || '|' || "
                                          "includesgst || '|' || overridegst || '|' || jrnldate from purselog")),
-             QStringLiteral("|0.0000|0.0000|0|0|") + QDate::currentDate().toString(Qt::ISODate));
+             QStringLiteral("|0.0000|0.0000|0|0|2024-08-15"));
     QCOMPARE(w.cxGrid->rowCount(), 1);
 }
 
@@ -302,10 +305,12 @@ void TestMain::closeQuestion()
 void TestMain::init()
 {
     ResetApplicationTerminated();
+    SetProgramClock(kNow);
 }
 
 void TestMain::cleanup()
 {
+    SetProgramClock(QDateTime());
     CloseModalsAbove();
     if (ApplicationTerminated())
         EndTermination();

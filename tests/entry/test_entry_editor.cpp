@@ -92,6 +92,8 @@ class TestEntryEditor : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
+    void cleanup();
     void addDefaults();
     void gstFromTypedAmount_data();
     void gstFromTypedAmount();
@@ -113,6 +115,16 @@ private slots:
     void typedDates();
 };
 
+void TestEntryEditor::init()
+{
+    SetProgramClock(QDateTime(QDate(2024, 8, 15), QTime(14, 30, 5)));
+}
+
+void TestEntryEditor::cleanup()
+{
+    SetProgramClock(QDateTime());
+}
+
 QObject *NewEntryEditorTest()
 {
     return new TestEntryEditor;
@@ -130,7 +142,7 @@ void TestEntryEditor::addDefaults()
     QVERIFY(pid->isReadOnly());
     QCOMPARE(e.type()->currentText(), QStringLiteral("PURCHASES"));
     QCOMPARE(e.type()->count(), 2);
-    QCOMPARE(e.date()->date(), QDate::currentDate());
+    QCOMPARE(e.date()->date(), QDate(2024, 8, 15));
     QCOMPARE(e.method()->currentText(), QStringLiteral("CASH"));
     QStringList methods;
     for (int i = 0; i < e.method()->count(); ++i)
@@ -237,7 +249,7 @@ void TestEntryEditor::gstOverride()
     QCOMPARE(e.dlg->result(), int(QDialog::Accepted));
     const StoredEntry r = newestRow(e.b.books);
     QCOMPARE(r.type, QStringLiteral("PURCHASES"));
-    QCOMPARE(r.date, QDate::currentDate());
+    QCOMPARE(r.date, QDate(2024, 8, 15));
     QCOMPARE(r.method, QStringLiteral("CASH"));
     QCOMPARE(r.reference, QStringLiteral("INV 7"));
     QCOMPARE(r.payee, QStringLiteral("OFFICEWORKS"));
@@ -638,7 +650,7 @@ void TestEntryEditor::typedDates_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("expected"); // invalid: refused
 
-    const QDate t = QDate::currentDate();
+    const QDate t(2024, 8, 15); // the day init() fixes
     QTest::newRow("day only") << "7" << QDate(t.year(), t.month(), 7);
     QTest::newRow("day and month") << "7/3" << QDate(t.year(), 3, 7);
     QTest::newRow("points") << "7.3.2023" << QDate(2023, 3, 7);

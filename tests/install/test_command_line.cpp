@@ -287,7 +287,7 @@ void TestCommandLine::adminCommandsOnBooks()
     for (const char *line : {"INCOME - CONSULTING SERVICES", "TRAVEL & ACCOMMODATION", "HARBOUR TEST CO"})
         QVERIFY2(listed.contains(QLatin1String(line)), qPrintable(QLatin1String(line) + QStringLiteral(" not in:\n") + listed));
 
-    // The scrambled form an INI's FBPassw holds, worked out by hand from the map.
+    // The scrambled form of a known password, as an INI's FBPassw holds it.
     r = run(admin, {QStringLiteral("scramble"), QStringLiteral("secret")}, m_home.path());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("N%aV%o\n"));

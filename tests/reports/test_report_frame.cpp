@@ -219,12 +219,11 @@ void TestReportFrame::runCommands()
     QFETCH(QString, title);
     QFETCH(QString, answer);
     QFETCH(QString, expect);
+    FixedClock clock(QDateTime(QDate(2024, 2, 10), QTime(9, 0)));
     QDate start, end;
     CurrentMonthPeriod(start, end);
-    QCOMPARE(start.day(), 1);
-    QCOMPARE(end.addDays(1).day(), 1);
-    QCOMPARE(start.month(), QDate::currentDate().month());
-    QCOMPARE(end.month(), QDate::currentDate().month());
+    QCOMPARE(start, QDate(2024, 2, 1));
+    QCOMPARE(end, QDate(2024, 2, 29));
 
     PreviewSeen seen;
     watchPreview(seen);

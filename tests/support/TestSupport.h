@@ -44,6 +44,17 @@ private:
     int m_logo = 0;
 };
 
+// Fixes the program's clock while it lives; the real clock comes back
+// however the test ended.
+class FixedClock
+{
+public:
+    explicit FixedClock(const QDateTime &now) { SetProgramClock(now); }
+    ~FixedClock() { SetProgramClock(QDateTime()); }
+    FixedClock(const FixedClock &) = delete;
+    FixedClock &operator=(const FixedClock &) = delete;
+};
+
 // A program folder in a temporary directory with purselog.ini pointing at a
 // freshly created embedded database (or, with a server port, a database on
 // the tests' own Firebird server). The folder becomes the program folder and
@@ -77,7 +88,7 @@ public:
     struct Entry
     {
         QString type = QStringLiteral("PURCHASES");
-        QDate date = QDate::currentDate();
+        QDate date = ProgramToday();
         QString method = QStringLiteral("CASH");
         QString reference;
         QString payee = QStringLiteral("PAYEE");
