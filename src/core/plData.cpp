@@ -199,8 +199,8 @@ TConnectionParams BuildConnectionParams()
     p.password = KRVDecrypt(sFBPassw);
     const QString file = sFBPath + sFBData;
     if (p.local) {
-        // The server part names a drive letter on the original platform; a path
-        // here is absolute or taken from the program folder.
+        // A drive letter in the server setting means nothing here; a path is
+        // absolute or taken from the program folder.
         QString path = file;
         if (QDir::isRelativePath(path))
             path = sStartDir + path;

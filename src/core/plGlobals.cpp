@@ -162,8 +162,6 @@ static void readIni(const QString &fileName);
 
 void LoadIniConfig()
 {
-    // The original system registered a global atom here; there is nothing of
-    // the kind on this platform and nothing depends on it.
     sStartDir = ProgramFolder();
     RecoverInterruptedRestore(sStartDir); // the INI itself may be half restored
     readIni(sStartDir + kIniFileName);

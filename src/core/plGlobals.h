@@ -133,5 +133,5 @@ int BoolToInt(bool b);
 void GetBuildInfo(quint16 &major, quint16 &minor, quint16 &release, quint16 &build);
 QString GetBuildInfoAsString();
 
-// Text with blanks and control characters removed at both ends (Delphi's Trim).
+// Text with blanks and control characters (anything up to U+0020) removed at both ends.
 QString TrimText(const QString &s);

@@ -38,7 +38,7 @@ void TIniFile::parse(const QByteArray &content)
         if (key.isEmpty())
             continue;
         auto &sec = m_sections[current];
-        if (!sec.contains(key)) // the first occurrence wins, as on the original platform
+        if (!sec.contains(key)) // the first occurrence wins, as INI readers have it
             sec.insert(key, line.mid(eq + 1).trimmed());
     }
 }
