@@ -4,7 +4,7 @@
 #include "plData.h"
 #include "plGlobals.h"
 #include "plHints.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMsgBox.h"
 
 #if __has_include("plPurselogEdit.h")
@@ -78,12 +78,12 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     auto *lay = new QVBoxLayout(central);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    cxGrid = new TcxGrid(central);
+    cxGrid = new DataGrid(central);
     cxGrid->setViewName(QStringLiteral("cxGridDBTV"));
     cxGrid->setFixedHeight(540);
     SetHint(cxGrid->view(), QStringLiteral("Purselog Grid|Table showing purselog items"));
     cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QString(), 47, Qt::AlignLeft | Qt::AlignVCenter,
-                      TcxGridColumn::Count);
+                      GridColumn::Count);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLTYPE"), QStringLiteral("JRNLTYPE"), QStringLiteral("TYPE"), 80);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYMETHOD"), QStringLiteral("PAYMETHOD"), QStringLiteral("PAY METHOD"), 90);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLDATE"), QStringLiteral("JRNLDATE"), QStringLiteral("DATE"), 72,
@@ -93,9 +93,9 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     cxGrid->addColumn(QStringLiteral("cxGridDBTVDESCRIPTION"), QStringLiteral("DESCRIPTION"), QString(), 300);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVACCOUNTCODE"), QStringLiteral("ACCOUNTCODE"), QStringLiteral("ACCOUNT CODE"), 90);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVAMOUNT"), QStringLiteral("AMOUNT"), QString(), 100,
-                      Qt::AlignRight | Qt::AlignVCenter, TcxGridColumn::Sum);
+                      Qt::AlignRight | Qt::AlignVCenter, GridColumn::Sum);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVGSTAMOUNT"), QStringLiteral("GST"), QString(), 70,
-                      Qt::AlignRight | Qt::AlignVCenter, TcxGridColumn::Sum);
+                      Qt::AlignRight | Qt::AlignVCenter, GridColumn::Sum);
     lay->addWidget(cxGrid);
     auto *panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("panelButtons"));
@@ -130,8 +130,8 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     sb->addPermanentWidget(progressBar);
     sb->addPermanentWidget(statusPanel1);
 
-    connect(cxGrid, &TcxGrid::doubleClicked, this, &Tmain::gridDoubleClick);
-    connect(cxGrid, &TcxGrid::refreshRequested, this, &Tmain::navRefreshClick);
+    connect(cxGrid, &DataGrid::doubleClicked, this, &Tmain::gridDoubleClick);
+    connect(cxGrid, &DataGrid::refreshRequested, this, &Tmain::navRefreshClick);
 
     FormCreate();
 
@@ -679,9 +679,9 @@ void Tmain::miAboutClick()
 }
 
 #ifdef HAVE_BACKUP
-static TBackupUi backupUi(Tmain *w)
+static BackupUi backupUi(Tmain *w)
 {
-    TBackupUi ui;
+    BackupUi ui;
     ui.parent = w;
     ui.setStatusText = [w](const QString &t) { w->statusPanel0->setText(t); };
     ui.progressBar = w->progressBar;
@@ -725,7 +725,7 @@ void Tmain::miRestoreClick()
 void Tmain::miImportStatementClick()
 {
 #ifdef HAVE_EXCHANGE
-    auto *dlg = new TImportStatement(this);
+    auto *dlg = new ImportStatementWindow(this);
     dlg->dmData = dmData;
     const bool imported = dlg->exec() == QDialog::Accepted && dlg->importedCount() > 0;
     delete dlg;

@@ -176,7 +176,7 @@ void LoadIniConfigFrom(const QString &iniFile)
 
 static void readIni(const QString &fileName)
 {
-    const TIniFile ini(fileName);
+    const IniFile ini(fileName);
     const QString sec = QStringLiteral("FIREBIRD");
     sFBData = ini.ReadString(sec, QStringLiteral("FBData"), QStringLiteral("purselog.fdb"));
     sFBPath = ini.ReadString(sec, QStringLiteral("FBPath"), QStringLiteral("/purselog/"));
@@ -286,9 +286,9 @@ void ShowErrorBox(const QString &message)
 
 void ShowException(const std::exception &e)
 {
-    if (auto d = dynamic_cast<const EDatabaseError *>(&e))
+    if (auto d = dynamic_cast<const DatabaseError *>(&e))
         ShowErrorBox(d->message());
-    else if (auto c = dynamic_cast<const EConvertError *>(&e))
+    else if (auto c = dynamic_cast<const ConvertError *>(&e))
         ShowErrorBox(c->message());
     else
         ShowErrorBox(QString::fromUtf8(e.what()));
@@ -319,7 +319,7 @@ qint32 toInt32(const QString &part, const QString &text)
     bool ok = false;
     const qlonglong v = part.toLongLong(&ok);
     if (!ok || part.isEmpty() || v > std::numeric_limits<qint32>::max())
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     return qint32(v);
 }
 } // namespace
@@ -367,7 +367,7 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
         arrDate[2] = today.year();
     const QDate d(arrDate[2], arrDate[1], arrDate[0]);
     if (!d.isValid() || arrDate[0] < 1)
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     // Midnight, or where a clock change skips midnight the first moment of the day.
     out = d.startOfDay();
     return true;

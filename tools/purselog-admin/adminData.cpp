@@ -149,7 +149,7 @@ void AddDemoData(TIBODatabase &db, const QString &)
     // A year of entries up to today, oldest first so that PIDs follow the dates.
     Rng r(20240815u);
     const QDate today = QDate::currentDate();
-    TTransaction tr(db);
+    Transaction tr(db);
     TIB_DSQL ins(&db);
     ins.setTransaction(&tr);
     ins.setSQL(kInsertEntry);
@@ -209,7 +209,7 @@ void GenerateEntries(TIBODatabase &db, qint64 entries, int accounts, quint32 see
     const qint64 perTransaction = 200000;
     qint64 done = 0;
     while (done < entries) {
-        TTransaction tr(db);
+        Transaction tr(db);
         TIB_DSQL ins(&db);
         ins.setTransaction(&tr);
         ins.setSQL(kInsertEntry);
