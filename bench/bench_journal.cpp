@@ -5,7 +5,7 @@
 //   bench_journal PROGRAM_FOLDER [--keys N]
 
 #include "plGlobals.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 #include "plMsgBox.h"
 

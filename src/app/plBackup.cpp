@@ -17,14 +17,14 @@ const QString kFilter = QStringLiteral("Backup Zip file (*.zip)");
 
 QString messageOf(const std::exception &e)
 {
-    if (auto a = dynamic_cast<const EArchiveError *>(&e))
+    if (auto a = dynamic_cast<const ArchiveError *>(&e))
         return a->message();
-    if (auto d = dynamic_cast<const EDatabaseError *>(&e))
+    if (auto d = dynamic_cast<const DatabaseError *>(&e))
         return d->message();
     return QString::fromUtf8(e.what());
 }
 
-void setStatus(const TBackupUi &ui, const QString &text)
+void setStatus(const BackupUi &ui, const QString &text)
 {
     if (ui.setStatusText)
         ui.setStatusText(text);
@@ -55,7 +55,7 @@ public:
             m_bar->setValue(0);
         }
     }
-    TArchiveProgress callback() const
+    ArchiveProgress callback() const
     {
         if (!m_bar)
             return {};
@@ -82,9 +82,9 @@ QString withBooksClosed(bool lockEvenOutside, Step step, QString *reconnectError
     const std::vector<TIBODatabase *> was = TIBODatabase::DisconnectAll();
     try {
         const QString dbFile = BuildConnectionParams().path;
-        std::unique_ptr<TBooksFileLock> lock;
+        std::unique_ptr<BooksFileLock> lock;
         if (!dbFile.isEmpty() && (lockEvenOutside || PathInsideFolder(dbFile, sStartDir)))
-            lock = std::make_unique<TBooksFileLock>(dbFile);
+            lock = std::make_unique<BooksFileLock>(dbFile);
         step();
     } catch (const std::exception &e) {
         error = messageOf(e);
@@ -116,7 +116,7 @@ QString DefaultBackupName(const QDateTime &now)
     return QStringLiteral("purselog") + now.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".zip");
 }
 
-bool RunBackup(const TBackupUi &ui)
+bool RunBackup(const BackupUi &ui)
 {
     FileDialogRequest r = dialogRequest(FileDialogRequest::Save, QStringLiteral("Select a file to save the backup..."));
     r.fileName = DefaultBackupName();
@@ -128,7 +128,7 @@ bool RunBackup(const TBackupUi &ui)
     QString error, reconnectError;
     {
         ProgressShown shown(ui.progressBar);
-        const TArchiveProgress progress = shown.callback();
+        const ArchiveProgress progress = shown.callback();
         error = withBooksClosed(false, [&] { BackupFolder(sStartDir, QFileInfo(file).absoluteFilePath(), progress); },
                                 &reconnectError);
     }
@@ -143,7 +143,7 @@ bool RunBackup(const TBackupUi &ui)
     return error.isEmpty();
 }
 
-bool RunRestore(const TBackupUi &ui)
+bool RunRestore(const BackupUi &ui)
 {
     const QString file =
         ChooseFile(dialogRequest(FileDialogRequest::Open, QStringLiteral("Select a backup file to restore...")), ui.parent);
@@ -156,11 +156,11 @@ bool RunRestore(const TBackupUi &ui)
     bool changed = false;
     {
         ProgressShown shown(ui.progressBar);
-        const TArchiveProgress progress = shown.callback();
+        const ArchiveProgress progress = shown.callback();
         error = withBooksClosed(true, [&] {
             try {
                 n = RestoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir, progress);
-            } catch (const EArchiveError &e) {
+            } catch (const ArchiveError &e) {
                 changed = e.filesChanged();
                 throw;
             }

@@ -15,7 +15,7 @@ class QProgressBar;
 class QWidget;
 
 // What the commands need of the main window.
-struct TBackupUi
+struct BackupUi
 {
     QWidget *parent = nullptr;                          // owner of the file dialogs
     std::function<void(const QString &)> setStatusText; // status bar panel 0
@@ -25,11 +25,11 @@ struct TBackupUi
 
 // Asks for the archive's name and saves the program folder into it. Returns
 // true when the archive was written.
-bool RunBackup(const TBackupUi &ui);
+bool RunBackup(const BackupUi &ui);
 
 // Asks for an archive and puts its contents back into the program folder,
 // then calls reloadAfterRestore. Returns true when files were restored.
-bool RunRestore(const TBackupUi &ui);
+bool RunRestore(const BackupUi &ui);
 
 // "purselog" + yyyyMMddhhmmss + ".zip"
 QString DefaultBackupName(const QDateTime &now = ProgramNow());

@@ -4,42 +4,18 @@
 #include "plData.h"
 #include "plGlobals.h"
 #include "plHints.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMsgBox.h"
 
-#if __has_include("plPurselogEdit.h")
 #include "plPurselogEdit.h"
-#define HAVE_ENTRY_EDITOR 1
-#endif
-#if __has_include("plAccountsGrid.h")
 #include "plAccountsGrid.h"
-#define HAVE_ACCOUNTS 1
-#endif
-#if __has_include("plLogin.h")
 #include "plLogin.h"
-#define HAVE_LOGIN 1
-#endif
-#if __has_include("plChangePassword.h")
 #include "plChangePassword.h"
-#define HAVE_CHANGE_PASSWORD 1
-#endif
-#if __has_include("plSettings.h")
 #include "plSettings.h"
-#define HAVE_SETTINGS 1
-#endif
-#if __has_include("plReports.h")
 #include "plReports.h"
-#define HAVE_REPORTS 1
-#endif
-#if __has_include("plBackup.h")
 #include "plBackup.h"
-#define HAVE_BACKUP 1
-#endif
-#if __has_include("plImportStatement.h")
 #include "plExportJournal.h"
 #include "plImportStatement.h"
-#define HAVE_EXCHANGE 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -78,12 +54,12 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     auto *lay = new QVBoxLayout(central);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    cxGrid = new TcxGrid(central);
+    cxGrid = new DataGrid(central);
     cxGrid->setViewName(QStringLiteral("cxGridDBTV"));
     cxGrid->setFixedHeight(540);
     SetHint(cxGrid->view(), QStringLiteral("Purselog Grid|Table showing purselog items"));
     cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QString(), 47, Qt::AlignLeft | Qt::AlignVCenter,
-                      TcxGridColumn::Count);
+                      GridColumn::Count);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLTYPE"), QStringLiteral("JRNLTYPE"), QStringLiteral("TYPE"), 80);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYMETHOD"), QStringLiteral("PAYMETHOD"), QStringLiteral("PAY METHOD"), 90);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLDATE"), QStringLiteral("JRNLDATE"), QStringLiteral("DATE"), 72,
@@ -93,9 +69,9 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     cxGrid->addColumn(QStringLiteral("cxGridDBTVDESCRIPTION"), QStringLiteral("DESCRIPTION"), QString(), 300);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVACCOUNTCODE"), QStringLiteral("ACCOUNTCODE"), QStringLiteral("ACCOUNT CODE"), 90);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVAMOUNT"), QStringLiteral("AMOUNT"), QString(), 100,
-                      Qt::AlignRight | Qt::AlignVCenter, TcxGridColumn::Sum);
+                      Qt::AlignRight | Qt::AlignVCenter, GridColumn::Sum);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVGSTAMOUNT"), QStringLiteral("GST"), QString(), 70,
-                      Qt::AlignRight | Qt::AlignVCenter, TcxGridColumn::Sum);
+                      Qt::AlignRight | Qt::AlignVCenter, GridColumn::Sum);
     lay->addWidget(cxGrid);
     auto *panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("panelButtons"));
@@ -130,8 +106,8 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     sb->addPermanentWidget(progressBar);
     sb->addPermanentWidget(statusPanel1);
 
-    connect(cxGrid, &TcxGrid::doubleClicked, this, &Tmain::gridDoubleClick);
-    connect(cxGrid, &TcxGrid::refreshRequested, this, &Tmain::navRefreshClick);
+    connect(cxGrid, &DataGrid::doubleClicked, this, &Tmain::gridDoubleClick);
+    connect(cxGrid, &DataGrid::refreshRequested, this, &Tmain::navRefreshClick);
 
     FormCreate();
 
@@ -184,9 +160,6 @@ void Tmain::buildButtons(QWidget *panel)
     auto *print = button(panel, "cxButtonPRINT", QStringLiteral("&Print"),
                          QStringLiteral("Print Purselog|Print a list of purselog entries for a range of dates"), 9, 720, 44);
     connect(print, &QToolButton::clicked, this, &Tmain::cxButtonPRINTClick);
-#ifndef HAVE_REPORTS
-    print->setEnabled(false);
-#endif
     connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"), QStringLiteral("Close|Close the purselog"), 4, 1225, 44),
             &QToolButton::clicked, this, &QWidget::close);
 }
@@ -208,44 +181,25 @@ void Tmain::buildMenu()
 {
     QMenuBar *mb = menuBar();
     mb->setObjectName(QStringLiteral("MainMenu"));
-    auto item = [this](QMenu *m, const char *name, const QString &caption, const QString &hint, void (Tmain::*slot)(),
-                       bool available = true) {
+    auto item = [this](QMenu *m, const char *name, const QString &caption, const QString &hint, void (Tmain::*slot)()) {
         QAction *a = m->addAction(caption);
         a->setObjectName(QLatin1String(name));
         if (!hint.isEmpty())
             SetHint(a, hint);
         connect(a, &QAction::triggered, this, slot);
-        a->setEnabled(available);
         return a;
     };
-    bool accounts = false, settings = false, password = false, backup = false, reports = false;
-#ifdef HAVE_ACCOUNTS
-    accounts = true;
-#endif
-#ifdef HAVE_SETTINGS
-    settings = true;
-#endif
-#ifdef HAVE_CHANGE_PASSWORD
-    password = true;
-#endif
-#ifdef HAVE_BACKUP
-    backup = true;
-#endif
-#ifdef HAVE_REPORTS
-    reports = true;
-#endif
     QMenu *file = mb->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("miFile"));
-    item(file, "miAccounts", QStringLiteral("&Account Codes"), QStringLiteral("Accounts setup"), &Tmain::miAccountsClick, accounts);
+    item(file, "miAccounts", QStringLiteral("&Account Codes"), QStringLiteral("Accounts setup"), &Tmain::miAccountsClick);
     file->addSeparator();
     item(file, "miConfiguration", QStringLiteral("&Configuration"),
-         QStringLiteral("Configuration settings for the purselog system"), &Tmain::miConfigurationClick, settings);
-    item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(), &Tmain::miChangePasswordClick, password);
+         QStringLiteral("Configuration settings for the purselog system"), &Tmain::miConfigurationClick);
+    item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(), &Tmain::miChangePasswordClick);
     file->addSeparator();
-    item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick, backup);
-    item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick, backup);
+    item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick);
+    item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick);
     file->addSeparator();
-#ifdef HAVE_EXCHANGE
     item(file, "miImportStatement", QStringLiteral("&Import Statement..."),
          QStringLiteral("Import a bank statement (OFX, QFX, QIF or CSV) into the journal"), &Tmain::miImportStatementClick);
     item(file, "miExportCSV", QStringLiteral("&Export to CSV..."),
@@ -254,7 +208,6 @@ void Tmain::buildMenu()
          QStringLiteral("Export the journal grid's rows, as filtered and sorted, to an Excel workbook"),
          &Tmain::miExportXLSXClick);
     file->addSeparator();
-#endif
     QAction *shutdown = file->addAction(QStringLiteral("&Shutdown"));
     shutdown->setObjectName(QStringLiteral("miShutdown"));
     SetHint(shutdown, QStringLiteral("Shutdown purselog system"));
@@ -263,15 +216,15 @@ void Tmain::buildMenu()
     QMenu *rep = mb->addMenu(QStringLiteral("&Reports"));
     rep->setObjectName(QStringLiteral("miReports"));
     item(rep, "miAccountsList", QStringLiteral("&Accounts List"), QStringLiteral("Accounts List|Print a list of accounts"),
-         &Tmain::miAccountsListClick, reports);
+         &Tmain::miAccountsListClick);
     item(rep, "miPurselogReport", QStringLiteral("&Purselog details"),
-         QStringLiteral("Print the purselog details by date received or paid"), &Tmain::miPurselogReportClick, reports);
+         QStringLiteral("Print the purselog details by date received or paid"), &Tmain::miPurselogReportClick);
     item(rep, "miPurselogByAccount", QStringLiteral("Purse&log by account"), QStringLiteral("Purselog by account"),
-         &Tmain::miPurselogByAccountClick, reports);
-    item(rep, "miGSTSummary", QStringLiteral("&GST Summary"), QString(), &Tmain::miGSTSummaryClick, reports);
+         &Tmain::miPurselogByAccountClick);
+    item(rep, "miGSTSummary", QStringLiteral("&GST Summary"), QString(), &Tmain::miGSTSummaryClick);
     item(rep, "actionBasWorksheet", QStringLiteral("&BAS Worksheet..."),
          QStringLiteral("BAS Worksheet|The figures for the business activity statement of a quarter or month"),
-         &Tmain::basWorksheetTriggered, reports);
+         &Tmain::basWorksheetTriggered);
 
     QMenu *help = mb->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
@@ -415,12 +368,10 @@ bool Tmain::openJournal()
 
 void Tmain::Logon()
 {
-#ifdef HAVE_LOGIN
     auto *dlg = new TLogin(this);
     dlg->dmUser = dmData;
     dlg->exec();
     delete dlg;
-#endif
 }
 
 int Tmain::currentPid() const
@@ -534,7 +485,6 @@ void Tmain::PurselogItemEdit(int iPid)
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_ENTRY_EDITOR
     auto *dlg = new TEditPurselog(this);
     dlg->iTop = y() + cxGrid->y() + 177;
     dlg->iLeft = x() + cxGrid->x() + 380;
@@ -542,9 +492,6 @@ void Tmain::PurselogItemEdit(int iPid)
     dlg->dmItem = dmData;
     dlg->exec();
     delete dlg;
-#else
-    Q_UNUSED(iPid);
-#endif
     ReloadData();
 }
 
@@ -640,35 +587,29 @@ void Tmain::miAccountsClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_ACCOUNTS
     auto *dlg = new TAccounts(this);
     dlg->exec();
     delete dlg;
-#endif
 }
 
 void Tmain::miConfigurationClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_SETTINGS
     auto *dlg = new TSettings(this);
     dlg->dmData = dmData;
     dlg->exec();
     delete dlg;
-#endif
 }
 
 void Tmain::miChangePasswordClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_CHANGE_PASSWORD
     auto *dlg = new TChangePass(this);
     dlg->dmPass = dmData;
     dlg->exec();
     delete dlg;
-#endif
 }
 
 void Tmain::miAboutClick()
@@ -678,10 +619,9 @@ void Tmain::miAboutClick()
     delete dlg;
 }
 
-#ifdef HAVE_BACKUP
-static TBackupUi backupUi(Tmain *w)
+static BackupUi backupUi(Tmain *w)
 {
-    TBackupUi ui;
+    BackupUi ui;
     ui.parent = w;
     ui.setStatusText = [w](const QString &t) { w->statusPanel0->setText(t); };
     ui.progressBar = w->progressBar;
@@ -704,48 +644,37 @@ static TBackupUi backupUi(Tmain *w)
     };
     return ui;
 }
-#endif
 
 void Tmain::miBackupClick()
 {
-#ifdef HAVE_BACKUP
     RunBackup(backupUi(this));
-#endif
 }
 
 void Tmain::miRestoreClick()
 {
-#ifdef HAVE_BACKUP
     RunRestore(backupUi(this));
-#endif
 }
 
 // --- statements in, spreadsheets out -----------------------------------------
 
 void Tmain::miImportStatementClick()
 {
-#ifdef HAVE_EXCHANGE
-    auto *dlg = new TImportStatement(this);
+    auto *dlg = new ImportStatementWindow(this);
     dlg->dmData = dmData;
     const bool imported = dlg->exec() == QDialog::Accepted && dlg->importedCount() > 0;
     delete dlg;
     if (imported)
         ReloadData();
-#endif
 }
 
 void Tmain::miExportCSVClick()
 {
-#ifdef HAVE_EXCHANGE
     ExportJournalGrid(*cxGrid, false, this);
-#endif
 }
 
 void Tmain::miExportXLSXClick()
 {
-#ifdef HAVE_EXCHANGE
     ExportJournalGrid(*cxGrid, true, this);
-#endif
 }
 
 // --- reports ----------------------------------------------------------------
@@ -754,52 +683,40 @@ void Tmain::cxButtonPRINTClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_REPORTS
     RunCustomReport(*cxGrid);
-#endif
 }
 
 void Tmain::miAccountsListClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_REPORTS
     RunAccountsListReport();
-#endif
 }
 
 void Tmain::miPurselogReportClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_REPORTS
     RunPurselogDetailsReport();
-#endif
 }
 
 void Tmain::miPurselogByAccountClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_REPORTS
     RunPurselogByAccountReport();
-#endif
 }
 
 void Tmain::miGSTSummaryClick()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_REPORTS
     RunGSTSummaryReport();
-#endif
 }
 
 void Tmain::basWorksheetTriggered()
 {
     if (!BooksReady())
         return;
-#ifdef HAVE_REPORTS
     RunBasWorksheetReport();
-#endif
 }

@@ -7,7 +7,7 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 class QWidget;
-class TcxGrid;
+class DataGrid;
 class TData;
 class TIB_DSQL;
 
@@ -19,7 +19,7 @@ public:
     ~Tmain() override;
 
     TData *dmData = nullptr;
-    TcxGrid *cxGrid = nullptr;
+    DataGrid *cxGrid = nullptr;
     QLabel *statusPanel0 = nullptr; // hints and progress messages
     QLabel *statusPanel1 = nullptr; // the maker's notice
     QProgressBar *progressBar = nullptr;

@@ -94,16 +94,16 @@ ZipPtr openArchive(const QString &archive)
     const int fd = ::open(native(archive).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            throw EArchiveError(QStringLiteral("The backup file %1 does not exist.").arg(shown));
-        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, errnoText()));
+            throw ArchiveError(QStringLiteral("The backup file %1 does not exist.").arg(shown));
+        throw ArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, errnoText()));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
         const QString what = notAFile(st);
         ::close(fd);
         if (!what.isEmpty())
-            throw EArchiveError(QStringLiteral("%1 is %2, not a backup file.").arg(shown, what));
-        throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+            throw ArchiveError(QStringLiteral("%1 is %2, not a backup file.").arg(shown, what));
+        throw ArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int zerr = 0;
@@ -113,12 +113,12 @@ ZipPtr openArchive(const QString &archive)
     if (!za) {
         ::close(fd);
         if (zerr == ZIP_ER_NOZIP)
-            throw EArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
+            throw ArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
         if (zerr == ZIP_ER_INCONS || zerr == ZIP_ER_EXISTS)
-            throw EArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: "
+            throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: "
                                                "it is damaged or has been tampered with (%2).")
                                     .arg(shown, zipErrorText(zerr)));
-        throw EArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, zipErrorText(zerr)));
+        throw ArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, zipErrorText(zerr)));
     }
     return ZipPtr(za);
 }
@@ -165,7 +165,7 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
         const QString path = fi.absoluteFilePath();
         struct stat lst;
         if (::lstat(native(path).constData(), &lst) != 0)
-            throw EArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
+            throw ArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
         struct stat st = lst;
         if (S_ISLNK(lst.st_mode)) {
             // A link to a file is taken as the file; a link to a folder is not
@@ -190,7 +190,7 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
             // on something that has become a pipe meanwhile.
             const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
-                throw EArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
+                throw ArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
             struct stat fst;
             const bool plain = ::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode);
             ::close(fd);
@@ -209,7 +209,7 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
 
 struct ProgressState
 {
-    const TArchiveProgress *progress = nullptr;
+    const ArchiveProgress *progress = nullptr;
     std::exception_ptr error;
     int last = -1;
 };
@@ -240,7 +240,7 @@ int onZipCancel(zip_t *, void *ud)
 void stopWhenEnding(const QString &consequence)
 {
     if (PendingTerminationSignal())
-        throw EArchiveError(TerminationMessage() + QLatin1Char(' ') + consequence);
+        throw ArchiveError(TerminationMessage() + QLatin1Char(' ') + consequence);
 }
 
 void syncPath(const QString &path, bool directory)
@@ -264,7 +264,7 @@ public:
                                  + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
         const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd < 0)
-            throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(target), errnoText()));
+            throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(target), errnoText()));
         ::fchmod(fd, 0600);
         ::close(fd);
         m_path = QFile::decodeName(tmpl);
@@ -300,13 +300,13 @@ struct RestoreItem
 
 [[noreturn]] void refuse(const QString &archive, const QString &entry, const QString &why)
 {
-    throw EArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: entry \"%2\" %3.")
+    throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: entry \"%2\" %3.")
                             .arg(QDir::toNativeSeparators(archive), entry, why));
 }
 
 [[noreturn]] void refuseArchive(const QString &archive, const QString &why)
 {
-    throw EArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.")
+    throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.")
                             .arg(QDir::toNativeSeparators(archive), why));
 }
 
@@ -383,22 +383,22 @@ bool PathInsideFolder(const QString &path, const QString &folder)
     return p.startsWith(f);
 }
 
-int BackupFolder(const QString &folder, const QString &archive, const TArchiveProgress &progress)
+int BackupFolder(const QString &folder, const QString &archive, const ArchiveProgress &progress)
 {
     const QFileInfo base(folder);
     if (!base.isDir())
-        throw EArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+        throw ArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
     const QFileInfo target(archive);
     const QString targetDir = target.absolutePath();
     if (!QFileInfo(targetDir).isDir())
-        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: the folder %2 does not exist.")
+        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: the folder %2 does not exist.")
                                 .arg(QDir::toNativeSeparators(archive), QDir::toNativeSeparators(targetDir)));
     struct stat tst;
     if (::stat(native(target.absoluteFilePath()).constData(), &tst) == 0 && !S_ISREG(tst.st_mode)) {
         const QString what = notAFile(tst);
         if (S_ISDIR(tst.st_mode))
-            throw EArchiveError(QStringLiteral("Cannot save the backup file %1: it is a folder.").arg(QDir::toNativeSeparators(archive)));
-        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: it is %2, not a file.").arg(QDir::toNativeSeparators(archive), what));
+            throw ArchiveError(QStringLiteral("Cannot save the backup file %1: it is a folder.").arg(QDir::toNativeSeparators(archive)));
+        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: it is %2, not a file.").arg(QDir::toNativeSeparators(archive), what));
     }
     const QString exclude = QDir(targetDir).canonicalPath() + QLatin1Char('/') + target.fileName();
 
@@ -412,7 +412,7 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
     // libzip writes no file for an empty archive, and would delete an older
     // archive of the same name instead.
     if (items.empty())
-        throw EArchiveError(QStringLiteral("There is nothing to back up in %1.").arg(QDir::toNativeSeparators(folder)));
+        throw ArchiveError(QStringLiteral("There is nothing to back up in %1.").arg(QDir::toNativeSeparators(folder)));
 
     // The archive holds the books and the INI with its password: it is the
     // owner's alone whatever the umask. libzip gives its own temporary file
@@ -422,10 +422,10 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
     int zerr = 0;
     ZipPtr za(zip_open(native(partial.path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr));
     if (!za)
-        throw EArchiveError(QStringLiteral("Cannot create the backup file %1: %2")
+        throw ArchiveError(QStringLiteral("Cannot create the backup file %1: %2")
                                 .arg(QDir::toNativeSeparators(archive), zipErrorText(zerr)));
     auto failAdd = [&](const BackupItem &it) {
-        throw EArchiveError(QStringLiteral("Cannot add %1 to the backup: %2").arg(it.path, zipErrorText(za.get())));
+        throw ArchiveError(QStringLiteral("Cannot add %1 to the backup: %2").arg(it.path, zipErrorText(za.get())));
     };
     for (const BackupItem &it : items) {
         const QByteArray name = it.name.toUtf8();
@@ -441,7 +441,7 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
             if (!src) {
                 const QString msg = QString::fromUtf8(zip_error_strerror(&err));
                 zip_error_fini(&err);
-                throw EArchiveError(QStringLiteral("Cannot read %1: %2").arg(it.path, msg));
+                throw ArchiveError(QStringLiteral("Cannot read %1: %2").arg(it.path, msg));
             }
             zip_error_fini(&err);
             idx = zip_file_add(za.get(), name.constData(), src, ZIP_FL_ENC_UTF_8);
@@ -474,7 +474,7 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
         if (state.error)
             std::rethrow_exception(state.error);
         stopWhenEnding(QStringLiteral("No backup file was written."));
-        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(archive), msg));
+        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(archive), msg));
     }
     (void)za.release(); // zip_close freed it
     if (state.error)
@@ -488,7 +488,7 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
     if (fd >= 0)
         ::close(fd);
     if (!ok || ::rename(native(partial.path()).constData(), native(target.absoluteFilePath()).constData()) != 0)
-        throw EArchiveError(QStringLiteral("Cannot save the backup file %1: %2")
+        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2")
                                 .arg(QDir::toNativeSeparators(archive), errnoText(ok ? errno : e)));
     partial.kept();
     syncPath(targetDir, true);
@@ -507,15 +507,15 @@ QStringList ArchiveEntryNames(const QString &archive)
     return names;
 }
 
-int RestoreFolder(const QString &archive, const QString &folder, const TArchiveProgress &progress,
-                  const TArchiveLimits &limits)
+int RestoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress,
+                  const ArchiveLimits &limits)
 {
     const QString shown = QDir::toNativeSeparators(archive);
     ZipPtr za = openArchive(archive);
     const qint64 archiveSize = QFileInfo(archive).size();
     const QFileInfo baseInfo(folder);
     if (!baseInfo.isDir())
-        throw EArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+        throw ArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
     const QString base = QDir::cleanPath(baseInfo.absoluteFilePath());
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
@@ -672,7 +672,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
             if (got > it.size)
                 refuse(archive, it.raw, QStringLiteral("holds more data than its header says (a zip bomb)"));
             if (!writeAll(fd, buf.data(), r))
-                throw EArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
                                         .arg(QDir::toNativeSeparators(base), errnoText()));
             done += quint64(r);
             report(int(done * 950 / work));
@@ -686,7 +686,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
             refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(zipErrorText(cerr)));
         ::fchmod(fd, RestoredMode(it.unixPerm, it.readOnly, false, umask));
         if (::fsync(fd) != 0)
-            throw EArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+            throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
                                     .arg(QDir::toNativeSeparators(base), errnoText()));
         if (it.hasMtime) {
             const struct timespec ts[2] = {{it.mtime, 0}, {it.mtime, 0}};
@@ -705,7 +705,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const TArchiveP
 
 // ---------------------------------------------------------------------------
 
-TBooksFileLock::TBooksFileLock(const QString &databaseFile)
+BooksFileLock::BooksFileLock(const QString &databaseFile)
 {
     if (databaseFile.isEmpty())
         return;
@@ -715,7 +715,7 @@ TBooksFileLock::TBooksFileLock(const QString &databaseFile)
     if (m_fd < 0) {
         if (errno == ENOENT)
             return;
-        throw EArchiveError(QStringLiteral("Cannot open the database file %1 to make sure no program is using it: %2")
+        throw ArchiveError(QStringLiteral("Cannot open the database file %1 to make sure no program is using it: %2")
                                 .arg(shown, errnoText()));
     }
     struct stat st {};
@@ -723,7 +723,7 @@ TBooksFileLock::TBooksFileLock(const QString &databaseFile)
         const QString what = notAFile(st);
         ::close(m_fd);
         m_fd = -1;
-        throw EArchiveError(QStringLiteral("The database file %1 is %2, not a database. Correct FBPath and FBData in purselog.ini.")
+        throw ArchiveError(QStringLiteral("The database file %1 is %2, not a database. Correct FBPath and FBData in purselog.ini.")
                                 .arg(shown, what.isEmpty() ? QStringLiteral("unreadable") : what));
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
@@ -731,13 +731,13 @@ TBooksFileLock::TBooksFileLock(const QString &databaseFile)
         ::close(m_fd);
         m_fd = -1;
         if (e == EWOULDBLOCK)
-            throw EArchiveError(QStringLiteral("The books are open in another program, which keeps them for itself. "
+            throw ArchiveError(QStringLiteral("The books are open in another program, which keeps them for itself. "
                                                "Close that program and try again."));
-        throw EArchiveError(QStringLiteral("Cannot lock the database file %1: %2").arg(shown, errnoText(e)));
+        throw ArchiveError(QStringLiteral("Cannot lock the database file %1: %2").arg(shown, errnoText(e)));
     }
 }
 
-TBooksFileLock::~TBooksFileLock()
+BooksFileLock::~BooksFileLock()
 {
     if (m_fd >= 0) {
         ::flock(m_fd, LOCK_UN);

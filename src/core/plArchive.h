@@ -11,10 +11,10 @@
 #include <sys/types.h>
 
 // Every archive failure, with a message fit for the user.
-class EArchiveError : public std::runtime_error
+class ArchiveError : public std::runtime_error
 {
 public:
-    explicit EArchiveError(const QString &message, bool filesChanged = false)
+    explicit ArchiveError(const QString &message, bool filesChanged = false)
         : std::runtime_error(message.toStdString()), m_message(message), m_filesChanged(filesChanged) {}
     QString message() const { return m_message; }
     // Only a restore that failed while moving checked files into place has
@@ -27,10 +27,10 @@ private:
 };
 
 // Progress of the archive step, 0..1000.
-using TArchiveProgress = std::function<void(int permille)>;
+using ArchiveProgress = std::function<void(int permille)>;
 
 // Bounds a restore accepts; anything beyond them is refused as a likely zip bomb.
-struct TArchiveLimits
+struct ArchiveLimits
 {
     qint64 maxEntries = 100000;
     qint64 maxEntrySize = qint64(16) << 30;  // bytes, one entry
@@ -49,7 +49,7 @@ struct TArchiveLimits
 // umask. Neither the archive itself nor a restore's working folder is ever
 // among its contents; a restore of `folder` cut short is finished first.
 // Returns the entry count.
-int BackupFolder(const QString &folder, const QString &archive, const TArchiveProgress &progress = {});
+int BackupFolder(const QString &folder, const QString &archive, const ArchiveProgress &progress = {});
 
 // Puts the contents of `archive` back into `folder`: sub-folders created,
 // existing files replaced, all or nothing. Every entry is checked (names that
@@ -61,8 +61,8 @@ int BackupFolder(const QString &folder, const QString &archive, const TArchivePr
 // refused, broken or failing restore changes nothing. Restored files take the
 // archive's modes masked by the umask, never writable by group or others and
 // without set-id bits. Returns the entry count, folder entries included.
-int RestoreFolder(const QString &archive, const QString &folder, const TArchiveProgress &progress = {},
-                  const TArchiveLimits &limits = TArchiveLimits());
+int RestoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress = {},
+                  const ArchiveLimits &limits = ArchiveLimits());
 
 // The mode a restored file or folder gets: the archive's permission bits
 // (`archivePerm`, -1 when it has none: 0666, folders 0777, less the write bits
@@ -80,16 +80,16 @@ bool PathInsideFolder(const QString &path, const QString &folder);
 
 // Holds the database file the way the embedded engine does (an exclusive
 // lock on the file), so no program opens the books while their files are
-// copied or replaced. Throws EArchiveError when another program has them
+// copied or replaced. Throws ArchiveError when another program has them
 // open, or at once when the path is a folder, a pipe or a device. A file
 // that does not exist needs no lock.
-class TBooksFileLock
+class BooksFileLock
 {
 public:
-    explicit TBooksFileLock(const QString &databaseFile);
-    ~TBooksFileLock();
-    TBooksFileLock(const TBooksFileLock &) = delete;
-    TBooksFileLock &operator=(const TBooksFileLock &) = delete;
+    explicit BooksFileLock(const QString &databaseFile);
+    ~BooksFileLock();
+    BooksFileLock(const BooksFileLock &) = delete;
+    BooksFileLock &operator=(const BooksFileLock &) = delete;
 
 private:
     int m_fd = -1;

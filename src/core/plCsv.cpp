@@ -95,7 +95,7 @@ std::vector<CsvRecord> ParseCsv(const QString &text, QChar delimiter)
     std::vector<CsvRecord> out;
     int open = 0;
     if (!splitCsv(text, delimiter, -1, out, &open))
-        throw EImportError(QStringLiteral("Line %1: a quoted field is never closed; the file is damaged or cut short.")
+        throw ImportError(QStringLiteral("Line %1: a quoted field is never closed; the file is damaged or cut short.")
                                .arg(open));
     return out;
 }

@@ -15,7 +15,7 @@ struct CsvRecord
 };
 
 // Every record of the text; blank lines give no record. A quoted field that
-// is never closed throws EImportError naming its line.
+// is never closed throws ImportError naming its line.
 std::vector<CsvRecord> ParseCsv(const QString &text, QChar delimiter);
 // The first `maxRecords` records, ignoring an unclosed quote (previews).
 std::vector<CsvRecord> PreviewCsv(const QString &text, QChar delimiter, int maxRecords);

@@ -75,7 +75,7 @@ bool isConnectionLoss(const IStatus *s)
                        isc_att_shutdown, isc_shutdown, isc_conn_lost});
 }
 
-EDatabaseError toError(const FbException &e, const QString &context = QString())
+DatabaseError toError(const FbException &e, const QString &context = QString())
 {
     QString msg = formatStatus(e.getStatus());
     if (msg.contains(QLatin1String("already opened with engine instance")))
@@ -84,10 +84,10 @@ EDatabaseError toError(const FbException &e, const QString &context = QString())
             + msg;
     // A sum the database works out (a report's totals) beyond the 64-bit count.
     if (hasCode(e.getStatus(), {isc_exception_integer_overflow}))
-        msg = QString::fromUtf8(EMoneyRange().what()) + QStringLiteral("\n\n") + msg;
+        msg = QString::fromUtf8(MoneyRangeError().what()) + QStringLiteral("\n\n") + msg;
     if (!context.isEmpty())
         msg = context + QLatin1Char('\n') + msg;
-    return EDatabaseError(msg, isConnectionLoss(e.getStatus()));
+    return DatabaseError(msg, isConnectionLoss(e.getStatus()));
 }
 
 struct TransactionGuard
@@ -173,7 +173,7 @@ qsizetype utf8Characters(const QByteArray &b)
 
 [[noreturn]] void textTooLong(const QString &param, qsizetype length, qsizetype most)
 {
-    throw EDatabaseError(QStringLiteral("The text given for %1 is %2 characters long, but the books keep at most %3 "
+    throw DatabaseError(QStringLiteral("The text given for %1 is %2 characters long, but the books keep at most %3 "
                                         "characters there, so it was refused. Nothing was read or written.")
                              .arg(param)
                              .arg(length)
@@ -184,23 +184,23 @@ qsizetype utf8Characters(const QByteArray &b)
 void refuseWhenEnding()
 {
     if (PendingTerminationSignal())
-        throw EDatabaseError(TerminationMessage());
+        throw DatabaseError(TerminationMessage());
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-TConnectionParams BuildConnectionParams()
+ConnectionParams BuildConnectionParams()
 {
-    TConnectionParams p;
+    ConnectionParams p;
     p.local = sFBProtocol.toUpper() == QLatin1String("LOCAL");
     p.user = sFBName;
     p.password = KRVDecrypt(sFBPassw);
     const QString file = sFBPath + sFBData;
     if (p.local) {
-        // The server part names a drive letter on the original platform; a path
-        // here is absolute or taken from the program folder.
+        // A drive letter in the server setting means nothing here; a path is
+        // absolute or taken from the program folder.
         QString path = file;
         if (QDir::isRelativePath(path))
             path = sStartDir + path;
@@ -262,7 +262,7 @@ void TIBODatabase::Connect()
     if (m_att)
         return;
     if (m_params.local && !EmbeddedEngineProblem().isEmpty())
-        throw EDatabaseError(EmbeddedEngineProblem());
+        throw DatabaseError(EmbeddedEngineProblem());
     refuseWhenEnding();
     try {
         Status st;
@@ -291,7 +291,7 @@ void TIBODatabase::Connect()
 
 void TIBODatabase::Disconnect()
 {
-    for (TStatementBase *s : m_statements)
+    for (StatementBase *s : m_statements)
         s->releaseHandle();
     if (!m_att)
         return;
@@ -306,7 +306,7 @@ void TIBODatabase::Disconnect()
 
 void TIBODatabase::connectionLost()
 {
-    for (TStatementBase *s : m_statements)
+    for (StatementBase *s : m_statements)
         s->releaseHandle();
     if (m_att) {
         m_att->release();
@@ -334,7 +334,7 @@ void TIBODatabase::cancelOperation()
 
 // ---------------------------------------------------------------------------
 
-struct TStatementBase::Prepared
+struct StatementBase::Prepared
 {
     IStatement *stmt = nullptr;
     quint64 epoch = 0;
@@ -364,19 +364,19 @@ struct TStatementBase::Prepared
     }
 };
 
-TStatementBase::TStatementBase(TIBODatabase *db)
+StatementBase::StatementBase(TIBODatabase *db)
 {
     setDatabase(db);
 }
 
-TStatementBase::~TStatementBase()
+StatementBase::~StatementBase()
 {
     m_prepared.reset();
     if (m_db)
         m_db->unregisterStatement(this);
 }
 
-void TStatementBase::setDatabase(TIBODatabase *db)
+void StatementBase::setDatabase(TIBODatabase *db)
 {
     if (db == m_db)
         return;
@@ -388,7 +388,7 @@ void TStatementBase::setDatabase(TIBODatabase *db)
         m_db->registerStatement(this);
 }
 
-void TStatementBase::setSQL(const QString &sql)
+void StatementBase::setSQL(const QString &sql)
 {
     if (sql == m_sql)
         return;
@@ -397,21 +397,21 @@ void TStatementBase::setSQL(const QString &sql)
     QStringList names;
     m_translated = translateParams(sql, &names);
     m_paramOrder = names;
-    QHash<QString, TParamValue> params;
+    QHash<QString, ParamValue> params;
     for (const QString &n : names)
-        params.insert(n, TParamValue());
+        params.insert(n, ParamValue());
     m_params = params;
 }
 
-TParamRef TStatementBase::ParamByName(const QString &name)
+ParamRef StatementBase::ParamByName(const QString &name)
 {
     auto it = m_params.find(name.toUpper());
     if (it == m_params.end())
-        throw EDatabaseError(QStringLiteral("Parameter %1 not found").arg(name));
-    return TParamRef(*it);
+        throw DatabaseError(QStringLiteral("Parameter %1 not found").arg(name));
+    return ParamRef(*it);
 }
 
-QStringList TStatementBase::paramNames() const
+QStringList StatementBase::paramNames() const
 {
     QStringList l;
     for (const QString &n : m_paramOrder)
@@ -420,12 +420,12 @@ QStringList TStatementBase::paramNames() const
     return l;
 }
 
-void TStatementBase::releaseHandle()
+void StatementBase::releaseHandle()
 {
     m_prepared.reset();
 }
 
-QString TStatementBase::translateParams(const QString &sql, QStringList *names)
+QString StatementBase::translateParams(const QString &sql, QStringList *names)
 {
     QString out;
     out.reserve(sql.size());
@@ -475,12 +475,12 @@ QString TStatementBase::translateParams(const QString &sql, QStringList *names)
     return out;
 }
 
-void TStatementBase::fail(const QString &msg)
+void StatementBase::fail(const QString &msg)
 {
-    throw EDatabaseError(msg);
+    throw DatabaseError(msg);
 }
 
-TStatementBase::Prepared &TStatementBase::prepare()
+StatementBase::Prepared &StatementBase::prepare()
 {
     if (!m_db)
         fail(QStringLiteral("The statement has no database connection."));
@@ -585,7 +585,7 @@ TStatementBase::Prepared &TStatementBase::prepare()
     return *m_prepared;
 }
 
-void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bool(int)> &progress)
+void StatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bool(int)> &progress)
 {
     m_rowsAffected = 0;
     refuseWhenEnding();
@@ -597,19 +597,19 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
         // Input message in the kinds the parameters were set with.
         const unsigned nIn = unsigned(m_paramOrder.size());
         QByteArray sig;
-        std::vector<const TParamValue *> vals(nIn);
+        std::vector<const ParamValue *> vals(nIn);
         for (unsigned i = 0; i < nIn; ++i) {
             vals[i] = &m_params[m_paramOrder[int(i)]];
-            const TParamValue &v = *vals[i];
+            const ParamValue &v = *vals[i];
             sig += char('A' + v.kind);
-            if (v.kind == TParamValue::Text)
+            if (v.kind == ParamValue::Text)
                 sig += QByteArray::number(qMax<qsizetype>(v.text.size(), 1)) + ',';
         }
         // A text longer than its column is refused here, in words, before it
         // is cut or its length wraps round in the message buffer.
         for (unsigned i = 0; i < nIn; ++i) {
-            const TParamValue &v = *vals[i];
-            if (v.kind != TParamValue::Text)
+            const ParamValue &v = *vals[i];
+            if (v.kind != ParamValue::Text)
                 continue;
             const unsigned t = p.inOrig->getType(&st, i) & ~1u;
             if (t == SQL_TEXT || t == SQL_VARYING) {
@@ -627,45 +627,45 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
                 IMetadataBuilder *b = p.inOrig->getBuilder(&st);
                 struct RelB { IMetadataBuilder *b; ~RelB() { b->release(); } } relb{b};
                 for (unsigned i = 0; i < nIn; ++i) {
-                    const TParamValue &v = *vals[i];
+                    const ParamValue &v = *vals[i];
                     switch (v.kind) {
-                    case TParamValue::Text: {
+                    case ParamValue::Text: {
                         unsigned len = unsigned(qMax<qsizetype>(v.text.size(), 1));
                         b->setType(&st, i, SQL_VARYING);
                         b->setLength(&st, i, len);
                         b->setCharSet(&st, i, CS_UTF8);
                         break;
                     }
-                    case TParamValue::Integer:
+                    case ParamValue::Integer:
                         b->setType(&st, i, SQL_LONG);
                         b->setLength(&st, i, 4);
                         b->setScale(&st, i, 0);
                         break;
-                    case TParamValue::BigInt:
+                    case ParamValue::BigInt:
                         b->setType(&st, i, SQL_INT64);
                         b->setLength(&st, i, 8);
                         b->setScale(&st, i, 0);
                         break;
-                    case TParamValue::Currency:
+                    case ParamValue::Currency:
                         b->setType(&st, i, SQL_INT64);
                         b->setLength(&st, i, 8);
                         b->setScale(&st, i, -4);
                         break;
-                    case TParamValue::Date:
+                    case ParamValue::Date:
                         b->setType(&st, i, SQL_TYPE_DATE);
                         b->setLength(&st, i, 4);
                         break;
-                    case TParamValue::DateTime:
+                    case ParamValue::DateTime:
                         b->setType(&st, i, SQL_TIMESTAMP);
                         b->setLength(&st, i, 8);
                         break;
-                    case TParamValue::Double:
+                    case ParamValue::Double:
                         b->setType(&st, i, SQL_DOUBLE);
                         b->setLength(&st, i, 8);
                         b->setScale(&st, i, 0);
                         break;
-                    case TParamValue::Unset:
-                    case TParamValue::Null:
+                    case ParamValue::Unset:
+                    case ParamValue::Null:
                         break; // the statement's own type, sent as NULL
                     }
                 }
@@ -678,42 +678,42 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
         }
         std::vector<unsigned char> inBuf(inMeta->getMessageLength(&st));
         for (unsigned i = 0; i < nIn; ++i) {
-            const TParamValue &v = *vals[i];
+            const ParamValue &v = *vals[i];
             unsigned char *f = inBuf.data() + inMeta->getOffset(&st, i);
             short nullFlag = 0;
             switch (v.kind) {
-            case TParamValue::Text: {
+            case ParamValue::Text: {
                 const quint16 len = quint16(v.text.size());
                 std::memcpy(f, &len, 2);
                 std::memcpy(f + 2, v.text.constData(), size_t(len));
                 break;
             }
-            case TParamValue::Integer: {
+            case ParamValue::Integer: {
                 const qint32 x = qint32(v.i);
                 std::memcpy(f, &x, 4);
                 break;
             }
-            case TParamValue::BigInt:
-            case TParamValue::Currency:
+            case ParamValue::BigInt:
+            case ParamValue::Currency:
                 std::memcpy(f, &v.i, 8);
                 break;
-            case TParamValue::Date: {
+            case ParamValue::Date: {
                 const ISC_DATE d = RowStore::iscFromDate(v.date);
                 std::memcpy(f, &d, 4);
                 break;
             }
-            case TParamValue::DateTime: {
+            case ParamValue::DateTime: {
                 ISC_TIMESTAMP ts;
                 ts.timestamp_date = RowStore::iscFromDate(v.dateTime.date());
                 ts.timestamp_time = ISC_TIME(v.dateTime.time().msecsSinceStartOfDay()) * 10;
                 std::memcpy(f, &ts, sizeof ts);
                 break;
             }
-            case TParamValue::Double:
+            case ParamValue::Double:
                 std::memcpy(f, &v.d, 8);
                 break;
-            case TParamValue::Unset:
-            case TParamValue::Null:
+            case ParamValue::Unset:
+            case ParamValue::Null:
                 nullFlag = -1;
                 break;
             }
@@ -818,7 +818,7 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
         if (!m_transaction)
             own.commit();
     } catch (const FbException &e) {
-        EDatabaseError err = toError(e);
+        DatabaseError err = toError(e);
         if (err.connectionLost() && m_db)
             m_db->connectionLost();
         throw err;
@@ -827,7 +827,7 @@ void TStatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<bo
 
 // ---------------------------------------------------------------------------
 
-TTransaction::TTransaction(TIBODatabase &db)
+Transaction::Transaction(TIBODatabase &db)
 {
     try {
         TransactionGuard g(db.attachment());
@@ -838,7 +838,7 @@ TTransaction::TTransaction(TIBODatabase &db)
     }
 }
 
-TTransaction::~TTransaction()
+Transaction::~Transaction()
 {
     if (!m_tra)
         return;
@@ -846,7 +846,7 @@ TTransaction::~TTransaction()
     g.tra = static_cast<ITransaction *>(m_tra); // rolled back by the guard
 }
 
-void TTransaction::Commit()
+void Transaction::Commit()
 {
     if (!m_tra)
         return;
@@ -868,54 +868,54 @@ void TIB_DSQL::ExecuteExpectingRow(const QString &whenNone)
 {
     Execute();
     if (m_rowsAffected == 0)
-        throw ENoRowChanged(whenNone);
+        throw NoRowChanged(whenNone);
 }
 
 // ---------------------------------------------------------------------------
 
-QString TFieldRef::AsString() const
+QString FieldRef::AsString() const
 {
     const int r = m_q.currentRecord();
     return r < 0 ? QString() : m_q.m_rows->textValue(r, m_col);
 }
 
-qint32 TFieldRef::AsInteger() const
+qint32 FieldRef::AsInteger() const
 {
     const int r = m_q.currentRecord();
     return r < 0 ? 0 : qint32(m_q.m_rows->int64Value(r, m_col));
 }
 
-qint64 TFieldRef::AsInt64() const
+qint64 FieldRef::AsInt64() const
 {
     const int r = m_q.currentRecord();
     return r < 0 ? 0 : m_q.m_rows->int64Value(r, m_col);
 }
 
-Money TFieldRef::AsCurrency() const
+Money FieldRef::AsCurrency() const
 {
     const int r = m_q.currentRecord();
     return r < 0 ? Money() : m_q.m_rows->moneyValue(r, m_col);
 }
 
-QDate TFieldRef::AsDate() const
+QDate FieldRef::AsDate() const
 {
     const int r = m_q.currentRecord();
     return r < 0 ? QDate() : m_q.m_rows->dateValue(r, m_col);
 }
 
-QDateTime TFieldRef::AsDateTime() const
+QDateTime FieldRef::AsDateTime() const
 {
     const int r = m_q.currentRecord();
     return r < 0 ? QDateTime() : m_q.m_rows->dateTimeValue(r, m_col);
 }
 
-double TFieldRef::AsFloat() const
+double FieldRef::AsFloat() const
 {
     const int r = m_q.currentRecord();
     return r < 0 ? 0 : m_q.m_rows->doubleValue(r, m_col);
 }
 
-bool TFieldRef::IsNull() const
+bool FieldRef::IsNull() const
 {
     const int r = m_q.currentRecord();
     return r < 0 || m_q.m_rows->isNull(r, m_col);
@@ -923,7 +923,7 @@ bool TFieldRef::IsNull() const
 
 // ---------------------------------------------------------------------------
 
-TIBOQuery::TIBOQuery(TIBODatabase *db, QObject *parent) : QObject(parent), TStatementBase(db)
+TIBOQuery::TIBOQuery(TIBODatabase *db, QObject *parent) : QObject(parent), StatementBase(db)
 {
 }
 
@@ -1064,12 +1064,12 @@ int TIBOQuery::fieldIndex(const QString &name) const
     return m_rows ? m_rows->fieldIndex(name) : -1;
 }
 
-TFieldRef TIBOQuery::FieldByName(const QString &name) const
+FieldRef TIBOQuery::FieldByName(const QString &name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw EDatabaseError(QStringLiteral("Field %1 not found").arg(name));
-    return TFieldRef(*this, i);
+        throw DatabaseError(QStringLiteral("Field %1 not found").arg(name));
+    return FieldRef(*this, i);
 }
 
 void TIBOQuery::Delete(const QString &whenGone)
@@ -1081,10 +1081,10 @@ void TIBOQuery::Delete(const QString &whenGone)
                                            QRegularExpression::CaseInsensitiveOption);
     const auto m = fromRe.match(SQL());
     if (!m.hasMatch())
-        throw EDatabaseError(QStringLiteral("This query cannot delete rows."));
+        throw DatabaseError(QStringLiteral("This query cannot delete rows."));
     const int pidCol = fieldIndex(QStringLiteral("PID"));
     if (pidCol < 0)
-        throw EDatabaseError(QStringLiteral("This query has no PID to delete by."));
+        throw DatabaseError(QStringLiteral("This query has no PID to delete by."));
     TIB_DSQL del(database());
     del.setSQL(QStringLiteral("DELETE FROM %1 WHERE PID = :PID").arg(m.captured(1)));
     del.ParamByName(QStringLiteral("PID")).setAsInteger(qint32(m_rows->int64Value(rec, pidCol)));
@@ -1186,7 +1186,7 @@ bool RefreshIndexStatistics(TIBODatabase &db)
         for (const QString &n : names)
             ExecuteImmediate(db, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(QString(n).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
         return true;
-    } catch (const EDatabaseError &) {
+    } catch (const DatabaseError &) {
         return false; // an optimisation only: a user without the right keeps the old figures
     }
 }
@@ -1201,7 +1201,7 @@ QStringList SchemaStatements()
     initCoreResources();
     QFile f(QStringLiteral(":/db/schema.sql"));
     if (!f.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("The database schema is missing from the program."));
+        throw DatabaseError(QStringLiteral("The database schema is missing from the program."));
     const QString text = QString::fromUtf8(f.readAll());
     QStringList out;
     QString current;
@@ -1239,7 +1239,7 @@ int columnCharacters(TIBODatabase &db, const QString &table, const QString &colu
 }
 
 // The tables and the settings row in freshly created books.
-void fillNewBooks(const TConnectionParams &p, const QString &company, const QString &dataVersion)
+void fillNewBooks(const ConnectionParams &p, const QString &company, const QString &dataVersion)
 {
     TIBODatabase db;
     db.setParams(p);
@@ -1256,7 +1256,7 @@ void fillNewBooks(const TConnectionParams &p, const QString &company, const QStr
         const int most = columnCharacters(db, QStringLiteral("SETTINGS"), QLatin1String(t.column));
         const qsizetype has = t.value.toUcs4().size();
         if (most > 0 && has > most)
-            throw EDatabaseError(QStringLiteral("The %1 has %2 characters; the books keep at most %3.")
+            throw DatabaseError(QStringLiteral("The %1 has %2 characters; the books keep at most %3.")
                                      .arg(QLatin1String(t.what))
                                      .arg(has)
                                      .arg(most));
@@ -1275,7 +1275,7 @@ void fillNewBooks(const TConnectionParams &p, const QString &company, const QStr
 }
 
 // A connection's parameter block with the user and password; the caller disposes of it.
-IXpbBuilder *newDpb(Status &st, const TConnectionParams &p)
+IXpbBuilder *newDpb(Status &st, const ConnectionParams &p)
 {
     IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     try {
@@ -1291,13 +1291,13 @@ IXpbBuilder *newDpb(Status &st, const TConnectionParams &p)
 
 } // namespace
 
-void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, const QString &dataVersion)
+void CreatePurselogDatabase(const ConnectionParams &p, const QString &company, const QString &dataVersion)
 {
     refuseWhenEnding();
     if (p.local && QFile::exists(p.path))
-        throw EDatabaseError(QStringLiteral("The database %1 already exists; it is never overwritten.").arg(p.path));
+        throw DatabaseError(QStringLiteral("The database %1 already exists; it is never overwritten.").arg(p.path));
     if (p.local && !EmbeddedEngineProblem().isEmpty())
-        throw EDatabaseError(EmbeddedEngineProblem());
+        throw DatabaseError(EmbeddedEngineProblem());
     IAttachment *att = nullptr;
     try {
         Status st;
@@ -1326,14 +1326,14 @@ void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, 
     try {
         fillNewBooks(p, company, dataVersion);
     } catch (const std::exception &e) {
-        const auto *d = dynamic_cast<const EDatabaseError *>(&e);
+        const auto *d = dynamic_cast<const DatabaseError *>(&e);
         const QString why = d ? d->message() : QString::fromUtf8(e.what());
         DropPurselogDatabase(p);
-        throw EDatabaseError(why + QStringLiteral("\nNothing was created."));
+        throw DatabaseError(why + QStringLiteral("\nNothing was created."));
     }
 }
 
-void DropPurselogDatabase(const TConnectionParams &p)
+void DropPurselogDatabase(const ConnectionParams &p)
 {
     try {
         Status st;

@@ -27,10 +27,10 @@ class IMessageMetadata;
 }
 
 // Every database failure: Firebird's own message, ready for the error box.
-class EDatabaseError : public std::runtime_error
+class DatabaseError : public std::runtime_error
 {
 public:
-    explicit EDatabaseError(const QString &message, bool connectionLost = false)
+    explicit DatabaseError(const QString &message, bool connectionLost = false)
         : std::runtime_error(message.toStdString()), m_message(message), m_connectionLost(connectionLost) {}
     QString message() const { return m_message; }
     bool connectionLost() const { return m_connectionLost; }
@@ -43,13 +43,13 @@ private:
 // An UPDATE or DELETE that found no row to change: what the user was told
 // is in the message (the row was deleted by someone else, the books have no
 // settings row); nothing was written.
-class ENoRowChanged : public EDatabaseError
+class NoRowChanged : public DatabaseError
 {
 public:
-    using EDatabaseError::EDatabaseError;
+    using DatabaseError::DatabaseError;
 };
 
-struct TConnectionParams
+struct ConnectionParams
 {
     bool local = true;        // embedded engine in this process
     QString databaseName;     // what is attached: a file, or host[/port]:path
@@ -61,11 +61,11 @@ struct TConnectionParams
 // The connection from the global settings (protocol, server, path, file, user,
 // scrambled password). A local path that is not absolute is taken relative to
 // the program folder; the drive letter of a local connection has no meaning here.
-TConnectionParams BuildConnectionParams();
+ConnectionParams BuildConnectionParams();
 
 class TIBOQuery;
-class TStatementBase;
-class TTransaction;
+class StatementBase;
+class Transaction;
 
 class TIBODatabase
 {
@@ -75,10 +75,10 @@ public:
     TIBODatabase(const TIBODatabase &) = delete;
     TIBODatabase &operator=(const TIBODatabase &) = delete;
 
-    void setParams(const TConnectionParams &p) { m_params = p; }
-    const TConnectionParams &params() const { return m_params; }
+    void setParams(const ConnectionParams &p) { m_params = p; }
+    const ConnectionParams &params() const { return m_params; }
 
-    void Connect();      // throws EDatabaseError
+    void Connect();      // throws DatabaseError
     void Disconnect();   // never throws
     bool Connected() const { return m_att != nullptr; }
     // Statements call this: an unconnected database first tries to connect again.
@@ -94,21 +94,21 @@ public:
     static std::vector<TIBODatabase *> DisconnectAll(); // returns those that were connected
     static void ReconnectAll(const std::vector<TIBODatabase *> &dbs); // throws on the first failure
 
-    void registerStatement(TStatementBase *s) { m_statements.insert(s); }
-    void unregisterStatement(TStatementBase *s) { m_statements.erase(s); }
+    void registerStatement(StatementBase *s) { m_statements.insert(s); }
+    void unregisterStatement(StatementBase *s) { m_statements.erase(s); }
     // A failure that means the link is gone: drop the attachment so the next
     // statement reconnects.
     void connectionLost();
 
 private:
-    TConnectionParams m_params;
+    ConnectionParams m_params;
     Firebird::IAttachment *m_att = nullptr;
     quint64 m_epoch = 0;
-    std::set<TStatementBase *> m_statements;
+    std::set<StatementBase *> m_statements;
 };
 
 // A parameter value set by a typed setter.
-struct TParamValue
+struct ParamValue
 {
     enum Kind { Unset, Null, Text, Integer, BigInt, Currency, Date, DateTime, Double } kind = Unset;
     QByteArray text;
@@ -118,31 +118,31 @@ struct TParamValue
     QDateTime dateTime;
 };
 
-class TParamRef
+class ParamRef
 {
 public:
-    TParamRef(TParamValue &v) : m_v(v) {}
-    void setAsString(const QString &s) { m_v.kind = TParamValue::Text; m_v.text = s.toUtf8(); }
-    void setAsInteger(qint32 i) { m_v.kind = TParamValue::Integer; m_v.i = i; }
-    void setAsInt64(qint64 i) { m_v.kind = TParamValue::BigInt; m_v.i = i; }
-    void setAsCurrency(Money m) { m_v.kind = TParamValue::Currency; m_v.i = m.raw(); }
-    void setAsDate(QDate d) { if (d.isValid()) { m_v.kind = TParamValue::Date; m_v.date = d; } else clear(); }
-    void setAsDateTime(const QDateTime &dt) { if (dt.isValid()) { m_v.kind = TParamValue::DateTime; m_v.dateTime = dt; } else clear(); }
-    void setAsDouble(double d) { m_v.kind = TParamValue::Double; m_v.d = d; }
-    void clear() { m_v.kind = TParamValue::Null; }
+    ParamRef(ParamValue &v) : m_v(v) {}
+    void setAsString(const QString &s) { m_v.kind = ParamValue::Text; m_v.text = s.toUtf8(); }
+    void setAsInteger(qint32 i) { m_v.kind = ParamValue::Integer; m_v.i = i; }
+    void setAsInt64(qint64 i) { m_v.kind = ParamValue::BigInt; m_v.i = i; }
+    void setAsCurrency(Money m) { m_v.kind = ParamValue::Currency; m_v.i = m.raw(); }
+    void setAsDate(QDate d) { if (d.isValid()) { m_v.kind = ParamValue::Date; m_v.date = d; } else clear(); }
+    void setAsDateTime(const QDateTime &dt) { if (dt.isValid()) { m_v.kind = ParamValue::DateTime; m_v.dateTime = dt; } else clear(); }
+    void setAsDouble(double d) { m_v.kind = ParamValue::Double; m_v.d = d; }
+    void clear() { m_v.kind = ParamValue::Null; }
 
 private:
-    TParamValue &m_v;
+    ParamValue &m_v;
 };
 
 // A prepared statement with named parameters (":NAME", case-insensitive).
-class TStatementBase
+class StatementBase
 {
 public:
-    explicit TStatementBase(TIBODatabase *db = nullptr);
-    virtual ~TStatementBase();
-    TStatementBase(const TStatementBase &) = delete;
-    TStatementBase &operator=(const TStatementBase &) = delete;
+    explicit StatementBase(TIBODatabase *db = nullptr);
+    virtual ~StatementBase();
+    StatementBase(const StatementBase &) = delete;
+    StatementBase &operator=(const StatementBase &) = delete;
 
     void setDatabase(TIBODatabase *db);
     TIBODatabase *database() const { return m_db; }
@@ -150,10 +150,10 @@ public:
     void clearSQL() { setSQL(QString()); }
     QString SQL() const { return m_sql; }
 
-    TParamRef ParamByName(const QString &name); // throws when the statement has no such parameter
+    ParamRef ParamByName(const QString &name); // throws when the statement has no such parameter
     // Bulk work only: run inside this transaction instead of committing each
     // statement on its own. nullptr restores the commit rule.
-    void setTransaction(TTransaction *t) { m_transaction = t; }
+    void setTransaction(Transaction *t) { m_transaction = t; }
     QStringList paramNames() const;
 
     // Drops the prepared handle (the database calls this before it detaches).
@@ -174,18 +174,18 @@ protected:
     QString m_sql;
     QString m_translated;
     QStringList m_paramOrder; // upper-case name for each '?'
-    QHash<QString, TParamValue> m_params;
+    QHash<QString, ParamValue> m_params;
     std::unique_ptr<Prepared> m_prepared;
-    TTransaction *m_transaction = nullptr;
+    Transaction *m_transaction = nullptr;
     quint64 m_rowsAffected = 0;
 };
 
 // An explicit transaction for bulk loads (benchmark data); rolled back unless committed.
-class TTransaction
+class Transaction
 {
 public:
-    explicit TTransaction(TIBODatabase &db);
-    ~TTransaction();
+    explicit Transaction(TIBODatabase &db);
+    ~Transaction();
     void Commit();
     void *handle() const { return m_tra; }
 
@@ -194,26 +194,26 @@ private:
 };
 
 // The single-statement component: INSERT, UPDATE, DELETE.
-class TIB_DSQL : public TStatementBase
+class TIB_DSQL : public StatementBase
 {
 public:
-    using TStatementBase::TStatementBase;
+    using StatementBase::StatementBase;
     void Execute(); // committed when it returns
     void ExecSQL() { Execute(); }
     // Rows the last Execute inserted, changed or deleted.
     quint64 RowsAffected() const { return m_rowsAffected; }
     // Execute for a write that must find its row: when it changed none,
-    // throws ENoRowChanged with `whenNone` (the statement changed nothing).
+    // throws NoRowChanged with `whenNone` (the statement changed nothing).
     void ExecuteExpectingRow(const QString &whenNone);
 };
 
 class TIBOQuery;
 
 // The current row's field, read by a typed getter.
-class TFieldRef
+class FieldRef
 {
 public:
-    TFieldRef(const TIBOQuery &q, int col) : m_q(q), m_col(col) {}
+    FieldRef(const TIBOQuery &q, int col) : m_q(q), m_col(col) {}
     QString AsString() const;
     qint32 AsInteger() const;
     qint64 AsInt64() const;
@@ -231,7 +231,7 @@ private:
 // A query whose rows live in memory. Navigation follows the data-set rules
 // the windows rely on: opening or First sets BOF, Last or a Next from the last
 // row sets EOF, and a move the other way clears the flag.
-class TIBOQuery : public QObject, public TStatementBase
+class TIBOQuery : public QObject, public StatementBase
 {
     Q_OBJECT
 public:
@@ -266,12 +266,12 @@ public:
     std::shared_ptr<const std::vector<int>> viewOrder() const { return m_order; }
 
     int fieldIndex(const QString &name) const;
-    TFieldRef FieldByName(const QString &name) const; // throws when unknown
+    FieldRef FieldByName(const QString &name) const; // throws when unknown
 
     // Deletes the current row from the table the query reads (by its PID),
     // commits, and drops the row from memory without running the query again.
     // A row that is no longer in the table (deleted by someone else) throws
-    // ENoRowChanged with `whenGone` and leaves the rows as they were.
+    // NoRowChanged with `whenGone` and leaves the rows as they were.
     void Delete(const QString &whenGone = QString());
 
     bool Locate(const QString &field, const QString &value, bool caseInsensitive);
@@ -283,7 +283,7 @@ signals:
     void currentChanged();
 
 private:
-    friend class TFieldRef;
+    friend class FieldRef;
     void setFlagsAfterOpen();
     std::shared_ptr<RowStore> m_rows;
     std::shared_ptr<const std::vector<int>> m_order;
@@ -315,10 +315,10 @@ public:
 // nothing: when any step fails (a business name longer than the settings
 // row keeps, a refused statement, a signal) the new database is removed
 // again and the error says so. Existing books are never touched.
-void CreatePurselogDatabase(const TConnectionParams &p, const QString &company, const QString &dataVersion);
+void CreatePurselogDatabase(const ConnectionParams &p, const QString &company, const QString &dataVersion);
 // Removes the books p names, for a create that could not be completed.
 // Never throws; books the engine cannot open are deleted as a file (local).
-void DropPurselogDatabase(const TConnectionParams &p);
+void DropPurselogDatabase(const ConnectionParams &p);
 // Runs one statement outside any query object (DDL, bulk work).
 void ExecuteImmediate(TIBODatabase &db, const QString &sql);
 // Recomputes the selectivity of the books' indexes. Firebird never does it

@@ -61,7 +61,7 @@ namespace {
 class JournalTable : public ExportTable
 {
 public:
-    JournalTable(const TGridViewSource &view, const QString &title) : m_view(view), m_title(title)
+    JournalTable(const GridViewSource &view, const QString &title) : m_view(view), m_title(title)
     {
         for (const QString &name : JournalCsvColumns()) {
             ExportColumn c;
@@ -102,7 +102,7 @@ public:
     }
 
 private:
-    const TGridViewSource &m_view;
+    const GridViewSource &m_view;
     QString m_title;
     std::vector<ExportColumn> m_columns;
     std::vector<int> m_source;
@@ -110,7 +110,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ExportTable> JournalExportTable(const TGridViewSource &view, const QString &title)
+std::unique_ptr<ExportTable> JournalExportTable(const GridViewSource &view, const QString &title)
 {
     return std::make_unique<JournalTable>(view, title);
 }
@@ -129,7 +129,7 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw EExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+        throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
     const std::vector<ExportColumn> &cols = t.columns();
     QString line;
     QByteArray buf;
@@ -137,7 +137,7 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
         if (!force && buf.size() < (1 << 20))
             return;
         if (f.write(buf) != buf.size())
-            throw EExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+            throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
         buf.clear();
     };
     for (size_t c = 0; c < cols.size(); ++c) {
@@ -180,7 +180,7 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
     }
     flush(true);
     if (!f.commit())
-        throw EExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+        throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
 }
 
 // --- XLSX -----------------------------------------------------------------------
@@ -224,7 +224,7 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
     const std::vector<ExportColumn> &cols = t.columns();
     const int rows = t.rowCount();
     if (rows + 2 > 1048576)
-        throw EExportError(QStringLiteral("%1 rows do not fit on one worksheet.").arg(rows));
+        throw ExportError(QStringLiteral("%1 rows do not fit on one worksheet.").arg(rows));
 
     // Column widths from the longest text each column shows.
     std::vector<int> width(cols.size());
@@ -262,7 +262,7 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
     const QFileInfo target(fileName);
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir() || !folder.isWritable())
-        throw EExportError(QStringLiteral("%1 cannot be written: the folder %2 does not exist or cannot be written to.")
+        throw ExportError(QStringLiteral("%1 cannot be written: the folder %2 does not exist or cannot be written to.")
                                .arg(fileName, folder.absoluteFilePath()));
     const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
         + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
@@ -273,7 +273,7 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
     opts.constant_memory = LXW_TRUE; // rows go to disk as they are written
     lxw_workbook *wb = workbook_new_opt(partName.constData(), &opts);
     if (!wb)
-        throw EExportError(QStringLiteral("%1 cannot be written.").arg(fileName));
+        throw ExportError(QStringLiteral("%1 cannot be written.").arg(fileName));
     const QByteArray sheet = sheetName(t.title()).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.constData());
     lxw_format *head = workbook_add_format(wb);
@@ -356,12 +356,12 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
         err = closed;
     if (err != LXW_NO_ERROR) {
         QFile::remove(part);
-        throw EExportError(
+        throw ExportError(
             QStringLiteral("%1 cannot be written: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
     }
     if (std::rename(partName.constData(), QFile::encodeName(fileName).constData()) != 0) {
         const int why = errno;
         QFile::remove(part);
-        throw EExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, QString::fromLocal8Bit(strerror(why))));
+        throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, QString::fromLocal8Bit(strerror(why))));
     }
 }

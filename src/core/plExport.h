@@ -17,10 +17,10 @@
 #include <stdexcept>
 #include <vector>
 
-class EExportError : public std::runtime_error
+class ExportError : public std::runtime_error
 {
 public:
-    explicit EExportError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit ExportError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
 struct ExportColumn
@@ -81,7 +81,7 @@ private:
 
 // The journal's entries as a view shows them (filtered and sorted), with
 // every column of the table, named as the table names them.
-std::unique_ptr<ExportTable> JournalExportTable(const TGridViewSource &view, const QString &title = QStringLiteral("Journal"));
+std::unique_ptr<ExportTable> JournalExportTable(const GridViewSource &view, const QString &title = QStringLiteral("Journal"));
 
 // At least two decimals, and every further one the amount carries: 110.00,
 // 9.0909, -5.50.

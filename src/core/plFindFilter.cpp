@@ -42,9 +42,9 @@ bool containsFolded(const char *hay, size_t n, const QByteArray &needle)
     return false;
 }
 
-TFindFilter::Term makeTerm(const QString &word)
+FindFilter::Term makeTerm(const QString &word)
 {
-    TFindFilter::Term t;
+    FindFilter::Term t;
     t.folded = word.toCaseFolded();
     t.lowerUtf8 = word.toUtf8();
     for (char &c : t.lowerUtf8)
@@ -152,7 +152,7 @@ QString GridMoneyText(Money m)
     return m.toString(2);
 }
 
-TFindFilter::TFindFilter(const QString &text) : m_text(text)
+FindFilter::FindFilter(const QString &text) : m_text(text)
 {
     // Dates read as the grid shows them; a separator beyond Latin-1 is never typed as one byte.
     const QChar sep = DateSeparator();
@@ -192,7 +192,7 @@ TFindFilter::TFindFilter(const QString &text) : m_text(text)
     }
 }
 
-bool TFindFilter::narrows(const TFindFilter &wider) const
+bool FindFilter::narrows(const FindFilter &wider) const
 {
     if (wider.isEmpty())
         return true;
@@ -210,7 +210,7 @@ bool TFindFilter::narrows(const TFindFilter &wider) const
     return true;
 }
 
-bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &columns, int row) const
+bool FindFilter::matchesRow(const RowStore &rows, const std::vector<int> &columns, int row) const
 {
     std::vector<char> searched(size_t(rows.fieldCount()), 0);
     for (int c : columns)
@@ -219,7 +219,7 @@ bool TFindFilter::matchesRow(const RowStore &rows, const std::vector<int> &colum
     return matches(rows, searched, row);
 }
 
-bool TFindFilter::matches(const RowStore &rows, const std::vector<char> &searched, int row) const
+bool FindFilter::matches(const RowStore &rows, const std::vector<char> &searched, int row) const
 {
     // Which terms occur anywhere in the row's searched columns.
     const size_t nAny = m_any.size(), nMust = std::min<size_t>(m_must.size(), 32), nNot = m_mustNot.size();
@@ -267,7 +267,7 @@ bool TFindFilter::matches(const RowStore &rows, const std::vector<char> &searche
     return !forbidden && foundAny && mustFound == mustAll;
 }
 
-std::vector<int> TFindFilter::apply(const RowStore &rows, const std::vector<int> &columns,
+std::vector<int> FindFilter::apply(const RowStore &rows, const std::vector<int> &columns,
                                     const std::vector<int> *candidates) const
 {
     const int n = candidates ? int(candidates->size()) : rows.rowCount();

@@ -14,17 +14,17 @@
 #include <memory>
 #include <vector>
 
-class TFindFilter
+class FindFilter
 {
 public:
-    TFindFilter() = default;
-    explicit TFindFilter(const QString &text);
+    FindFilter() = default;
+    explicit FindFilter(const QString &text);
 
     bool isEmpty() const { return m_any.empty() && m_must.empty() && m_mustNot.empty(); }
     QString text() const { return m_text; }
     // True when every row this filter passes also passes `wider` (so the
     // rows that passed `wider` are enough to search).
-    bool narrows(const TFindFilter &wider) const;
+    bool narrows(const FindFilter &wider) const;
 
     // Rows of `rows` (searching the given columns) that pass, in the order of
     // `candidates` (all rows in store order when null).

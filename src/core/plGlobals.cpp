@@ -184,8 +184,6 @@ static void readIni(const QString &fileName);
 
 void LoadIniConfig()
 {
-    // The original system registered a global atom here; there is nothing of
-    // the kind on this platform and nothing depends on it.
     sStartDir = ProgramFolder();
     RecoverInterruptedRestore(sStartDir); // the INI itself may be half restored
     readIni(sStartDir + kIniFileName);
@@ -200,7 +198,7 @@ void LoadIniConfigFrom(const QString &iniFile)
 
 static void readIni(const QString &fileName)
 {
-    const TIniFile ini(fileName);
+    const IniFile ini(fileName);
     const QString sec = QStringLiteral("FIREBIRD");
     sFBData = ini.ReadString(sec, QStringLiteral("FBData"), QStringLiteral("purselog.fdb"));
     sFBPath = ini.ReadString(sec, QStringLiteral("FBPath"), QStringLiteral("/purselog/"));
@@ -310,9 +308,9 @@ void ShowErrorBox(const QString &message)
 
 void ShowException(const std::exception &e)
 {
-    if (auto d = dynamic_cast<const EDatabaseError *>(&e))
+    if (auto d = dynamic_cast<const DatabaseError *>(&e))
         ShowErrorBox(d->message());
-    else if (auto c = dynamic_cast<const EConvertError *>(&e))
+    else if (auto c = dynamic_cast<const ConvertError *>(&e))
         ShowErrorBox(c->message());
     else
         ShowErrorBox(QString::fromUtf8(e.what()));
@@ -343,7 +341,7 @@ qint32 toInt32(const QString &part, const QString &text)
     bool ok = false;
     const qlonglong v = part.toLongLong(&ok);
     if (!ok || part.isEmpty() || v > std::numeric_limits<qint32>::max())
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     return qint32(v);
 }
 } // namespace
@@ -391,7 +389,7 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
         arrDate[2] = today.year();
     const QDate d(arrDate[2], arrDate[1], arrDate[0]);
     if (!d.isValid() || arrDate[0] < 1)
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
     // Midnight, or where a clock change skips midnight the first moment of the day.
     out = d.startOfDay();
     return true;

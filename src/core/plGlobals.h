@@ -72,13 +72,13 @@ bool ApplicationTerminated();
 void ResetApplicationTerminated(); // tests
 
 // --- Message boxes -----------------------------------------------------------
-enum TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
-enum TMsgDlgBtn : unsigned {
+enum MsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+enum MsgDlgBtn : unsigned {
     mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4,
     mbRetry = 1u << 5, mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8,
     mbYesToAll = 1u << 9, mbHelp = 1u << 10, mbClose = 1u << 11
 };
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
                     mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14 };
 
 struct ShowMsgCall
@@ -107,10 +107,10 @@ void SetBeepHandler(std::function<void()> h);
 void MessageBeep(int type = 0);
 
 // --- Dates -------------------------------------------------------------------
-class EConvertError : public std::runtime_error
+class ConvertError : public std::runtime_error
 {
 public:
-    explicit EConvertError(const QString &m) : std::runtime_error(m.toStdString()), m_msg(m) {}
+    explicit ConvertError(const QString &m) : std::runtime_error(m.toStdString()), m_msg(m) {}
     QString message() const { return m_msg; }
 
 private:
@@ -119,7 +119,7 @@ private:
 
 // Reads a typed date the forgiving way (day, day/month, day.month.year ...,
 // and with the user's own date separator, so a date as shown reads back as
-// itself); throws EConvertError for a date that cannot exist. Always returns true.
+// itself); throws ConvertError for a date that cannot exist. Always returns true.
 bool SmartDate(const QString &text, QDateTime &out);
 bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now);
 
@@ -141,5 +141,5 @@ int BoolToInt(bool b);
 void GetBuildInfo(quint16 &major, quint16 &minor, quint16 &release, quint16 &build);
 QString GetBuildInfoAsString();
 
-// Text with blanks and control characters removed at both ends (Delphi's Trim).
+// Text with blanks and control characters (anything up to U+0020) removed at both ends.
 QString TrimText(const QString &s);

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-class TGridViewSource
+class GridViewSource
 {
 public:
-    virtual ~TGridViewSource() = default;
+    virtual ~GridViewSource() = default;
     virtual int FindColumnByFieldName(const QString &field) const = 0; // -1 when none
     virtual int FilteredRecordCount() const = 0;
     virtual int FilteredRecordIndex(int position) const = 0; // record shown at that position
@@ -27,10 +27,10 @@ public:
 };
 
 // A row store seen through an order (null: the store's own order).
-class TRowStoreView : public TGridViewSource
+class RowStoreView : public GridViewSource
 {
 public:
-    TRowStoreView(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order)
+    RowStoreView(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order)
         : m_rows(std::move(rows)), m_order(std::move(order)) {}
     int FindColumnByFieldName(const QString &field) const override { return m_rows->fieldIndex(field); }
     int FilteredRecordCount() const override { return m_order ? int(m_order->size()) : m_rows->rowCount(); }

@@ -48,7 +48,7 @@ QDate typedDate(const QString &text)
         QDateTime dt;
         SmartDate(t, dt);
         return dt.date();
-    } catch (const EConvertError &) {
+    } catch (const ConvertError &) {
         return QDate();
     }
 }
@@ -551,7 +551,7 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
     if (total == 0)
         return 0;
     {
-        TTransaction tr(m_db);
+        Transaction tr(m_db);
         TIB_DSQL ins(&m_db);
         ins.setTransaction(&tr);
         ins.setSQL(kInsertSql);

@@ -75,7 +75,7 @@ class ImportSession
 {
 public:
     // Reads the account codes, the payee memory and the journal entries of
-    // the statement's dates. Throws EDatabaseError.
+    // the statement's dates. Throws DatabaseError.
     ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults);
     ~ImportSession();
 

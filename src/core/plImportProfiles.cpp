@@ -59,10 +59,10 @@ void write(const std::map<QString, CsvMapping> &all, const QString &file)
     root.insert(QStringLiteral("profiles"), arr);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
-        throw EImportError(QStringLiteral("The saved mappings cannot be written to %1: %2").arg(file, f.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2").arg(file, f.errorString()));
     f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!f.commit())
-        throw EImportError(QStringLiteral("The saved mappings cannot be written to %1: %2").arg(file, f.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2").arg(file, f.errorString()));
 }
 
 } // namespace
@@ -79,13 +79,13 @@ std::map<QString, CsvMapping> LoadImportProfiles(const QString &file)
     if (!f.exists())
         return out;
     if (!f.open(QIODevice::ReadOnly))
-        throw EImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2").arg(file, f.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2").arg(file, f.errorString()));
     if (f.size() > 1024 * 1024)
-        throw EImportError(QStringLiteral("The saved mappings in %1 cannot be read: the file is too large.").arg(file));
+        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: the file is too large.").arg(file));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (doc.isNull() || !doc.isObject())
-        throw EImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2").arg(file, err.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2").arg(file, err.errorString()));
     for (const QJsonValue &v : doc.object().value(QStringLiteral("profiles")).toArray()) {
         QString name;
         CsvMapping m;
@@ -99,12 +99,12 @@ void SaveImportProfile(const QString &name, const CsvMapping &mapping, const QSt
 {
     const QString n = name.trimmed();
     if (n.isEmpty())
-        throw EImportError(QStringLiteral("Give the mapping a name."));
+        throw ImportError(QStringLiteral("Give the mapping a name."));
     if (n.size() > MaxNameLength)
-        throw EImportError(QStringLiteral("A mapping's name has at most %1 characters.").arg(MaxNameLength));
+        throw ImportError(QStringLiteral("A mapping's name has at most %1 characters.").arg(MaxNameLength));
     const QString why = mapping.problem();
     if (!why.isEmpty())
-        throw EImportError(why);
+        throw ImportError(why);
     std::map<QString, CsvMapping> all = LoadImportProfiles(file);
     all[n] = mapping;
     write(all, file);

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-TIniFile::TIniFile(const QString &fileName)
+IniFile::IniFile(const QString &fileName)
 {
     QFile f(fileName);
     if (f.open(QIODevice::ReadOnly)) {
@@ -11,7 +11,7 @@ TIniFile::TIniFile(const QString &fileName)
     }
 }
 
-void TIniFile::parse(const QByteArray &content)
+void IniFile::parse(const QByteArray &content)
 {
     QString current;
     QByteArray data = content;
@@ -38,12 +38,12 @@ void TIniFile::parse(const QByteArray &content)
         if (key.isEmpty())
             continue;
         auto &sec = m_sections[current];
-        if (!sec.contains(key)) // the first occurrence wins, as on the original platform
+        if (!sec.contains(key)) // the first occurrence wins, as INI readers have it
             sec.insert(key, line.mid(eq + 1).trimmed());
     }
 }
 
-QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
+QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const auto s = m_sections.constFind(section.toLower());
     if (s == m_sections.constEnd())
@@ -52,7 +52,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     return v == s->constEnd() ? defaultValue : *v;
 }
 
-bool TIniFile::hasKey(const QString &section, const QString &key) const
+bool IniFile::hasKey(const QString &section, const QString &key) const
 {
     const auto s = m_sections.constFind(section.toLower());
     return s != m_sections.constEnd() && s->contains(key.toLower());

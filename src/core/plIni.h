@@ -7,10 +7,10 @@
 #include <QHash>
 #include <QString>
 
-class TIniFile
+class IniFile
 {
 public:
-    explicit TIniFile(const QString &fileName);
+    explicit IniFile(const QString &fileName);
     bool loaded() const { return m_loaded; }
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;

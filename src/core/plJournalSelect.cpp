@@ -3,9 +3,9 @@
 #include "plData.h"
 #include "plFindFilter.h"
 
-std::unique_ptr<TGridViewSource> JournalRows::view() const
+std::unique_ptr<GridViewSource> JournalRows::view() const
 {
-    return std::make_unique<TRowStoreView>(rows, order);
+    return std::make_unique<RowStoreView>(rows, order);
 }
 
 std::vector<int> JournalFindColumns(const RowStore &rows)
@@ -48,7 +48,7 @@ JournalRows SelectJournal(TIBODatabase &db, const JournalSelection &s)
     out.rows = q.store();
     if (!out.rows)
         out.rows = std::make_shared<const RowStore>(std::vector<FieldDef>{});
-    const TFindFilter filter(s.filter);
+    const FindFilter filter(s.filter);
     if (!filter.isEmpty())
         out.order = std::make_shared<const std::vector<int>>(filter.apply(*out.rows, JournalFindColumns(*out.rows)));
     return out;

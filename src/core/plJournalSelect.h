@@ -26,7 +26,7 @@ struct JournalRows
 {
     std::shared_ptr<const RowStore> rows;
     std::shared_ptr<const std::vector<int>> order;
-    std::unique_ptr<TGridViewSource> view() const;
+    std::unique_ptr<GridViewSource> view() const;
 };
 
 JournalRows SelectJournal(TIBODatabase &db, const JournalSelection &s);

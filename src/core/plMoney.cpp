@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-EMoneyRange::EMoneyRange()
+MoneyRangeError::MoneyRangeError()
     : std::overflow_error("A sum of money is beyond what the books can hold "
                           "(922337203685477.5807 either way), so it cannot be shown.")
 {
@@ -10,7 +10,7 @@ EMoneyRange::EMoneyRange()
 
 void Money::outOfRange()
 {
-    throw EMoneyRange();
+    throw MoneyRangeError();
 }
 
 Money::ParseResult Money::parse(QStringView text, int maxDecimals, QChar decimalPoint)

@@ -11,10 +11,10 @@
 
 // A sum or difference of money beyond what the 64-bit count can hold: it is
 // refused, never wrapped round to a wrong (often negative) figure.
-class EMoneyRange : public std::overflow_error
+class MoneyRangeError : public std::overflow_error
 {
 public:
-    EMoneyRange();
+    MoneyRangeError();
 };
 
 class Money
@@ -46,7 +46,7 @@ public:
     // Division by a whole number, rounded to the nearest ten-thousandth.
     Money dividedBy(qint64 divisor) const;
 
-    // Checked: a result beyond the 64-bit range throws EMoneyRange.
+    // Checked: a result beyond the 64-bit range throws MoneyRangeError.
     constexpr Money operator-() const { return fromRaw(checkedSub(0, m_raw)); }
     constexpr Money operator+(Money o) const { return fromRaw(checkedAdd(m_raw, o.m_raw)); }
     constexpr Money operator-(Money o) const { return fromRaw(checkedSub(m_raw, o.m_raw)); }

@@ -52,7 +52,7 @@ const QRegularExpression &partialNamePattern()
 
 [[noreturn]] void refuseArchive(const QString &archiveShown, const QString &why)
 {
-    throw EArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.").arg(archiveShown, why));
+    throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.").arg(archiveShown, why));
 }
 
 } // namespace
@@ -68,7 +68,7 @@ FolderLock::FolderLock(const QString &folder, Mode mode)
 {
     m_fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
-        throw EArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(QDir::toNativeSeparators(folder), errnoText()));
+        throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(QDir::toNativeSeparators(folder), errnoText()));
     if (::flock(m_fd, (mode == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int e = errno;
         if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
@@ -76,10 +76,10 @@ FolderLock::FolderLock(const QString &folder, Mode mode)
         ::close(m_fd);
         m_fd = -1;
         if (e == EWOULDBLOCK)
-            throw EArchiveError(QStringLiteral("Another program is backing up or restoring the folder %1. "
+            throw ArchiveError(QStringLiteral("Another program is backing up or restoring the folder %1. "
                                                "Try again when it has finished.")
                                     .arg(QDir::toNativeSeparators(folder)));
-        throw EArchiveError(QStringLiteral("Cannot lock the folder %1: %2").arg(QDir::toNativeSeparators(folder), errnoText(e)));
+        throw ArchiveError(QStringLiteral("Cannot lock the folder %1: %2").arg(QDir::toNativeSeparators(folder), errnoText(e)));
     }
 }
 
@@ -121,7 +121,7 @@ struct RestoreJob::Impl
     {
         baseFd.reset(::open(native(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!baseFd.valid())
-            throw EArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(QDir::toNativeSeparators(base), errnoText()));
+            throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(QDir::toNativeSeparators(base), errnoText()));
     }
 
     // The working folders as far as they exist.
@@ -155,7 +155,7 @@ struct RestoreJob::Impl
         if (e == 0 && ::renameat(w0, kJournalNew, w0, kJournal) != 0)
             e = errno;
         if (e != 0)
-            throw EArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2").arg(shown(QString()), errnoText(e)));
+            throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2").arg(shown(QString()), errnoText(e)));
         ::fsync(w0);
     }
 
@@ -387,7 +387,7 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
 void RestoreJob::begin()
 {
     auto fail = [this](const QString &rel) {
-        throw EArchiveError(QStringLiteral("Cannot write in the folder %1: %2").arg(d->shown(rel), errnoText()));
+        throw ArchiveError(QStringLiteral("Cannot write in the folder %1: %2").arg(d->shown(rel), errnoText()));
     };
     for (int attempt = 0;; ++attempt) {
         d->token = QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 16).rightJustified(12, QLatin1Char('0'));
@@ -437,7 +437,7 @@ int RestoreJob::createStaged(size_t i)
     const int fd = ::openat(d->works.at(size_t(k)).newDir.get(), QByteArray::number(qulonglong(i)).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw EArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2").arg(d->shown(d->workRel(k)), errnoText()));
+        throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2").arg(d->shown(d->workRel(k)), errnoText()));
     return fd;
 }
 
@@ -498,12 +498,12 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
     } catch (const std::exception &e) {
         if (why.isEmpty())
             why = QString::fromUtf8(e.what());
-        if (const auto *a = dynamic_cast<const EArchiveError *>(&e))
+        if (const auto *a = dynamic_cast<const ArchiveError *>(&e))
             why = a->message();
         const QString problem = d->rollback();
         if (!problem.isEmpty()) {
             d->keep = true;
-            throw EArchiveError(QStringLiteral("Restoring %1 failed: %2. Not every file could be put back as it was (%3); "
+            throw ArchiveError(QStringLiteral("Restoring %1 failed: %2. Not every file could be put back as it was (%3); "
                                                "the program puts them back when it is next started.")
                                     .arg(d->shown(failedAt), why, problem),
                                 true);
@@ -511,13 +511,13 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
         try {
             d->j.stage = Stage::RolledBack;
             d->writeJournal(false);
-        } catch (const EArchiveError &) {
+        } catch (const ArchiveError &) {
             // The record still says "moving": the next start undoes the same
             // moves again, which finds nothing left to do.
         }
         d->cleanup();
         d->finished = true;
-        throw EArchiveError(QStringLiteral("Restoring %1 failed: %2. Nothing was changed: every file is as it was before the restore.")
+        throw ArchiveError(QStringLiteral("Restoring %1 failed: %2. Nothing was changed: every file is as it was before the restore.")
                                 .arg(d->shown(failedAt), why));
     }
     d->cleanup();
@@ -599,7 +599,7 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
         try {
             job.j = parse(text);
         } catch (const std::exception &e) {
-            throw EArchiveError(QStringLiteral("A restore into %1 was cut short, and its record %2 cannot be read (%3). "
+            throw ArchiveError(QStringLiteral("A restore into %1 was cut short, and its record %2 cannot be read (%3). "
                                                "Nothing was changed.")
                                     .arg(QDir::toNativeSeparators(base),
                                          QDir::toNativeSeparators(base + QLatin1Char('/') + w + QStringLiteral("/journal")),
@@ -609,7 +609,7 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
         if (job.j.stage == Stage::Moving) {
             const QString problem = job.rollback();
             if (!problem.isEmpty())
-                throw EArchiveError(QStringLiteral("A restore into %1 was cut short, and not every file could be put back "
+                throw ArchiveError(QStringLiteral("A restore into %1 was cut short, and not every file could be put back "
                                                    "as it was before: %2")
                                         .arg(QDir::toNativeSeparators(base), problem));
             job.j.stage = Stage::RolledBack;

@@ -24,7 +24,7 @@ extern const QLatin1String kPartialBackupMark;  // ".purselog-partial-"
 bool IsWorkingName(const QString &fileName);
 
 // Holds a folder against a restore running in another program: a restore
-// holds it alone, a backup shares it. Throws EArchiveError at once when
+// holds it alone, a backup shares it. Throws ArchiveError at once when
 // another program holds it the other way.
 class FolderLock
 {
@@ -42,7 +42,7 @@ private:
 // Finishes or undoes an interrupted restore of `folder` (see above) and
 // removes working folders and partial backups nobody is writing any more.
 // Cheap when there is nothing to do. Returns true when it found a restore to
-// finish or undo. Throws EArchiveError when a restore is still running in
+// finish or undo. Throws ArchiveError when a restore is still running in
 // another program, or when the old files cannot all be put back. A caller
 // that already holds the folder exclusively passes its lock.
 bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held = nullptr);
@@ -56,7 +56,7 @@ struct RestoreTarget
     quint64 size = 0;   // bytes, files
 };
 
-// The moves of one restore. Every failure throws EArchiveError; until
+// The moves of one restore. Every failure throws ArchiveError; until
 // commit() has begun, the program folder is untouched.
 class RestoreJob
 {

@@ -3,7 +3,7 @@
 // it: one line per transaction, with what the file says and, for a line
 // that cannot be read, why. The readers never throw for a bad line; a file
 // that is not a statement at all (empty, binary, truncated, another kind)
-// throws EImportError with a message for the user.
+// throws ImportError with a message for the user.
 
 #include "plMoney.h"
 
@@ -16,10 +16,10 @@
 #include <stdexcept>
 #include <vector>
 
-class EImportError : public std::runtime_error
+class ImportError : public std::runtime_error
 {
 public:
-    explicit EImportError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit ImportError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
 enum class DateOrder { Auto, DMY, MDY, YMD };

@@ -51,7 +51,7 @@ Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &m)
 {
     const QString why = m.problem();
     if (!why.isEmpty())
-        throw EImportError(why);
+        throw ImportError(why);
     Statement st;
     st.formatName = QStringLiteral("CSV");
     const std::vector<CsvRecord> records = ParseCsv(DecodeStatementText(data), m.delimiter);
@@ -116,7 +116,7 @@ bool IsJournalCsv(const QByteArray &data)
 Statement ReadJournalCsv(const QByteArray &data)
 {
     if (!IsJournalCsv(data))
-        throw EImportError(QStringLiteral("The file is not a journal export: its first line must name the columns %1.")
+        throw ImportError(QStringLiteral("The file is not a journal export: its first line must name the columns %1.")
                                .arg(JournalCsvColumns().join(QLatin1Char(','))));
     Statement st;
     st.formatName = QStringLiteral("journal CSV");

@@ -134,7 +134,7 @@ Statement ReadOfxStatement(const QString &fileName)
     QString text = DecodeStatementText(bytes);
     static const QRegularExpression ofxTag(QStringLiteral("<OFX>"), QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(ofxTag))
-        throw EImportError(QStringLiteral("This is not an OFX or QFX file: it has no <OFX> element."));
+        throw ImportError(QStringLiteral("This is not an OFX or QFX file: it has no <OFX> element."));
 
     // The header: UTF-8 from now on.
     static const QRegularExpression sgmlEncoding(QStringLiteral("^ENCODING:[^\\r\\n]*"),
@@ -190,10 +190,10 @@ Statement ReadOfxStatement(const QString &fileName)
 
     QTemporaryFile copy;
     if (!copy.open())
-        throw EImportError(QStringLiteral("A temporary copy of the statement could not be written: %1").arg(copy.errorString()));
+        throw ImportError(QStringLiteral("A temporary copy of the statement could not be written: %1").arg(copy.errorString()));
     const QByteArray utf8 = text.toUtf8();
     if (copy.write(utf8) != utf8.size() || !copy.flush())
-        throw EImportError(QStringLiteral("A temporary copy of the statement could not be written: %1").arg(copy.errorString()));
+        throw ImportError(QStringLiteral("A temporary copy of the statement could not be written: %1").arg(copy.errorString()));
 
     ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = ofx_DEBUG4_msg = ofx_DEBUG5_msg = 0;
     ofx_WARNING_msg = ofx_ERROR_msg = ofx_INFO_msg = ofx_STATUS_msg = 0;
@@ -204,12 +204,12 @@ Statement ReadOfxStatement(const QString &fileName)
     ofx_set_transaction_cb(ctx, onTransaction, &got);
     const int rc = libofx_proc_file(ctx, QFile::encodeName(copy.fileName()).constData(), OFX);
     if (rc != 0)
-        throw EImportError(QStringLiteral("The OFX file is damaged or cut short (its elements do not close); "
+        throw ImportError(QStringLiteral("The OFX file is damaged or cut short (its elements do not close); "
                                           "nothing of it was read. Download the statement again."));
     if (got.investment)
-        throw EImportError(QStringLiteral("This is an investment statement; only bank and card statements can be imported."));
+        throw ImportError(QStringLiteral("This is an investment statement; only bank and card statements can be imported."));
     if (!own.empty() && got.transactions.empty())
-        throw EImportError(QStringLiteral("The OFX file's transactions could not be read."));
+        throw ImportError(QStringLiteral("The OFX file's transactions could not be read."));
 
     // The n-th transaction libofx reports is the n-th <STMTTRN> of the file
     // as long as their FITIDs agree.

@@ -91,13 +91,13 @@ Statement ReadQifStatement(const QByteArray &data, DateOrder order)
     while (first < lines.size() && lines.at(first).trimmed().isEmpty())
         ++first;
     if (first >= lines.size())
-        throw EImportError(QStringLiteral("The file is empty."));
+        throw ImportError(QStringLiteral("The file is empty."));
     const QString header = lines.at(first).trimmed();
     if (!header.startsWith(QLatin1String("!Type:"), Qt::CaseInsensitive))
-        throw EImportError(QStringLiteral("This is not a QIF file: it must begin with \"!Type:Bank\"."));
+        throw ImportError(QStringLiteral("This is not a QIF file: it must begin with \"!Type:Bank\"."));
     const QString type = header.mid(6).trimmed();
     if (type.compare(QLatin1String("Bank"), Qt::CaseInsensitive) != 0)
-        throw EImportError(
+        throw ImportError(
             QStringLiteral("This QIF file holds \"%1\" records; only bank statements (!Type:Bank) can be imported.").arg(type));
 
     std::vector<RawRecord> records;
@@ -169,7 +169,7 @@ Statement ReadQifStatement(const QByteArray &data, DateOrder order)
                 monthFirstSeen = true;
         }
         if (dayFirstSeen && monthFirstSeen)
-            throw EImportError(QStringLiteral("The dates of this QIF file are written day-first on some lines and "
+            throw ImportError(QStringLiteral("The dates of this QIF file are written day-first on some lines and "
                                               "month-first on others; it cannot be read safely."));
         // Nothing above 12 on either side: the program's own day-month order.
         use = monthFirstSeen ? DateOrder::MDY : DateOrder::DMY;

@@ -80,14 +80,14 @@ QByteArray ReadStatementBytes(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EImportError(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
+        throw ImportError(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
     if (f.size() > MaxStatementFileBytes)
-        throw EImportError(QStringLiteral("The file %1 is %2 MB; a statement is never that large.")
+        throw ImportError(QStringLiteral("The file %1 is %2 MB; a statement is never that large.")
                                .arg(fileName)
                                .arg(f.size() / (1024 * 1024)));
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw EImportError(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
+        throw ImportError(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
     return data;
 }
 
@@ -98,12 +98,12 @@ Statement ReadStatementFile(const QString &fileName, const StatementReadOptions 
     if (v.startsWith("\xef\xbb\xbf"))
         v = v.sliced(3);
     if (v.trimmed().isEmpty())
-        throw EImportError(QStringLiteral("The file %1 is empty.").arg(QFileInfo(fileName).fileName()));
+        throw ImportError(QStringLiteral("The file %1 is empty.").arg(QFileInfo(fileName).fileName()));
     if (isUtf16(v))
-        throw EImportError(QStringLiteral("The file %1 is written in UTF-16; save it as UTF-8 or as a plain CSV file.")
+        throw ImportError(QStringLiteral("The file %1 is written in UTF-16; save it as UTF-8 or as a plain CSV file.")
                                .arg(QFileInfo(fileName).fileName()));
     if (looksBinary(v.first(std::min<qsizetype>(v.size(), 65536))) || v.contains('\0'))
-        throw EImportError(QStringLiteral("The file %1 is not a statement: it holds binary data, not text.")
+        throw ImportError(QStringLiteral("The file %1 is not a statement: it holds binary data, not text.")
                                .arg(QFileInfo(fileName).fileName()));
     StatementFormat f = o.format;
     if (f == StatementFormat::Unknown)
@@ -117,13 +117,13 @@ Statement ReadStatementFile(const QString &fileName, const StatementReadOptions 
         if (o.mapping.isEmpty()) {
             if (IsJournalCsv(data))
                 return ReadJournalCsv(data);
-            throw EImportError(QStringLiteral("A CSV statement needs its columns named: choose a saved mapping or say "
+            throw ImportError(QStringLiteral("A CSV statement needs its columns named: choose a saved mapping or say "
                                               "which columns hold the date, the amount and the payee."));
         }
         return ReadCsvStatement(data, o.mapping);
     case StatementFormat::Unknown:
         break;
     }
-    throw EImportError(QStringLiteral("The file %1 is not a statement this program reads (OFX, QFX, QIF or CSV).")
+    throw ImportError(QStringLiteral("The file %1 is not a statement this program reads (OFX, QFX, QIF or CSV).")
                            .arg(QFileInfo(fileName).fileName()));
 }

@@ -37,7 +37,7 @@ struct CsvMapping
     bool operator==(const CsvMapping &) const = default;
 };
 
-// Throws EImportError for a file that holds no statement of that kind.
+// Throws ImportError for a file that holds no statement of that kind.
 Statement ReadOfxStatement(const QString &fileName);
 Statement ReadQifStatement(const QByteArray &data, DateOrder order = DateOrder::Auto);
 Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &mapping);

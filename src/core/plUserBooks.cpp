@@ -87,7 +87,7 @@ void CreateUserBooks(const QString &folder, const QString &company, const QStrin
     }
     makeFolder(dir + QStringLiteral("backups"), undo);
 
-    TConnectionParams p;
+    ConnectionParams p;
     p.local = true;
     p.path = p.databaseName = dir + kUserBooksFile;
     p.user = QStringLiteral("SYSDBA");

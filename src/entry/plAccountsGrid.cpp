@@ -4,7 +4,7 @@
 #include "plData.h"
 #include "plGlobals.h"
 #include "plHints.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMsgBox.h"
 
 #if __has_include("plReports.h")
@@ -38,7 +38,7 @@ TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    cxGrid = new TcxGrid(this);
+    cxGrid = new DataGrid(this);
     cxGrid->setObjectName(QStringLiteral("cxGrid"));
     cxGrid->setViewName(QStringLiteral("cxGridDBTV"));
     cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QStringLiteral("PID"), 70);
@@ -87,7 +87,7 @@ TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
                    QStringLiteral("Exit Accounts|Close the accounts grid form"), 4, 625, 46),
             &QToolButton::clicked, this, &QWidget::close);
 
-    connect(cxGrid, &TcxGrid::doubleClicked, this, [this] { AccountEdit(currentPid()); });
+    connect(cxGrid, &DataGrid::doubleClicked, this, [this] { AccountEdit(currentPid()); });
 
     // Every key is seen by the window first (Esc closes it from anywhere).
     qApp->installEventFilter(this);

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 class QToolButton;
-class TcxGrid;
+class DataGrid;
 class TData;
 
 class TAccounts : public QDialog
@@ -17,7 +17,7 @@ public:
     ~TAccounts() override;
 
     TData *dmAccounts = nullptr; // owned; made at the first activation
-    TcxGrid *cxGrid = nullptr;
+    DataGrid *cxGrid = nullptr;
 
     void AccountEdit(int iPid);
     void PrintAllLedgerAccounts();

@@ -57,7 +57,7 @@ QComboBox *choiceBox(QWidget *parent, const char *name, const QStringList &items
 
 // A stored amount keeps all its decimals in the box, so saving an unchanged
 // entry never rounds it.
-void showMoney(TcxCurrencyEdit *box, Money m)
+void showMoney(MoneyEdit *box, Money m)
 {
     box->setValue(m);
     if (box->value() != m)
@@ -93,7 +93,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
                                    {QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS")}, QRect(86, 22, 120, 22));
 
     boldLabel(this, QStringLiteral("Date of Entry"), 214, 6);
-    cxDateEditJRNLDATE = new TcxDateEdit(this);
+    cxDateEditJRNLDATE = new DateEdit(this);
     cxDateEditJRNLDATE->setObjectName(QStringLiteral("cxDateEditJRNLDATE"));
     cxDateEditJRNLDATE->setGeometry(214, 22, 110, 22);
 
@@ -138,7 +138,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxLabelACNTDESCRIPTION->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     boldLabel(this, QStringLiteral("Amount Paid"), 8, 252);
-    cxCurrencyEditAMOUNT = new TcxCurrencyEdit(this);
+    cxCurrencyEditAMOUNT = new MoneyEdit(this);
     cxCurrencyEditAMOUNT->setObjectName(QStringLiteral("cxCurrencyEditAMOUNT"));
     cxCurrencyEditAMOUNT->setGeometry(8, 268, 100, 22);
     SetHint(cxCurrencyEditAMOUNT, QStringLiteral("Amount for this purselog item"));
@@ -148,7 +148,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxCheckBoxINCLUDESGST->setGeometry(114, 268, 100, 22);
 
     boldLabel(this, QStringLiteral("GST Amount"), 218, 252);
-    cxCurrencyEditGST = new TcxCurrencyEdit(this);
+    cxCurrencyEditGST = new MoneyEdit(this);
     cxCurrencyEditGST->setObjectName(QStringLiteral("cxCurrencyEditGST"));
     cxCurrencyEditGST->setGeometry(218, 268, 90, 22);
     cxCurrencyEditGST->setEnabled(false);
@@ -180,7 +180,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(cxCurrencyEditAMOUNT, &TcxCurrencyEdit::valueCommitted, this, &TEditPurselog::CalcGSTAmount);
+    connect(cxCurrencyEditAMOUNT, &MoneyEdit::valueCommitted, this, &TEditPurselog::CalcGSTAmount);
     connect(cxCheckBoxINCLUDESGST, &QCheckBox::toggled, this, &TEditPurselog::CalcGSTAmount);
     connect(cxCheckBoxOVERRIDEGST, &QCheckBox::toggled, this, [this](bool on) {
         cxCurrencyEditGST->setEnabled(on);

@@ -12,8 +12,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TcxCurrencyEdit;
-class TcxDateEdit;
+class MoneyEdit;
+class DateEdit;
 class TData;
 class TIB_DSQL;
 
@@ -31,16 +31,16 @@ public:
 
     QLineEdit *cxTextEditPID = nullptr;
     QComboBox *cxComboBoxJRNLTYPE = nullptr;
-    TcxDateEdit *cxDateEditJRNLDATE = nullptr;
+    DateEdit *cxDateEditJRNLDATE = nullptr;
     QComboBox *cxComboBoxPAYMETHOD = nullptr;
     QLineEdit *cxTextEditPAYEE = nullptr;
     QLineEdit *cxTextEditDESCRIPTION = nullptr;
     QLineEdit *cxTextEditREFERENCE = nullptr;
     QComboBox *cxComboBoxACCOUNTCODE = nullptr;
     QLabel *cxLabelACNTDESCRIPTION = nullptr;
-    TcxCurrencyEdit *cxCurrencyEditAMOUNT = nullptr;
+    MoneyEdit *cxCurrencyEditAMOUNT = nullptr;
     QCheckBox *cxCheckBoxINCLUDESGST = nullptr;
-    TcxCurrencyEdit *cxCurrencyEditGST = nullptr;
+    MoneyEdit *cxCurrencyEditGST = nullptr;
     QCheckBox *cxCheckBoxOVERRIDEGST = nullptr;
     QPushButton *cxButtonCANCEL = nullptr;
     QPushButton *cxButtonSAVE = nullptr;

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-QValidator::State TUpperCaseValidator::validate(QString &input, int &pos) const
+QValidator::State UpperCaseValidator::validate(QString &input, int &pos) const
 {
     // Character by character, so the length (and the input limit) never changes.
     if (m_upper)
@@ -26,11 +26,11 @@ QValidator::State TUpperCaseValidator::validate(QString &input, int &pos) const
 void MakeWholeCharacters(QLineEdit *edit, int maxLength)
 {
     edit->setMaxLength(maxLength);
-    edit->setValidator(new TUpperCaseValidator(edit, false));
+    edit->setValidator(new UpperCaseValidator(edit, false));
 }
 
 void MakeUpperCase(QLineEdit *edit, int maxLength)
 {
     edit->setMaxLength(maxLength);
-    edit->setValidator(new TUpperCaseValidator(edit));
+    edit->setValidator(new UpperCaseValidator(edit));
 }

@@ -6,7 +6,7 @@
 
 #include <QDir>
 
-void ExportJournalGrid(const TGridViewSource &grid, bool xlsx, QWidget *parent)
+void ExportJournalGrid(const GridViewSource &grid, bool xlsx, QWidget *parent)
 {
     FileDialogRequest r;
     r.mode = FileDialogRequest::Save;

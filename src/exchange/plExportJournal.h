@@ -3,6 +3,6 @@
 // file or an XLSX workbook chosen by the user.
 
 class QWidget;
-class TGridViewSource;
+class GridViewSource;
 
-void ExportJournalGrid(const TGridViewSource &grid, bool xlsx, QWidget *parent = nullptr);
+void ExportJournalGrid(const GridViewSource &grid, bool xlsx, QWidget *parent = nullptr);

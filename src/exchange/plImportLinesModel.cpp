@@ -24,23 +24,23 @@ QString statusText(const ImportLine &l)
 ImportSession::Field fieldOf(int column)
 {
     switch (column) {
-    case TImportLinesModel::ColType:
+    case ImportLinesModel::ColType:
         return ImportSession::Field::Type;
-    case TImportLinesModel::ColDate:
+    case ImportLinesModel::ColDate:
         return ImportSession::Field::Date;
-    case TImportLinesModel::ColMethod:
+    case ImportLinesModel::ColMethod:
         return ImportSession::Field::Method;
-    case TImportLinesModel::ColReference:
+    case ImportLinesModel::ColReference:
         return ImportSession::Field::Reference;
-    case TImportLinesModel::ColPayee:
+    case ImportLinesModel::ColPayee:
         return ImportSession::Field::Payee;
-    case TImportLinesModel::ColDescription:
+    case ImportLinesModel::ColDescription:
         return ImportSession::Field::Description;
-    case TImportLinesModel::ColAccount:
+    case ImportLinesModel::ColAccount:
         return ImportSession::Field::Account;
-    case TImportLinesModel::ColAmount:
+    case ImportLinesModel::ColAmount:
         return ImportSession::Field::Amount;
-    case TImportLinesModel::ColIncludesGst:
+    case ImportLinesModel::ColIncludesGst:
         return ImportSession::Field::IncludesGst;
     default:
         return ImportSession::Field::Gst;
@@ -49,7 +49,7 @@ ImportSession::Field fieldOf(int column)
 
 } // namespace
 
-void TImportLinesModel::setSession(ImportSession *s)
+void ImportLinesModel::setSession(ImportSession *s)
 {
     beginResetModel();
     m_session = s;
@@ -57,24 +57,24 @@ void TImportLinesModel::setSession(ImportSession *s)
     emit linesChanged();
 }
 
-void TImportLinesModel::refresh()
+void ImportLinesModel::refresh()
 {
     if (m_session && m_session->size() > 0)
         emit dataChanged(index(0, 0), index(m_session->size() - 1, ColumnCount - 1));
     emit linesChanged();
 }
 
-int TImportLinesModel::rowCount(const QModelIndex &parent) const
+int ImportLinesModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() || !m_session ? 0 : m_session->size();
 }
 
-int TImportLinesModel::columnCount(const QModelIndex &parent) const
+int ImportLinesModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant TImportLinesModel::headerData(int section, Qt::Orientation o, int role) const
+QVariant ImportLinesModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
@@ -83,7 +83,7 @@ QVariant TImportLinesModel::headerData(int section, Qt::Orientation o, int role)
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section]) : QVariant();
 }
 
-QVariant TImportLinesModel::data(const QModelIndex &index, int role) const
+QVariant ImportLinesModel::data(const QModelIndex &index, int role) const
 {
     if (!m_session || !index.isValid() || index.row() >= m_session->size())
         return QVariant();
@@ -138,7 +138,7 @@ QVariant TImportLinesModel::data(const QModelIndex &index, int role) const
     }
 }
 
-Qt::ItemFlags TImportLinesModel::flags(const QModelIndex &index) const
+Qt::ItemFlags ImportLinesModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (!m_session || !index.isValid())
@@ -159,7 +159,7 @@ Qt::ItemFlags TImportLinesModel::flags(const QModelIndex &index) const
     }
 }
 
-bool TImportLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+bool ImportLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (!m_session || !index.isValid())
         return false;

@@ -7,13 +7,13 @@
 
 #include <QAbstractTableModel>
 
-class TImportLinesModel : public QAbstractTableModel
+class ImportLinesModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Column { ColTick, ColLine, ColStatus, ColType, ColDate, ColMethod, ColReference, ColPayee, ColDescription,
                   ColAccount, ColAmount, ColIncludesGst, ColGst, ColumnCount };
-    explicit TImportLinesModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit ImportLinesModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
     void setSession(ImportSession *s);
     ImportSession *session() const { return m_session; }
 

@@ -45,7 +45,7 @@ QSpinBox *columnBox(QWidget *parent, const char *name, int min)
 
 // --- the window -----------------------------------------------------------------
 
-TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
+ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("ImportStatement"));
     setWindowTitle(QStringLiteral("Import Statement"));
@@ -166,7 +166,7 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
     defRow->addStretch(1);
     lay->addLayout(defRow);
 
-    linesModel = new TImportLinesModel(this);
+    linesModel = new ImportLinesModel(this);
     tblLines = new QTableView(this);
     tblLines->setObjectName(QStringLiteral("tblLines"));
     tblLines->setModel(linesModel);
@@ -177,7 +177,7 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
     tblLines->setWordWrap(false);
     tblLines->horizontalHeader()->setStretchLastSection(false);
     const int widths[] = {24, 44, 170, 80, 78, 90, 80, 185, 185, 95, 80, 58, 60};
-    for (int i = 0; i < TImportLinesModel::ColumnCount; ++i)
+    for (int i = 0; i < ImportLinesModel::ColumnCount; ++i)
         tblLines->setColumnWidth(i, widths[i]);
     lay->addWidget(tblLines, 1);
 
@@ -206,7 +206,7 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
 
     showMapping(CsvMapping{QLatin1Char(','), 0, 1, DateOrder::DMY, 2, 0, 0, 3, 0, 0});
 
-    connect(btnBrowse, &QPushButton::clicked, this, &TImportStatement::browse);
+    connect(btnBrowse, &QPushButton::clicked, this, &ImportStatementWindow::browse);
     connect(edtFile, &QLineEdit::editingFinished, this, [this] {
         if (!edtFile->text().isEmpty())
             readStatement();
@@ -216,36 +216,36 @@ TImportStatement::TImportStatement(QWidget *owner) : QDialog(owner)
             readStatement();
     });
     for (QSpinBox *s : {spnSkip, spnDateCol, spnAmountCol, spnDebitCol, spnCreditCol, spnPayeeCol, spnDescCol, spnRefCol})
-        connect(s, &QSpinBox::valueChanged, this, &TImportStatement::mappingChanged);
-    connect(edtDelimiter, &QLineEdit::textEdited, this, &TImportStatement::mappingChanged);
-    connect(cboDateOrder, &QComboBox::currentIndexChanged, this, &TImportStatement::mappingChanged);
+        connect(s, &QSpinBox::valueChanged, this, &ImportStatementWindow::mappingChanged);
+    connect(edtDelimiter, &QLineEdit::textEdited, this, &ImportStatementWindow::mappingChanged);
+    connect(cboDateOrder, &QComboBox::currentIndexChanged, this, &ImportStatementWindow::mappingChanged);
     connect(rbOneAmount, &QRadioButton::toggled, this, [this] {
         amountKindChosen();
         mappingChanged();
     });
-    connect(cboProfile, &QComboBox::activated, this, &TImportStatement::profileChosen);
-    connect(btnSaveProfile, &QPushButton::clicked, this, &TImportStatement::saveProfile);
-    connect(btnDeleteProfile, &QPushButton::clicked, this, &TImportStatement::deleteProfile);
-    connect(cboAccount, &QComboBox::currentTextChanged, this, &TImportStatement::defaultsChanged);
-    connect(cboMethod, &QComboBox::currentTextChanged, this, &TImportStatement::defaultsChanged);
-    connect(linesModel, &TImportLinesModel::linesChanged, this, &TImportStatement::updateSums);
-    connect(btnImport, &QPushButton::clicked, this, &TImportStatement::importLines);
+    connect(cboProfile, &QComboBox::activated, this, &ImportStatementWindow::profileChosen);
+    connect(btnSaveProfile, &QPushButton::clicked, this, &ImportStatementWindow::saveProfile);
+    connect(btnDeleteProfile, &QPushButton::clicked, this, &ImportStatementWindow::deleteProfile);
+    connect(cboAccount, &QComboBox::currentTextChanged, this, &ImportStatementWindow::defaultsChanged);
+    connect(cboMethod, &QComboBox::currentTextChanged, this, &ImportStatementWindow::defaultsChanged);
+    connect(linesModel, &ImportLinesModel::linesChanged, this, &ImportStatementWindow::updateSums);
+    connect(btnImport, &QPushButton::clicked, this, &ImportStatementWindow::importLines);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     updateSums();
 }
 
-TImportStatement::~TImportStatement()
+ImportStatementWindow::~ImportStatementWindow()
 {
     linesModel->setSession(nullptr);
 }
 
-void TImportStatement::showEvent(QShowEvent *e)
+void ImportStatementWindow::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     FormActivate();
 }
 
-void TImportStatement::FormActivate()
+void ImportStatementWindow::FormActivate()
 {
     if (!bFirst)
         return;
@@ -264,7 +264,7 @@ void TImportStatement::FormActivate()
     loadProfiles();
 }
 
-void TImportStatement::browse()
+void ImportStatementWindow::browse()
 {
     FileDialogRequest r;
     r.mode = FileDialogRequest::Open;
@@ -278,7 +278,7 @@ void TImportStatement::browse()
     readStatement();
 }
 
-StatementFormat TImportStatement::chosenFormat() const
+StatementFormat ImportStatementWindow::chosenFormat() const
 {
     switch (cboFormat->currentIndex()) {
     case 1:
@@ -292,7 +292,7 @@ StatementFormat TImportStatement::chosenFormat() const
     }
 }
 
-CsvMapping TImportStatement::mappingFromControls() const
+CsvMapping ImportStatementWindow::mappingFromControls() const
 {
     CsvMapping m;
     const QString d = edtDelimiter->text();
@@ -315,7 +315,7 @@ CsvMapping TImportStatement::mappingFromControls() const
     return m;
 }
 
-void TImportStatement::showMapping(const CsvMapping &m)
+void ImportStatementWindow::showMapping(const CsvMapping &m)
 {
     m_settingControls = true;
     edtDelimiter->setText(m.delimiter == QLatin1Char('\t') ? QStringLiteral("tab") : QString(m.delimiter));
@@ -336,21 +336,21 @@ void TImportStatement::showMapping(const CsvMapping &m)
     m_settingControls = false;
 }
 
-void TImportStatement::amountKindChosen()
+void ImportStatementWindow::amountKindChosen()
 {
     spnAmountCol->setEnabled(rbOneAmount->isChecked());
     spnDebitCol->setEnabled(!rbOneAmount->isChecked());
     spnCreditCol->setEnabled(!rbOneAmount->isChecked());
 }
 
-void TImportStatement::mappingChanged()
+void ImportStatementWindow::mappingChanged()
 {
     if (m_settingControls || edtFile->text().isEmpty())
         return;
     readStatement();
 }
 
-void TImportStatement::loadProfiles(const QString &select)
+void ImportStatementWindow::loadProfiles(const QString &select)
 {
     try {
         m_profiles = LoadImportProfiles();
@@ -367,7 +367,7 @@ void TImportStatement::loadProfiles(const QString &select)
     m_settingControls = false;
 }
 
-void TImportStatement::profileChosen()
+void ImportStatementWindow::profileChosen()
 {
     const auto it = m_profiles.find(cboProfile->currentText());
     if (it == m_profiles.end())
@@ -377,7 +377,7 @@ void TImportStatement::profileChosen()
         readStatement();
 }
 
-void TImportStatement::saveProfile()
+void ImportStatementWindow::saveProfile()
 {
     const QString name = cboProfile->currentText().trimmed();
     try {
@@ -389,7 +389,7 @@ void TImportStatement::saveProfile()
     loadProfiles(name);
 }
 
-void TImportStatement::deleteProfile()
+void ImportStatementWindow::deleteProfile()
 {
     const QString name = cboProfile->currentText().trimmed();
     if (!m_profiles.count(name))
@@ -405,7 +405,7 @@ void TImportStatement::deleteProfile()
     loadProfiles();
 }
 
-void TImportStatement::updatePreview(const QByteArray &data, QChar delimiter)
+void ImportStatementWindow::updatePreview(const QByteArray &data, QChar delimiter)
 {
     tblPreview->clear();
     const std::vector<CsvRecord> recs = delimiter.isNull()
@@ -429,13 +429,13 @@ void TImportStatement::updatePreview(const QByteArray &data, QChar delimiter)
             tblPreview->setItem(r, c, new QTableWidgetItem(recs[size_t(r)].fields.at(c)));
 }
 
-void TImportStatement::clearLines()
+void ImportStatementWindow::clearLines()
 {
     linesModel->setSession(nullptr);
     m_session.reset();
 }
 
-void TImportStatement::readStatement()
+void ImportStatementWindow::readStatement()
 {
     clearLines();
     lblMapping->clear();
@@ -470,10 +470,10 @@ void TImportStatement::readStatement()
         d.accountCode = cboAccount->currentText();
         d.payMethod = cboMethod->currentText();
         if (!dmData)
-            throw EImportError(QStringLiteral("The books are not open."));
+            throw ImportError(QStringLiteral("The books are not open."));
         m_session = std::make_unique<ImportSession>(dmData->IBODatabase, st, d);
         linesModel->setSession(m_session.get());
-    } catch (const EImportError &e) {
+    } catch (const ImportError &e) {
         ShowMsg(kCaption, QString::fromUtf8(e.what()), mtError, mbOK, 0, 1, 0);
     } catch (const std::exception &e) {
         ShowException(e);
@@ -481,7 +481,7 @@ void TImportStatement::readStatement()
     updateSums();
 }
 
-void TImportStatement::defaultsChanged()
+void ImportStatementWindow::defaultsChanged()
 {
     if (m_settingControls || !m_session)
         return;
@@ -496,7 +496,7 @@ void TImportStatement::defaultsChanged()
     linesModel->refresh();
 }
 
-void TImportStatement::updateSums()
+void ImportStatementWindow::updateSums()
 {
     if (!m_session) {
         lblCounts->setText(QStringLiteral("No statement read."));
@@ -520,7 +520,7 @@ void TImportStatement::updateSums()
     btnImport->setEnabled(s.tickedCount() > 0);
 }
 
-void TImportStatement::importLines()
+void ImportStatementWindow::importLines()
 {
     if (!m_session || m_session->tickedCount() == 0) {
         ShowMsg(kCaption, QStringLiteral("No lines are ticked: there is nothing to import."), mtInformation, mbOK, 0, 1, 0);

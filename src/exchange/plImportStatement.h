@@ -24,12 +24,12 @@ class QTableView;
 class QTableWidget;
 class TData;
 
-class TImportStatement : public QDialog
+class ImportStatementWindow : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TImportStatement(QWidget *owner = nullptr);
-    ~TImportStatement() override;
+    explicit ImportStatementWindow(QWidget *owner = nullptr);
+    ~ImportStatementWindow() override;
 
     TData *dmData = nullptr; // the main connection, not owned
     int importedCount() const { return m_imported; }
@@ -63,7 +63,7 @@ public:
     QComboBox *cboAccount = nullptr;
     QComboBox *cboMethod = nullptr;
     QTableView *tblLines = nullptr;
-    TImportLinesModel *linesModel = nullptr;
+    ImportLinesModel *linesModel = nullptr;
     QLabel *lblCounts = nullptr;
     QLabel *lblTotals = nullptr;
     QProgressBar *progressImport = nullptr;

@@ -35,11 +35,11 @@ const QImage &referenceDevice()
 // Fonts and their metrics on the reference device, made once per font.
 struct FontInfo
 {
-    TQRFont spec;
+    ReportFont spec;
     QFont font;
     QFontMetricsF fm;
     double lineH; // mm
-    std::unique_ptr<TSimpleTextFont> simple;
+    std::unique_ptr<SimpleTextFont> simple;
 
     double advance(const QString &t) const
     {
@@ -86,7 +86,7 @@ bool isFigureText(const QString &t)
     return digit;
 }
 
-const FontInfo &fontInfo(const TQRFont &f);
+const FontInfo &fontInfo(const ReportFont &f);
 
 // The size (in quarter points, from the label's own down) at which a figure
 // fits `widthMm`; the label's own size when it fits as it is.
@@ -97,7 +97,7 @@ double figureSize(const FontInfo &fi, const QString &text, double widthMm)
     if (advance <= limit)
         return fi.spec.size;
     // Unhinted widths scale with the size, so the first guess nearly always fits.
-    TQRFont f = fi.spec;
+    ReportFont f = fi.spec;
     double size = std::floor(fi.spec.size * limit / advance * 4) / 4;
     for (; size > 1; size -= 0.25) {
         f.size = size;
@@ -107,7 +107,7 @@ double figureSize(const FontInfo &fi, const QString &text, double widthMm)
     return std::max(size, 1.0);
 }
 
-const FontInfo &fontInfo(const TQRFont &f)
+const FontInfo &fontInfo(const ReportFont &f)
 {
     static std::vector<std::unique_ptr<FontInfo>> cache;
     for (const auto &i : cache)
@@ -117,24 +117,24 @@ const FontInfo &fontInfo(const TQRFont &f)
     QFontMetricsF fm(font, &referenceDevice());
     const double lineH = fm.height() / PxPerMm;
     auto info = std::make_unique<FontInfo>(FontInfo{f, font, fm, lineH, nullptr});
-    info->simple = std::make_unique<TSimpleTextFont>(font, f.size * RefDpi / 72.0);
+    info->simple = std::make_unique<SimpleTextFont>(font, f.size * RefDpi / 72.0);
     cache.push_back(std::move(info));
     return *cache.back();
 }
 
 struct Snapshot
 {
-    TQRDocument &doc;
-    TQRPage &page;
+    ReportDocument &doc;
+    ReportPage &page;
     double ox, oy, bandWidth;
-    TQRContext ctx;
+    ReportContext ctx;
     QColor bandColor;     // of the band being printed
     double bandHeight = 0;
 
     void fill(double x, double y, double w, double h, const QColor &c)
     {
-        TQRItem it;
-        it.kind = TQRItem::Fill;
+        ReportItem it;
+        it.kind = ReportItem::Fill;
         it.x = float(x), it.y = float(y), it.w = float(w), it.h = float(h);
         it.color = c.rgba();
         page.items.push_back(it);
@@ -144,8 +144,8 @@ struct Snapshot
     {
         if (s.isEmpty())
             return;
-        TQRItem it;
-        it.kind = TQRItem::Text;
+        ReportItem it;
+        it.kind = ReportItem::Text;
         it.flags = flags;
         it.style = style;
         it.x = float(x), it.y = float(y), it.w = float(w), it.h = float(h);
@@ -156,7 +156,7 @@ struct Snapshot
     }
 
     // Lines of a label, fitted to its box, placed by its vertical alignment.
-    void label(const TQRLabel &l, const QString &caption)
+    void label(const ReportLabel &l, const QString &caption)
     {
         const FontInfo &fi = fontInfo(l.Font);
         const QFont &font = fi.font;
@@ -201,7 +201,7 @@ struct Snapshot
         else if ((v & Qt::AlignVCenter) || (!v && !l.WordWrap))
             top = y + (h - block) / 2;
         const int hAlign = l.Alignment & Qt::AlignHorizontal_Mask;
-        const quint16 style = doc.styleIndex(TQRStyle{l.Font, hAlign});
+        const quint16 style = doc.styleIndex(ReportStyle{l.Font, hAlign});
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
             if (!(l.Figure || isFigureText(line))) {
@@ -209,19 +209,19 @@ struct Snapshot
                 continue;
             }
             const double size = figureSize(fi, line, w);
-            TQRFont smaller = l.Font;
+            ReportFont smaller = l.Font;
             smaller.size = size;
-            const quint16 s = size == l.Font.size ? style : doc.styleIndex(TQRStyle{smaller, hAlign});
-            text(line, s, x, top + i * lineH, w, lineH, TQRItem::Whole);
+            const quint16 s = size == l.Font.size ? style : doc.styleIndex(ReportStyle{smaller, hAlign});
+            text(line, s, x, top + i * lineH, w, lineH, ReportItem::Whole);
         }
     }
 
-    void memo(const TQRMemo &m)
+    void memo(const ReportMemo &m)
     {
         const FontInfo &fi = fontInfo(m.Font);
         const QFontMetricsF &fm = fi.fm;
         const double lineH = fi.lineH;
-        const quint16 style = doc.styleIndex(TQRStyle{m.Font, m.Alignment & Qt::AlignHorizontal_Mask});
+        const quint16 style = doc.styleIndex(ReportStyle{m.Font, m.Alignment & Qt::AlignHorizontal_Mask});
         const double x = ox + m.Rect.x(), y = oy + m.Rect.y();
         for (int i = 0; i < m.Lines.size(); ++i) {
             if ((i + 1) * lineH > m.Rect.height() + 0.05)
@@ -230,7 +230,7 @@ struct Snapshot
         }
     }
 
-    void band(const TQRBand &b)
+    void band(const ReportBand &b)
     {
         bandColor = b.Color;
         bandHeight = b.Height;
@@ -239,24 +239,24 @@ struct Snapshot
         for (const auto &e : b.elements()) {
             if (!e->Enabled)
                 continue;
-            if (auto *x = dynamic_cast<const TQRExpr *>(e.get())) {
+            if (auto *x = dynamic_cast<const ReportExpr *>(e.get())) {
                 label(*x, x->Expression ? x->Expression(ctx) : x->Caption);
-            } else if (auto *l = dynamic_cast<const TQRLabel *>(e.get())) {
+            } else if (auto *l = dynamic_cast<const ReportLabel *>(e.get())) {
                 label(*l, l->Caption);
-            } else if (auto *m = dynamic_cast<const TQRMemo *>(e.get())) {
+            } else if (auto *m = dynamic_cast<const ReportMemo *>(e.get())) {
                 memo(*m);
-            } else if (auto *s = dynamic_cast<const TQRShape *>(e.get())) {
-                TQRItem it;
-                it.kind = TQRItem::Line;
+            } else if (auto *s = dynamic_cast<const ReportShape *>(e.get())) {
+                ReportItem it;
+                it.kind = ReportItem::Line;
                 it.x = float(ox + s->Rect.x()), it.y = float(oy + s->Rect.y());
                 it.w = float(s->Rect.width()), it.h = float(s->Rect.height());
                 it.pen = float(s->Pen);
                 page.items.push_back(it);
-            } else if (auto *i = dynamic_cast<const TQRImage *>(e.get())) {
+            } else if (auto *i = dynamic_cast<const ReportImage *>(e.get())) {
                 if (i->Picture.isNull())
                     continue;
-                TQRItem it;
-                it.kind = TQRItem::Image;
+                ReportItem it;
+                it.kind = ReportItem::Image;
                 it.image = doc.imageIndex(i->Picture);
                 it.x = float(ox + i->Rect.x()), it.y = float(oy + i->Rect.y());
                 it.w = float(i->Rect.width()), it.h = float(i->Rect.height());
@@ -268,7 +268,7 @@ struct Snapshot
 
 } // namespace
 
-QFont ReportQFont(const TQRFont &f)
+QFont ReportQFont(const ReportFont &f)
 {
     QFont q;
     // Look-alikes of similar width first, so that texts fill their boxes as
@@ -295,16 +295,16 @@ QFont ReportQFont(const TQRFont &f)
     return q;
 }
 
-QStringList TQRPage::texts() const
+QStringList ReportPage::texts() const
 {
     QStringList out;
-    for (const TQRItem &it : items)
-        if (it.kind == TQRItem::Text)
+    for (const ReportItem &it : items)
+        if (it.kind == ReportItem::Text)
             out << itemText(it);
     return out;
 }
 
-quint16 TQRDocument::styleIndex(const TQRStyle &s)
+quint16 ReportDocument::styleIndex(const ReportStyle &s)
 {
     for (size_t i = 0; i < styles.size(); ++i)
         if (styles[i] == s)
@@ -313,7 +313,7 @@ quint16 TQRDocument::styleIndex(const TQRStyle &s)
     return quint16(styles.size() - 1);
 }
 
-quint32 TQRDocument::imageIndex(const QImage &img)
+quint32 ReportDocument::imageIndex(const QImage &img)
 {
     for (size_t i = 0; i < images.size(); ++i)
         if (images[i].cacheKey() == img.cacheKey())
@@ -324,10 +324,10 @@ quint32 TQRDocument::imageIndex(const QImage &img)
 
 // --- bands --------------------------------------------------------------------
 
-TQRLabel *TQRBand::addLabel(const QString &name, double x, double y, double w, double h, const QString &caption,
+ReportLabel *ReportBand::addLabel(const QString &name, double x, double y, double w, double h, const QString &caption,
                             double size, bool bold, int align)
 {
-    auto l = std::make_unique<TQRLabel>(name);
+    auto l = std::make_unique<ReportLabel>(name);
     l->Rect = QRectF(x, y, w, h);
     l->Caption = caption;
     l->Font.size = size;
@@ -336,35 +336,35 @@ TQRLabel *TQRBand::addLabel(const QString &name, double x, double y, double w, d
     return add(std::move(l));
 }
 
-TQRExpr *TQRBand::addExpr(const QString &name, double x, double y, double w, double h)
+ReportExpr *ReportBand::addExpr(const QString &name, double x, double y, double w, double h)
 {
-    auto l = std::make_unique<TQRExpr>(name);
+    auto l = std::make_unique<ReportExpr>(name);
     l->Rect = QRectF(x, y, w, h);
     return add(std::move(l));
 }
 
-TQRMemo *TQRBand::addMemo(const QString &name, double x, double y, double w, double h)
+ReportMemo *ReportBand::addMemo(const QString &name, double x, double y, double w, double h)
 {
-    auto m = std::make_unique<TQRMemo>(name);
+    auto m = std::make_unique<ReportMemo>(name);
     m->Rect = QRectF(x, y, w, h);
     return add(std::move(m));
 }
 
-TQRShape *TQRBand::addHLine(const QString &name, double x, double y, double length)
+ReportShape *ReportBand::addHLine(const QString &name, double x, double y, double length)
 {
-    auto s = std::make_unique<TQRShape>(name);
+    auto s = std::make_unique<ReportShape>(name);
     s->Rect = QRectF(x, y, length, 0);
     return add(std::move(s));
 }
 
-TQRImage *TQRBand::addImage(const QString &name, double x, double y, double w, double h)
+ReportImage *ReportBand::addImage(const QString &name, double x, double y, double w, double h)
 {
-    auto i = std::make_unique<TQRImage>(name);
+    auto i = std::make_unique<ReportImage>(name);
     i->Rect = QRectF(x, y, w, h);
     return add(std::move(i));
 }
 
-TQRPrintable *TQRBand::find(const QString &name) const
+ReportPrintable *ReportBand::find(const QString &name) const
 {
     for (const auto &e : m_elements)
         if (e->Name == name)
@@ -374,25 +374,25 @@ TQRPrintable *TQRBand::find(const QString &name) const
 
 // --- report -------------------------------------------------------------------
 
-TQuickRep::TQuickRep() = default;
-TQuickRep::~TQuickRep() = default;
+BandReport::BandReport() = default;
+BandReport::~BandReport() = default;
 
-TQRBand *TQuickRep::addBand(TQRBandType type, const QString &name, double height)
+ReportBand *BandReport::addBand(BandType type, const QString &name, double height)
 {
-    m_bands.push_back(std::make_unique<TQRBand>(type, name, height));
+    m_bands.push_back(std::make_unique<ReportBand>(type, name, height));
     return m_bands.back().get();
 }
 
-TQRGroup *TQuickRep::addGroup(const QString &name, double height, TQRBand *footer)
+ReportGroup *BandReport::addGroup(const QString &name, double height, ReportBand *footer)
 {
-    auto g = std::make_unique<TQRGroup>(name, height);
+    auto g = std::make_unique<ReportGroup>(name, height);
     g->FooterBand = footer;
     m_group = g.get();
     m_bands.push_back(std::move(g));
     return m_group;
 }
 
-TQRBand *TQuickRep::band(TQRBandType type) const
+ReportBand *BandReport::band(BandType type) const
 {
     for (const auto &b : m_bands)
         if (b->Type == type)
@@ -400,21 +400,21 @@ TQRBand *TQuickRep::band(TQRBandType type) const
     return nullptr;
 }
 
-double TQuickRep::PageWidth() const
+double BandReport::PageWidth() const
 {
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     return Orientation == QPageLayout::Landscape ? a4.height() : a4.width();
 }
 
-double TQuickRep::PageHeight() const
+double BandReport::PageHeight() const
 {
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     return Orientation == QPageLayout::Landscape ? a4.width() : a4.height();
 }
 
-TQRDocument TQuickRep::Generate(const TQRPageSink &sink)
+ReportDocument BandReport::Generate(const ReportPageSink &sink)
 {
-    TQRDocument doc;
+    ReportDocument doc;
     doc.orientation = Orientation;
     doc.widthMm = PageWidth();
     doc.heightMm = PageHeight();
@@ -423,23 +423,23 @@ TQRDocument TQuickRep::Generate(const TQRPageSink &sink)
         BeforePrint();
     doc.title = Title;
 
-    TQRBand *header = band(TQRBandType::PageHeader);
-    TQRBand *footer = band(TQRBandType::PageFooter);
-    TQRBand *detail = band(TQRBandType::Detail);
-    TQRBand *summary = band(TQRBandType::Summary);
-    TQRGroup *group = m_group;
-    TQRBand *groupFooter = group ? group->FooterBand : nullptr;
+    ReportBand *header = band(BandType::PageHeader);
+    ReportBand *footer = band(BandType::PageFooter);
+    ReportBand *detail = band(BandType::Detail);
+    ReportBand *summary = band(BandType::Summary);
+    ReportGroup *group = m_group;
+    ReportBand *groupFooter = group ? group->FooterBand : nullptr;
 
     const double bottom = PageHeight() - Margin - (footer ? footer->Height : 0);
-    TQRPage page;
+    ReportPage page;
     double y = Margin, bodyTop = Margin;
     bool inGroup = false;
 
-    auto emitBand = [&](TQRBand &b, double at) {
-        Snapshot s{doc, page, Margin, at, BandWidth(), TQRContext{page.number}};
+    auto emitBand = [&](ReportBand &b, double at) {
+        Snapshot s{doc, page, Margin, at, BandWidth(), ReportContext{page.number}};
         s.band(b);
     };
-    auto runBefore = [](TQRBand *b) {
+    auto runBefore = [](ReportBand *b) {
         bool print = true;
         if (b->BeforePrint)
             b->BeforePrint(*b, print);
@@ -447,7 +447,7 @@ TQRDocument TQuickRep::Generate(const TQRPageSink &sink)
     };
     auto startPage = [&] {
         const int n = page.number + 1;
-        page = TQRPage();
+        page = ReportPage();
         page.number = n;
         y = Margin;
         if (header && runBefore(header)) {
@@ -471,7 +471,7 @@ TQRDocument TQuickRep::Generate(const TQRPageSink &sink)
     };
     // A band that does not fit goes to the next page; `keep` is room the
     // band wants below it (a group header is not left alone at a page's foot).
-    auto place = [&](TQRBand *b, double keep) {
+    auto place = [&](ReportBand *b, double keep) {
         if (!b || !runBefore(b))
             return;
         if (y + b->Height + keep > bottom + 1e-6 && y > bodyTop + 1e-6) {

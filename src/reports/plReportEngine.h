@@ -20,30 +20,30 @@
 
 // --- Page model ----------------------------------------------------------------
 
-struct TQRFont
+struct ReportFont
 {
     QString family = QStringLiteral("Arial");
     double size = 10; // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool operator==(const TQRFont &) const = default;
+    bool operator==(const ReportFont &) const = default;
 };
 
 // The font a report asks for, with look-alikes for machines without it.
 class QFont;
-QFont ReportQFont(const TQRFont &f);
+QFont ReportQFont(const ReportFont &f);
 
-struct TQRStyle
+struct ReportStyle
 {
-    TQRFont font;
+    ReportFont font;
     int hAlign = Qt::AlignLeft; // Qt::AlignLeft, AlignHCenter or AlignRight
-    bool operator==(const TQRStyle &) const = default;
+    bool operator==(const ReportStyle &) const = default;
 };
 
 // One thing drawn on a page. Texts are single lines already fitted to their
 // box; positions are millimetres from the paper's top-left corner.
-struct TQRItem
+struct ReportItem
 {
     enum Kind : quint8 { Text, Fill, Line, Image };
     enum Flag : quint8 { Whole = 1 }; // a figure: never cut, whatever a device's font does
@@ -57,49 +57,49 @@ struct TQRItem
     quint32 textStart = 0, textLength = 0; // Text: slice of the page's text
 };
 
-struct TQRPage
+struct ReportPage
 {
     int number = 0;
-    std::vector<TQRItem> items;
+    std::vector<ReportItem> items;
     QString text; // the texts of all items, one after another
-    QString itemText(const TQRItem &it) const { return text.mid(int(it.textStart), int(it.textLength)); }
+    QString itemText(const ReportItem &it) const { return text.mid(int(it.textStart), int(it.textLength)); }
     QStringList texts() const; // every text item, in drawing order
 };
 
-struct TQRDocument
+struct ReportDocument
 {
     QString title;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     double widthMm = 210, heightMm = 297;
-    std::vector<TQRStyle> styles;
+    std::vector<ReportStyle> styles;
     std::vector<QImage> images;
-    std::vector<TQRPage> pages; // empty when the pages went straight to an output
+    std::vector<ReportPage> pages; // empty when the pages went straight to an output
     int pageCount = 0;
 
-    quint16 styleIndex(const TQRStyle &s);
+    quint16 styleIndex(const ReportStyle &s);
     quint32 imageIndex(const QImage &img);
 };
 
 // --- Report definition -----------------------------------------------------------
 
-class TQRBand;
+class ReportBand;
 
-class TQRPrintable
+class ReportPrintable
 {
 public:
-    explicit TQRPrintable(const QString &name) : Name(name) {}
-    virtual ~TQRPrintable() = default;
+    explicit ReportPrintable(const QString &name) : Name(name) {}
+    virtual ~ReportPrintable() = default;
     QString Name;
     QRectF Rect;       // mm, from the band's top-left corner
     bool Enabled = true;
 };
 
-class TQRLabel : public TQRPrintable
+class ReportLabel : public ReportPrintable
 {
 public:
-    using TQRPrintable::TQRPrintable;
+    using ReportPrintable::ReportPrintable;
     QString Caption;
-    TQRFont Font;
+    ReportFont Font;
     int Alignment = Qt::AlignLeft; // horizontal
     bool WordWrap = false;         // more lines when the box is high enough
     bool AutoSize = false;         // as wide as its text (up to the band's edge)
@@ -112,66 +112,66 @@ public:
 };
 
 // A label whose text is worked out when the band prints (page numbers).
-struct TQRContext
+struct ReportContext
 {
     int pageNumber = 0;
 };
-class TQRExpr : public TQRLabel
+class ReportExpr : public ReportLabel
 {
 public:
-    using TQRLabel::TQRLabel;
-    std::function<QString(const TQRContext &)> Expression;
+    using ReportLabel::ReportLabel;
+    std::function<QString(const ReportContext &)> Expression;
 };
 
-class TQRMemo : public TQRPrintable
+class ReportMemo : public ReportPrintable
 {
 public:
-    using TQRPrintable::TQRPrintable;
+    using ReportPrintable::ReportPrintable;
     QStringList Lines;
-    TQRFont Font;
+    ReportFont Font;
     int Alignment = Qt::AlignLeft;
 };
 
-class TQRShape : public TQRPrintable // a straight line from Rect's top-left to bottom-right
+class ReportShape : public ReportPrintable // a straight line from Rect's top-left to bottom-right
 {
 public:
-    using TQRPrintable::TQRPrintable;
+    using ReportPrintable::ReportPrintable;
     double Pen = 0.25; // mm
 };
 
-class TQRImage : public TQRPrintable
+class ReportImage : public ReportPrintable
 {
 public:
-    using TQRPrintable::TQRPrintable;
+    using ReportPrintable::ReportPrintable;
     QImage Picture; // stretched to fill Rect; null: nothing printed
 };
 
-enum class TQRBandType { PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+enum class BandType { PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
 
-class TQRBand
+class ReportBand
 {
 public:
-    TQRBand(TQRBandType type, const QString &name, double height) : Type(type), Name(name), Height(height) {}
-    virtual ~TQRBand() = default;
-    TQRBand(const TQRBand &) = delete;
-    TQRBand &operator=(const TQRBand &) = delete;
+    ReportBand(BandType type, const QString &name, double height) : Type(type), Name(name), Height(height) {}
+    virtual ~ReportBand() = default;
+    ReportBand(const ReportBand &) = delete;
+    ReportBand &operator=(const ReportBand &) = delete;
 
-    TQRBandType Type;
+    BandType Type;
     QString Name;
     double Height; // mm
     QColor Color = Qt::white;
     // Runs just before the band prints; clearing the flag skips the band.
-    std::function<void(TQRBand &band, bool &printBand)> BeforePrint;
+    std::function<void(ReportBand &band, bool &printBand)> BeforePrint;
 
-    TQRLabel *addLabel(const QString &name, double x, double y, double w, double h, const QString &caption = QString(),
+    ReportLabel *addLabel(const QString &name, double x, double y, double w, double h, const QString &caption = QString(),
                        double size = 10, bool bold = false, int align = Qt::AlignLeft);
-    TQRExpr *addExpr(const QString &name, double x, double y, double w, double h);
-    TQRMemo *addMemo(const QString &name, double x, double y, double w, double h);
-    TQRShape *addHLine(const QString &name, double x, double y, double length);
-    TQRImage *addImage(const QString &name, double x, double y, double w, double h);
+    ReportExpr *addExpr(const QString &name, double x, double y, double w, double h);
+    ReportMemo *addMemo(const QString &name, double x, double y, double w, double h);
+    ReportShape *addHLine(const QString &name, double x, double y, double length);
+    ReportImage *addImage(const QString &name, double x, double y, double w, double h);
 
-    const std::vector<std::unique_ptr<TQRPrintable>> &elements() const { return m_elements; }
-    TQRPrintable *find(const QString &name) const;
+    const std::vector<std::unique_ptr<ReportPrintable>> &elements() const { return m_elements; }
+    ReportPrintable *find(const QString &name) const;
 
 private:
     template<typename T> T *add(std::unique_ptr<T> e)
@@ -180,45 +180,45 @@ private:
         m_elements.push_back(std::move(e));
         return p;
     }
-    std::vector<std::unique_ptr<TQRPrintable>> m_elements;
+    std::vector<std::unique_ptr<ReportPrintable>> m_elements;
 };
 
 // A group header: starts whenever its expression changes from one row to the next.
-class TQRGroup : public TQRBand
+class ReportGroup : public ReportBand
 {
 public:
-    TQRGroup(const QString &name, double height) : TQRBand(TQRBandType::GroupHeader, name, height) {}
+    ReportGroup(const QString &name, double height) : ReportBand(BandType::GroupHeader, name, height) {}
     std::function<QString()> Expression;
     bool ReprintOnNewPage = false;
-    TQRBand *FooterBand = nullptr;
+    ReportBand *FooterBand = nullptr;
 };
 
 // The rows a report prints: how many, and making one of them current.
-struct TQRDataSet
+struct ReportDataSet
 {
     std::function<int()> RecordCount;
     std::function<void(int)> MoveTo;
 };
 
-using TQRPageSink = std::function<void(const TQRDocument &doc, const TQRPage &page)>;
+using ReportPageSink = std::function<void(const ReportDocument &doc, const ReportPage &page)>;
 
-class TQuickRep
+class BandReport
 {
 public:
-    TQuickRep();
-    ~TQuickRep();
+    BandReport();
+    ~BandReport();
 
     QString Title;
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
     double Margin = 12.7; // mm, on all four sides
 
-    TQRBand *addBand(TQRBandType type, const QString &name, double height);
-    TQRGroup *addGroup(const QString &name, double height, TQRBand *footer);
-    TQRBand *band(TQRBandType type) const;
+    ReportBand *addBand(BandType type, const QString &name, double height);
+    ReportGroup *addGroup(const QString &name, double height, ReportBand *footer);
+    ReportBand *band(BandType type) const;
 
     // Runs once as each generation starts (before any band).
     std::function<void()> BeforePrint;
-    TQRDataSet DataSet; // none: no detail lines
+    ReportDataSet DataSet; // none: no detail lines
 
     double PageWidth() const;  // mm
     double PageHeight() const; // mm
@@ -226,9 +226,9 @@ public:
 
     // One generation: every event runs again. Pages go to the sink as they
     // are finished (and are not kept), or, without a sink, into the result.
-    TQRDocument Generate(const TQRPageSink &sink = {});
+    ReportDocument Generate(const ReportPageSink &sink = {});
 
 private:
-    std::vector<std::unique_ptr<TQRBand>> m_bands;
-    TQRGroup *m_group = nullptr;
+    std::vector<std::unique_ptr<ReportBand>> m_bands;
+    ReportGroup *m_group = nullptr;
 };

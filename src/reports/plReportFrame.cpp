@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QPalette>
 
-TQRReportForm::TQRReportForm(QPageLayout::Orientation orientation, double headerHeight)
+ReportForm::ReportForm(QPageLayout::Orientation orientation, double headerHeight)
 {
     QuickRep.Orientation = orientation;
     QuickRep.BeforePrint = [this] {
@@ -19,7 +19,7 @@ TQRReportForm::TQRReportForm(QPageLayout::Orientation orientation, double header
     const bool landscape = orientation == QPageLayout::Landscape;
     const double w = QuickRep.BandWidth();
 
-    PageHeaderBand = QuickRep.addBand(TQRBandType::PageHeader, QStringLiteral("PageHeaderBand1"), headerHeight);
+    PageHeaderBand = QuickRep.addBand(BandType::PageHeader, QStringLiteral("PageHeaderBand1"), headerHeight);
     QRImageLOGO = PageHeaderBand->addImage(QStringLiteral("QRImageLOGO"), -0.3, -1.6, 42.9, 24.9);
     QRLabelABN = landscape ? PageHeaderBand->addLabel(QStringLiteral("QRLabelABN"), 10.6, 23.8, 32.0, 3.4, QString(), 7,
                                                       true, Qt::AlignRight)
@@ -38,15 +38,15 @@ TQRReportForm::TQRReportForm(QPageLayout::Orientation orientation, double header
                             : PageHeaderBand->addMemo(QStringLiteral("QRMemoOWNER"), 136.3, 2.1, 47.9, 27.8);
     QRMemoOWNER->Alignment = Qt::AlignRight;
 
-    PageFooterBand = QuickRep.addBand(TQRBandType::PageFooter, QStringLiteral("PageFooterBand1"), 7.7);
+    PageFooterBand = QuickRep.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 7.7);
     QRExpr1 = PageFooterBand->addExpr(QStringLiteral("QRExpr1"), (w - 42.3) / 2, 1.6, 42.3, 4.5);
     QRExpr1->Alignment = Qt::AlignHCenter;
-    QRExpr1->Expression = [](const TQRContext &c) { return QStringLiteral("Page -%1-").arg(c.pageNumber); };
+    QRExpr1->Expression = [](const ReportContext &c) { return QStringLiteral("Page -%1-").arg(c.pageNumber); };
 }
 
-TQRReportForm::~TQRReportForm() = default;
+ReportForm::~ReportForm() = default;
 
-void TQRReportForm::FormCreate()
+void ReportForm::FormCreate()
 {
     if (iOwnersLogo == 1) {
         const QString file = sStartDir + QStringLiteral("pllogo.png");
@@ -58,12 +58,12 @@ void TQRReportForm::FormCreate()
     }
 }
 
-void TQRReportForm::CreateReportData()
+void ReportForm::CreateReportData()
 {
     dmRep = std::make_unique<TData>(nullptr, true);
 }
 
-void TQRReportForm::FillOwnerBlock()
+void ReportForm::FillOwnerBlock()
 {
     QStringList &m = QRMemoOWNER->Lines;
     m.clear();
@@ -84,18 +84,18 @@ void TQRReportForm::FillOwnerBlock()
         QRLabelABN->Caption = QStringLiteral("ABN: ") + sOwnersABN;
 }
 
-void TQRReportForm::ShadeBand(TQRBand &band, int &iLine, bool &bOdd)
+void ReportForm::ShadeBand(ReportBand &band, int &iLine, bool &bOdd)
 {
     bOdd = iLine % 2 == 1;
     const QColor c = bOdd ? QColor(Qt::white) : ButtonFaceColor();
     ++iLine;
     band.Color = c;
     for (const auto &e : band.elements())
-        if (auto *l = dynamic_cast<TQRLabel *>(e.get()))
+        if (auto *l = dynamic_cast<ReportLabel *>(e.get()))
             l->Color = c;
 }
 
-QColor TQRReportForm::ButtonFaceColor()
+QColor ReportForm::ButtonFaceColor()
 {
     QColor c(0xf0, 0xf0, 0xf0);
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -107,18 +107,18 @@ QColor TQRReportForm::ButtonFaceColor()
     return c;
 }
 
-QString TQRReportForm::DetailAmount(Money m)
+QString ReportForm::DetailAmount(Money m)
 {
     const QString dp = QLocale::system().decimalPoint();
     return m.toString(2, dp.isEmpty() ? QLatin1Char('.') : dp.at(0));
 }
 
-QString TQRReportForm::TotalAmount(Money m)
+QString ReportForm::TotalAmount(Money m)
 {
     return QStringLiteral("$") + DetailAmount(m);
 }
 
-QString TQRReportForm::TitleDate(const QDate &d)
+QString ReportForm::TitleDate(const QDate &d)
 {
     if (!d.isValid())
         return QString();
@@ -127,68 +127,68 @@ QString TQRReportForm::TitleDate(const QDate &d)
     return s;
 }
 
-QString TQRReportForm::PeriodLine(const QDate &start, const QDate &end)
+QString ReportForm::PeriodLine(const QDate &start, const QDate &end)
 {
     return QStringLiteral("Date Range: ") + TitleDate(start) + QStringLiteral(" TO ") + TitleDate(end);
 }
 
-TQRLabel *TQRReportForm::AddHeading(TQRBand *band, const QString &name, const QString &caption, double x, double top,
+ReportLabel *ReportForm::AddHeading(ReportBand *band, const QString &name, const QString &caption, double x, double top,
                                     double w, int align)
 {
-    TQRLabel *l = band->addLabel(name, x, top, w, 8.7, caption, 10, true, align | Qt::AlignBottom);
+    ReportLabel *l = band->addLabel(name, x, top, w, 8.7, caption, 10, true, align | Qt::AlignBottom);
     l->WordWrap = true;
     return l;
 }
 
-void TQRReportForm::KeepHeadingsAboveRule(TQRBand *band, double ruleTop)
+void ReportForm::KeepHeadingsAboveRule(ReportBand *band, double ruleTop)
 {
     for (const auto &e : band->elements()) {
-        auto *l = dynamic_cast<TQRLabel *>(e.get());
+        auto *l = dynamic_cast<ReportLabel *>(e.get());
         if (l && l->WordWrap && (l->Alignment & Qt::AlignBottom) && l->Rect.bottom() > ruleTop - 0.4)
             l->Rect.moveBottom(ruleTop - 0.4);
     }
 }
 
-TQRLabel *TQRReportForm::AddValue(TQRBand *band, const QString &name, double x, double w, int align, double size)
+ReportLabel *ReportForm::AddValue(ReportBand *band, const QString &name, double x, double w, int align, double size)
 {
     const double h = band->Height - 1.0;
     return band->addLabel(name, x, 0.5, w, h, QString(), size, false, align);
 }
 
-TQRLabel *TQRReportForm::AddTotal(TQRBand *band, const QString &name, double x, double w, double size)
+ReportLabel *ReportForm::AddTotal(ReportBand *band, const QString &name, double x, double w, double size)
 {
     return band->addLabel(name, x, 1.9, w, 4.4, QString(), size, true, Qt::AlignRight);
 }
 
-TQRDocument TQRReportForm::Prepare()
+ReportDocument ReportForm::Prepare()
 {
     return QuickRep.Generate();
 }
 
-void TQRReportForm::ExportPDF(const QString &fileName)
+void ReportForm::ExportPDF(const QString &fileName)
 {
     ExportReportPDF(QuickRep, fileName);
 }
 
-void TQRReportForm::ExportHTML(const QString &fileName)
+void ReportForm::ExportHTML(const QString &fileName)
 {
     ExportReportHTML(QuickRep, fileName);
 }
 
-void TQRReportForm::Print(QPrinter &printer)
+void ReportForm::Print(QPrinter &printer)
 {
     PrintReport(QuickRep, printer);
 }
 
-void TQRReportForm::Preview()
+void ReportForm::Preview()
 {
-    TQRDocument doc;
+    ReportDocument doc;
     try {
         doc = Prepare();
     } catch (const std::exception &e) {
         ShowException(e);
         return;
     }
-    TQRPreview preview(*this, std::move(doc));
+    ReportPreview preview(*this, std::move(doc));
     preview.run(PreviewMaximized);
 }

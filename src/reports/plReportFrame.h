@@ -15,13 +15,13 @@
 
 class QPrinter;
 
-class TQRReportForm
+class ReportForm
 {
 public:
-    TQRReportForm(QPageLayout::Orientation orientation, double headerHeight);
-    virtual ~TQRReportForm();
-    TQRReportForm(const TQRReportForm &) = delete;
-    TQRReportForm &operator=(const TQRReportForm &) = delete;
+    ReportForm(QPageLayout::Orientation orientation, double headerHeight);
+    virtual ~ReportForm();
+    ReportForm(const ReportForm &) = delete;
+    ReportForm &operator=(const ReportForm &) = delete;
 
     QString Caption;               // the form's caption: the preview's title
     bool PreviewMaximized = false; // open the preview maximised
@@ -31,21 +31,21 @@ public:
     void Preview();
 
     // One generation each (the report's events run again every time).
-    TQRDocument Prepare(); // the pages, in memory
+    ReportDocument Prepare(); // the pages, in memory
     void ExportPDF(const QString &fileName);
     void ExportHTML(const QString &fileName);
     void Print(QPrinter &printer);
 
-    TQuickRep QuickRep;
-    TQRBand *PageHeaderBand = nullptr;
-    TQRBand *PageFooterBand = nullptr;
-    TQRImage *QRImageLOGO = nullptr;
-    TQRLabel *QRLabelABN = nullptr;
-    TQRLabel *QRLabelREPHEAD1 = nullptr;
-    TQRLabel *QRLabelREPHEAD2 = nullptr;
-    TQRLabel *QRLabelREPHEAD3 = nullptr;
-    TQRMemo *QRMemoOWNER = nullptr;
-    TQRExpr *QRExpr1 = nullptr;
+    BandReport QuickRep;
+    ReportBand *PageHeaderBand = nullptr;
+    ReportBand *PageFooterBand = nullptr;
+    ReportImage *QRImageLOGO = nullptr;
+    ReportLabel *QRLabelABN = nullptr;
+    ReportLabel *QRLabelREPHEAD1 = nullptr;
+    ReportLabel *QRLabelREPHEAD2 = nullptr;
+    ReportLabel *QRLabelREPHEAD3 = nullptr;
+    ReportMemo *QRMemoOWNER = nullptr;
+    ReportExpr *QRExpr1 = nullptr;
 
     std::unique_ptr<TData> dmRep; // the report's own connection, from its first generation
 
@@ -63,15 +63,15 @@ protected:
     void CreateReportData(); // dmRep, connected
 
     // Colours a detail line: white and grey in turn, counted by `iLine`.
-    static void ShadeBand(TQRBand &band, int &iLine, bool &bOdd);
+    static void ShadeBand(ReportBand &band, int &iLine, bool &bOdd);
 
     // Column headings (two lines high, bold, standing on the rule below
     // them) and one-line value boxes of a detail band.
-    static TQRLabel *AddHeading(TQRBand *band, const QString &name, const QString &caption, double x, double top,
+    static ReportLabel *AddHeading(ReportBand *band, const QString &name, const QString &caption, double x, double top,
                                 double w, int align = Qt::AlignLeft);
     // Headings stand on their rule: boxes reaching past it move up to end just above it.
-    static void KeepHeadingsAboveRule(TQRBand *band, double ruleTop);
-    static TQRLabel *AddValue(TQRBand *band, const QString &name, double x, double w, int align = Qt::AlignLeft,
+    static void KeepHeadingsAboveRule(ReportBand *band, double ruleTop);
+    static ReportLabel *AddValue(ReportBand *band, const QString &name, double x, double w, int align = Qt::AlignLeft,
                               double size = 8);
-    static TQRLabel *AddTotal(TQRBand *band, const QString &name, double x, double w, double size = 9);
+    static ReportLabel *AddTotal(ReportBand *band, const QString &name, double x, double w, double size = 9);
 };

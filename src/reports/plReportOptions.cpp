@@ -44,13 +44,13 @@ TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
     SetHint(cxComboBoxJRNLTYPE, QStringLiteral("Journal Type|Journal type to report purchase or payments"));
 
     LabelSTARTPERIOD = boldLabel(this, "LabelSTARTPERIOD", QStringLiteral("Starting Date"), 10, 56);
-    cxDateEditSTARTPERIOD = new TcxDateEdit(this);
+    cxDateEditSTARTPERIOD = new DateEdit(this);
     cxDateEditSTARTPERIOD->setObjectName(QStringLiteral("cxDateEditSTARTPERIOD"));
     cxDateEditSTARTPERIOD->setGeometry(10, 74, 96, 24);
     SetHint(cxDateEditSTARTPERIOD, QStringLiteral("Enter the start of the period"));
 
     LabelENDPERIOD = boldLabel(this, "LabelENDPERIOD", QStringLiteral("Ending Date"), 124, 56);
-    cxDateEditENDPERIOD = new TcxDateEdit(this);
+    cxDateEditENDPERIOD = new DateEdit(this);
     cxDateEditENDPERIOD->setObjectName(QStringLiteral("cxDateEditENDPERIOD"));
     cxDateEditENDPERIOD->setGeometry(124, 74, 96, 24);
     SetHint(cxDateEditENDPERIOD, QStringLiteral("Enter the end of the period"));

@@ -7,7 +7,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TcxDateEdit;
+class DateEdit;
 
 class TSelectReportOptions : public QDialog
 {
@@ -19,9 +19,9 @@ public:
     QLabel *LabelJRNLTYPE;
     QComboBox *cxComboBoxJRNLTYPE;
     QLabel *LabelSTARTPERIOD;
-    TcxDateEdit *cxDateEditSTARTPERIOD;
+    DateEdit *cxDateEditSTARTPERIOD;
     QLabel *LabelENDPERIOD;
-    TcxDateEdit *cxDateEditENDPERIOD;
+    DateEdit *cxDateEditENDPERIOD;
     QPushButton *cxButtonCANCEL;
     QPushButton *cxButtonSELECT;
 

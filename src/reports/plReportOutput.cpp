@@ -15,23 +15,23 @@
 
 // Glyph tables per font and resolution, made once: a report paints
 // thousands of pages with the same few fonts.
-static const TSimpleTextFont &simpleFont(const TQRFont &spec, const QFont &font, double dpi)
+static const SimpleTextFont &simpleFont(const ReportFont &spec, const QFont &font, double dpi)
 {
     struct Entry
     {
-        TQRFont spec;
+        ReportFont spec;
         double dpi;
-        std::unique_ptr<TSimpleTextFont> f;
+        std::unique_ptr<SimpleTextFont> f;
     };
     static std::vector<Entry> cache;
     for (const Entry &e : cache)
         if (e.dpi == dpi && e.spec == spec)
             return *e.f;
-    cache.push_back(Entry{spec, dpi, std::make_unique<TSimpleTextFont>(font, spec.size * dpi / 72.0)});
+    cache.push_back(Entry{spec, dpi, std::make_unique<SimpleTextFont>(font, spec.size * dpi / 72.0)});
     return *cache.back().f;
 }
 
-void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, double dpiX, double dpiY)
+void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX, double dpiY)
 {
     const double sx = dpiX / 25.4, sy = dpiY / 25.4;
     p.save();
@@ -40,15 +40,15 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     std::vector<std::unique_ptr<QFont>> fonts(doc.styles.size());
     std::vector<std::unique_ptr<QFontMetricsF>> metrics(doc.styles.size());
-    std::vector<const TSimpleTextFont *> simple(doc.styles.size());
+    std::vector<const SimpleTextFont *> simple(doc.styles.size());
     int currentStyle = -1;
-    for (const TQRItem &it : page.items) {
+    for (const ReportItem &it : page.items) {
         const QRectF r(it.x * sx, it.y * sy, it.w * sx, it.h * sy);
         switch (it.kind) {
-        case TQRItem::Fill:
+        case ReportItem::Fill:
             p.fillRect(r, QColor::fromRgba(it.color));
             break;
-        case TQRItem::Line: {
+        case ReportItem::Line: {
             QPen pen(QColor::fromRgba(it.color));
             pen.setWidthF(std::max(it.pen * sx, 1.0));
             pen.setCapStyle(Qt::FlatCap);
@@ -56,11 +56,11 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
             p.drawLine(QPointF(it.x * sx, it.y * sy), QPointF((it.x + it.w) * sx, (it.y + it.h) * sy));
             break;
         }
-        case TQRItem::Image:
+        case ReportItem::Image:
             if (it.image < doc.images.size())
                 p.drawImage(r, doc.images[it.image]);
             break;
-        case TQRItem::Text: {
+        case ReportItem::Text: {
             if (it.style >= doc.styles.size())
                 break;
             if (int(it.style) != currentStyle) {
@@ -118,7 +118,7 @@ void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, d
     p.restore();
 }
 
-QImage RenderReportPage(const TQRDocument &doc, const TQRPage &page, double dpi)
+QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi)
 {
     const QSize size(qRound(doc.widthMm * dpi / 25.4), qRound(doc.heightMm * dpi / 25.4));
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -141,13 +141,13 @@ QPageLayout a4Layout(QPageLayout::Orientation o)
 void openSaveFile(QSaveFile &f)
 {
     if (!f.open(QIODevice::WriteOnly))
-        throw EReportOutputError(QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
+        throw ReportOutputError(QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
 }
 
 void commitSaveFile(QSaveFile &f)
 {
     if (!f.commit())
-        throw EReportOutputError(QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
+        throw ReportOutputError(QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
 }
 
 QString cssFamily(const QString &family)
@@ -174,7 +174,7 @@ class HtmlWriter
 public:
     explicit HtmlWriter(QIODevice &out) : m_out(out) {}
 
-    void begin(const TQRDocument &doc)
+    void begin(const ReportDocument &doc)
     {
         QByteArray h = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>"
             + doc.title.toHtmlEscaped().toUtf8() + "</title>\n<style>\n"
@@ -190,13 +190,13 @@ public:
         m_header = true;
     }
 
-    void page(const TQRDocument &doc, const TQRPage &page)
+    void page(const ReportDocument &doc, const ReportPage &page)
     {
         // Styles and pictures are declared as they first appear; a style
         // block may follow the first one, which browsers accept.
         QByteArray css;
         for (size_t i = m_styles; i < doc.styles.size(); ++i) {
-            const TQRStyle &s = doc.styles[i];
+            const ReportStyle &s = doc.styles[i];
             css += ".s" + QByteArray::number(qulonglong(i)) + "{font-family:" + cssFamily(s.font.family).toUtf8()
                 + ";font-size:" + QByteArray::number(s.font.size, 'f', 1) + "pt"
                 + (s.font.bold ? ";font-weight:bold" : "") + (s.font.italic ? ";font-style:italic" : "")
@@ -221,27 +221,27 @@ public:
         }
 
         QString html = QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(page.number);
-        for (const TQRItem &it : page.items) {
+        for (const ReportItem &it : page.items) {
             const QString pos = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
                                     .arg(mm(it.x), mm(it.y), mm(it.w), mm(it.h));
             switch (it.kind) {
-            case TQRItem::Fill:
+            case ReportItem::Fill:
                 html += QStringLiteral("<div class=\"f\" style=\"%1;background:%2\"></div>\n").arg(pos, cssColor(it.color));
                 break;
-            case TQRItem::Line: {
+            case ReportItem::Line: {
                 const double pen = std::max(double(it.pen), 0.2);
                 html += QStringLiteral("<div class=\"l\" style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
                             .arg(mm(it.x), mm(it.y - pen / 2), mm(std::max(double(it.w), pen)),
                                  mm(std::max(double(it.h), pen)), cssColor(it.color));
                 break;
             }
-            case TQRItem::Image:
+            case ReportItem::Image:
                 html += QStringLiteral("<div class=\"i i%1\" style=\"%2\"></div>\n").arg(it.image).arg(pos);
                 break;
-            case TQRItem::Text:
+            case ReportItem::Text:
                 html += QStringLiteral("<div class=\"t s%1\" style=\"%2;line-height:%3\">%4</div>\n")
                             .arg(QString::number(it.style)
-                                 + ((it.flags & TQRItem::Whole) ? QStringLiteral(" w") : QString()))
+                                 + ((it.flags & ReportItem::Whole) ? QStringLiteral(" w") : QString()))
                             .arg(pos, mm(it.h), page.itemText(it).toHtmlEscaped());
                 break;
             }
@@ -260,7 +260,7 @@ private:
 
 } // namespace
 
-void ExportReportPDF(TQuickRep &rep, const QString &fileName)
+void ExportReportPDF(BandReport &rep, const QString &fileName)
 {
     QSaveFile file(fileName);
     openSaveFile(file);
@@ -270,11 +270,11 @@ void ExportReportPDF(TQuickRep &rep, const QString &fileName)
     writer.setPageLayout(a4Layout(rep.Orientation));
     QPainter painter;
     bool first = true;
-    rep.Generate([&](const TQRDocument &doc, const TQRPage &page) {
+    rep.Generate([&](const ReportDocument &doc, const ReportPage &page) {
         if (first) {
             writer.setTitle(doc.title);
             if (!painter.begin(&writer))
-                throw EReportOutputError(QStringLiteral("Cannot write the file %1").arg(fileName));
+                throw ReportOutputError(QStringLiteral("Cannot write the file %1").arg(fileName));
             first = false;
         } else {
             writer.newPage();
@@ -285,13 +285,13 @@ void ExportReportPDF(TQuickRep &rep, const QString &fileName)
     commitSaveFile(file);
 }
 
-void ExportReportHTML(TQuickRep &rep, const QString &fileName)
+void ExportReportHTML(BandReport &rep, const QString &fileName)
 {
     QSaveFile file(fileName);
     openSaveFile(file);
     HtmlWriter w(file);
     bool first = true;
-    rep.Generate([&](const TQRDocument &doc, const TQRPage &page) {
+    rep.Generate([&](const ReportDocument &doc, const ReportPage &page) {
         if (first)
             w.begin(doc);
         first = false;
@@ -301,29 +301,29 @@ void ExportReportHTML(TQuickRep &rep, const QString &fileName)
     commitSaveFile(file);
 }
 
-QByteArray ReportHtml(const TQRDocument &doc)
+QByteArray ReportHtml(const ReportDocument &doc)
 {
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
     HtmlWriter w(buf);
     w.begin(doc);
-    for (const TQRPage &p : doc.pages)
+    for (const ReportPage &p : doc.pages)
         w.page(doc, p);
     w.end();
     return out;
 }
 
-void PrintReport(TQuickRep &rep, QPrinter &printer)
+void PrintReport(BandReport &rep, QPrinter &printer)
 {
     printer.setFullPage(true);
     printer.setPageLayout(a4Layout(rep.Orientation));
     QPainter painter;
     bool first = true;
-    rep.Generate([&](const TQRDocument &doc, const TQRPage &page) {
+    rep.Generate([&](const ReportDocument &doc, const ReportPage &page) {
         if (first) {
             if (!painter.begin(&printer))
-                throw EReportOutputError(QStringLiteral("The printer could not be started"));
+                throw ReportOutputError(QStringLiteral("The printer could not be started"));
             first = false;
         } else {
             printer.newPage();

@@ -15,22 +15,22 @@ class QPrinter;
 
 // Paints one page on a device whose resolution is dpiX by dpiY, with the
 // paper's top-left corner at the painter's origin.
-void PaintReportPage(QPainter &p, const TQRDocument &doc, const TQRPage &page, double dpiX, double dpiY);
+void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX, double dpiY);
 // The page as a picture at the given resolution (screen preview, checks).
-QImage RenderReportPage(const TQRDocument &doc, const TQRPage &page, double dpi);
+QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi);
 
 // A file the report could not be written to.
-class EReportOutputError : public std::runtime_error
+class ReportOutputError : public std::runtime_error
 {
 public:
-    explicit EReportOutputError(const QString &m) : std::runtime_error(m.toStdString()) {}
+    explicit ReportOutputError(const QString &m) : std::runtime_error(m.toStdString()) {}
 };
 
 // Each runs one generation of the report. A failed generation leaves no file
 // behind (nor replaces an existing one).
-void ExportReportPDF(TQuickRep &rep, const QString &fileName);
-void ExportReportHTML(TQuickRep &rep, const QString &fileName);
-void PrintReport(TQuickRep &rep, QPrinter &printer); // the printer as chosen by the user
+void ExportReportPDF(BandReport &rep, const QString &fileName);
+void ExportReportHTML(BandReport &rep, const QString &fileName);
+void PrintReport(BandReport &rep, QPrinter &printer); // the printer as chosen by the user
 
 // The HTML of pages already generated (the preview's own pages).
-QByteArray ReportHtml(const TQRDocument &doc);
+QByteArray ReportHtml(const ReportDocument &doc);

@@ -21,16 +21,16 @@
 #include <QVBoxLayout>
 
 namespace {
-std::function<void(TQRPreview &)> g_showHook;
+std::function<void(ReportPreview &)> g_showHook;
 constexpr double MinZoom = 0.1, MaxZoom = 5.0;
 constexpr int PageGap = 16; // pixels of desk around the paper
 }
 
 // The paper on a grey desk, with a thin shadow.
-class TQRPreviewPage : public QWidget
+class ReportPreviewPage : public QWidget
 {
 public:
-    explicit TQRPreviewPage(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("QRPreviewPage")); }
+    explicit ReportPreviewPage(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("QRPreviewPage")); }
     void setImage(const QImage &img)
     {
         m_img = img;
@@ -55,7 +55,7 @@ private:
     QImage m_img;
 };
 
-TQRPreview::TQRPreview(TQRReportForm &form, TQRDocument doc, QWidget *parent)
+ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *parent)
     : QDialog(parent), m_form(form), m_doc(std::move(doc))
 {
     setObjectName(QStringLiteral("QRPreview"));
@@ -135,7 +135,7 @@ TQRPreview::TQRPreview(TQRReportForm &form, TQRDocument doc, QWidget *parent)
     desk.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
     m_scroll->setPalette(desk);
     m_scroll->setBackgroundRole(QPalette::Dark);
-    m_view = new TQRPreviewPage(m_scroll);
+    m_view = new ReportPreviewPage(m_scroll);
     m_scroll->setWidget(m_view);
     lay->addWidget(m_scroll, 1);
 
@@ -143,9 +143,9 @@ TQRPreview::TQRPreview(TQRReportForm &form, TQRDocument doc, QWidget *parent)
     updatePage();
 }
 
-TQRPreview::~TQRPreview() = default;
+ReportPreview::~ReportPreview() = default;
 
-QAction *TQRPreview::action(const char *name, const QString &text, const QString &tip, const QIcon &icon,
+QAction *ReportPreview::action(const char *name, const QString &text, const QString &tip, const QIcon &icon,
                             const QKeySequence &key, std::function<void()> slot)
 {
     auto *a = new QAction(icon, text, this);
@@ -158,12 +158,12 @@ QAction *TQRPreview::action(const char *name, const QString &text, const QString
     return a;
 }
 
-void TQRPreview::setShowHook(std::function<void(TQRPreview &)> hook)
+void ReportPreview::setShowHook(std::function<void(ReportPreview &)> hook)
 {
     g_showHook = std::move(hook);
 }
 
-void TQRPreview::run(bool maximized)
+void ReportPreview::run(bool maximized)
 {
     if (maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -177,13 +177,13 @@ void TQRPreview::run(bool maximized)
     exec();
 }
 
-double TQRPreview::screenDpi() const
+double ReportPreview::screenDpi() const
 {
     const int dpi = logicalDpiX();
     return dpi > 0 ? dpi : 96;
 }
 
-void TQRPreview::setPageIndex(int index)
+void ReportPreview::setPageIndex(int index)
 {
     if (pageCount() == 0)
         return;
@@ -195,7 +195,7 @@ void TQRPreview::setPageIndex(int index)
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
-void TQRPreview::setZoom(double z)
+void ReportPreview::setZoom(double z)
 {
     z = std::clamp(z, MinZoom, MaxZoom);
     if (qAbs(z - m_zoom) < 1e-4 && !m_view->image().isNull())
@@ -204,31 +204,31 @@ void TQRPreview::setZoom(double z)
     updatePage();
 }
 
-void TQRPreview::zoomWholePage()
+void ReportPreview::zoomWholePage()
 {
     m_fit = FitPage;
     refit();
 }
 
-void TQRPreview::zoomPageWidth()
+void ReportPreview::zoomPageWidth()
 {
     m_fit = FitWidth;
     refit();
 }
 
-void TQRPreview::zoomIn()
+void ReportPreview::zoomIn()
 {
     m_fit = FitNone;
     setZoom(m_zoom * 1.25);
 }
 
-void TQRPreview::zoomOut()
+void ReportPreview::zoomOut()
 {
     m_fit = FitNone;
     setZoom(m_zoom / 1.25);
 }
 
-void TQRPreview::refit()
+void ReportPreview::refit()
 {
     if (m_fit == FitNone)
         return;
@@ -239,7 +239,7 @@ void TQRPreview::refit()
     setZoom(m_fit == FitPage ? std::min(zw, zh) : zw - 0.02);
 }
 
-void TQRPreview::updatePage()
+void ReportPreview::updatePage()
 {
     const double dpr = devicePixelRatioF();
     if (m_page < pageCount()) {
@@ -255,24 +255,24 @@ void TQRPreview::updatePage()
     m_last->setEnabled(m_page + 1 < pageCount());
 }
 
-QImage TQRPreview::currentPageImage() const
+QImage ReportPreview::currentPageImage() const
 {
     return m_view->image();
 }
 
-void TQRPreview::resizeEvent(QResizeEvent *e)
+void ReportPreview::resizeEvent(QResizeEvent *e)
 {
     QDialog::resizeEvent(e);
     refit();
 }
 
-void TQRPreview::showEvent(QShowEvent *e)
+void ReportPreview::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     refit();
 }
 
-void TQRPreview::keyPressEvent(QKeyEvent *e)
+void ReportPreview::keyPressEvent(QKeyEvent *e)
 {
     switch (e->key()) {
     case Qt::Key_Home:
@@ -292,7 +292,7 @@ void TQRPreview::keyPressEvent(QKeyEvent *e)
     }
 }
 
-void TQRPreview::printReport()
+void ReportPreview::printReport()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(m_doc.orientation);
@@ -308,7 +308,7 @@ void TQRPreview::printReport()
     }
 }
 
-void TQRPreview::savePDF()
+void ReportPreview::savePDF()
 {
     FileDialogRequest r;
     r.mode = FileDialogRequest::Save;
@@ -327,7 +327,7 @@ void TQRPreview::savePDF()
     }
 }
 
-void TQRPreview::exportHTML()
+void ReportPreview::exportHTML()
 {
     FileDialogRequest r;
     r.mode = FileDialogRequest::Save;
@@ -346,17 +346,17 @@ void TQRPreview::exportHTML()
     }
 }
 
-void TQRPreview::exportCSV()
+void ReportPreview::exportCSV()
 {
     exportRows(false);
 }
 
-void TQRPreview::exportXLSX()
+void ReportPreview::exportXLSX()
 {
     exportRows(true);
 }
 
-void TQRPreview::exportRows(bool xlsx)
+void ReportPreview::exportRows(bool xlsx)
 {
     FileDialogRequest r;
     r.mode = FileDialogRequest::Save;

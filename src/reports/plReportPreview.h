@@ -11,23 +11,23 @@
 
 #include <functional>
 
-class TQRReportForm;
+class ReportForm;
 class QAction;
 class QLabel;
 class QScrollArea;
-class TQRPreviewPage;
+class ReportPreviewPage;
 
-class TQRPreview : public QDialog
+class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
-    TQRPreview(TQRReportForm &form, TQRDocument doc, QWidget *parent = nullptr);
-    ~TQRPreview() override;
+    ReportPreview(ReportForm &form, ReportDocument doc, QWidget *parent = nullptr);
+    ~ReportPreview() override;
 
     // Shows the preview modally (or hands it to the test hook).
     void run(bool maximized);
 
-    const TQRDocument &document() const { return m_doc; }
+    const ReportDocument &document() const { return m_doc; }
     int pageCount() const { return int(m_doc.pages.size()); }
     int pageIndex() const { return m_page; } // from 0
     void setPageIndex(int index);
@@ -55,7 +55,7 @@ public:
 
     // Tests: called with the shown, non-modal preview instead of running it
     // modally; the preview closes when the hook returns.
-    static void setShowHook(std::function<void(TQRPreview &)> hook);
+    static void setShowHook(std::function<void(ReportPreview &)> hook);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -71,13 +71,13 @@ private:
     void updatePage();
     double screenDpi() const;
 
-    TQRReportForm &m_form;
-    TQRDocument m_doc;
+    ReportForm &m_form;
+    ReportDocument m_doc;
     int m_page = 0;
     double m_zoom = 1.0;
     Fit m_fit = FitPage;
     QScrollArea *m_scroll = nullptr;
-    TQRPreviewPage *m_view = nullptr;
+    ReportPreviewPage *m_view = nullptr;
     QLabel *m_pageInfo = nullptr;
     QLabel *m_zoomInfo = nullptr;
     QAction *m_first = nullptr, *m_prior = nullptr, *m_next = nullptr, *m_last = nullptr;

@@ -11,27 +11,27 @@
 
 namespace {
 
-bool isHeading(const TQRLabel *l)
+bool isHeading(const ReportLabel *l)
 {
     return l->WordWrap && (l->Alignment & Qt::AlignBottom);
 }
 
-std::vector<TQRLabel *> labelsOf(const TQRBand *band, bool headings)
+std::vector<ReportLabel *> labelsOf(const ReportBand *band, bool headings)
 {
-    std::vector<TQRLabel *> out;
+    std::vector<ReportLabel *> out;
     if (!band)
         return out;
     for (const auto &e : band->elements()) {
-        auto *l = dynamic_cast<TQRLabel *>(e.get());
-        if (!l || dynamic_cast<TQRExpr *>(l) || !l->Enabled || isHeading(l) != headings)
+        auto *l = dynamic_cast<ReportLabel *>(e.get());
+        if (!l || dynamic_cast<ReportExpr *>(l) || !l->Enabled || isHeading(l) != headings)
             continue;
         out.push_back(l);
     }
-    std::stable_sort(out.begin(), out.end(), [](const TQRLabel *a, const TQRLabel *b) { return a->Rect.x() < b->Rect.x(); });
+    std::stable_sort(out.begin(), out.end(), [](const ReportLabel *a, const ReportLabel *b) { return a->Rect.x() < b->Rect.x(); });
     return out;
 }
 
-QString nameOf(const TQRLabel *l)
+QString nameOf(const ReportLabel *l)
 {
     QString n = l->Name;
     if (n.startsWith(QLatin1String("QRLabel")))
@@ -75,8 +75,8 @@ QDate shownDate(const QString &text)
 // Puts the report's band events back however the generation ends.
 struct Restore
 {
-    TQRBand *band;
-    std::function<void(TQRBand &, bool &)> before;
+    ReportBand *band;
+    std::function<void(ReportBand &, bool &)> before;
     ~Restore()
     {
         if (band)
@@ -86,15 +86,15 @@ struct Restore
 
 } // namespace
 
-std::unique_ptr<ExportTable> ReportRowsTable(TQRReportForm &form)
+std::unique_ptr<ExportTable> ReportRowsTable(ReportForm &form)
 {
-    TQRBand *detail = form.QuickRep.band(TQRBandType::Detail);
-    TQRBand *group = form.QuickRep.band(TQRBandType::GroupHeader);
+    ReportBand *detail = form.QuickRep.band(BandType::Detail);
+    ReportBand *group = form.QuickRep.band(BandType::GroupHeader);
     if (!detail)
-        throw EExportError(QStringLiteral("This report has no rows to export."));
+        throw ExportError(QStringLiteral("This report has no rows to export."));
 
-    const std::vector<TQRLabel *> values = labelsOf(detail, false);
-    const std::vector<TQRLabel *> groupLabels = labelsOf(group, false);
+    const std::vector<ReportLabel *> values = labelsOf(detail, false);
+    const std::vector<ReportLabel *> groupLabels = labelsOf(group, false);
     std::vector<QStringList> captured;
     std::vector<QString> groupOfRow;
     QString currentGroup;
@@ -102,43 +102,43 @@ std::unique_ptr<ExportTable> ReportRowsTable(TQRReportForm &form)
     {
         Restore keepDetail{detail, detail->BeforePrint};
         Restore keepGroup{group, group ? group->BeforePrint : nullptr};
-        detail->BeforePrint = [&, before = keepDetail.before](TQRBand &b, bool &print) {
+        detail->BeforePrint = [&, before = keepDetail.before](ReportBand &b, bool &print) {
             if (before)
                 before(b, print);
             if (!print)
                 return;
             QStringList row;
-            for (const TQRLabel *l : values)
+            for (const ReportLabel *l : values)
                 row << l->Caption;
             captured.push_back(row);
             groupOfRow.push_back(currentGroup);
         };
         if (group)
-            group->BeforePrint = [&, before = keepGroup.before](TQRBand &b, bool &print) {
+            group->BeforePrint = [&, before = keepGroup.before](ReportBand &b, bool &print) {
                 if (before)
                     before(b, print);
                 QStringList parts;
-                for (const TQRLabel *l : groupLabels)
+                for (const ReportLabel *l : groupLabels)
                     if (!l->Caption.trimmed().isEmpty())
                         parts << l->Caption.trimmed();
                 currentGroup = parts.join(QLatin1Char(' '));
             };
-        form.QuickRep.Generate([](const TQRDocument &, const TQRPage &) {});
+        form.QuickRep.Generate([](const ReportDocument &, const ReportPage &) {});
     }
 
     // Each value's column heading: the heading above it that overlaps it most.
-    std::vector<TQRLabel *> headings = labelsOf(form.PageHeaderBand, true);
-    for (TQRLabel *h : labelsOf(group, true))
+    std::vector<ReportLabel *> headings = labelsOf(form.PageHeaderBand, true);
+    for (ReportLabel *h : labelsOf(group, true))
         headings.push_back(h);
     std::vector<ExportColumn> cols;
     const bool withGroup = group && !groupLabels.empty();
     if (withGroup)
         cols.push_back({nameOf(groupLabels.front()), ExportColumn::Text});
     for (size_t c = 0; c < values.size(); ++c) {
-        const TQRLabel *v = values[c];
-        const TQRLabel *best = nullptr;
+        const ReportLabel *v = values[c];
+        const ReportLabel *best = nullptr;
         double bestOverlap = 0;
-        for (const TQRLabel *h : headings) {
+        for (const ReportLabel *h : headings) {
             const double overlap = std::min(v->Rect.right(), h->Rect.right()) - std::max(v->Rect.left(), h->Rect.left());
             if (overlap > bestOverlap) {
                 bestOverlap = overlap;

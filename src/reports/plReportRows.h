@@ -9,8 +9,8 @@
 
 #include <memory>
 
-class TQRReportForm;
+class ReportForm;
 
 // Generates the report once more (its events run as for printing) and
 // keeps what its detail lines print. Throws what the generation throws.
-std::unique_ptr<ExportTable> ReportRowsTable(TQRReportForm &form);
+std::unique_ptr<ExportTable> ReportRowsTable(ReportForm &form);

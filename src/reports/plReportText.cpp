@@ -3,7 +3,7 @@
 #include <QList>
 #include <QPointF>
 
-TSimpleTextFont::TSimpleTextFont(const QFont &font, double pixelSize)
+SimpleTextFont::SimpleTextFont(const QFont &font, double pixelSize)
 {
     m_underline = font.underline();
     m_raw = QRawFont::fromFont(font);
@@ -28,7 +28,7 @@ TSimpleTextFont::TSimpleTextFont(const QFont &font, double pixelSize)
     m_ok = true;
 }
 
-bool TSimpleTextFont::width(QStringView t, double *w) const
+bool SimpleTextFont::width(QStringView t, double *w) const
 {
     if (!m_ok)
         return false;
@@ -42,7 +42,7 @@ bool TSimpleTextFont::width(QStringView t, double *w) const
     return true;
 }
 
-int TSimpleTextFont::fittingPrefix(QStringView t, double limit) const
+int SimpleTextFont::fittingPrefix(QStringView t, double limit) const
 {
     if (!m_ok)
         return -1;
@@ -63,7 +63,7 @@ int TSimpleTextFont::fittingPrefix(QStringView t, double limit) const
     return n;
 }
 
-bool TSimpleTextFont::glyphRun(QStringView t, QGlyphRun *run, double *w) const
+bool SimpleTextFont::glyphRun(QStringView t, QGlyphRun *run, double *w) const
 {
     if (!m_ok)
         return false;

@@ -11,10 +11,10 @@
 #include <QRawFont>
 #include <QStringView>
 
-class TSimpleTextFont
+class SimpleTextFont
 {
 public:
-    TSimpleTextFont(const QFont &font, double pixelSize);
+    SimpleTextFont(const QFont &font, double pixelSize);
     bool usable() const { return m_ok; }
     // Width in pixels; false when the text needs the full layout.
     bool width(QStringView t, double *w) const;

@@ -61,7 +61,7 @@ bool AskDatePeriod(QDate &start, QDate &end)
     return true;
 }
 
-void ShowReport(TQRReportForm &rep)
+void ShowReport(ReportForm &rep)
 {
     rep.PreviewMaximized = true;
     rep.Preview();
@@ -126,7 +126,7 @@ void RunBasWorksheetReport(const QDate &today)
     ShowReport(*rep);
 }
 
-void RunCustomReport(const TGridViewSource &grid)
+void RunCustomReport(const GridViewSource &grid)
 {
     auto rep = std::make_unique<TQRPurselogGrid>();
     rep->oGridTVDB = &grid;
@@ -135,14 +135,14 @@ void RunCustomReport(const TGridViewSource &grid)
 
 // --- by kind ------------------------------------------------------------------
 
-QStringList TReportJob::ReportKinds()
+QStringList ReportJob::ReportKinds()
 {
     return {QStringLiteral("journal"), QStringLiteral("by-account"), QStringLiteral("gst"),
             QStringLiteral("account-summary"), QStringLiteral("account-list"), QStringLiteral("custom"),
             QStringLiteral("bas")};
 }
 
-TReportJob::TReportJob(const TReportRequest &r)
+ReportJob::ReportJob(const ReportRequest &r)
 {
     auto journal = [&r](auto rep) {
         rep->dStartDate = r.start;
@@ -177,7 +177,7 @@ TReportJob::TReportJob(const TReportRequest &r)
         q.Open();
         std::shared_ptr<const RowStore> rows = q.store();
         std::shared_ptr<const std::vector<int>> order;
-        const TFindFilter filter(r.filter);
+        const FindFilter filter(r.filter);
         if (rows && !filter.isEmpty()) {
             std::vector<int> cols;
             for (const char *f : {"PID", "JRNLTYPE", "PAYMETHOD", "JRNLDATE", "PAYEE", "REFERENCE", "DESCRIPTION",
@@ -190,7 +190,7 @@ TReportJob::TReportJob(const TReportRequest &r)
         }
         if (!rows)
             rows = std::make_shared<const RowStore>(std::vector<FieldDef>{});
-        m_view = std::make_unique<TRowStoreView>(rows, order);
+        m_view = std::make_unique<RowStoreView>(rows, order);
         auto rep = std::make_unique<TQRPurselogGrid>();
         rep->oGridTVDB = m_view.get();
         m_form = std::move(rep);
@@ -199,12 +199,12 @@ TReportJob::TReportJob(const TReportRequest &r)
     }
 }
 
-TReportJob::~TReportJob()
+ReportJob::~ReportJob()
 {
     m_form.reset(); // before the rows it may read
 }
 
-void TReportJob::exportTo(const QString &format, const QString &fileName)
+void ReportJob::exportTo(const QString &format, const QString &fileName)
 {
     if (format == QLatin1String("pdf"))
         m_form->ExportPDF(fileName);
@@ -214,12 +214,12 @@ void TReportJob::exportTo(const QString &format, const QString &fileName)
         throw std::invalid_argument("unknown format " + format.toStdString());
 }
 
-void ExportReport(const TReportRequest &request, const QString &format, const QString &fileName)
+void ExportReport(const ReportRequest &request, const QString &format, const QString &fileName)
 {
     {
         TData dm(nullptr, true);
         LoadSettings(&dm);
     }
-    TReportJob job(request);
+    ReportJob job(request);
     job.exportTo(format, fileName);
 }

@@ -13,7 +13,7 @@
 #include <memory>
 
 class TData;
-class TQRReportForm;
+class ReportForm;
 
 // Reports > Accounts List; the accounts window's "Account List".
 void RunAccountsListReport();
@@ -29,13 +29,13 @@ void RunBasWorksheetReport(const QDate &today = ProgramToday());
 // The accounts window's "Print ALL" (asks for the journal type and period first).
 void RunAccountSummaryReport();
 // The main window's Print: the grid's rows in the grid's order.
-void RunCustomReport(const TGridViewSource &grid);
+void RunCustomReport(const GridViewSource &grid);
 
 // The period the option dialogs propose: the current calendar month.
 void CurrentMonthPeriod(QDate &start, QDate &end);
 
 // One report by kind, set up as its command would set it up.
-struct TReportRequest
+struct ReportRequest
 {
     QString kind; // one of ReportKinds()
     QDate start, end;
@@ -46,9 +46,9 @@ struct TReportRequest
 // Loads the settings row into the global settings (owner block, ABN) as
 // start-up does, then renders the report to the file: what the command line
 // writes. format: "pdf" or "html".
-void ExportReport(const TReportRequest &request, const QString &format, const QString &fileName);
+void ExportReport(const ReportRequest &request, const QString &format, const QString &fileName);
 
-class TReportJob
+class ReportJob
 {
 public:
     // journal, by-account, gst, account-summary, account-list, custom, bas
@@ -57,15 +57,15 @@ public:
     // Throws std::invalid_argument for an unknown kind; the custom kind reads
     // the journal list ("select * from purselog order by jrnldate desc, pid
     // desc;") through a connection of its own and narrows it by the filter.
-    explicit TReportJob(const TReportRequest &request);
-    ~TReportJob();
+    explicit ReportJob(const ReportRequest &request);
+    ~ReportJob();
 
-    TQRReportForm &form() { return *m_form; }
+    ReportForm &form() { return *m_form; }
     // format: "pdf" or "html". Throws on any failure; no file is left then.
     void exportTo(const QString &format, const QString &fileName);
 
 private:
     std::unique_ptr<TData> m_data;
-    std::unique_ptr<TGridViewSource> m_view;
-    std::unique_ptr<TQRReportForm> m_form;
+    std::unique_ptr<GridViewSource> m_view;
+    std::unique_ptr<ReportForm> m_form;
 };

@@ -9,25 +9,25 @@ int iLine = 0;
 bool bOdd = false;
 }
 
-TQRAccountsList::TQRAccountsList() : TQRReportForm(QPageLayout::Portrait, 42.9), dxMemRep(AccountMemFields())
+TQRAccountsList::TQRAccountsList() : ReportForm(QPageLayout::Portrait, 42.9), dxMemRep(AccountMemFields())
 {
     QRLabelREPHEAD1->Rect = QRectF(52.1, 2.1, 80.7, 11.6);
     QRLabelREPHEAD2->Enabled = false;
     QRLabelREPHEAD3->Enabled = false;
     QRLabelABN->Rect = QRectF(12.7, 23.8, 29.9, 3.4);
 
-    TQRBand *h = PageHeaderBand;
+    ReportBand *h = PageHeaderBand;
     AddHeading(h, QStringLiteral("QRLabel1"), QStringLiteral("PID"), 2.1, 32.0, 8.7);
     AddHeading(h, QStringLiteral("QRLabel2"), QStringLiteral("ACCOUNT CODE"), 18.8, 32.0, 34.1);
     AddHeading(h, QStringLiteral("QRLabel3"), QStringLiteral("ACCOUNT DESCRIPTION"), 60.3, 32.0, 123.3);
     h->addHLine(QStringLiteral("QRShape1"), 0, 40.5, QuickRep.BandWidth());
     KeepHeadingsAboveRule(h, 40.5);
 
-    DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);
+    DetailBand1 = QuickRep.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 2.1, 13.0);
     QRLabelACCOUNTCODE = AddValue(DetailBand1, QStringLiteral("QRLabelACCOUNTCODE"), 18.8, 34.1);
     QRLabelDESCRIPTION = AddValue(DetailBand1, QStringLiteral("QRLabelDESCRIPTION"), 60.3, 123.3);
-    DetailBand1->BeforePrint = [this](TQRBand &, bool &) { DetailBandBeforePrint(); };
+    DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
     bFirst = true;
     FormCreate();

@@ -4,7 +4,7 @@
 #include "plMemData.h"
 #include "plReportFrame.h"
 
-class TQRAccountsList : public TQRReportForm
+class TQRAccountsList : public ReportForm
 {
 public:
     TQRAccountsList();
@@ -12,8 +12,8 @@ public:
 
     TdxMemData dxMemRep;
 
-    TQRBand *DetailBand1;
-    TQRLabel *QRLabelPID, *QRLabelACCOUNTCODE, *QRLabelDESCRIPTION;
+    ReportBand *DetailBand1;
+    ReportLabel *QRLabelPID, *QRLabelACCOUNTCODE, *QRLabelDESCRIPTION;
 
     void CreateAcntSumTable();
 

@@ -20,14 +20,14 @@ std::vector<TdxMemData::Field> AccountMemFields()
     };
 }
 
-TQRAccountsSum::TQRAccountsSum() : TQRReportForm(QPageLayout::Portrait, 44.2), dxMemRep(AccountMemFields())
+TQRAccountsSum::TQRAccountsSum() : ReportForm(QPageLayout::Portrait, 44.2), dxMemRep(AccountMemFields())
 {
     QRLabelREPHEAD1->Rect = QRectF(52.1, 2.1, 80.7, 11.6);
     QRLabelREPHEAD2->Rect = QRectF(54.8, 15.6, 74.9, 5.8);
     QRLabelREPHEAD3->Rect = QRectF(54.8, 22.2, 74.9, 5.8);
     QRLabelABN->Rect = QRectF(12.7, 23.8, 29.9, 3.4);
 
-    TQRBand *h = PageHeaderBand;
+    ReportBand *h = PageHeaderBand;
     AddHeading(h, QStringLiteral("QRLabel1"), QStringLiteral("PID"), 2.1, 33.1, 8.7);
     AddHeading(h, QStringLiteral("QRLabel2"), QStringLiteral("ACCOUNT CODE"), 12.7, 33.1, 25.4);
     AddHeading(h, QStringLiteral("QRLabel3"), QStringLiteral("ACCOUNT DESCRIPTION"), 40.0, 33.1, 100.3);
@@ -36,20 +36,20 @@ TQRAccountsSum::TQRAccountsSum() : TQRReportForm(QPageLayout::Portrait, 44.2), d
     h->addHLine(QStringLiteral("QRShape1"), 0, 41.5, QuickRep.BandWidth());
     KeepHeadingsAboveRule(h, 41.5);
 
-    DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);
+    DetailBand1 = QuickRep.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 2.1, 8.7);
     QRLabelACCOUNTCODE = AddValue(DetailBand1, QStringLiteral("QRLabelACCOUNTCODE"), 12.7, 25.4);
     QRLabelDESCRIPTION = AddValue(DetailBand1, QStringLiteral("QRLabelDESCRIPTION"), 40.0, 100.3);
     QRLabelAMOUNT = AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 142.3, 21.2, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 165.1, 19.6, Qt::AlignRight);
-    DetailBand1->BeforePrint = [this](TQRBand &, bool &) { DetailBandBeforePrint(); };
+    DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
-    SummaryBand1 = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
+    SummaryBand1 = QuickRep.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
     SummaryBand1->addHLine(QStringLiteral("QRShape2"), 112.2, 0, 72.8);
     AddTotal(SummaryBand1, QStringLiteral("QRLabelSUPPLIERTOT"), 102.9, 34.1)->Caption = QStringLiteral("Total");
     QRLabelTAMOUNT = AddTotal(SummaryBand1, QStringLiteral("QRLabelTAMOUNT"), 142.3, 21.2);
     QRLabelTGST = AddTotal(SummaryBand1, QStringLiteral("QRLabelTGST"), 165.1, 19.6);
-    SummaryBand1->BeforePrint = [this](TQRBand &, bool &) { SummaryBand1BeforePrint(); };
+    SummaryBand1->BeforePrint = [this](ReportBand &, bool &) { SummaryBand1BeforePrint(); };
 
     bFirst = true;
     FormCreate();

@@ -5,7 +5,7 @@
 #include "plMemData.h"
 #include "plReportFrame.h"
 
-class TQRAccountsSum : public TQRReportForm
+class TQRAccountsSum : public ReportForm
 {
 public:
     TQRAccountsSum();
@@ -17,10 +17,10 @@ public:
 
     TdxMemData dxMemRep;
 
-    TQRBand *DetailBand1;
-    TQRBand *SummaryBand1;
-    TQRLabel *QRLabelPID, *QRLabelACCOUNTCODE, *QRLabelDESCRIPTION, *QRLabelAMOUNT, *QRLabelGST;
-    TQRLabel *QRLabelTAMOUNT, *QRLabelTGST;
+    ReportBand *DetailBand1;
+    ReportBand *SummaryBand1;
+    ReportLabel *QRLabelPID, *QRLabelACCOUNTCODE, *QRLabelDESCRIPTION, *QRLabelAMOUNT, *QRLabelGST;
+    ReportLabel *QRLabelTAMOUNT, *QRLabelTGST;
 
     Money rTotAmt, rTotGst;
 

@@ -14,7 +14,7 @@ constexpr double LineHeight = 5.6;
 }
 
 BasWorksheetReport::BasWorksheetReport()
-    : TQRReportForm(QPageLayout::Portrait, 32.0), currencyLocale(ReportCurrencyLocale())
+    : ReportForm(QPageLayout::Portrait, 32.0), currencyLocale(ReportCurrencyLocale())
 {
     // Titles between the logo and the owner block.
     QRLabelREPHEAD1->Rect = QRectF(51.3, 2.1, 82.0, 6.6);
@@ -22,12 +22,12 @@ BasWorksheetReport::BasWorksheetReport()
     QRLabelREPHEAD3->Rect = QRectF(51.3, 17.7, 82.0, 5.6);
     const double bw = QuickRep.BandWidth();
 
-    TQRBand *gap = QuickRep.addBand(TQRBandType::GroupFooter, QStringLiteral("sectionGap"), 4.0);
+    ReportBand *gap = QuickRep.addBand(BandType::GroupFooter, QStringLiteral("sectionGap"), 4.0);
     m_section = QuickRep.addGroup(QStringLiteral("sectionHeader"), 14.0, gap);
     m_section->Expression = [this] { return sectionOf(m_lines[size_t(m_row)].kind); };
     m_section->ReprintOnNewPage = true;
     m_sectionTitle = m_section->addLabel(QStringLiteral("sectionTitle"), 0.8, 1.0, 120.0, 6.0, QString(), 11, true);
-    auto heading = [this](std::vector<TQRLabel *> &set, const char *name, const char *caption, double x, double w,
+    auto heading = [this](std::vector<ReportLabel *> &set, const char *name, const char *caption, double x, double w,
                           int align = Qt::AlignLeft) {
         set.push_back(m_section->addLabel(QLatin1String(name), x, 7.4, w, 5.0, QLatin1String(caption), 9, true, align));
     };
@@ -45,9 +45,9 @@ BasWorksheetReport::BasWorksheetReport()
     heading(m_reviewHeadings, "gstHeading", "GST", 92.0, 25.0, Qt::AlignRight);
     heading(m_reviewHeadings, "reasonHeading", "Reason", 119.0, 65.7);
     m_section->addHLine(QStringLiteral("sectionRule"), 0, 13.0, bw);
-    m_section->BeforePrint = [this](TQRBand &, bool &) { sectionBeforePrint(); };
+    m_section->BeforePrint = [this](ReportBand &, bool &) { sectionBeforePrint(); };
 
-    m_detail = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("detailBand"), LineHeight);
+    m_detail = QuickRep.addBand(BandType::Detail, QStringLiteral("detailBand"), LineHeight);
     auto value = [this](const char *name, double x, double w, int align, double size, bool bold = false) {
         return m_detail->addLabel(QLatin1String(name), x, 0.5, w, LineHeight - 1.0, QString(), size, bold, align);
     };
@@ -63,9 +63,9 @@ BasWorksheetReport::BasWorksheetReport()
     m_gst = value("gstValue", 92.0, 25.0, Qt::AlignRight, 8);
     m_reason = value("reasonValue", 119.0, 65.7, Qt::AlignLeft, 8);
     m_none = value("noneValue", 0.8, bw - 1.6, Qt::AlignLeft, 9);
-    m_detail->BeforePrint = [this](TQRBand &, bool &) { detailBeforePrint(); };
+    m_detail->BeforePrint = [this](ReportBand &, bool &) { detailBeforePrint(); };
 
-    TQRBand *notes = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("notesBand"), 12.0);
+    ReportBand *notes = QuickRep.addBand(BandType::Summary, QStringLiteral("notesBand"), 12.0);
     notes->addLabel(QStringLiteral("basisNote"), 0.8, 1.0, bw - 1.6, 4.0,
                     QStringLiteral("Cash basis: an entry counts in the period of its date. Sales are PAYMENTS "
                                    "entries, purchases PURCHASES entries; no other type counts."),
@@ -218,11 +218,11 @@ void BasWorksheetReport::sectionBeforePrint()
         m_sectionTitle->Caption = QStringLiteral("Entries to review");
         break;
     }
-    for (TQRLabel *l : m_labelHeadings)
+    for (ReportLabel *l : m_labelHeadings)
         l->Enabled = kind == Line::Label;
-    for (TQRLabel *l : m_infoHeadings)
+    for (ReportLabel *l : m_infoHeadings)
         l->Enabled = kind == Line::Info;
-    for (TQRLabel *l : m_reviewHeadings)
+    for (ReportLabel *l : m_reviewHeadings)
         l->Enabled = kind == Line::Review;
 }
 
@@ -232,9 +232,9 @@ void BasWorksheetReport::detailBeforePrint()
     const Line &line = m_lines[size_t(m_row)];
     const bool figure = line.kind == Line::Label || line.kind == Line::Info;
     const bool review = line.kind == Line::Review;
-    for (TQRLabel *l : {m_code, m_caption, m_exact, m_form, m_note})
+    for (ReportLabel *l : {m_code, m_caption, m_exact, m_form, m_note})
         l->Enabled = figure;
-    for (TQRLabel *l : {m_pid, m_date, m_payee, m_amount, m_gst, m_reason})
+    for (ReportLabel *l : {m_pid, m_date, m_payee, m_amount, m_gst, m_reason})
         l->Enabled = review;
     m_none->Enabled = line.kind == Line::NoReview;
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-class BasWorksheetReport : public TQRReportForm
+class BasWorksheetReport : public ReportForm
 {
 public:
     BasWorksheetReport();
@@ -51,11 +51,11 @@ private:
     std::vector<Line> m_lines;
     int m_row = 0;
 
-    TQRGroup *m_section = nullptr;
-    TQRLabel *m_sectionTitle = nullptr;
-    std::vector<TQRLabel *> m_labelHeadings, m_infoHeadings, m_reviewHeadings;
-    TQRBand *m_detail = nullptr;
-    TQRLabel *m_code, *m_caption, *m_exact, *m_form, *m_note;
-    TQRLabel *m_pid, *m_date, *m_payee, *m_amount, *m_gst, *m_reason;
-    TQRLabel *m_none;
+    ReportGroup *m_section = nullptr;
+    ReportLabel *m_sectionTitle = nullptr;
+    std::vector<ReportLabel *> m_labelHeadings, m_infoHeadings, m_reviewHeadings;
+    ReportBand *m_detail = nullptr;
+    ReportLabel *m_code, *m_caption, *m_exact, *m_form, *m_note;
+    ReportLabel *m_pid, *m_date, *m_payee, *m_amount, *m_gst, *m_reason;
+    ReportLabel *m_none;
 };

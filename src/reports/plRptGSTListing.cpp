@@ -96,7 +96,7 @@ QString CurrencyText(Money m, const QLocale &locale)
     return negative ? p.negPrefix + number + p.negSuffix : p.posPrefix + number + p.posSuffix;
 }
 
-TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxMemRep(memFields()), CurrencyLocale(ReportCurrencyLocale())
+TQRGSTListing::TQRGSTListing() : ReportForm(QPageLayout::Portrait, 32.0), dxMemRep(memFields()), CurrencyLocale(ReportCurrencyLocale())
 {
     QRImageLOGO->Rect = QRectF(0, 0, 45.2, 25.4);
     QRLabelABN->Rect = QRectF(15.1, 25.4, 29.9, 4.5);
@@ -108,12 +108,12 @@ TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxM
     QRMemoOWNER->Rect = QRectF(131.5, 2.1, 51.9, 27.8);
     const double bw = QuickRep.BandWidth();
 
-    QRBandGROUPFOOTER = QuickRep.addBand(TQRBandType::GroupFooter, QStringLiteral("QRBandGROUPFOOTER"), 10.6);
+    QRBandGROUPFOOTER = QuickRep.addBand(BandType::GroupFooter, QStringLiteral("QRBandGROUPFOOTER"), 10.6);
     QRGroup = QuickRep.addGroup(QStringLiteral("QRGroup"), 19.1, QRBandGROUPFOOTER);
     QRGroup->Expression = [this] { return dxMemRep.AsString(QStringLiteral("GST")); };
     QRGroup->ReprintOnNewPage = true;
     QRLabelGROUP = QRGroup->addLabel(QStringLiteral("QRLabelGROUP"), 0.8, 0, 81.2, 6.6, QString(), 10, true);
-    TQRBand *g = QRGroup;
+    ReportBand *g = QRGroup;
     AddHeading(g, QStringLiteral("QRLabel1"), QStringLiteral("Date"), 0.8, 9.8, 10.6);
     AddHeading(g, QStringLiteral("QRLabel2"), QStringLiteral("GST CODE"), 19.1, 9.8, 10.6);
     AddHeading(g, QStringLiteral("QRLabel3"), QStringLiteral("ID#"), 31.2, 9.8, 7.4);
@@ -124,9 +124,9 @@ TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxM
     AddHeading(g, QStringLiteral("QRLabel8"), QStringLiteral("GST on Payments"), 161.9, 9.8, 19.8, Qt::AlignRight);
     g->addHLine(QStringLiteral("QRShape1"), 0, 17.7, bw);
     KeepHeadingsAboveRule(g, 17.7);
-    QRGroup->BeforePrint = [this](TQRBand &, bool &) { QRGroupBeforePrint(); };
+    QRGroup->BeforePrint = [this](ReportBand &, bool &) { QRGroupBeforePrint(); };
 
-    DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 4.5);
+    DetailBand1 = QuickRep.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 4.5);
     QRLabelDATEPAID = AddValue(DetailBand1, QStringLiteral("QRLabelDATEPAID"), 0.8, 16.4);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 19.1, 10.6);
     QRLabelJRNLTYPE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLTYPE"), 31.2, 7.4);
@@ -135,10 +135,10 @@ TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxM
     QRLabelPURCH = AddValue(DetailBand1, QStringLiteral("QRLabelPURCH"), 119.1, 19.8, Qt::AlignRight);
     QRLabelTAXIN = AddValue(DetailBand1, QStringLiteral("QRLabelTAXIN"), 140.5, 19.8, Qt::AlignRight);
     QRLabelTAXOUT = AddValue(DetailBand1, QStringLiteral("QRLabelTAXOUT"), 161.9, 19.8, Qt::AlignRight);
-    DetailBand1->BeforePrint = [this](TQRBand &, bool &) { DetailBandBeforePrint(); };
+    DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
-    auto totals = [&](TQRBand *b, const char *prefix, TQRLabel **sales, TQRLabel **purch, TQRLabel **taxin,
-                      TQRLabel **taxout) {
+    auto totals = [&](ReportBand *b, const char *prefix, ReportLabel **sales, ReportLabel **purch, ReportLabel **taxin,
+                      ReportLabel **taxout) {
         b->addHLine(QStringLiteral("QRShape%1").arg(QLatin1String(prefix)), 71.2, 0, 113.2);
         AddTotal(b, QStringLiteral("QRLabel%1TOTAL").arg(QLatin1String(prefix)), 60.9, 34.1)->Caption =
             QStringLiteral("Total");
@@ -148,13 +148,13 @@ TQRGSTListing::TQRGSTListing() : TQRReportForm(QPageLayout::Portrait, 32.0), dxM
         *taxout = AddTotal(b, QStringLiteral("QRLabel%1TAXOUT").arg(QLatin1String(prefix)), 161.9, 19.8, 8);
     };
     totals(QRBandGROUPFOOTER, "G", &QRLabelGSALES, &QRLabelGPURCH, &QRLabelGTAXIN, &QRLabelGTAXOUT);
-    QRBandGROUPFOOTER->BeforePrint = [this](TQRBand &, bool &) { QRBandGROUPFOOTERBeforePrint(); };
+    QRBandGROUPFOOTER->BeforePrint = [this](ReportBand &, bool &) { QRBandGROUPFOOTERBeforePrint(); };
 
-    SummaryBand1 = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
+    SummaryBand1 = QuickRep.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
     totals(SummaryBand1, "T", &QRLabelTSALES, &QRLabelTPURCH, &QRLabelTTAXIN, &QRLabelTTAXOUT);
-    SummaryBand1->BeforePrint = [this](TQRBand &, bool &) { SummaryBand1BeforePrint(); };
+    SummaryBand1->BeforePrint = [this](ReportBand &, bool &) { SummaryBand1BeforePrint(); };
     // Amounts in the currency format may carry the currency's letters ("kr").
-    for (TQRLabel *l : {QRLabelSALES, QRLabelPURCH, QRLabelTAXIN, QRLabelTAXOUT, QRLabelGSALES, QRLabelGPURCH,
+    for (ReportLabel *l : {QRLabelSALES, QRLabelPURCH, QRLabelTAXIN, QRLabelTAXOUT, QRLabelGSALES, QRLabelGPURCH,
                         QRLabelGTAXIN, QRLabelGTAXOUT, QRLabelTSALES, QRLabelTPURCH, QRLabelTTAXIN, QRLabelTTAXOUT})
         l->Figure = true;
 
@@ -254,7 +254,7 @@ void TQRGSTListing::DetailBandBeforePrint()
     QRLabelNAME->Caption = m.AsString(QStringLiteral("NAME"));
     // A cell whose amount prints as zero in the currency format stays blank.
     const QString zero = MoneyText(Money());
-    auto cell = [&](TQRLabel *l, Money v) {
+    auto cell = [&](ReportLabel *l, Money v) {
         const QString t = MoneyText(v);
         l->Caption = t == zero ? QString() : t;
     };

@@ -15,7 +15,7 @@ QLocale ReportCurrencyLocale();
 // currency's decimals, the negative style), from the exact value.
 QString CurrencyText(Money m, const QLocale &locale);
 
-class TQRGSTListing : public TQRReportForm
+class TQRGSTListing : public ReportForm
 {
 public:
     TQRGSTListing();
@@ -26,15 +26,15 @@ public:
 
     TdxMemData dxMemRep;
 
-    TQRGroup *QRGroup;
-    TQRBand *DetailBand1;
-    TQRBand *QRBandGROUPFOOTER;
-    TQRBand *SummaryBand1;
-    TQRLabel *QRLabelGROUP;
-    TQRLabel *QRLabelDATEPAID, *QRLabelGST, *QRLabelJRNLTYPE, *QRLabelNAME, *QRLabelSALES, *QRLabelPURCH,
+    ReportGroup *QRGroup;
+    ReportBand *DetailBand1;
+    ReportBand *QRBandGROUPFOOTER;
+    ReportBand *SummaryBand1;
+    ReportLabel *QRLabelGROUP;
+    ReportLabel *QRLabelDATEPAID, *QRLabelGST, *QRLabelJRNLTYPE, *QRLabelNAME, *QRLabelSALES, *QRLabelPURCH,
         *QRLabelTAXIN, *QRLabelTAXOUT;
-    TQRLabel *QRLabelGSALES, *QRLabelGPURCH, *QRLabelGTAXIN, *QRLabelGTAXOUT;
-    TQRLabel *QRLabelTSALES, *QRLabelTPURCH, *QRLabelTTAXIN, *QRLabelTTAXOUT;
+    ReportLabel *QRLabelGSALES, *QRLabelGPURCH, *QRLabelGTAXIN, *QRLabelGTAXOUT;
+    ReportLabel *QRLabelTSALES, *QRLabelTPURCH, *QRLabelTTAXIN, *QRLabelTTAXOUT;
 
     Money curGSales, curGPurch, curGTaxin, curGTaxout;
     Money curTSales, curTPurch, curTTaxin, curTTaxout;

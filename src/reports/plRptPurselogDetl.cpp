@@ -27,7 +27,7 @@ std::vector<TdxMemData::Field> memFields()
 }
 }
 
-TQRPurselogDetl::TQRPurselogDetl() : TQRReportForm(QPageLayout::Landscape, 27.8), dxMemRep(memFields())
+TQRPurselogDetl::TQRPurselogDetl() : ReportForm(QPageLayout::Landscape, 27.8), dxMemRep(memFields())
 {
     QRLabelABN->Rect = QRectF(12.2, 23.8, 30.4, 3.4);
     QRLabelREPHEAD1->Rect = QRectF(95.5, 2.1, 80.7, 11.6);
@@ -35,14 +35,14 @@ TQRPurselogDetl::TQRPurselogDetl() : TQRReportForm(QPageLayout::Landscape, 27.8)
     QRLabelREPHEAD3->Rect = QRectF(84.7, 21.2, 101.9, 6.6);
     const double bw = QuickRep.BandWidth();
 
-    QRBand = QuickRep.addBand(TQRBandType::GroupFooter, QStringLiteral("QRBand"), 10.6);
+    QRBand = QuickRep.addBand(BandType::GroupFooter, QStringLiteral("QRBand"), 10.6);
     QRGroupACCOUNT = QuickRep.addGroup(QStringLiteral("QRGroupACCOUNT"), 23.8, QRBand);
     QRGroupACCOUNT->Expression = [this] { return dxMemRep.AsString(QStringLiteral("ACCOUNTCODE")); };
     QRLabelACCOUNT = QRGroupACCOUNT->addLabel(QStringLiteral("QRLabelACCOUNT"), 0.5, 3.7, 100, 5.0, QString(), 10, true);
     QRLabelACCOUNT->Font.italic = true;
     QRLabelACCOUNT->Font.underline = true;
     QRLabelACCOUNT->AutoSize = true;
-    TQRBand *g = QRGroupACCOUNT;
+    ReportBand *g = QRGroupACCOUNT;
     AddHeading(g, QStringLiteral("QRLabel1"), QStringLiteral("PID"), 2.1, 13.2, 8.7);
     AddHeading(g, QStringLiteral("QRLabel2"), QStringLiteral("Journal Date"), 12.2, 13.2, 13.5);
     AddHeading(g, QStringLiteral("QRLabel3"), QStringLiteral("Journal Type"), 27.3, 13.2, 13.5);
@@ -54,9 +54,9 @@ TQRPurselogDetl::TQRPurselogDetl() : TQRReportForm(QPageLayout::Landscape, 27.8)
     AddHeading(g, QStringLiteral("QRLabel9"), QStringLiteral("GST PAID"), 251.1, 13.2, 19.6, Qt::AlignRight);
     g->addHLine(QStringLiteral("QRShape1"), 0, 22.0, bw);
     KeepHeadingsAboveRule(g, 22.0);
-    QRGroupACCOUNT->BeforePrint = [this](TQRBand &, bool &) { QRGroupACCOUNTBeforePrint(); };
+    QRGroupACCOUNT->BeforePrint = [this](ReportBand &, bool &) { QRGroupACCOUNTBeforePrint(); };
 
-    DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);
+    DetailBand1 = QuickRep.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 2.1, 8.7);
     // A whole date is a little wider than its column at 8 pt; the box takes in
     // the gaps beside it so that the year is never cut.
@@ -68,21 +68,21 @@ TQRPurselogDetl::TQRPurselogDetl() : TQRReportForm(QPageLayout::Landscape, 27.8)
     QRLabelDESCRIPTION = AddValue(DetailBand1, QStringLiteral("QRLabelDESCRIPTION"), 143.4, 79.4);
     QRLabelAMOUNT = AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 225.7, 23.8, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 251.1, 19.6, Qt::AlignRight);
-    DetailBand1->BeforePrint = [this](TQRBand &, bool &) { DetailBandBeforePrint(); };
+    DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
     QRBand->addHLine(QStringLiteral("QRShape2"), 207.4, 0, bw - 207.4);
     AddTotal(QRBand, QStringLiteral("QRLabel10"), 188.9, 34.1)->Caption = QStringLiteral("Total");
     QRLabelGAMT = AddTotal(QRBand, QStringLiteral("QRLabelGAMT"), 225.7, 23.8, 8);
     QRLabelGGST = AddTotal(QRBand, QStringLiteral("QRLabelGGST"), 251.1, 19.6, 8);
-    QRBand->BeforePrint = [this](TQRBand &, bool &) { QRBandBeforePrint(); };
+    QRBand->BeforePrint = [this](ReportBand &, bool &) { QRBandBeforePrint(); };
 
-    SummaryBand = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("SummaryBand"), 7.4);
+    SummaryBand = QuickRep.addBand(BandType::Summary, QStringLiteral("SummaryBand"), 7.4);
     SummaryBand->addHLine(QStringLiteral("QRShape3"), 188.9, 0, bw - 188.9);
     QRLabelSUPPLIERTOT = AddTotal(SummaryBand, QStringLiteral("QRLabelSUPPLIERTOT"), 188.9, 34.1);
     QRLabelSUPPLIERTOT->Caption = QStringLiteral("Grand Total");
     QRLabelTAMOUNT = AddTotal(SummaryBand, QStringLiteral("QRLabelTAMOUNT"), 225.7, 23.8);
     QRLabelTGST = AddTotal(SummaryBand, QStringLiteral("QRLabelTGST"), 251.1, 19.6);
-    SummaryBand->BeforePrint = [this](TQRBand &, bool &) { SummaryBandBeforePrint(); };
+    SummaryBand->BeforePrint = [this](ReportBand &, bool &) { SummaryBandBeforePrint(); };
 
     bFirst = true;
     FormCreate();

@@ -5,7 +5,7 @@
 #include "plMemData.h"
 #include "plReportFrame.h"
 
-class TQRPurselogDetl : public TQRReportForm
+class TQRPurselogDetl : public ReportForm
 {
 public:
     TQRPurselogDetl();
@@ -17,15 +17,15 @@ public:
 
     TdxMemData dxMemRep;
 
-    TQRGroup *QRGroupACCOUNT;
-    TQRBand *DetailBand1;
-    TQRBand *QRBand; // the account's footer
-    TQRBand *SummaryBand;
-    TQRLabel *QRLabelACCOUNT;
-    TQRLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
+    ReportGroup *QRGroupACCOUNT;
+    ReportBand *DetailBand1;
+    ReportBand *QRBand; // the account's footer
+    ReportBand *SummaryBand;
+    ReportLabel *QRLabelACCOUNT;
+    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
         *QRLabelDESCRIPTION, *QRLabelAMOUNT, *QRLabelGST;
-    TQRLabel *QRLabelGAMT, *QRLabelGGST;
-    TQRLabel *QRLabelSUPPLIERTOT, *QRLabelTAMOUNT, *QRLabelTGST;
+    ReportLabel *QRLabelGAMT, *QRLabelGGST;
+    ReportLabel *QRLabelSUPPLIERTOT, *QRLabelTAMOUNT, *QRLabelTGST;
 
     Money curGrpAmt, curGrpGst, curTotAmt, curTotGst;
 

@@ -26,13 +26,13 @@ std::vector<TdxMemData::Field> memFields()
 }
 }
 
-TQRPurselogGrid::TQRPurselogGrid() : TQRReportForm(QPageLayout::Landscape, 44.2), dxMemRep(memFields())
+TQRPurselogGrid::TQRPurselogGrid() : ReportForm(QPageLayout::Landscape, 44.2), dxMemRep(memFields())
 {
     QRLabelREPHEAD1->Rect = QRectF(72.2, 2.1, 127.3, 6.6);
     QRLabelREPHEAD2->Rect = QRectF(84.7, 11.4, 101.9, 5.6);
     QRLabelREPHEAD3->Rect = QRectF(84.7, 17.7, 101.9, 5.6);
 
-    TQRBand *h = PageHeaderBand;
+    ReportBand *h = PageHeaderBand;
     AddHeading(h, QStringLiteral("QRLabel1"), QStringLiteral("PID"), 0.8, 33.1, 7.9);
     AddHeading(h, QStringLiteral("QRLabel2"), QStringLiteral("Journal Date"), 10.6, 33.1, 14.6);
     AddHeading(h, QStringLiteral("QRLabel3"), QStringLiteral("Journal Type"), 26.2, 33.1, 15.9);
@@ -46,7 +46,7 @@ TQRPurselogGrid::TQRPurselogGrid() : TQRReportForm(QPageLayout::Landscape, 44.2)
     h->addHLine(QStringLiteral("QRShape1"), 0, 41.5, 271.2);
     KeepHeadingsAboveRule(h, 41.5);
 
-    DetailBand1 = QuickRep.addBand(TQRBandType::Detail, QStringLiteral("DetailBand1"), 5.6);
+    DetailBand1 = QuickRep.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 0.8, 7.9);
     QRLabelJRNLDATE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLDATE"), 10.6, 14.6, Qt::AlignHCenter);
     QRLabelJRNLTYPE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLTYPE"), 26.2, 15.9);
@@ -57,14 +57,14 @@ TQRPurselogGrid::TQRPurselogGrid() : TQRReportForm(QPageLayout::Landscape, 44.2)
     QRLabelACCOUNTCODE = AddValue(DetailBand1, QStringLiteral("QRLabelACCOUNTCODE"), 202.9, 23.8);
     QRLabelAMOUNT = AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 228.3, 21.2, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 251.1, 19.6, Qt::AlignRight);
-    DetailBand1->BeforePrint = [this](TQRBand &, bool &) { DetailBandBeforePrint(); };
+    DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
-    SummaryBand1 = QuickRep.addBand(TQRBandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
+    SummaryBand1 = QuickRep.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
     SummaryBand1->addHLine(QStringLiteral("QRShape2"), 198.4, 0, 72.8);
     AddTotal(SummaryBand1, QStringLiteral("QRLabelSUPPLIERTOT"), 188.9, 34.1)->Caption = QStringLiteral("Total");
     QRLabelTAMOUNT = AddTotal(SummaryBand1, QStringLiteral("QRLabelTAMOUNT"), 228.3, 21.2);
     QRLabelTGST = AddTotal(SummaryBand1, QStringLiteral("QRLabelTGST"), 251.1, 19.6);
-    SummaryBand1->BeforePrint = [this](TQRBand &, bool &) { SummaryBand1BeforePrint(); };
+    SummaryBand1->BeforePrint = [this](ReportBand &, bool &) { SummaryBand1BeforePrint(); };
 
     bFirst = true;
     FormCreate();
@@ -86,7 +86,7 @@ void TQRPurselogGrid::CreateRepTable()
     dxMemRep.Open();
     if (!oGridTVDB)
         return;
-    const TGridViewSource &g = *oGridTVDB;
+    const GridViewSource &g = *oGridTVDB;
     static const char *const names[] = {"PID", "JRNLDATE", "JRNLTYPE", "PAYMETHOD", "PAYEE",
                                         "REFERENCE", "DESCRIPTION", "GST", "ACCOUNTCODE", "AMOUNT"};
     int col[10];

@@ -6,21 +6,21 @@
 #include "plMemData.h"
 #include "plReportFrame.h"
 
-class TQRPurselogGrid : public TQRReportForm
+class TQRPurselogGrid : public ReportForm
 {
 public:
     TQRPurselogGrid();
     ~TQRPurselogGrid() override;
 
-    const TGridViewSource *oGridTVDB = nullptr; // read, not owned
+    const GridViewSource *oGridTVDB = nullptr; // read, not owned
 
     TdxMemData dxMemRep;
 
-    TQRBand *DetailBand1;
-    TQRBand *SummaryBand1;
-    TQRLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
+    ReportBand *DetailBand1;
+    ReportBand *SummaryBand1;
+    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
         *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT, *QRLabelGST;
-    TQRLabel *QRLabelTAMOUNT, *QRLabelTGST;
+    ReportLabel *QRLabelTAMOUNT, *QRLabelTGST;
 
     Money rTotAmt, rTotGst;
 

@@ -4,7 +4,7 @@
 
 #include "plReportFrame.h"
 
-class TQRPurselogSum : public TQRReportForm
+class TQRPurselogSum : public ReportForm
 {
 public:
     TQRPurselogSum();
@@ -14,11 +14,11 @@ public:
     QDate dEndDate;
     QString sJrnlType;
 
-    TQRBand *DetailBand1;
-    TQRBand *SummaryBand1;
-    TQRLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
+    ReportBand *DetailBand1;
+    ReportBand *SummaryBand1;
+    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
         *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT, *QRLabelGST;
-    TQRLabel *QRLabelSUPPLIERTOT, *QRLabelTAMOUNT, *QRLabelTGST;
+    ReportLabel *QRLabelSUPPLIERTOT, *QRLabelTAMOUNT, *QRLabelTGST;
 
     Money rTotAmt, rTotGst;
 

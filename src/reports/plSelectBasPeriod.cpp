@@ -59,13 +59,13 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     SetHint(periodCombo, QStringLiteral("Period|A quarter or a month of the financial year"));
 
     label(this, "startLabel", QStringLiteral("Starting Date"), 10, 58);
-    startDateEdit = new TcxDateEdit(this);
+    startDateEdit = new DateEdit(this);
     startDateEdit->setObjectName(QStringLiteral("startDateEdit"));
     startDateEdit->setGeometry(10, 76, 110, 24);
     SetHint(startDateEdit, QStringLiteral("Enter the start of the period"));
 
     label(this, "endLabel", QStringLiteral("Ending Date"), 130, 58);
-    endDateEdit = new TcxDateEdit(this);
+    endDateEdit = new DateEdit(this);
     endDateEdit->setObjectName(QStringLiteral("endDateEdit"));
     endDateEdit->setGeometry(130, 76, 110, 24);
     SetHint(endDateEdit, QStringLiteral("Enter the end of the period"));
@@ -91,8 +91,8 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
 
     connect(financialYearCombo, &QComboBox::currentIndexChanged, this, &BasPeriodDialog::applyChoice);
     connect(periodCombo, &QComboBox::currentIndexChanged, this, &BasPeriodDialog::applyChoice);
-    for (TcxDateEdit *d : {startDateEdit, endDateEdit}) {
-        connect(d, &TcxDateEdit::dateChanged, this, &BasPeriodDialog::datesEdited);
+    for (DateEdit *d : {startDateEdit, endDateEdit}) {
+        connect(d, &DateEdit::dateChanged, this, &BasPeriodDialog::datesEdited);
         connect(d->lineEdit(), &QLineEdit::textEdited, this, &BasPeriodDialog::datesEdited);
     }
     connect(selectButton, &QPushButton::clicked, this, &BasPeriodDialog::selectClicked);

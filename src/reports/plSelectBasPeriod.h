@@ -12,7 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TcxDateEdit;
+class DateEdit;
 
 class BasPeriodDialog : public QDialog
 {
@@ -32,8 +32,8 @@ public:
 
     QComboBox *financialYearCombo;
     QComboBox *periodCombo;
-    TcxDateEdit *startDateEdit;
-    TcxDateEdit *endDateEdit;
+    DateEdit *startDateEdit;
+    DateEdit *endDateEdit;
     QPushButton *cancelButton;
     QPushButton *selectButton;
 

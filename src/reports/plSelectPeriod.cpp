@@ -19,7 +19,7 @@ TSelectDatePeriod::TSelectDatePeriod(QWidget *owner) : QDialog(owner)
     LabelSTARTPERIOD->setObjectName(QStringLiteral("LabelSTARTPERIOD"));
     LabelSTARTPERIOD->move(8, 8);
     LabelSTARTPERIOD->adjustSize();
-    cxDateEditSTARTPERIOD = new TcxDateEdit(this);
+    cxDateEditSTARTPERIOD = new DateEdit(this);
     cxDateEditSTARTPERIOD->setObjectName(QStringLiteral("cxDateEditSTARTPERIOD"));
     cxDateEditSTARTPERIOD->setGeometry(8, 26, 96, 24);
     SetHint(cxDateEditSTARTPERIOD, QStringLiteral("Enter the start of the period"));
@@ -28,7 +28,7 @@ TSelectDatePeriod::TSelectDatePeriod(QWidget *owner) : QDialog(owner)
     LabelENDPERIOD->setObjectName(QStringLiteral("LabelENDPERIOD"));
     LabelENDPERIOD->move(118, 8);
     LabelENDPERIOD->adjustSize();
-    cxDateEditENDPERIOD = new TcxDateEdit(this);
+    cxDateEditENDPERIOD = new DateEdit(this);
     cxDateEditENDPERIOD->setObjectName(QStringLiteral("cxDateEditENDPERIOD"));
     cxDateEditENDPERIOD->setGeometry(118, 26, 96, 24);
     SetHint(cxDateEditENDPERIOD, QStringLiteral("Enter the end of the period"));

@@ -6,7 +6,7 @@
 
 class QLabel;
 class QPushButton;
-class TcxDateEdit;
+class DateEdit;
 
 class TSelectDatePeriod : public QDialog
 {
@@ -16,9 +16,9 @@ public:
 
     int Tag = 0;
     QLabel *LabelSTARTPERIOD;
-    TcxDateEdit *cxDateEditSTARTPERIOD;
+    DateEdit *cxDateEditSTARTPERIOD;
     QLabel *LabelENDPERIOD;
-    TcxDateEdit *cxDateEditENDPERIOD;
+    DateEdit *cxDateEditENDPERIOD;
     QPushButton *cxButtonCANCEL;
     QPushButton *cxButtonSELECT;
 

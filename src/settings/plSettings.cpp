@@ -125,7 +125,7 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
     label(p, QStringLiteral("Invoice Number"), 8, 12, 100);
     cxTextEditINVOICENUM = field<QLineEdit>(p, "cxTextEditINVOICENUM", 110, 12, 83);
     label(p, QStringLiteral("GST %"), 8, 40, 100);
-    cxCurrencyEditGST = field<TcxCurrencyEdit>(p, "cxCurrencyEditGST", 110, 40, 43);
+    cxCurrencyEditGST = field<MoneyEdit>(p, "cxCurrencyEditGST", 110, 40, 43);
     cxCurrencyEditGST->setValue(kMinGST);
     label(p, QStringLiteral("GST Divider"), 8, 68, 100);
     cxSpinEditGSTDIV = field<QSpinBox>(p, "cxSpinEditGSTDIV", 110, 68, 43);

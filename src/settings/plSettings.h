@@ -6,7 +6,7 @@
 #include <QDialog>
 
 class TData;
-class TcxCurrencyEdit;
+class MoneyEdit;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,7 +41,7 @@ public:
     QLineEdit *cxTextEditWEBSITE = nullptr;
 
     QLineEdit *cxTextEditINVOICENUM = nullptr;
-    TcxCurrencyEdit *cxCurrencyEditGST = nullptr;
+    MoneyEdit *cxCurrencyEditGST = nullptr;
     QSpinBox *cxSpinEditGSTDIV = nullptr;
     QLineEdit *cxMaskEditABN = nullptr;
 

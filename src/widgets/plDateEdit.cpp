@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-TcxDateEdit::TcxDateEdit(QWidget *parent) : QWidget(parent)
+DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
 {
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -29,11 +29,11 @@ TcxDateEdit::TcxDateEdit(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
-    connect(m_edit, &QLineEdit::editingFinished, this, &TcxDateEdit::commitText);
-    connect(m_button, &QToolButton::clicked, this, &TcxDateEdit::showCalendar);
+    connect(m_edit, &QLineEdit::editingFinished, this, &DateEdit::commitText);
+    connect(m_button, &QToolButton::clicked, this, &DateEdit::showCalendar);
 }
 
-QDate TcxDateEdit::convert(const QString &typed) const
+QDate DateEdit::convert(const QString &typed) const
 {
     const QString t = TrimText(typed);
     if (t.isEmpty())
@@ -52,20 +52,20 @@ QDate TcxDateEdit::convert(const QString &typed) const
         auto f = CurrentSmartTextToDateFunc();
         if (f && f(t, dt))
             return dt.date();
-    } catch (const EConvertError &) {
+    } catch (const ConvertError &) {
         return QDate();
     }
     return QDate();
 }
 
-QDate TcxDateEdit::date() const
+QDate DateEdit::date() const
 {
     if (m_dirty)
         return convert(m_edit->text());
     return m_date;
 }
 
-void TcxDateEdit::setDate(const QDate &d)
+void DateEdit::setDate(const QDate &d)
 {
     const bool changed = d != m_date || m_dirty;
     m_date = d;
@@ -75,31 +75,31 @@ void TcxDateEdit::setDate(const QDate &d)
         emit dateChanged(m_date);
 }
 
-QString TcxDateEdit::text() const
+QString DateEdit::text() const
 {
     return m_edit->text();
 }
 
-void TcxDateEdit::setText(const QString &t)
+void DateEdit::setText(const QString &t)
 {
     m_edit->setText(t);
     m_dirty = true;
 }
 
-void TcxDateEdit::commitText()
+void DateEdit::commitText()
 {
     if (!m_dirty)
         return;
     setDate(convert(m_edit->text()));
 }
 
-void TcxDateEdit::focusInEvent(QFocusEvent *e)
+void DateEdit::focusInEvent(QFocusEvent *e)
 {
     QWidget::focusInEvent(e);
     m_edit->setFocus();
 }
 
-bool TcxDateEdit::eventFilter(QObject *o, QEvent *e)
+bool DateEdit::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_edit && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
@@ -111,7 +111,7 @@ bool TcxDateEdit::eventFilter(QObject *o, QEvent *e)
     return QWidget::eventFilter(o, e);
 }
 
-void TcxDateEdit::showCalendar()
+void DateEdit::showCalendar()
 {
     commitText();
     QMenu menu(this);

@@ -9,11 +9,11 @@ class QLineEdit;
 class QToolButton;
 class QCalendarWidget;
 
-class TcxDateEdit : public QWidget
+class DateEdit : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TcxDateEdit(QWidget *parent = nullptr);
+    explicit DateEdit(QWidget *parent = nullptr);
 
     // The date the box holds; invalid when it holds none (emptied, or text
     // the parser rejected). Typed text is converted first.

@@ -2,14 +2,14 @@
 
 #include <QFocusEvent>
 
-TcxCurrencyEdit::TcxCurrencyEdit(QWidget *parent) : QLineEdit(parent)
+MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setMaxLength(24);
     setValue(Money());
 }
 
-Money::ParseResult TcxCurrencyEdit::parsed() const
+Money::ParseResult MoneyEdit::parsed() const
 {
     if (text().trimmed().isEmpty()) {
         Money::ParseResult r;
@@ -19,22 +19,22 @@ Money::ParseResult TcxCurrencyEdit::parsed() const
     return Money::parse(text(), 4);
 }
 
-Money TcxCurrencyEdit::value() const
+Money MoneyEdit::value() const
 {
     return parsed().value.value_or(Money());
 }
 
-void TcxCurrencyEdit::setValue(Money m)
+void MoneyEdit::setValue(Money m)
 {
     setText(m.toString(m_decimals));
 }
 
-bool TcxCurrencyEdit::isValid() const
+bool MoneyEdit::isValid() const
 {
     return parsed().value.has_value();
 }
 
-QString TcxCurrencyEdit::errorText() const
+QString MoneyEdit::errorText() const
 {
     switch (parsed().error) {
     case Money::ParseError::None:
@@ -50,7 +50,7 @@ QString TcxCurrencyEdit::errorText() const
     return QStringLiteral("'%1' is not a valid amount.").arg(text());
 }
 
-void TcxCurrencyEdit::focusOutEvent(QFocusEvent *e)
+void MoneyEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
     // Show two decimals once the user has left the box, unless more were typed

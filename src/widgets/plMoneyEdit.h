@@ -6,11 +6,11 @@
 
 #include <QLineEdit>
 
-class TcxCurrencyEdit : public QLineEdit
+class MoneyEdit : public QLineEdit
 {
     Q_OBJECT
 public:
-    explicit TcxCurrencyEdit(QWidget *parent = nullptr);
+    explicit MoneyEdit(QWidget *parent = nullptr);
 
     // The value of the typed text; zero when the box is empty.
     Money value() const;

@@ -29,7 +29,7 @@ const Btn kButtons[] = {
 
 // Knows whether it was closed by its frame, which answers "no button" (2)
 // rather than the Escape button.
-class TMsgBox : public QMessageBox
+class MsgBox : public QMessageBox
 {
 public:
     using QMessageBox::QMessageBox;
@@ -45,7 +45,7 @@ protected:
 
 int showBox(const ShowMsgCall &c)
 {
-    TMsgBox box(QApplication::activeWindow());
+    MsgBox box(QApplication::activeWindow());
     switch (c.dlgType) {
     case mtWarning:
         box.setIcon(QMessageBox::Warning);

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 
 #include "plChangePassword.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plLogin.h"
 #include "plMain.h"
 #include "plPassword.h"

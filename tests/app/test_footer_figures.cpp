@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 
 #include <QFontMetricsF>
@@ -34,7 +34,7 @@ void TestFooterFigures::footerSumsWhole_data()
                               << "-98765432109876.54" << "-8978675646352.41";
     // Ten of the largest amounts the editor takes add up beyond 64 bits.
     QTest::newRow("beyond the range") << QStringList(10, QStringLiteral("99999999999999.9999"))
-                                      << QStringList(10, QStringLiteral("0.01")) << TcxGrid::sumTooLargeText()
+                                      << QStringList(10, QStringLiteral("0.01")) << DataGrid::sumTooLargeText()
                                       << "0.10";
 }
 
@@ -65,14 +65,14 @@ void TestFooterFigures::footerSumsWhole()
     QCOMPARE(msg.errorCount(), 0);
 
     // What the footer draws: each sum whole, inside its cell.
-    auto *footer = w.cxGrid->findChild<TGridFooter *>(QStringLiteral("gridFooter"));
+    auto *footer = w.cxGrid->findChild<GridFooter *>(QStringLiteral("gridFooter"));
     QVERIFY(footer);
     footer->grab();
     const int amountCol = int(w.cxGrid->columns().indexOf(w.cxGrid->columnByName(QStringLiteral("cxGridDBTVAMOUNT"))));
     const int gstCol = int(w.cxGrid->columns().indexOf(w.cxGrid->columnByName(QStringLiteral("cxGridDBTVGSTAMOUNT"))));
     QVERIFY(amountCol >= 0 && gstCol >= 0);
     int checked = 0;
-    for (const TGridFooter::PaintedText &p : footer->paintedTexts()) {
+    for (const GridFooter::PaintedText &p : footer->paintedTexts()) {
         if (p.column != amountCol && p.column != gstCol)
             continue;
         ++checked;

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "plAboutForm.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plLogin.h"
 #include "plMain.h"
 #include "plMoneyEdit.h"

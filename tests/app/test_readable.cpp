@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 
 #include "plAboutForm.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 #include "plDateEdit.h"
 #include "plReportOptions.h"
@@ -279,8 +279,8 @@ void TestReadable::enterPressesSelect()
     else
         dlg = std::make_unique<TSelectDatePeriod>(nullptr);
     const QDate start(2024, 3, 1), end(2024, 3, 31);
-    auto *from = dlg->findChild<TcxDateEdit *>(QStringLiteral("cxDateEditSTARTPERIOD"));
-    auto *to = dlg->findChild<TcxDateEdit *>(QStringLiteral("cxDateEditENDPERIOD"));
+    auto *from = dlg->findChild<DateEdit *>(QStringLiteral("cxDateEditSTARTPERIOD"));
+    auto *to = dlg->findChild<DateEdit *>(QStringLiteral("cxDateEditENDPERIOD"));
     from->setDate(start);
     to->setDate(end);
     bool stillOpen = false;
@@ -290,7 +290,7 @@ void TestReadable::enterPressesSelect()
         QVERIFY(target);
         if (auto *c = qobject_cast<QComboBox *>(target))
             c->lineEdit()->setFocus();
-        else if (auto *d = qobject_cast<TcxDateEdit *>(target))
+        else if (auto *d = qobject_cast<DateEdit *>(target))
             d->lineEdit()->setFocus();
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus && (focus == target || target->isAncestorOf(focus)));

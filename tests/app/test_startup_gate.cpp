@@ -5,7 +5,7 @@
 
 #include "TestSupport.h"
 
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plLogin.h"
 #include "plMain.h"
 #include "plPassword.h"
@@ -61,19 +61,19 @@ public:
 
     ModalDriver()
     {
-        TQRPreview::setShowHook([this](TQRPreview &) { seen << QStringLiteral("TQRPreview"); });
+        ReportPreview::setShowHook([this](ReportPreview &) { seen << QStringLiteral("ReportPreview"); });
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
     }
-    ~ModalDriver() { TQRPreview::setShowHook({}); }
+    ~ModalDriver() { ReportPreview::setShowHook({}); }
 
 private:
     void poll()
     {
         QWidget *m = QApplication::activeModalWidget();
         // Previews are noted by their hook, which also closes them.
-        if (!m || !m->isVisible() || m == m_handled || qobject_cast<TQRPreview *>(m))
+        if (!m || !m->isVisible() || m == m_handled || qobject_cast<ReportPreview *>(m))
             return;
         m_handled = m;
         seen << QLatin1String(m->metaObject()->className());
@@ -214,12 +214,12 @@ void TestStartupGate::everyCommand_data()
         {"Delete", Way::Button, "cxButtonDELETE", none},
         {"Copy", Way::Button, "cxButtonCOPY", none},
         {"double click", Way::DoubleClick, "", none},
-        {"Print", Way::Button, "cxButtonPRINT", {QStringLiteral("TQRPreview")}},
+        {"Print", Way::Button, "cxButtonPRINT", {QStringLiteral("ReportPreview")}},
         {"navigator Refresh", Way::Button, "navRefresh", none},
         {"Account Codes", Way::Action, "miAccounts", {QStringLiteral("TAccounts")}},
         {"Configuration", Way::Action, "miConfiguration", {QStringLiteral("TSettings")}},
         {"Change Password", Way::Action, "miChangePassword", {QStringLiteral("TChangePass")}},
-        {"Accounts List", Way::Action, "miAccountsList", {QStringLiteral("TQRPreview")}},
+        {"Accounts List", Way::Action, "miAccountsList", {QStringLiteral("ReportPreview")}},
         {"Purselog details", Way::Action, "miPurselogReport", {QStringLiteral("TSelectReportOptions")}},
         {"Purselog by account", Way::Action, "miPurselogByAccount", {QStringLiteral("TSelectReportOptions")}},
         {"GST Summary", Way::Action, "miGSTSummary", {QStringLiteral("TSelectDatePeriod")}},

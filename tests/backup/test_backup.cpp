@@ -119,9 +119,9 @@ struct MainWindowSide
         bar.setVisible(false);
         QObject::connect(&bar, &QProgressBar::valueChanged, [this](int v) { progress << v; });
     }
-    TBackupUi ui()
+    BackupUi ui()
     {
-        TBackupUi u;
+        BackupUi u;
         u.setStatusText = [this](const QString &s) { status << s; };
         u.progressBar = &bar;
         u.reloadAfterRestore = [this] {

@@ -224,7 +224,7 @@ void TestData::namedParameters()
     q.ParamByName(QStringLiteral("code")).setAsString(QStringLiteral("X:1"));
     q.Open();
     QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), 1);
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName(QStringLiteral("nothere")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.ParamByName(QStringLiteral("nothere")));
 }
 
 void TestData::errorsCarryFirebirdMessage()
@@ -235,7 +235,7 @@ void TestData::errorsCarryFirebirdMessage()
     try {
         q.Open();
         QFAIL("no error");
-    } catch (const EDatabaseError &e) {
+    } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("NO_SUCH_TABLE")), qPrintable(e.message()));
     }
     // A value too long for its column is refused and nothing is written.
@@ -243,7 +243,7 @@ void TestData::errorsCarryFirebirdMessage()
     ins.setSQL(QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNTCODE, DESCRIPTION) VALUES (:A, :D)"));
     ins.ParamByName(QStringLiteral("A")).setAsString(QString(21, QLatin1Char('A')));
     ins.ParamByName(QStringLiteral("D")).setAsString(QStringLiteral("x"));
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, ins.Execute());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, ins.Execute());
     QCOMPARE(books.count(QString(), QStringLiteral("ACCOUNTS")), 0);
 }
 
@@ -256,14 +256,14 @@ void TestData::missingDatabaseIsAClearError()
     try {
         dm.DataModuleCreate();
         QFAIL("connected to a missing file");
-    } catch (const EDatabaseError &e) {
+    } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(books.dbPath()) || e.message().contains(QStringLiteral("No such file")),
                  qPrintable(e.message()));
     }
     QVERIFY(!dm.IBODatabase.Connected());
     // The next statement tries to connect again (and fails the same way).
     dm.qrySettings.setSQL(QStringLiteral("select * from settings;"));
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.qrySettings.Open());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.qrySettings.Open());
 }
 
 void TestData::reconnectAfterDisconnect()
@@ -332,7 +332,7 @@ void TestData::settingsWithoutRow()
 void TestData::createRefusesExisting()
 {
     TestBooks books;
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, CreatePurselogDatabase(books.params(), QStringLiteral("X"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, CreatePurselogDatabase(books.params(), QStringLiteral("X"), QStringLiteral("1")));
     QCOMPARE(books.scalar(QStringLiteral("select company from settings")), QStringLiteral("TEST CO"));
 }
 

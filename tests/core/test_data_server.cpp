@@ -65,7 +65,7 @@ void TestDataServer::wrongPasswordRefused()
     try {
         dm.DataModuleCreate();
         QFAIL("connected with a wrong password");
-    } catch (const EDatabaseError &e) {
+    } catch (const DatabaseError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("password"), Qt::CaseInsensitive), qPrintable(e.message()));
     }
     sFBPassw = KRVEncrypt(QStringLiteral("secret"));
@@ -78,7 +78,7 @@ void TestDataServer::wrongPortRefused()
     TestBooks books(o);
     sFBPort = QStringLiteral("1"); // nothing listens there
     TData dm(nullptr, false);
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, dm.DataModuleCreate());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.DataModuleCreate());
     LoadIniConfig();
     dm.DataModuleCreate();
     QVERIFY(dm.IBODatabase.Connected());

@@ -64,7 +64,7 @@ void TestExactValues::moneyKeptExactly()
     QCOMPARE(store.textValue(0, 0), four);
     QCOMPARE(store.int64Value(0, 1), 7LL);
     // The find panel reads the stored bytes itself (a leading '-' would mean "must not").
-    QVERIFY(TFindFilter(two.mid(two.startsWith(QLatin1Char('-')) ? 1 : 0)).matchesRow(store, {0}, 0));
+    QVERIFY(FindFilter(two.mid(two.startsWith(QLatin1Char('-')) ? 1 : 0)).matchesRow(store, {0}, 0));
 
     // The books, read back through the data layer and through isql-fb.
     TestBooks books;
@@ -112,9 +112,9 @@ void TestExactValues::moneySums()
     QFETCH(QString, difference);
     const Money x = Money::fromRaw(a), y = Money::fromRaw(b);
     if (sum.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(EMoneyRange, x + y);
+        QVERIFY_THROWS_EXCEPTION(MoneyRangeError, x + y);
         Money acc = x;
-        QVERIFY_THROWS_EXCEPTION(EMoneyRange, acc += y);
+        QVERIFY_THROWS_EXCEPTION(MoneyRangeError, acc += y);
         QCOMPARE(acc, x); // a refused sum leaves the total as it was
     } else {
         QCOMPARE((x + y).toString(4), sum);
@@ -123,14 +123,14 @@ void TestExactValues::moneySums()
         QCOMPARE(acc.toString(4), sum);
     }
     if (difference.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(EMoneyRange, x - y);
+        QVERIFY_THROWS_EXCEPTION(MoneyRangeError, x - y);
         Money acc = x;
-        QVERIFY_THROWS_EXCEPTION(EMoneyRange, acc -= y);
+        QVERIFY_THROWS_EXCEPTION(MoneyRangeError, acc -= y);
     } else {
         QCOMPARE((x - y).toString(4), difference);
     }
     if (a == std::numeric_limits<qint64>::min())
-        QVERIFY_THROWS_EXCEPTION(EMoneyRange, -x);
+        QVERIFY_THROWS_EXCEPTION(MoneyRangeError, -x);
     // The message says what went wrong.
     try {
         (void)(Money::fromRaw(std::numeric_limits<qint64>::max()) + Money::fromRaw(1));
@@ -155,7 +155,7 @@ void TestExactValues::sumInTheDatabase()
     try {
         q.Open();
         QFAIL(qPrintable(QStringLiteral("a sum beyond the range came back as ") + q.FieldByName(QStringLiteral("TOTAL")).AsString()));
-    } catch (const EDatabaseError &err) {
+    } catch (const DatabaseError &err) {
         QVERIFY2(err.message().contains(QLatin1String("beyond what the books can hold")), qPrintable(err.message()));
     }
 }
@@ -197,7 +197,7 @@ void TestExactValues::textParameters()
         else
             q.ExecSQL();
         QVERIFY2(refusal.isEmpty(), "a text too long for its column was taken");
-    } catch (const EDatabaseError &e) {
+    } catch (const DatabaseError &e) {
         QVERIFY2(!refusal.isEmpty(), qPrintable(e.message()));
         QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
         QVERIFY2(e.message().contains(QLatin1String("refused")), qPrintable(e.message()));
@@ -236,14 +236,14 @@ void TestExactValues::writesThatFoundNoRow()
     try {
         upd.ExecuteExpectingRow(QStringLiteral("That entry is gone."));
         QFAIL("an update of a deleted row passed");
-    } catch (const ENoRowChanged &e) {
+    } catch (const NoRowChanged &e) {
         QCOMPARE(e.message(), QStringLiteral("That entry is gone."));
     }
     QCOMPARE(upd.RowsAffected(), 0ULL);
 
     q.Last();
     QCOMPARE(q.FieldByName(QStringLiteral("PID")).AsInteger(), gone);
-    QVERIFY_THROWS_EXCEPTION(ENoRowChanged, q.Delete(QStringLiteral("Already deleted.")));
+    QVERIFY_THROWS_EXCEPTION(NoRowChanged, q.Delete(QStringLiteral("Already deleted.")));
     // The rows stay as they were: a failed delete changes nothing it shows.
     QCOMPARE(q.RecordCount(), 2);
     QCOMPARE(q.FieldByName(QStringLiteral("PID")).AsInteger(), gone);

@@ -109,7 +109,7 @@ void TestHelpers::smartDate()
     QFETCH(QDate, expected);
     QDateTime out;
     if (!expected.isValid()) {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, SmartDate(text, out, kNow));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, SmartDate(text, out, kNow));
         return;
     }
     QVERIFY(SmartDate(text, out, kNow));
@@ -140,7 +140,7 @@ void TestHelpers::smartDateRandomTextNeverCrashes()
         try {
             QVERIFY(SmartDate(t, out, kNow));
             QVERIFY2(out.isValid(), qPrintable(t));
-        } catch (const EConvertError &) {
+        } catch (const ConvertError &) {
         }
     }
 }
@@ -290,7 +290,7 @@ void TestHelpers::scramblerProperties()
     // The generator is fixed for ever: INI files scrambled today must read tomorrow.
     QCOMPARE(KRVEncrypt(QStringLiteral("secret")), QStringLiteral("N%aV%o"));
     // A scrambled value survives being written to and read from an INI line.
-    TIniFile ini(QString{});
+    IniFile ini(QString{});
     const QString all = KRVEncrypt(sAMap);
     ini.parse(QByteArrayLiteral("[FIREBIRD]\nFBPassw=") + all.toUtf8() + "\n");
     QCOMPARE(KRVDecrypt(ini.ReadString(QStringLiteral("firebird"), QStringLiteral("fbpassw"), QString())), sAMap);
@@ -298,7 +298,7 @@ void TestHelpers::scramblerProperties()
 
 void TestHelpers::iniReader()
 {
-    TIniFile ini(QString{});
+    IniFile ini(QString{});
     ini.parse(QByteArrayLiteral("; comment\n[Other]\nFBData=no\n  [ firebird ]  \n fbdata  =  books.fdb  \n"
                                 "FBPath=a,b \"quoted\" @x\r\n#FBName=hidden\nFBData=second\nnoequals\n"));
     QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBData"), QStringLiteral("d")), QStringLiteral("books.fdb"));
@@ -324,7 +324,7 @@ void TestHelpers::iniDefaults()
     QCOMPARE(sFBPassw, QString());
     QCOMPARE(sFBPort, QStringLiteral("3050"));
     QCOMPARE(sFBProtocol, QStringLiteral("LOCAL"));
-    const TConnectionParams p = BuildConnectionParams();
+    const ConnectionParams p = BuildConnectionParams();
     QVERIFY(p.local);
     QCOMPARE(p.databaseName, QStringLiteral("/purselog/purselog.fdb"));
     QCOMPARE(p.user, QStringLiteral("sysdba"));
@@ -378,7 +378,7 @@ void TestHelpers::connectionParams()
     TestBooks books(o);
     books.writeIni(QStringLiteral("[FIREBIRD]\nFBProtocol=%1\nFBServer=%2\nFBPath=%3\nFBData=%4\nFBPort=%5\nFBName=bob\nFBPassw=%6\n")
                        .arg(protocol, server, path, data, port, KRVEncrypt(QStringLiteral("pw d"))));
-    const TConnectionParams p = BuildConnectionParams();
+    const ConnectionParams p = BuildConnectionParams();
     QCOMPARE(p.local, local);
     QCOMPARE(p.databaseName, QString(name).replace(QLatin1String("{dir}"), books.dir()));
     QCOMPARE(p.path, QString(filePath).replace(QLatin1String("{dir}"), books.dir()));
@@ -407,7 +407,7 @@ void TestHelpers::paramTranslation()
     QFETCH(QString, translated);
     QFETCH(QStringList, names);
     QStringList got;
-    QCOMPARE(TStatementBase::translateParams(sql, &got), translated);
+    QCOMPARE(StatementBase::translateParams(sql, &got), translated);
     QCOMPARE(got, names);
 }
 
@@ -454,7 +454,7 @@ void TestHelpers::findFilter()
         w.putInt64(r.amt);
         w.finish();
     }
-    const std::vector<int> got = TFindFilter(text).apply(store, {0, 1, 2, 3, 4});
+    const std::vector<int> got = FindFilter(text).apply(store, {0, 1, 2, 3, 4});
     QCOMPARE(QList<int>(got.begin(), got.end()), rows);
 }
 

@@ -97,7 +97,7 @@ void TestLocaleDates::shownDateReadsBack()
     QCOMPARE(out.date(), QDate(2024, date.month(), date.day()));
 
     // A date box shows the date, and what the user types over it is read the same way.
-    TcxDateEdit box;
+    DateEdit box;
     box.show();
     box.setDate(date);
     QCOMPARE(box.text(), shown);

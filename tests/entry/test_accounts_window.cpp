@@ -4,7 +4,7 @@
 
 #include "plAccountsEdit.h"
 #include "plAccountsGrid.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 
 #if __has_include("plReportPreview.h")
 #include "plReportPreview.h"
@@ -96,7 +96,7 @@ void TestAccountsWindow::opensOnItsOwnConnection()
     QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("PID"));
     QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CODE"));
     QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("ACCOUNT TYPE"));
-    QVERIFY(x.w->findChild<TcxGridColumn *>(QStringLiteral("cxGridDBTVACNTNAME")));
+    QVERIFY(x.w->findChild<GridColumn *>(QStringLiteral("cxGridDBTVACNTNAME")));
     QCOMPARE(x.msg.calls.size(), 0);
 }
 
@@ -295,7 +295,7 @@ void TestAccountsWindow::printButtons()
     Window x;
     int previews = 0;
     QString previewTitle;
-    TQRPreview::setShowHook([&](TQRPreview &p) {
+    ReportPreview::setShowHook([&](ReportPreview &p) {
         ++previews;
         previewTitle = p.windowTitle();
     });
@@ -311,7 +311,7 @@ void TestAccountsWindow::printButtons()
 
     x.click("cxButtonACCOUNTSLIST");
     QCOMPARE(previews, 1);
-    TQRPreview::setShowHook({});
+    ReportPreview::setShowHook({});
     QVERIFY(x.w->isVisible());
 #endif
 }

@@ -57,9 +57,9 @@ struct Editor
     QComboBox *type() { return c<QComboBox>("cxComboBoxJRNLTYPE"); }
     QComboBox *account() { return c<QComboBox>("cxComboBoxACCOUNTCODE"); }
     QLabel *accountDescription() { return c<QLabel>("cxLabelACNTDESCRIPTION"); }
-    TcxDateEdit *date() { return c<TcxDateEdit>("cxDateEditJRNLDATE"); }
-    TcxCurrencyEdit *amount() { return c<TcxCurrencyEdit>("cxCurrencyEditAMOUNT"); }
-    TcxCurrencyEdit *gst() { return c<TcxCurrencyEdit>("cxCurrencyEditGST"); }
+    DateEdit *date() { return c<DateEdit>("cxDateEditJRNLDATE"); }
+    MoneyEdit *amount() { return c<MoneyEdit>("cxCurrencyEditAMOUNT"); }
+    MoneyEdit *gst() { return c<MoneyEdit>("cxCurrencyEditGST"); }
     QCheckBox *includesGst() { return c<QCheckBox>("cxCheckBoxINCLUDESGST"); }
     QCheckBox *overrideGst() { return c<QCheckBox>("cxCheckBoxOVERRIDEGST"); }
     void save() { c<QPushButton>("cxButtonSAVE")->click(); }

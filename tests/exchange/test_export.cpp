@@ -9,7 +9,7 @@
 
 #include "plExport.h"
 #include "plImport.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plJournalSelect.h"
 #include "plMain.h"
 #include "plReportFrame.h"
@@ -259,8 +259,8 @@ void TestExport::writeFailsLeavesNothing()
     const auto view = rows.view();
     const auto table = JournalExportTable(*view);
     const QString missing = m_dir.path() + QStringLiteral("/no/such/folder/out");
-    QVERIFY_THROWS_EXCEPTION(EExportError, WriteCsv(*table, missing + QStringLiteral(".csv")));
-    QVERIFY_THROWS_EXCEPTION(EExportError, WriteXlsx(*table, missing + QStringLiteral(".xlsx")));
+    QVERIFY_THROWS_EXCEPTION(ExportError, WriteCsv(*table, missing + QStringLiteral(".csv")));
+    QVERIFY_THROWS_EXCEPTION(ExportError, WriteXlsx(*table, missing + QStringLiteral(".xlsx")));
     // An existing file is replaced whole or left as it was.
     const QString kept = m_dir.path() + QStringLiteral("/kept.xlsx");
     QFile f(kept);
@@ -362,11 +362,11 @@ void TestExport::reportRowsCsv()
     TestBooks books;
     fillSample(books);
     books.closeDb();
-    TReportRequest r;
+    ReportRequest r;
     r.kind = kind;
     r.start = QDate(2024, 8, 1);
     r.end = QDate(2024, 8, 31);
-    TReportJob job(r);
+    ReportJob job(r);
     const auto table = ReportRowsTable(job.form());
     const QString path = m_dir.path() + QStringLiteral("/report.csv");
     WriteCsv(*table, path);
@@ -385,19 +385,19 @@ void TestExport::reportFromPreviewToXlsx()
     const QString path = m_dir.path() + QStringLiteral("/gst.xlsx");
     files.answers.enqueue(path);
     int shown = 0;
-    TQRPreview::setShowHook([&shown](TQRPreview &p) {
+    ReportPreview::setShowHook([&shown](ReportPreview &p) {
         ++shown;
         p.findChild<QAction *>(QStringLiteral("actExportXLSX"))->trigger();
     });
-    TReportRequest r;
+    ReportRequest r;
     r.kind = QStringLiteral("gst");
     r.start = QDate(2024, 8, 1);
     r.end = QDate(2024, 8, 31);
     {
-        TReportJob job(r);
+        ReportJob job(r);
         job.form().Preview();
     }
-    TQRPreview::setShowHook({});
+    ReportPreview::setShowHook({});
     QCOMPARE(shown, 1);
     QCOMPARE(msg.calls.size(), 0);
     QCOMPARE(files.requests.first().defaultSuffix, QStringLiteral("xlsx"));

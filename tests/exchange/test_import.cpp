@@ -381,7 +381,7 @@ void TestImport::allOrNothing()
         db.setParams(books.params());
         ImportSession s(db, st, defaults("100"));
         QCOMPARE(s.tickedCount(), 4);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, s.write());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, s.write());
         // Stopped by the caller half way: nothing either.
         s.setTicked(2, false);
         int calls = 0;

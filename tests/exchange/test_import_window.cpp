@@ -9,7 +9,7 @@
 #include "plData.h"
 #include "plImportProfiles.h"
 #include "plImportStatement.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 
 #include <QAction>
@@ -29,21 +29,21 @@ using ExchangeKit::EntryTexts;
 
 namespace {
 
-QString cellText(TImportStatement &d, int row, int col)
+QString cellText(ImportStatementWindow &d, int row, int col)
 {
     return d.linesModel->index(row, col).data().toString();
 }
 
-bool setCell(TImportStatement &d, int row, int col, const QVariant &v, int role = Qt::EditRole)
+bool setCell(ImportStatementWindow &d, int row, int col, const QVariant &v, int role = Qt::EditRole)
 {
     return d.linesModel->setData(d.linesModel->index(row, col), v, role);
 }
 
-QStringList statuses(TImportStatement &d)
+QStringList statuses(ImportStatementWindow &d)
 {
     QStringList out;
     for (int r = 0; r < d.linesModel->rowCount(); ++r)
-        out << cellText(d, r, TImportLinesModel::ColStatus);
+        out << cellText(d, r, ImportLinesModel::ColStatus);
     return out;
 }
 
@@ -65,7 +65,7 @@ private:
 
 // The window as the user goes through it: the file, a default account, a
 // changed description, a line left out, a refused line mended, Import.
-static void driveImport(TImportStatement &d, const QString &file)
+static void driveImport(ImportStatementWindow &d, const QString &file)
 {
     QCOMPARE(d.objectName(), QStringLiteral("ImportStatement"));
     QVERIFY(!d.btnImport->isEnabled());
@@ -76,9 +76,9 @@ static void driveImport(TImportStatement &d, const QString &file)
                                         "REFUSED: no account code: no earlier entry for this payee and no default account",
                                         "REFUSED: no account code: no earlier entry for this payee and no default account"}));
     QCOMPARE(d.lblCounts->text(), QStringLiteral("4 lines: 1 ready, 1 duplicate, 2 refused; 1 ticked"));
-    QCOMPARE(cellText(d, 0, TImportLinesModel::ColAccount), QStringLiteral("480"));
-    QCOMPARE(cellText(d, 0, TImportLinesModel::ColMethod), QStringLiteral("CHEQUE"));
-    QCOMPARE(cellText(d, 0, TImportLinesModel::ColGst), QStringLiteral("22.73"));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColAccount), QStringLiteral("480"));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColMethod), QStringLiteral("CHEQUE"));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColGst), QStringLiteral("22.73"));
 
     d.cboAccount->setCurrentText(QStringLiteral("100"));
     QCOMPARE(d.lblCounts->text(), QStringLiteral("4 lines: 3 ready, 1 duplicate, 0 refused; 3 ticked"));
@@ -86,18 +86,18 @@ static void driveImport(TImportStatement &d, const QString &file)
     QVERIFY(d.btnImport->isEnabled());
 
     // Each field can be changed; a line can be left out.
-    QVERIFY(setCell(d, 2, TImportLinesModel::ColDescription, QStringLiteral("consulting august")));
-    QVERIFY(setCell(d, 3, TImportLinesModel::ColTick, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(setCell(d, 2, ImportLinesModel::ColDescription, QStringLiteral("consulting august")));
+    QVERIFY(setCell(d, 3, ImportLinesModel::ColTick, Qt::Unchecked, Qt::CheckStateRole));
     QCOMPARE(d.lblTotals->text(), QStringLiteral("PURCHASES: 1 lines, 250.00    PAYMENTS: 1 lines, 1100.00"));
     // A refused line cannot be ticked until it is mended.
-    QVERIFY(setCell(d, 0, TImportLinesModel::ColAccount, QStringLiteral("999")));
-    QVERIFY(cellText(d, 0, TImportLinesModel::ColStatus).startsWith(QLatin1String("REFUSED: unknown account code")));
+    QVERIFY(setCell(d, 0, ImportLinesModel::ColAccount, QStringLiteral("999")));
+    QVERIFY(cellText(d, 0, ImportLinesModel::ColStatus).startsWith(QLatin1String("REFUSED: unknown account code")));
     QVERIFY(!(d.linesModel->flags(d.linesModel->index(0, 0)) & Qt::ItemIsUserCheckable));
-    QVERIFY(!setCell(d, 0, TImportLinesModel::ColTick, Qt::Checked, Qt::CheckStateRole));
-    QVERIFY(setCell(d, 0, TImportLinesModel::ColAccount, QStringLiteral("480")));
+    QVERIFY(!setCell(d, 0, ImportLinesModel::ColTick, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(setCell(d, 0, ImportLinesModel::ColAccount, QStringLiteral("480")));
     QCOMPARE(d.linesModel->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
-    QVERIFY(setCell(d, 0, TImportLinesModel::ColDate, QStringLiteral("3/8/2024")));
-    QCOMPARE(cellText(d, 0, TImportLinesModel::ColDate), QStringLiteral("03/08/2024"));
+    QVERIFY(setCell(d, 0, ImportLinesModel::ColDate, QStringLiteral("3/8/2024")));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColDate), QStringLiteral("03/08/2024"));
 
     d.btnImport->click();
 }
@@ -127,7 +127,7 @@ void TestImportWindow::fromTheFileMenu()
     QCOMPARE(w.cxGrid->rowCount(), 2);
     bool ran = false;
     WhenModal([&](QWidget *top) {
-        auto *d = qobject_cast<TImportStatement *>(top);
+        auto *d = qobject_cast<ImportStatementWindow *>(top);
         QVERIFY(d);
         ran = true;
         driveImport(*d, file);
@@ -159,7 +159,7 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
     MsgResponder msg;
     TData data(nullptr, true);
     {
-        TImportStatement d;
+        ImportStatementWindow d;
         d.dmData = &data;
         d.show();
         QCOMPARE(d.cboAccount->count(), 2);
@@ -182,9 +182,9 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         d.spnPayeeCol->setValue(0);
         d.spnDescCol->setValue(2);
         QCOMPARE(statuses(d), QStringList({"READY", "READY"}));
-        QCOMPARE(cellText(d, 0, TImportLinesModel::ColPayee), QStringLiteral("OFFICEWORKS, WOLLONGONG"));
-        QCOMPARE(cellText(d, 0, TImportLinesModel::ColAmount), QStringLiteral("1234.56"));
-        QCOMPARE(cellText(d, 1, TImportLinesModel::ColType), QStringLiteral("PAYMENTS"));
+        QCOMPARE(cellText(d, 0, ImportLinesModel::ColPayee), QStringLiteral("OFFICEWORKS, WOLLONGONG"));
+        QCOMPARE(cellText(d, 0, ImportLinesModel::ColAmount), QStringLiteral("1234.56"));
+        QCOMPARE(cellText(d, 1, ImportLinesModel::ColType), QStringLiteral("PAYMENTS"));
 
         d.cboProfile->setEditText(QStringLiteral("WESTPAC"));
         d.btnSaveProfile->click();
@@ -196,7 +196,7 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
     QCOMPARE(saved.at(QStringLiteral("WESTPAC")).creditCol, 4);
     QCOMPARE(saved.at(QStringLiteral("WESTPAC")).skip, 1);
     {
-        TImportStatement d;
+        ImportStatementWindow d;
         d.dmData = &data;
         d.show();
         d.edtFile->setText(file);
@@ -242,7 +242,7 @@ void TestImportWindow::badFiles()
     FileResponder files;
     files.answers.enqueue(file);
     TData data(nullptr, true);
-    TImportStatement d;
+    ImportStatementWindow d;
     d.dmData = &data;
     d.show();
     d.btnBrowse->click();
@@ -266,7 +266,7 @@ void TestImportWindow::failingImportWritesNothing()
     FileResponder files;
     files.answers.enqueue(file);
     TData data(nullptr, true);
-    TImportStatement d;
+    ImportStatementWindow d;
     d.dmData = &data;
     d.show();
     d.cboAccount->setCurrentText(QStringLiteral("100"));
@@ -280,7 +280,7 @@ void TestImportWindow::failingImportWritesNothing()
     QCOMPARE(d.importedCount(), 0);
     QCOMPARE(books.count(), 0);
     // Still there to try again without the one the books refuse.
-    QVERIFY(setCell(d, 2, TImportLinesModel::ColTick, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(setCell(d, 2, ImportLinesModel::ColTick, Qt::Unchecked, Qt::CheckStateRole));
     d.btnImport->click();
     QCOMPARE(d.importedCount(), 3);
     QCOMPARE(books.count(), 3);

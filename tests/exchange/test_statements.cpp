@@ -197,7 +197,7 @@ void TestStatements::ofxBadFiles()
     try {
         ReadStatementFile(path, o);
         QFAIL("a damaged file was read");
-    } catch (const EImportError &e) {
+    } catch (const ImportError &e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
     }
 }
@@ -291,7 +291,7 @@ void TestStatements::qifRefused()
         QVERIFY2(fileError.isEmpty(), "the file was read");
         QCOMPARE(int(st.lines.size()), 1);
         QVERIFY2(st.lines[0].problem.contains(lineProblem), qPrintable(st.lines[0].problem));
-    } catch (const EImportError &e) {
+    } catch (const ImportError &e) {
         QVERIFY2(!fileError.isEmpty() && QString::fromUtf8(e.what()).contains(fileError), e.what());
     }
 }
@@ -425,7 +425,7 @@ void TestStatements::csvMappingProblems()
     QFETCH(CsvMapping, mapping);
     QFETCH(QString, problem);
     QVERIFY2(mapping.problem().contains(problem), qPrintable(mapping.problem()));
-    QVERIFY_THROWS_EXCEPTION(EImportError, ReadCsvStatement("02/08/2024,-5,SHOP\n", mapping));
+    QVERIFY_THROWS_EXCEPTION(ImportError, ReadCsvStatement("02/08/2024,-5,SHOP\n", mapping));
 }
 
 void TestStatements::csvUnclosedQuote()
@@ -437,7 +437,7 @@ void TestStatements::csvUnclosedQuote()
     try {
         ReadCsvStatement("02/08/2024,-5.00,SHOP\n03/08/2024,-6.00,\"CUT SHORT\n04/08/2024,-7.00,SHOP\n", m);
         QFAIL("an unclosed quote was read");
-    } catch (const EImportError &e) {
+    } catch (const ImportError &e) {
         QVERIFY2(QString::fromUtf8(e.what()).startsWith(QLatin1String("Line 2:")), e.what());
     }
 }
@@ -485,7 +485,7 @@ void TestStatements::badFilesWhateverTheFormat()
     try {
         ReadStatementFile(path, o);
         QFAIL("a bad file was read");
-    } catch (const EImportError &e) {
+    } catch (const ImportError &e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
     }
 }
@@ -647,8 +647,8 @@ void TestStatements::profiles()
 
     CsvMapping bad = n;
     bad.dateCol = 0;
-    QVERIFY_THROWS_EXCEPTION(EImportError, SaveImportProfile(QStringLiteral("BAD"), bad, file));
-    QVERIFY_THROWS_EXCEPTION(EImportError, SaveImportProfile(QStringLiteral("  "), n, file));
+    QVERIFY_THROWS_EXCEPTION(ImportError, SaveImportProfile(QStringLiteral("BAD"), bad, file));
+    QVERIFY_THROWS_EXCEPTION(ImportError, SaveImportProfile(QStringLiteral("  "), n, file));
     DeleteImportProfile(QStringLiteral("CBA"), file);
     all = LoadImportProfiles(file);
     QCOMPARE(int(all.size()), 1);
@@ -658,9 +658,9 @@ void TestStatements::profiles()
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("{ not json");
     f.close();
-    QVERIFY_THROWS_EXCEPTION(EImportError, LoadImportProfiles(file));
+    QVERIFY_THROWS_EXCEPTION(ImportError, LoadImportProfiles(file));
     // A damaged file is never overwritten by a save.
-    QVERIFY_THROWS_EXCEPTION(EImportError, SaveImportProfile(QStringLiteral("CBA"), n, file));
+    QVERIFY_THROWS_EXCEPTION(ImportError, SaveImportProfile(QStringLiteral("CBA"), n, file));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("{ not json"));
 }

@@ -27,7 +27,7 @@
 #include "plData.h"
 #include "plDateEdit.h"
 #include "plGlobals.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 #include "plMoneyEdit.h"
 #include "plMsgBox.h"
@@ -101,17 +101,17 @@ int saveLoop(qint64 first)
         dlg.iPid = 0;
         dlg.show(); // the first activation sets the dialog up
         dlg.findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))->setEditText(e.type);
-        dlg.findChild<TcxDateEdit *>(QStringLiteral("cxDateEditJRNLDATE"))->setDate(e.date);
+        dlg.findChild<DateEdit *>(QStringLiteral("cxDateEditJRNLDATE"))->setDate(e.date);
         dlg.findChild<QComboBox *>(QStringLiteral("cxComboBoxPAYMETHOD"))->setEditText(e.method);
         dlg.findChild<QLineEdit *>(QStringLiteral("cxTextEditPAYEE"))->setText(e.payee);
         dlg.findChild<QLineEdit *>(QStringLiteral("cxTextEditDESCRIPTION"))->setText(e.description);
         dlg.findChild<QLineEdit *>(QStringLiteral("cxTextEditREFERENCE"))->setText(e.reference);
         dlg.findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))->setEditText(e.account);
-        dlg.findChild<TcxCurrencyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(e.amountText);
+        dlg.findChild<MoneyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(e.amountText);
         dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxINCLUDESGST"))->setChecked(e.includesGst);
         dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxOVERRIDEGST"))->setChecked(e.overrideGst);
         if (e.overrideGst)
-            dlg.findChild<TcxCurrencyEdit *>(QStringLiteral("cxCurrencyEditGST"))->setText(e.gstText);
+            dlg.findChild<MoneyEdit *>(QStringLiteral("cxCurrencyEditGST"))->setText(e.gstText);
         dlg.findChild<QPushButton *>(QStringLiteral("cxButtonSAVE"))->click();
         if (dlg.result() != QDialog::Accepted) {
             say(QStringLiteral("NOT SAVED %1").arg(seq));
@@ -187,7 +187,7 @@ void fillEditor(bool cheque)
     dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditPAYEE"))->setText(QStringLiteral("SIGNAL PAYEE"));
     dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDESCRIPTION"))->setText(QStringLiteral("TYPED BEFORE THE SIGNAL"));
     dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))->setEditText(QStringLiteral("100"));
-    dlg->findChild<TcxCurrencyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(QStringLiteral("55.00"));
+    dlg->findChild<MoneyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(QStringLiteral("55.00"));
     // Said from inside the innermost loop, once its window is up.
     QTimer::singleShot(0, [] {
         QWidget *top = QApplication::activeModalWidget();

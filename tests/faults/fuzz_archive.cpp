@@ -107,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool refused = false;
     try {
         (void)ArchiveEntryNames(g_archive);
-    } catch (const EArchiveError &) {
+    } catch (const ArchiveError &) {
     }
     try {
         RestoreFolder(g_archive, g_prog);
-    } catch (const EArchiveError &e) {
+    } catch (const ArchiveError &e) {
         refused = true;
         if (e.message().isEmpty())
             fail("refused without a message");

@@ -64,7 +64,7 @@ QDate smartDate(const QString &text, const QDateTime &now, bool *ok)
             *ok = false;
             return QDate();
         }
-    } catch (const EConvertError &) {
+    } catch (const ConvertError &) {
         return QDate();
     } catch (...) {
         *ok = false;

@@ -91,11 +91,11 @@ Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QStrin
     bool refused = false;
     try {
         (void)ArchiveEntryNames(archive); // the listing must survive it too
-    } catch (const EArchiveError &) {
+    } catch (const ArchiveError &) {
     }
     try {
         RestoreFolder(archive, d.prog);
-    } catch (const EArchiveError &e) {
+    } catch (const ArchiveError &e) {
         refused = true;
         *detail = e.message();
         if (e.message().isEmpty()) {
@@ -428,7 +428,7 @@ void TestHostileArchives::restoredModes()
     const mode_t old = ::umask(mode_t(mask));
     try {
         RestoreFolder(archive, d->prog);
-    } catch (const EArchiveError &e) {
+    } catch (const ArchiveError &e) {
         ::umask(old);
         QFAIL(qPrintable(e.message()));
     }

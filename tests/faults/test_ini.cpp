@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 
 #include "plCrypt.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 
 #include <QDir>

@@ -28,7 +28,7 @@ namespace {
 // The payees of the books, in PID order.
 QStringList payees(const QString &dbFile)
 {
-    TConnectionParams p;
+    ConnectionParams p;
     p.local = true;
     p.databaseName = p.path = dbFile;
     p.user = QStringLiteral("SYSDBA");
@@ -427,7 +427,7 @@ void TestKillDuringRestores::unreadableRecordChangesNothing()
     try {
         RecoverInterruptedRestore(prog);
         QFAIL("an unreadable record was acted on");
-    } catch (const EArchiveError &e) {
+    } catch (const ArchiveError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("cannot be read")) && e.message().contains(QStringLiteral("Nothing was changed")),
                  qPrintable(e.message()));
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(w + QStringLiteral("/journal"))), qPrintable(e.message()));

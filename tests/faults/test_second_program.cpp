@@ -4,7 +4,7 @@
 #include "FaultSuite.h"
 #include "TestSupport.h"
 
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 
 #include <QProcess>

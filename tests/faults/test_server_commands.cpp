@@ -8,7 +8,7 @@
 
 #include "plChangePassword.h"
 #include "plDateEdit.h"
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 #include "plMoneyEdit.h"
 #include "plPassword.h"
@@ -103,7 +103,7 @@ void TestServerCommands::cleanup()
 
 void TestServerCommands::cleanupTestCase()
 {
-    TQRPreview::setShowHook({});
+    ReportPreview::setShowHook({});
     server("stop");
 }
 
@@ -134,7 +134,7 @@ QString TestServerCommands::run(Tmain &w, const QString &command, TestBooks &boo
             w.findChild<QToolButton *>(QStringLiteral("cxButtonEDIT"))->click();
     } else if (command == QLatin1String("accounts window")) {
         WhenModal([&](QWidget *m) {
-            auto *grid = m->findChild<TcxGrid *>();
+            auto *grid = m->findChild<DataGrid *>();
             result = QStringLiteral("rows %1").arg(grid ? grid->rowCount() : -1);
             m->close();
         });
@@ -167,10 +167,10 @@ QString TestServerCommands::run(Tmain &w, const QString &command, TestBooks &boo
     } else {
         // A report: answer its option dialog, then see whether a preview came.
         int pages = -1;
-        TQRPreview::setShowHook([&pages](TQRPreview &p) { pages = int(p.document().pages.size()); });
+        ReportPreview::setShowHook([&pages](ReportPreview &p) { pages = int(p.document().pages.size()); });
         if (command != QLatin1String("accounts list report"))
             WhenModal([](QWidget *m) {
-                if (auto *s = m->findChild<TcxDateEdit *>(QStringLiteral("cxDateEditSTARTPERIOD")))
+                if (auto *s = m->findChild<DateEdit *>(QStringLiteral("cxDateEditSTARTPERIOD")))
                     s->setText(QStringLiteral("1/1/2020"));
                 click(m, "cxButtonSELECT");
             });
@@ -182,7 +182,7 @@ QString TestServerCommands::run(Tmain &w, const QString &command, TestBooks &boo
             trigger(w, "miPurselogByAccount");
         else
             trigger(w, "miAccountsList");
-        TQRPreview::setShowHook({});
+        ReportPreview::setShowHook({});
         result = pages > 0 ? QStringLiteral("shown") : QStringLiteral("not shown");
     }
     QCoreApplication::processEvents();

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 
 #include <QProcess>

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 #include "plMain.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ QToolButton *tool(QWidget *w, const char *name)
 }
 
 // Puts the grid's focus on the row whose column `col` shows `text`.
-bool focusRow(TcxGrid *grid, int col, const QString &text)
+bool focusRow(DataGrid *grid, int col, const QString &text)
 {
     QAbstractItemModel *m = grid->view()->model();
     for (int r = 0; r < m->rowCount(); ++r)
@@ -145,7 +145,7 @@ void TestSharedBooks::nothingChangedIsNeverDone()
         tool(&w, "cxButtonEDIT")->click();
     } else if (command == QLatin1String("edit account") || command == QLatin1String("delete account")) {
         WhenModal([&](QWidget *accounts) {
-            auto *grid = accounts->findChild<TcxGrid *>();
+            auto *grid = accounts->findChild<DataGrid *>();
             QVERIFY(grid);
             QVERIFY(focusRow(grid, 1, QStringLiteral("200")));
             if (command == QLatin1String("delete account")) {

@@ -66,13 +66,13 @@ bool holdsBooks(qint64 pid, const QString &dbFile)
 }
 
 // Attaching from this process is refused because another one holds the books.
-bool heldElsewhere(const TConnectionParams &p, QString *message)
+bool heldElsewhere(const ConnectionParams &p, QString *message)
 {
     TIBODatabase db;
     db.setParams(p);
     try {
         db.Connect();
-    } catch (const EDatabaseError &e) {
+    } catch (const DatabaseError &e) {
         *message = e.message();
         return e.message().contains(QLatin1String("open in another program"));
     }
@@ -212,11 +212,11 @@ void TestSignals::engineKeptThroughSignal()
     QCOMPARE(::kill(::getpid(), sig), 0);
     QTRY_COMPARE_WITH_TIMEOUT(seen, sig, kGuardMs);
     QCOMPARE(PendingTerminationSignal(), sig);
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, books.count());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, books.count());
     {
         TIBODatabase another;
         another.setParams(books.params());
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, another.Connect());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, another.Connect());
     }
     QCOMPARE(ShowMsg(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?"), mtConfirmation,
                      mbYes | mbNo, 0, 1, 0),

@@ -50,7 +50,7 @@ QStringList tree(const QString &dir)
 // The settings row of the books in `folder`, read on a connection of the test's own.
 QString booksValue(const QString &folder, const QString &sql)
 {
-    TConnectionParams p;
+    ConnectionParams p;
     p.databaseName = p.path = folder + QStringLiteral("purselog.fdb");
     p.user = QStringLiteral("SYSDBA");
     TIBODatabase db;
@@ -324,7 +324,7 @@ void TestFirstRun::booksWithoutIniAreKept()
     // Books whose INI was lost (deleted by hand, or a crash before it was
     // written) are opened again, never replaced, and nobody is asked.
     QVERIFY(QDir().mkpath(m_folder));
-    TConnectionParams p;
+    ConnectionParams p;
     p.databaseName = p.path = m_folder + QStringLiteral("purselog.fdb");
     p.user = QStringLiteral("SYSDBA");
     CreatePurselogDatabase(p, QStringLiteral("KEPT CO"), QStringLiteral("7.1"));

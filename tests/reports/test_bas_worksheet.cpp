@@ -190,12 +190,12 @@ void TestBasWorksheet::initTestCase()
 
 void TestBasWorksheet::cleanup()
 {
-    TQRPreview::setShowHook({});
+    ReportPreview::setShowHook({});
 }
 
 QString TestBasWorksheet::render(const QString &kind, const QString &from, const QString &to, const QString &format)
 {
-    TReportRequest r;
+    ReportRequest r;
     r.kind = kind;
     r.start = QDate::fromString(from, Qt::ISODate);
     r.end = QDate::fromString(to, Qt::ISODate);
@@ -392,7 +392,7 @@ void TestBasWorksheet::longReviewList()
             books.addEntry(e);
             payees << e.payee;
         }
-        TReportRequest r;
+        ReportRequest r;
         r.kind = QStringLiteral("bas");
         r.start = QDate(2024, 4, 1);
         r.end = QDate(2024, 6, 30);
@@ -477,8 +477,8 @@ void TestBasWorksheet::defaultQuarter()
     QCOMPARE(years->currentText(), year);
     QCOMPARE(years->itemText(0), newestYear);
     QCOMPARE(periods->currentText(), period);
-    QCOMPARE(child<TcxDateEdit>(&dlg, "startDateEdit")->date(), start);
-    QCOMPARE(child<TcxDateEdit>(&dlg, "endDateEdit")->date(), end);
+    QCOMPARE(child<DateEdit>(&dlg, "startDateEdit")->date(), start);
+    QCOMPARE(child<DateEdit>(&dlg, "endDateEdit")->date(), end);
     QCOMPARE(dlg.startDate(), start);
     QCOMPARE(dlg.endDate(), end);
 }
@@ -532,8 +532,8 @@ void TestBasWorksheet::typedDatesAreTheirOwnPeriod()
     BasPeriodDialog dlg(QDate(2024, 10, 1));
     auto *years = child<QComboBox>(&dlg, "financialYearCombo");
     auto *periods = child<QComboBox>(&dlg, "periodCombo");
-    auto *start = child<TcxDateEdit>(&dlg, "startDateEdit");
-    auto *end = child<TcxDateEdit>(&dlg, "endDateEdit");
+    auto *start = child<DateEdit>(&dlg, "startDateEdit");
+    auto *end = child<DateEdit>(&dlg, "endDateEdit");
     QTest::keyClicks(start->lineEdit(), QStringLiteral("x")); // any typing
     QCOMPARE(periods->currentText(), QStringLiteral("Other dates"));
     QVERIFY(!years->isEnabled());
@@ -575,8 +575,8 @@ void TestBasWorksheet::refusesBadPeriod()
     bool accepted = false;
     connect(&dlg, &QDialog::accepted, this, [&accepted] { accepted = true; });
     dlg.show();
-    child<TcxDateEdit>(&dlg, "startDateEdit")->setText(start);
-    child<TcxDateEdit>(&dlg, "endDateEdit")->setText(end);
+    child<DateEdit>(&dlg, "startDateEdit")->setText(start);
+    child<DateEdit>(&dlg, "endDateEdit")->setText(end);
     child<QPushButton>(&dlg, "selectButton")->click();
     QVERIFY(!accepted);
     QVERIFY(dlg.isVisible());
@@ -584,8 +584,8 @@ void TestBasWorksheet::refusesBadPeriod()
     QCOMPARE(msg.lastCaption(), QStringLiteral("INVALID"));
     QCOMPARE(msg.lastMessage(), message);
     // Corrected, the same dialog answers.
-    child<TcxDateEdit>(&dlg, "startDateEdit")->setText(QStringLiteral("1/7/2024"));
-    child<TcxDateEdit>(&dlg, "endDateEdit")->setText(QStringLiteral("30/9/2024"));
+    child<DateEdit>(&dlg, "startDateEdit")->setText(QStringLiteral("1/7/2024"));
+    child<DateEdit>(&dlg, "endDateEdit")->setText(QStringLiteral("30/9/2024"));
     child<QPushButton>(&dlg, "selectButton")->click();
     QVERIFY(accepted);
     QCOMPARE(msg.calls.size(), 1);
@@ -603,7 +603,7 @@ struct PreviewSeen
 
 static void watchPreview(PreviewSeen &seen)
 {
-    TQRPreview::setShowHook([&seen](TQRPreview &p) {
+    ReportPreview::setShowHook([&seen](ReportPreview &p) {
         ++seen.shown;
         seen.title = p.windowTitle();
         seen.maximized = p.windowState() & Qt::WindowMaximized;

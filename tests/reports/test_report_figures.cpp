@@ -34,7 +34,7 @@ private:
 namespace {
 
 // Width of a text in a style's font, in millimetres on the engine's 1200 dpi reference.
-double advanceMm(const TQRFont &font, const QString &text)
+double advanceMm(const ReportFont &font, const QString &text)
 {
     QImage ref(8, 8, QImage::Format_ARGB32);
     ref.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
@@ -43,12 +43,12 @@ double advanceMm(const TQRFont &font, const QString &text)
 }
 
 // Every text of the document inside its box; the texts, in order.
-QStringList checkedTexts(const TQRDocument &doc)
+QStringList checkedTexts(const ReportDocument &doc)
 {
     QStringList out;
-    for (const TQRPage &p : doc.pages)
-        for (const TQRItem &it : p.items) {
-            if (it.kind != TQRItem::Text)
+    for (const ReportPage &p : doc.pages)
+        for (const ReportItem &it : p.items) {
+            if (it.kind != ReportItem::Text)
                 continue;
             const QString t = p.itemText(it);
             const double w = advanceMm(doc.styles.at(it.style).font, t);
@@ -104,7 +104,7 @@ void TestReportFigures::wholeFigures()
 {
     QFETCH(QString, kind);
     QFETCH(QStringList, figures);
-    TReportRequest r;
+    ReportRequest r;
     r.kind = kind;
     r.start = QDate(2024, 3, 1);
     r.end = QDate(2024, 3, 31);
@@ -115,7 +115,7 @@ void TestReportFigures::wholeFigures()
     // The page model: each figure whole, and nothing beyond its box.
     QStringList texts;
     {
-        TReportJob job(r);
+        ReportJob job(r);
         texts = checkedTexts(job.form().Prepare());
     }
     QVERIFY2(texts.filter(QStringLiteral("TOO WIDE")).isEmpty(), qPrintable(texts.filter(QStringLiteral("TOO WIDE")).join(QLatin1Char('\n'))));
@@ -157,30 +157,30 @@ void TestReportFigures::engineFigures()
     QFETCH(bool, figure);
     QFETCH(bool, whole);
     QFETCH(bool, smaller);
-    TQuickRep rep;
-    TQRBand *b = rep.addBand(TQRBandType::Summary, QStringLiteral("s"), 5.6);
-    TQRLabel *l = b->addLabel(QStringLiteral("l"), 10, 0.5, width, 4.6, caption, 8, false, Qt::AlignRight);
+    BandReport rep;
+    ReportBand *b = rep.addBand(BandType::Summary, QStringLiteral("s"), 5.6);
+    ReportLabel *l = b->addLabel(QStringLiteral("l"), 10, 0.5, width, 4.6, caption, 8, false, Qt::AlignRight);
     l->Figure = figure;
-    const TQRDocument doc = rep.Generate();
-    const TQRPage &page = doc.pages.front();
+    const ReportDocument doc = rep.Generate();
+    const ReportPage &page = doc.pages.front();
     QCOMPARE(page.texts().size(), 1);
     const QString printed = page.texts().first();
     QCOMPARE(printed == caption, whole);
     QVERIFY(caption.startsWith(printed) && !printed.isEmpty());
-    const TQRItem *item = nullptr;
-    for (const TQRItem &it : page.items)
-        if (it.kind == TQRItem::Text)
+    const ReportItem *item = nullptr;
+    for (const ReportItem &it : page.items)
+        if (it.kind == ReportItem::Text)
             item = &it;
     QVERIFY(item);
-    const TQRFont font = doc.styles.at(item->style).font;
+    const ReportFont font = doc.styles.at(item->style).font;
     QCOMPARE(font.size < 8, smaller);
     QVERIFY(font.size >= 1);
     QCOMPARE(doc.styles.at(item->style).hAlign, int(Qt::AlignRight));
     QVERIFY2(advanceMm(font, printed) <= width + 0.05, qPrintable(QString::number(advanceMm(font, printed))));
-    QCOMPARE(bool(item->flags & TQRItem::Whole), whole);
+    QCOMPARE(bool(item->flags & ReportItem::Whole), whole);
     // A shrunk figure is no smaller than it needs to be: a quarter point more would not fit.
     if (smaller) {
-        TQRFont bigger = font;
+        ReportFont bigger = font;
         bigger.size += 0.25;
         QVERIFY(advanceMm(bigger, printed) > width);
     }
@@ -209,7 +209,7 @@ void TestReportFigures::totalsBeyondRange()
     e.gst = QStringLiteral("0");
     for (int i = 0; i < 10; ++i)
         books.addEntry(e);
-    TReportRequest r;
+    ReportRequest r;
     r.kind = kind;
     r.start = QDate(2024, 3, 1);
     r.end = QDate(2024, 3, 31);
@@ -218,7 +218,7 @@ void TestReportFigures::totalsBeyondRange()
         ExportReport(r, QStringLiteral("pdf"), pdf);
         QFAIL(qPrintable(QStringLiteral("printed:\n") + PdfText(pdf)));
     } catch (const std::exception &ex) {
-        const QString m = dynamic_cast<const EDatabaseError *>(&ex) ? dynamic_cast<const EDatabaseError *>(&ex)->message()
+        const QString m = dynamic_cast<const DatabaseError *>(&ex) ? dynamic_cast<const DatabaseError *>(&ex)->message()
                                                                     : QString::fromUtf8(ex.what());
         QVERIFY2(m.contains(QLatin1String("beyond what the books can hold")), qPrintable(m));
     }
@@ -227,10 +227,10 @@ void TestReportFigures::totalsBeyondRange()
     // From the preview, the same failure is the application's error box and no preview.
     MsgResponder msg;
     bool shown = false;
-    TQRPreview::setShowHook([&shown](TQRPreview &) { shown = true; });
-    TReportJob job(r);
+    ReportPreview::setShowHook([&shown](ReportPreview &) { shown = true; });
+    ReportJob job(r);
     job.form().Preview();
-    TQRPreview::setShowHook({});
+    ReportPreview::setShowHook({});
     QVERIFY(!shown);
     QCOMPARE(msg.errorCount(), 1);
     QVERIFY2(msg.lastMessage().contains(QLatin1String("beyond what the books can hold")), qPrintable(msg.lastMessage()));

@@ -71,7 +71,7 @@ void TestReportFrame::initTestCase()
 
 void TestReportFrame::cleanup()
 {
-    TQRPreview::setShowHook({});
+    ReportPreview::setShowHook({});
 }
 
 // --- option dialogs ------------------------------------------------------------------
@@ -95,8 +95,8 @@ void TestReportFrame::optionDialogs()
     QCOMPARE(dlg->size(), withType ? QSize(234, 147) : QSize(224, 101));
     QCOMPARE(dlg->toolTip(), QStringLiteral("Dates"));
     QCOMPARE(dlg->statusTip(), QStringLiteral("Select a date range to use"));
-    auto *start = child<TcxDateEdit>(dlg.get(), "cxDateEditSTARTPERIOD");
-    auto *end = child<TcxDateEdit>(dlg.get(), "cxDateEditENDPERIOD");
+    auto *start = child<DateEdit>(dlg.get(), "cxDateEditSTARTPERIOD");
+    auto *end = child<DateEdit>(dlg.get(), "cxDateEditENDPERIOD");
     QVERIFY(start && end);
     QCOMPARE(start->width(), 96);
     QVERIFY(end->x() > start->x());
@@ -164,7 +164,7 @@ void TestReportFrame::dialogTag()
         else if (how == QLatin1String("cancel"))
             child<QPushButton>(w, "cxButtonCANCEL")->click();
         else if (how == QLatin1String("enter"))
-            QTest::keyClick(child<TcxDateEdit>(w, "cxDateEditSTARTPERIOD")->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(child<DateEdit>(w, "cxDateEditSTARTPERIOD")->lineEdit(), Qt::Key_Return);
         else
             w->close();
     });
@@ -185,7 +185,7 @@ struct PreviewSeen
 
 static void watchPreview(PreviewSeen &seen)
 {
-    TQRPreview::setShowHook([&seen](TQRPreview &p) {
+    ReportPreview::setShowHook([&seen](ReportPreview &p) {
         ++seen.shown;
         seen.title = p.windowTitle();
         seen.maximized = p.windowState() & Qt::WindowMaximized;
@@ -230,8 +230,8 @@ void TestReportFrame::runCommands()
     QString caption, proposed;
     WhenModal([&](QWidget *w) {
         caption = w->windowTitle();
-        auto *s = child<TcxDateEdit>(w, "cxDateEditSTARTPERIOD");
-        auto *e = child<TcxDateEdit>(w, "cxDateEditENDPERIOD");
+        auto *s = child<DateEdit>(w, "cxDateEditSTARTPERIOD");
+        auto *e = child<DateEdit>(w, "cxDateEditENDPERIOD");
         proposed = s->date().toString(Qt::ISODate) + QLatin1Char(' ') + e->date().toString(Qt::ISODate);
         if (auto *type = w->findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))) {
             QCOMPARE(type->currentText(), QStringLiteral("PURCHASES"));
@@ -291,7 +291,7 @@ void TestReportFrame::runWithoutOptions()
         TData dm;
         dm.qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
         dm.qryPurselog.Open();
-        TRowStoreView view(dm.qryPurselog.store(), nullptr);
+        RowStoreView view(dm.qryPurselog.store(), nullptr);
         RunCustomReport(view);
     }
     QCOMPARE(seen.shown, 1);
@@ -317,7 +317,7 @@ void TestReportFrame::previewPagesZoomAndFiles()
     const QString pdf = m_books->dir() + QStringLiteral("saved.pdf");
     const QString html = m_books->dir() + QStringLiteral("saved.html");
     bool ran = false;
-    TQRPreview::setShowHook([&](TQRPreview &p) {
+    ReportPreview::setShowHook([&](ReportPreview &p) {
         ran = true;
         QCOMPARE(generations, 1); // showing prints nothing
         QCOMPARE(p.pageCount(), 3);
@@ -471,10 +471,10 @@ void TestReportFrame::generationFailureShowsError()
 // --- generations ------------------------------------------------------------------------
 
 // Whether the first detail line of a page is shaded.
-static bool firstLineShaded(const TQRDocument &doc, double detailTop)
+static bool firstLineShaded(const ReportDocument &doc, double detailTop)
 {
-    for (const TQRItem &it : doc.pages.front().items)
-        if (it.kind == TQRItem::Fill && qAbs(it.y - detailTop) < 0.01)
+    for (const ReportItem &it : doc.pages.front().items)
+        if (it.kind == ReportItem::Fill && qAbs(it.y - detailTop) < 0.01)
             return true;
     return false;
 }
@@ -486,14 +486,14 @@ void TestReportFrame::shadingGoesOnTotalsRestart()
     TData dm;
     dm.qryPurselog.setSQL(QStringLiteral("select * from purselog where payee = 'ALPHA';"));
     dm.qryPurselog.Open();
-    TRowStoreView view(dm.qryPurselog.store(), nullptr);
+    RowStoreView view(dm.qryPurselog.store(), nullptr);
     const double top = 12.7 + 44.2;
     std::vector<bool> shaded;
     for (int form = 0; form < 2; ++form) {
         TQRPurselogGrid rep;
         rep.oGridTVDB = &view;
         for (int gen = 0; gen < 2; ++gen) {
-            const TQRDocument doc = rep.Prepare();
+            const ReportDocument doc = rep.Prepare();
             shaded.push_back(firstLineShaded(doc, top));
             const QStringList texts = doc.pages.front().texts();
             QCOMPARE(texts.count(QStringLiteral("$110.00")), 1); // totals start again
@@ -553,7 +553,7 @@ void TestReportFrame::ownerBlockAndLogo()
     MsgResponder msg;
     LoadSettings(std::make_unique<TData>(nullptr, true).get());
     TQRAccountsList rep;
-    const TQRDocument doc = rep.Prepare();
+    const ReportDocument doc = rep.Prepare();
     QCOMPARE(rep.QRMemoOWNER->Lines, owner);
     QCOMPARE(rep.QRLabelABN->Caption, abn);
     const QStringList texts = doc.pages.front().texts();
@@ -561,7 +561,7 @@ void TestReportFrame::ownerBlockAndLogo()
         QVERIFY2(texts.contains(l), qPrintable(l));
     QCOMPARE(texts.filter(QStringLiteral("ABN")).size(), abn.isEmpty() ? 0 : 1);
     const bool hasImage = std::any_of(doc.pages.front().items.begin(), doc.pages.front().items.end(),
-                                      [](const TQRItem &it) { return it.kind == TQRItem::Image; });
+                                      [](const ReportItem &it) { return it.kind == ReportItem::Image; });
     QCOMPARE(hasImage, logo);
     QCOMPARE(msg.calls.size(), 0);
     m_books->writeIni(QString::fromUtf8([&] {
@@ -636,17 +636,17 @@ void TestReportFrame::labelsClipToTheirBoxes()
     QFETCH(QString, caption);
     QFETCH(double, width);
     QFETCH(bool, whole);
-    TQuickRep rep;
-    TQRBand *d = rep.addBand(TQRBandType::Summary, QStringLiteral("s"), 5.6);
+    BandReport rep;
+    ReportBand *d = rep.addBand(BandType::Summary, QStringLiteral("s"), 5.6);
     d->addLabel(QStringLiteral("l"), 10, 0.5, width, 4.6, caption, 8);
-    const TQRDocument doc = rep.Generate();
+    const ReportDocument doc = rep.Generate();
     const QStringList texts = doc.pages.front().texts();
     QCOMPARE(texts.size(), 1);
     QCOMPARE(texts.first() == caption, whole);
     QVERIFY(caption.startsWith(texts.first()));
     QVERIFY(!texts.first().isEmpty());
     // Whatever was printed fits the box.
-    QFont f = ReportQFont(TQRFont{QStringLiteral("Arial"), 8});
+    QFont f = ReportQFont(ReportFont{QStringLiteral("Arial"), 8});
     QImage ref(8, 8, QImage::Format_ARGB32);
     ref.setDotsPerMeterX(int(1200 / 0.0254));
     ref.setDotsPerMeterY(int(1200 / 0.0254));
@@ -684,7 +684,7 @@ void TestReportFrame::memoryTableOrder()
 }
 
 // A grid of n journal rows whose PID is its position.
-class CountingGrid : public TGridViewSource
+class CountingGrid : public GridViewSource
 {
 public:
     explicit CountingGrid(int n) : m_n(n) {}

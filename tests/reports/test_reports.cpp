@@ -67,7 +67,7 @@ void TestReports::initTestCase()
 QString TestReports::render(const QString &kind, const QString &from, const QString &to, const QString &type,
                             const QString &filter, const QString &format)
 {
-    TReportRequest r;
+    ReportRequest r;
     r.kind = kind;
     r.start = QDate::fromString(from, Qt::ISODate);
     r.end = QDate::fromString(to, Qt::ISODate);
@@ -239,11 +239,11 @@ void TestReports::byAccount()
 void TestReports::byAccountFieldSizes()
 {
     // Texts reach the report cut to their field sizes: reference 20, description 50.
-    TReportRequest r;
+    ReportRequest r;
     r.kind = QStringLiteral("by-account");
     r.start = QDate(2024, 3, 12);
     r.end = QDate(2024, 3, 12);
-    TReportJob job(r);
+    ReportJob job(r);
     auto &rep = dynamic_cast<TQRPurselogDetl &>(job.form());
     rep.Prepare();
     QCOMPARE(rep.dxMemRep.RecordCount(), 1);
@@ -482,7 +482,7 @@ void TestReports::noAccounts()
     QFETCH(QString, kind);
     QFETCH(QString, totals);
     TestBooks books;
-    TReportRequest r;
+    ReportRequest r;
     r.kind = kind;
     r.start = QDate(2024, 3, 1);
     r.end = QDate(2024, 3, 31);

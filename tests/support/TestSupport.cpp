@@ -112,7 +112,7 @@ QString TestBooks::dbPath() const
     return m_dbPath;
 }
 
-TConnectionParams TestBooks::params() const
+ConnectionParams TestBooks::params() const
 {
     return BuildConnectionParams();
 }

@@ -75,7 +75,7 @@ public:
 
     QString dir() const;          // program folder, ending with '/'
     QString dbPath() const;       // the database file
-    TConnectionParams params() const;
+    ConnectionParams params() const;
 
     // A connection of the test's own for setting up and checking rows.
     TIBODatabase &db();

@@ -53,27 +53,27 @@ struct Payee
 };
 
 const Payee kPurchases[] = {
-    {"OFFICEWORKS", "450", "PRINTER PAPER AND TONER", 2500, 18000, true},
-    {"TELSTRA", "460", "MONTHLY MOBILE AND NBN PLAN", 11000, 16500, true},
-    {"AMPOL FOODARY", "430", "FUEL FOR WORK VEHICLE", 5000, 11000, true},
-    {"BP CONNECT", "430", "FUEL FOR WORK VEHICLE", 4500, 10500, true},
-    {"NRMA INSURANCE", "440", "BUSINESS INSURANCE PREMIUM", 45000, 95000, true},
-    {"COMMONWEALTH BANK", "410", "ACCOUNT KEEPING FEE", 1000, 1000, false},
-    {"JB HI-FI", "420", "USB-C DOCK AND CABLES", 9900, 45000, true},
-    {"BUNNINGS WAREHOUSE", "480", "SHELVING AND FIXINGS", 3000, 25000, true},
-    {"QANTAS AIRWAYS", "500", "FLIGHT TO MELBOURNE FOR CLIENT MEETING", 18000, 52000, true},
-    {"GOOGLE AUSTRALIA", "400", "SEARCH ADVERTISING", 5000, 30000, true},
-    {"MICROSOFT", "490", "MICROSOFT 365 BUSINESS SUBSCRIPTION", 1650, 3300, true},
-    {"HARBOURSIDE PROPERTIES", "470", "OFFICE RENT", 165000, 165000, true},
-    {"AUSTRALIA POST", "450", "POSTAGE AND SATCHELS", 1200, 6000, false},
+    {"PAPERCLIP STATIONERS", "450", "PRINTER PAPER AND TONER", 2500, 18000, true},
+    {"WATTLE TELECOM", "460", "MONTHLY MOBILE AND INTERNET PLAN", 11000, 16500, true},
+    {"KOOKABURRA FUEL STOP", "430", "FUEL FOR WORK VEHICLE", 5000, 11000, true},
+    {"HIGHWAY 7 SERVICE STATION", "430", "FUEL FOR WORK VEHICLE", 4500, 10500, true},
+    {"GUMNUT MUTUAL COVER", "440", "BUSINESS INSURANCE PREMIUM", 45000, 95000, true},
+    {"GREENLEAF COMMUNITY BANK", "410", "ACCOUNT KEEPING FEE", 1000, 1000, false},
+    {"SPARKWIRE ELECTRONICS", "420", "USB-C DOCK AND CABLES", 9900, 45000, true},
+    {"IRONBARK HARDWARE", "480", "SHELVING AND FIXINGS", 3000, 25000, true},
+    {"SKYLARK REGIONAL AIR", "500", "FLIGHT FOR CLIENT MEETING", 18000, 52000, true},
+    {"BILLBOARD BUREAU MEDIA", "400", "SEARCH ADVERTISING", 5000, 30000, true},
+    {"CLOUDNINE SOFTWARE", "490", "OFFICE SOFTWARE SUBSCRIPTION", 1650, 3300, true},
+    {"BANKSIA LANE PROPERTY TRUST", "470", "OFFICE RENT", 165000, 165000, true},
+    {"PARCEL PIGEON COURIERS", "450", "POSTAGE AND SATCHELS", 1200, 6000, false},
 };
 
 const Payee kPayments[] = {
-    {"ACME ENGINEERING PTY LTD", "200", "CONSULTING - SYSTEM REVIEW", 110000, 660000, true},
-    {"BLUE GUM CAFE", "200", "CONSULTING - POINT OF SALE SETUP", 55000, 220000, true},
-    {"RIVERSIDE MEDICAL CENTRE", "200", "CONSULTING - NETWORK SUPPORT", 88000, 330000, true},
-    {"J & K SMITH", "210", "SALE OF REFURBISHED LAPTOP", 35000, 120000, true},
-    {"NORTHSIDE COUNCIL", "200", "WORKSHOP PRESENTATION FEE", 50000, 150000, false},
+    {"QUOLL ENGINEERING WORKS", "200", "CONSULTING - SYSTEM REVIEW", 110000, 660000, true},
+    {"THE SLEEPY WOMBAT CAFE", "200", "CONSULTING - POINT OF SALE SETUP", 55000, 220000, true},
+    {"CREEKSIDE FAMILY CLINIC", "200", "CONSULTING - NETWORK SUPPORT", 88000, 330000, true},
+    {"J & K SAMPLEWORTH", "210", "SALE OF REFURBISHED LAPTOP", 35000, 120000, true},
+    {"PAPERBARK SHIRE COUNCIL", "200", "WORKSHOP PRESENTATION FEE", 50000, 150000, false},
 };
 
 const char *kMethods[] = {"CASH", "CHEQUE", "EFPOS", "EFT", "MASTERCARD", "DIRECT DEBIT", "SQUARE"};
@@ -131,9 +131,9 @@ void AddDemoData(TIBODatabase &db, const QString &)
         "PCODE = :PCODE, PHONE = :PHONE, MOBILE = :MOBILE, EMAIL = :EMAIL, WEBSITE = :WEBSITE, "
         "INVOICENUM = :INVOICENUM, ABN = :ABN WHERE PID = :PID;"));
     upd.ParamByName(QStringLiteral("NAME")).setAsString(QStringLiteral("SAM CITIZEN"));
-    upd.ParamByName(QStringLiteral("ADDR1")).setAsString(QStringLiteral("Suite 4, 27 Harbour Street"));
+    upd.ParamByName(QStringLiteral("ADDR1")).setAsString(QStringLiteral("Suite 4, 27 Example Street"));
     upd.ParamByName(QStringLiteral("ADDR2")).setAsString(QString());
-    upd.ParamByName(QStringLiteral("SUBURB")).setAsString(QStringLiteral("Wollongong"));
+    upd.ParamByName(QStringLiteral("SUBURB")).setAsString(QStringLiteral("Sampleton"));
     upd.ParamByName(QStringLiteral("STATE")).setAsString(QStringLiteral("NSW"));
     upd.ParamByName(QStringLiteral("PCODE")).setAsString(QStringLiteral("2500"));
     upd.ParamByName(QStringLiteral("PHONE")).setAsString(QStringLiteral("02 4200 1234"));
@@ -141,14 +141,15 @@ void AddDemoData(TIBODatabase &db, const QString &)
     upd.ParamByName(QStringLiteral("EMAIL")).setAsString(QStringLiteral("accounts@example.com.au"));
     upd.ParamByName(QStringLiteral("WEBSITE")).setAsString(QStringLiteral("www.example.com.au"));
     upd.ParamByName(QStringLiteral("INVOICENUM")).setAsString(QStringLiteral("INV-1042"));
-    upd.ParamByName(QStringLiteral("ABN")).setAsString(QStringLiteral("51 824 753 556"));
+    // Its check digits fail, so no business has this ABN.
+    upd.ParamByName(QStringLiteral("ABN")).setAsString(QStringLiteral("12 345 678 901"));
     upd.ParamByName(QStringLiteral("PID")).setAsInteger(1);
     upd.Execute();
 
     // A year of entries up to today, oldest first so that PIDs follow the dates.
     Rng r(20240815u);
     const QDate today = QDate::currentDate();
-    TTransaction tr(db);
+    Transaction tr(db);
     TIB_DSQL ins(&db);
     ins.setTransaction(&tr);
     ins.setSQL(kInsertEntry);
@@ -208,7 +209,7 @@ void GenerateEntries(TIBODatabase &db, qint64 entries, int accounts, quint32 see
     const qint64 perTransaction = 200000;
     qint64 done = 0;
     while (done < entries) {
-        TTransaction tr(db);
+        Transaction tr(db);
         TIB_DSQL ins(&db);
         ins.setTransaction(&tr);
         ins.setSQL(kInsertEntry);

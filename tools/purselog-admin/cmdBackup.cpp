@@ -29,7 +29,7 @@ int cmdBackup(const QStringList &args)
     LoadConfig(p);
 
     const QString dbFile = BuildConnectionParams().path;
-    std::optional<TBooksFileLock> lock;
+    std::optional<BooksFileLock> lock;
     if (!dbFile.isEmpty() && PathInsideFolder(dbFile, sStartDir))
         lock.emplace(dbFile);
     BackupFolder(sStartDir, QFileInfo(out).absoluteFilePath());

@@ -136,7 +136,7 @@ int cmdImport(const QStringList &args)
         read.qifDateOrder = *order;
     }
 
-    const Statement st = ReadStatementFile(file, read); // EImportError: caught by main
+    const Statement st = ReadStatementFile(file, read); // ImportError: caught by main
 
     ImportDefaults defaults;
     defaults.accountCode = o.value(QStringLiteral("account"));

@@ -24,7 +24,7 @@ int reportUsage(const QString &problem)
             "  KIND: %s\n"
             "  The period defaults to the current month (bas: the last quarter that has ended), the type\n"
             "  to PURCHASES; --filter (custom only) narrows the journal list as the find panel does.\n",
-            qPrintable(TReportJob::ReportKinds().join(QStringLiteral(", "))));
+            qPrintable(ReportJob::ReportKinds().join(QStringLiteral(", "))));
     return 2;
 }
 
@@ -45,16 +45,16 @@ int cmdReport(const QStringList &args)
     if (const auto done = ParseCommand(p, QStringLiteral("report KIND"),
                                        QStringLiteral("Renders a report to a PDF or HTML file, exactly as its preview "
                                                       "shows it. KIND: %1.")
-                                           .arg(TReportJob::ReportKinds().join(QStringLiteral(", "))),
+                                           .arg(ReportJob::ReportKinds().join(QStringLiteral(", "))),
                                        args, 1))
         return *done;
     const QStringList positional = p.positionalArguments();
     if (positional.size() != 1)
         return reportUsage(QStringLiteral("name one report kind"));
 
-    TReportRequest r;
+    ReportRequest r;
     r.kind = positional.first();
-    if (!TReportJob::ReportKinds().contains(r.kind))
+    if (!ReportJob::ReportKinds().contains(r.kind))
         return reportUsage(QStringLiteral("unknown report kind %1").arg(r.kind));
     const QString format = p.value(QStringLiteral("format"));
     if (format != QLatin1String("pdf") && format != QLatin1String("html"))

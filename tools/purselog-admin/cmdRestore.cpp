@@ -27,7 +27,7 @@ int cmdRestore(const QStringList &args)
     const QString file = p.positionalArguments().first();
     LoadConfig(p);
 
-    const TBooksFileLock lock(BuildConnectionParams().path);
+    const BooksFileLock lock(BuildConnectionParams().path);
     const int n = RestoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir);
     printf("%d data files successfully restored\n", n);
     return 0;

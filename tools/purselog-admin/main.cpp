@@ -84,7 +84,7 @@ int cmdCreate(const QStringList &args)
     } else {
         CreatePurselogDatabase(BuildConnectionParams(), company, dataVersion);
     }
-    const TConnectionParams params = BuildConnectionParams();
+    const ConnectionParams params = BuildConnectionParams();
     if (p.isSet(QStringLiteral("demo"))) {
         // The demo is part of what was asked for: without it, no books either.
         try {
@@ -98,8 +98,8 @@ int cmdCreate(const QStringList &args)
                 QFile::remove(sStartDir + kIniFileName);
                 QDir(sStartDir).rmdir(QStringLiteral("backups"));
             }
-            const auto *d = dynamic_cast<const EDatabaseError *>(&e);
-            throw EDatabaseError((d ? d->message() : QString::fromUtf8(e.what()))
+            const auto *d = dynamic_cast<const DatabaseError *>(&e);
+            throw DatabaseError((d ? d->message() : QString::fromUtf8(e.what()))
                                  + QStringLiteral("\nNothing was created."));
         }
     }

@@ -1,4 +1,4 @@
-#include "plJournalGrid.h"
+#include "plDataGrid.h"
 
 #include "plGlobals.h"
 
@@ -29,15 +29,15 @@
 
 // --- columns and model -------------------------------------------------------
 
-TcxGridColumn::TcxGridColumn(const QString &name, const QString &field, const QString &caption_, int width_,
+GridColumn::GridColumn(const QString &name, const QString &field, const QString &caption_, int width_,
                              Qt::Alignment headerAlign, Summary footer_, QObject *parent)
     : QObject(parent), fieldName(field), caption(caption_), width(width_), headerAlignment(headerAlign), footer(footer_)
 {
     setObjectName(name);
 }
 
-void TGridModel::reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
-                       const QList<TcxGridColumn *> &columns)
+void GridModel::reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
+                       const QList<GridColumn *> &columns)
 {
     beginResetModel();
     m_rows = std::move(rows);
@@ -46,19 +46,19 @@ void TGridModel::reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<con
     endResetModel();
 }
 
-int TGridModel::rowCount(const QModelIndex &parent) const
+int GridModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_rows)
         return 0;
     return m_order ? int(m_order->size()) : m_rows->rowCount(); // no order: every row as stored
 }
 
-int TGridModel::columnCount(const QModelIndex &parent) const
+int GridModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QString TGridModel::displayText(int row, int column) const
+QString GridModel::displayText(int row, int column) const
 {
     if (!m_rows || row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
         return QString();
@@ -77,7 +77,7 @@ QString TGridModel::displayText(int row, int column) const
     }
 }
 
-QVariant TGridModel::data(const QModelIndex &index, int role) const
+QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
@@ -104,7 +104,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant TGridModel::headerData(int section, Qt::Orientation o, int role) const
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o == Qt::Vertical)
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
@@ -121,7 +121,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation o, int role) const
 
 // --- row indicator, view, footer ---------------------------------------------
 
-TRowIndicator::TRowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+RowIndicator::RowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
 {
     setSectionResizeMode(QHeaderView::Fixed);
     setDefaultSectionSize(20);
@@ -130,12 +130,12 @@ TRowIndicator::TRowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent
     setHighlightSections(false);
 }
 
-QSize TRowIndicator::sizeHint() const
+QSize RowIndicator::sizeHint() const
 {
     return QSize(16, QHeaderView::sizeHint().height());
 }
 
-void TRowIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+void RowIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     painter->save();
     painter->fillRect(rect, palette().button());
@@ -153,9 +153,9 @@ void TRowIndicator::paintSection(QPainter *painter, const QRect &rect, int logic
     painter->restore();
 }
 
-TGridTableView::TGridTableView(QWidget *parent) : QTableView(parent) {}
+GridTableView::GridTableView(QWidget *parent) : QTableView(parent) {}
 
-void TGridTableView::keyboardSearch(const QString &search)
+void GridTableView::keyboardSearch(const QString &search)
 {
     // Typing accumulates while the keys come quickly, like any list.
     static QElapsedTimer since;
@@ -167,7 +167,7 @@ void TGridTableView::keyboardSearch(const QString &search)
     emit incrementalSearch(typed, currentIndex().isValid() ? currentIndex().column() : 0);
 }
 
-TGridFooter::TGridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
+GridFooter::GridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
 {
     setObjectName(QStringLiteral("gridFooter"));
     setAutoFillBackground(true);
@@ -175,19 +175,19 @@ TGridFooter::TGridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m
     connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void TGridFooter::setTexts(const QStringList &texts, const QList<Qt::Alignment> &align)
+void GridFooter::setTexts(const QStringList &texts, const QList<Qt::Alignment> &align)
 {
     m_texts = texts;
     m_align = align;
     update();
 }
 
-QSize TGridFooter::sizeHint() const
+QSize GridFooter::sizeHint() const
 {
     return QSize(100, fontMetrics().height() + 8);
 }
 
-void TGridFooter::paintEvent(QPaintEvent *)
+void GridFooter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().button());
@@ -223,7 +223,7 @@ void TGridFooter::paintEvent(QPaintEvent *)
 
 // --- the grid ------------------------------------------------------------------
 
-TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cxGrid"));
     auto *lay = new QVBoxLayout(this);
@@ -253,11 +253,11 @@ TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
     fl->addWidget(clearBtn);
     lay->addWidget(findBar);
 
-    m_view = new TGridTableView(this);
+    m_view = new GridTableView(this);
     m_view->setObjectName(QStringLiteral("cxGridDBTV"));
-    m_model = new TGridModel(this);
+    m_model = new GridModel(this);
     m_view->setModel(m_model);
-    m_indicator = new TRowIndicator(m_view);
+    m_indicator = new RowIndicator(m_view);
     m_view->setVerticalHeader(m_indicator);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -276,7 +276,7 @@ TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
     m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #1c5fa8; selection-color: white; }"));
     lay->addWidget(m_view, 1);
 
-    m_footer = new TGridFooter(m_view, this);
+    m_footer = new GridFooter(m_view, this);
     lay->addWidget(m_footer);
 
     // Navigator bar.
@@ -304,14 +304,14 @@ TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
     nl->addStretch(1);
     lay->addWidget(nav);
 
-    connect(first, &QToolButton::clicked, this, &TcxGrid::First);
-    connect(prev, &QToolButton::clicked, this, &TcxGrid::Prior);
-    connect(next, &QToolButton::clicked, this, &TcxGrid::Next);
-    connect(last, &QToolButton::clicked, this, &TcxGrid::Last);
+    connect(first, &QToolButton::clicked, this, &DataGrid::First);
+    connect(prev, &QToolButton::clicked, this, &DataGrid::Prior);
+    connect(next, &QToolButton::clicked, this, &DataGrid::Next);
+    connect(last, &QToolButton::clicked, this, &DataGrid::Last);
     connect(prevPage, &QToolButton::clicked, this, [this] { movePage(-1); });
     connect(nextPage, &QToolButton::clicked, this, [this] { movePage(1); });
     connect(refresh, &QToolButton::clicked, this, [this] {
-        if (isSignalConnected(QMetaMethod::fromSignal(&TcxGrid::refreshRequested))) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&DataGrid::refreshRequested))) {
             emit refreshRequested();
         } else if (m_query) {
             const int f = FocusedRowIndex(), t = TopRowIndex();
@@ -325,8 +325,8 @@ TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
             setTopRowIndex(t);
         }
     });
-    connect(setBm, &QToolButton::clicked, this, &TcxGrid::setBookmark);
-    connect(gotoBm, &QToolButton::clicked, this, &TcxGrid::gotoBookmark);
+    connect(setBm, &QToolButton::clicked, this, &DataGrid::setBookmark);
+    connect(gotoBm, &QToolButton::clicked, this, &DataGrid::gotoBookmark);
     connect(filter, &QToolButton::clicked, this, [this] { m_find->setFocus(); m_find->selectAll(); });
 
     m_findTimer = new QTimer(this);
@@ -341,7 +341,7 @@ TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { onCurrentRowChanged(cur); });
-    connect(m_view, &TGridTableView::incrementalSearch, this, &TcxGrid::onIncrementalSearch);
+    connect(m_view, &GridTableView::incrementalSearch, this, &DataGrid::onIncrementalSearch);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const Qt::SortOrder o = (section == m_sortColumn && m_sortOrder == Qt::AscendingOrder) ? Qt::DescendingOrder
                                                                                              : Qt::AscendingOrder;
@@ -350,13 +350,13 @@ TcxGrid::TcxGrid(QWidget *parent) : QWidget(parent)
     updateInfo();
 }
 
-TcxGrid::~TcxGrid()
+DataGrid::~DataGrid()
 {
     for (auto &c : m_queryConnections)
         disconnect(c);
 }
 
-QToolButton *TcxGrid::navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon, const QString &text)
+QToolButton *DataGrid::navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon, const QString &text)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QLatin1String(name));
@@ -368,39 +368,39 @@ QToolButton *TcxGrid::navButton(const char *name, const QString &hint, QStyle::S
     return b;
 }
 
-void TcxGrid::setViewName(const QString &name)
+void DataGrid::setViewName(const QString &name)
 {
     m_view->setObjectName(name);
 }
 
-TcxGridColumn *TcxGrid::addColumn(const QString &name, const QString &field, const QString &caption, int width,
-                                  Qt::Alignment headerAlign, TcxGridColumn::Summary footer)
+GridColumn *DataGrid::addColumn(const QString &name, const QString &field, const QString &caption, int width,
+                                  Qt::Alignment headerAlign, GridColumn::Summary footer)
 {
-    auto *c = new TcxGridColumn(name, field, caption, width, headerAlign, footer, this);
+    auto *c = new GridColumn(name, field, caption, width, headerAlign, footer, this);
     m_columns << c;
     rebuild(true);
     return c;
 }
 
-TcxGridColumn *TcxGrid::columnByName(const QString &name) const
+GridColumn *DataGrid::columnByName(const QString &name) const
 {
-    for (TcxGridColumn *c : m_columns)
+    for (GridColumn *c : m_columns)
         if (c->objectName() == name)
             return c;
     return nullptr;
 }
 
-void TcxGrid::setColumnsSizable(bool b)
+void DataGrid::setColumnsSizable(bool b)
 {
     m_view->horizontalHeader()->setSectionResizeMode(b ? QHeaderView::Interactive : QHeaderView::Fixed);
 }
 
-void TcxGrid::setFooterVisible(bool b)
+void DataGrid::setFooterVisible(bool b)
 {
     m_footer->setVisible(b);
 }
 
-void TcxGrid::setDataSource(TIBOQuery *q)
+void DataGrid::setDataSource(TIBOQuery *q)
 {
     for (auto &c : m_queryConnections)
         disconnect(c);
@@ -439,23 +439,23 @@ void TcxGrid::setDataSource(TIBOQuery *q)
     rebuild(false);
 }
 
-void TcxGrid::refreshData()
+void DataGrid::refreshData()
 {
     rebuild(true);
 }
 
 // A caption wider than its column in this font widens the column: the header
 // always shows its whole text.
-static int shownWidth(const QHeaderView *h, const TcxGridColumn *c)
+static int shownWidth(const QHeaderView *h, const GridColumn *c)
 {
     const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
     return std::max(c->width, h->fontMetrics().horizontalAdvance(c->headerText()) + 2 * margin);
 }
 
-void TcxGrid::rebuild(bool keepFocus)
+void DataGrid::rebuild(bool keepFocus)
 {
     m_rows = (m_query && m_query->Active()) ? std::shared_ptr<const RowStore>(m_query->store()) : nullptr;
-    for (TcxGridColumn *c : m_columns)
+    for (GridColumn *c : m_columns)
         c->storeColumn = m_rows ? m_rows->fieldIndex(c->fieldName) : -1;
     m_filtered.reset();
     buildSorted();
@@ -464,7 +464,7 @@ void TcxGrid::rebuild(bool keepFocus)
         m_view->setColumnWidth(i, shownWidth(m_view->horizontalHeader(), m_columns.at(i)));
 }
 
-void TcxGrid::buildSorted()
+void DataGrid::buildSorted()
 {
     m_sorted.reset();
     if (!m_rows || m_sortColumn < 0 || m_sortColumn >= m_columns.size())
@@ -520,14 +520,14 @@ void TcxGrid::buildSorted()
     m_sorted = order;
 }
 
-void TcxGrid::applyFilter(bool keepFocus)
+void DataGrid::applyFilter(bool keepFocus)
 {
-    const TFindFilter next(m_find->text());
+    const FindFilter next(m_find->text());
     const int focusedRecord = (keepFocus && m_query) ? m_query->currentRecord() : -1;
     std::shared_ptr<const std::vector<int>> result;
     if (m_rows) {
         std::vector<int> cols;
-        for (TcxGridColumn *c : m_columns)
+        for (GridColumn *c : m_columns)
             if (c->storeColumn >= 0)
                 cols.push_back(c->storeColumn);
         const std::vector<int> *candidates = m_sorted.get();
@@ -558,13 +558,13 @@ void TcxGrid::applyFilter(bool keepFocus)
     updateFooter();
 }
 
-void TcxGrid::updateFooter()
+void DataGrid::updateFooter()
 {
     // All sums in one walk over the shown rows, split across the cores: this
     // runs on every find-panel keystroke.
     std::vector<int> sumCols;
-    for (TcxGridColumn *c : m_columns)
-        if (c->footer == TcxGridColumn::Sum && c->storeColumn >= 0)
+    for (GridColumn *c : m_columns)
+        if (c->footer == GridColumn::Sum && c->storeColumn >= 0)
             sumCols.push_back(c->storeColumn);
     m_sums.assign(sumCols.size(), Money());
     m_sumTooLarge.assign(sumCols.size(), 0);
@@ -608,13 +608,13 @@ void TcxGrid::updateFooter()
     QStringList texts;
     QList<Qt::Alignment> align;
     size_t k = 0;
-    for (TcxGridColumn *c : m_columns) {
+    for (GridColumn *c : m_columns) {
         switch (c->footer) {
-        case TcxGridColumn::Count:
+        case GridColumn::Count:
             texts << QString::number(rowCount());
             align << (Qt::AlignLeft | Qt::AlignVCenter);
             break;
-        case TcxGridColumn::Sum:
+        case GridColumn::Sum:
             if (c->storeColumn >= 0 && k < m_sums.size()) {
                 texts << (m_sumTooLarge[k] ? sumTooLargeText() : GridMoneyText(m_sums[k]));
                 ++k;
@@ -631,17 +631,17 @@ void TcxGrid::updateFooter()
     m_footer->setTexts(texts, align);
 }
 
-QString TcxGrid::sumTooLargeText()
+QString DataGrid::sumTooLargeText()
 {
     // Never a wrapped figure: the sum of these rows is more than an amount can hold.
     return QStringLiteral("Sum too large");
 }
 
-Money TcxGrid::footerSum(const QString &field) const
+Money DataGrid::footerSum(const QString &field) const
 {
     size_t k = 0;
-    for (TcxGridColumn *c : m_columns) {
-        if (c->footer != TcxGridColumn::Sum || c->storeColumn < 0)
+    for (GridColumn *c : m_columns) {
+        if (c->footer != GridColumn::Sum || c->storeColumn < 0)
             continue;
         if (c->fieldName.compare(field, Qt::CaseInsensitive) == 0)
             return k < m_sums.size() ? m_sums[k] : Money();
@@ -650,7 +650,7 @@ Money TcxGrid::footerSum(const QString &field) const
     return Money();
 }
 
-QString TcxGrid::footerText(const QString &columnName) const
+QString DataGrid::footerText(const QString &columnName) const
 {
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns.at(i)->objectName() == columnName)
@@ -658,20 +658,20 @@ QString TcxGrid::footerText(const QString &columnName) const
     return QString();
 }
 
-int TcxGrid::rowCount() const
+int DataGrid::rowCount() const
 {
     if (!m_rows)
         return 0;
     return m_filtered ? int(m_filtered->size()) : m_rows->rowCount();
 }
 
-int TcxGrid::FocusedRowIndex() const
+int DataGrid::FocusedRowIndex() const
 {
     const QModelIndex i = m_view->currentIndex();
     return i.isValid() ? i.row() : -1;
 }
 
-void TcxGrid::setFocusedRowIndex(int row)
+void DataGrid::setFocusedRowIndex(int row)
 {
     if (rowCount() == 0)
         return;
@@ -683,42 +683,42 @@ void TcxGrid::setFocusedRowIndex(int row)
     syncFromQuery();
 }
 
-int TcxGrid::TopRowIndex() const
+int DataGrid::TopRowIndex() const
 {
     const int r = m_view->rowAt(0);
     return r < 0 ? 0 : r;
 }
 
-void TcxGrid::setTopRowIndex(int row)
+void DataGrid::setTopRowIndex(int row)
 {
     m_view->verticalScrollBar()->setValue(qMax(0, row));
 }
 
-void TcxGrid::First()
+void DataGrid::First()
 {
     if (m_query)
         m_query->First();
 }
 
-void TcxGrid::Prior()
+void DataGrid::Prior()
 {
     if (m_query)
         m_query->Prior();
 }
 
-void TcxGrid::Next()
+void DataGrid::Next()
 {
     if (m_query)
         m_query->Next();
 }
 
-void TcxGrid::Last()
+void DataGrid::Last()
 {
     if (m_query)
         m_query->Last();
 }
 
-void TcxGrid::movePage(int direction)
+void DataGrid::movePage(int direction)
 {
     if (!m_query)
         return;
@@ -726,7 +726,7 @@ void TcxGrid::movePage(int direction)
     m_query->MoveBy(direction * visible);
 }
 
-void TcxGrid::setFindText(const QString &text)
+void DataGrid::setFindText(const QString &text)
 {
     m_findTimer->stop();
     m_find->blockSignals(true);
@@ -735,12 +735,12 @@ void TcxGrid::setFindText(const QString &text)
     applyFilter(true);
 }
 
-QString TcxGrid::findText() const
+QString DataGrid::findText() const
 {
     return m_find->text();
 }
 
-void TcxGrid::sortByColumn(int column, Qt::SortOrder order)
+void DataGrid::sortByColumn(int column, Qt::SortOrder order)
 {
     m_sortColumn = column;
     m_sortOrder = order;
@@ -750,12 +750,12 @@ void TcxGrid::sortByColumn(int column, Qt::SortOrder order)
     applyFilter(true);
 }
 
-void TcxGrid::setBookmark()
+void DataGrid::setBookmark()
 {
     m_bookmarkRecord = m_query ? m_query->currentRecord() : -1;
 }
 
-void TcxGrid::gotoBookmark()
+void DataGrid::gotoBookmark()
 {
     if (m_bookmarkRecord < 0 || !m_rows)
         return;
@@ -769,7 +769,7 @@ void TcxGrid::gotoBookmark()
         setFocusedRowIndex(int(it - m_filtered->begin()));
 }
 
-void TcxGrid::syncFromQuery()
+void DataGrid::syncFromQuery()
 {
     if (m_syncing)
         return;
@@ -790,7 +790,7 @@ void TcxGrid::syncFromQuery()
     emit focusedRowChanged(pos);
 }
 
-void TcxGrid::onCurrentRowChanged(const QModelIndex &cur)
+void DataGrid::onCurrentRowChanged(const QModelIndex &cur)
 {
     if (m_syncing || !cur.isValid())
         return;
@@ -805,7 +805,7 @@ void TcxGrid::onCurrentRowChanged(const QModelIndex &cur)
     emit focusedRowChanged(cur.row());
 }
 
-void TcxGrid::onIncrementalSearch(const QString &text, int column)
+void DataGrid::onIncrementalSearch(const QString &text, int column)
 {
     const int n = rowCount();
     if (n == 0 || text.isEmpty())
@@ -820,14 +820,14 @@ void TcxGrid::onIncrementalSearch(const QString &text, int column)
     }
 }
 
-void TcxGrid::updateInfo()
+void DataGrid::updateInfo()
 {
     const int n = rowCount();
     const int pos = FocusedRowIndex();
     m_info->setText(QStringLiteral("Record %1 of %2").arg(n == 0 ? 0 : pos + 1).arg(n));
 }
 
-bool TcxGrid::eventFilter(QObject *o, QEvent *e)
+bool DataGrid::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_view->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         emit doubleClicked();
@@ -849,37 +849,37 @@ bool TcxGrid::eventFilter(QObject *o, QEvent *e)
 
 // --- what reports read ----------------------------------------------------------
 
-int TcxGrid::FindColumnByFieldName(const QString &field) const
+int DataGrid::FindColumnByFieldName(const QString &field) const
 {
     return m_rows ? m_rows->fieldIndex(field) : -1;
 }
 
-int TcxGrid::FilteredRecordIndex(int position) const
+int DataGrid::FilteredRecordIndex(int position) const
 {
     return m_filtered ? (*m_filtered)[size_t(position)] : position;
 }
 
-bool TcxGrid::IsNull(int record, int column) const
+bool DataGrid::IsNull(int record, int column) const
 {
     return m_rows->isNull(record, column);
 }
 
-QString TcxGrid::TextValue(int record, int column) const
+QString DataGrid::TextValue(int record, int column) const
 {
     return m_rows->textValue(record, column);
 }
 
-qint64 TcxGrid::IntValue(int record, int column) const
+qint64 DataGrid::IntValue(int record, int column) const
 {
     return m_rows->int64Value(record, column);
 }
 
-Money TcxGrid::MoneyValue(int record, int column) const
+Money DataGrid::MoneyValue(int record, int column) const
 {
     return m_rows->moneyValue(record, column);
 }
 
-QDate TcxGrid::DateValue(int record, int column) const
+QDate DataGrid::DateValue(int record, int column) const
 {
     return m_rows->dateValue(record, column);
 }

@@ -25,13 +25,13 @@ class QTimer;
 class QToolButton;
 
 // One column of the grid view; a child object named like the control so tests
-// and people can find it (findChild<TcxGridColumn *>("cxGridDBTVPAYEE")).
-class TcxGridColumn : public QObject
+// and people can find it (findChild<GridColumn *>("cxGridDBTVPAYEE")).
+class GridColumn : public QObject
 {
     Q_OBJECT
 public:
     enum Summary { NoSummary, Count, Sum };
-    TcxGridColumn(const QString &name, const QString &field, const QString &caption, int width,
+    GridColumn(const QString &name, const QString &field, const QString &caption, int width,
                   Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter, Summary footer = NoSummary,
                   QObject *parent = nullptr);
     QString fieldName;
@@ -43,13 +43,13 @@ public:
     QString headerText() const { return caption.isEmpty() ? fieldName : caption; }
 };
 
-class TGridModel : public QAbstractTableModel
+class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TGridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit GridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
     void reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
-               const QList<TcxGridColumn *> &columns);
+               const QList<GridColumn *> &columns);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -61,17 +61,17 @@ public:
 private:
     std::shared_ptr<const RowStore> m_rows;
     std::shared_ptr<const std::vector<int>> m_order;
-    QList<TcxGridColumn *> m_columns;
+    QList<GridColumn *> m_columns;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 // The row indicator: a narrow header that marks the focused row.
-class TRowIndicator : public QHeaderView
+class RowIndicator : public QHeaderView
 {
     Q_OBJECT
 public:
-    explicit TRowIndicator(QWidget *parent = nullptr);
+    explicit RowIndicator(QWidget *parent = nullptr);
     int focusedRow = -1;
 
 protected:
@@ -79,22 +79,22 @@ protected:
     QSize sizeHint() const override;
 };
 
-class TGridTableView : public QTableView
+class GridTableView : public QTableView
 {
     Q_OBJECT
 public:
-    explicit TGridTableView(QWidget *parent = nullptr);
+    explicit GridTableView(QWidget *parent = nullptr);
     void keyboardSearch(const QString &search) override;
 
 signals:
     void incrementalSearch(const QString &text, int column);
 };
 
-class TGridFooter : public QWidget
+class GridFooter : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TGridFooter(QTableView *view, QWidget *parent = nullptr);
+    explicit GridFooter(QTableView *view, QWidget *parent = nullptr);
     void setTexts(const QStringList &texts, const QList<Qt::Alignment> &align);
     QString text(int column) const { return column < m_texts.size() ? m_texts.at(column) : QString(); }
     QSize sizeHint() const override;
@@ -121,21 +121,21 @@ private:
     QList<PaintedText> m_painted;
 };
 
-class TcxGrid : public QWidget, public TGridViewSource
+class DataGrid : public QWidget, public GridViewSource
 {
     Q_OBJECT
 public:
-    explicit TcxGrid(QWidget *parent = nullptr);
-    ~TcxGrid() override;
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
 
     // The view (cxGridDBTV): name it as the window's control.
-    TGridTableView *view() const { return m_view; }
+    GridTableView *view() const { return m_view; }
     void setViewName(const QString &name);
-    TcxGridColumn *addColumn(const QString &name, const QString &field, const QString &caption, int width,
+    GridColumn *addColumn(const QString &name, const QString &field, const QString &caption, int width,
                              Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter,
-                             TcxGridColumn::Summary footer = TcxGridColumn::NoSummary);
-    QList<TcxGridColumn *> columns() const { return m_columns; }
-    TcxGridColumn *columnByName(const QString &name) const;
+                             GridColumn::Summary footer = GridColumn::NoSummary);
+    QList<GridColumn *> columns() const { return m_columns; }
+    GridColumn *columnByName(const QString &name) const;
     void setColumnsSizable(bool b);
     void setFooterVisible(bool b);
 
@@ -179,7 +179,7 @@ public:
     void gotoBookmark();
     QLabel *recordInfo() const { return m_info; }
 
-    // TGridViewSource: what the custom report reads.
+    // GridViewSource: what the custom report reads.
     int FindColumnByFieldName(const QString &field) const override;
     int FilteredRecordCount() const override { return rowCount(); }
     int FilteredRecordIndex(int position) const override;
@@ -209,19 +209,19 @@ private:
     QToolButton *navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon, const QString &text);
     void movePage(int direction);
 
-    TGridTableView *m_view;
-    TGridModel *m_model;
-    TRowIndicator *m_indicator;
-    TGridFooter *m_footer;
+    GridTableView *m_view;
+    GridModel *m_model;
+    RowIndicator *m_indicator;
+    GridFooter *m_footer;
     QLineEdit *m_find;
     QTimer *m_findTimer;
     QLabel *m_info;
-    QList<TcxGridColumn *> m_columns;
+    QList<GridColumn *> m_columns;
     QPointer<TIBOQuery> m_query;
     std::shared_ptr<const RowStore> m_rows;
     std::shared_ptr<const std::vector<int>> m_sorted;   // all rows in the shown sort order
     std::shared_ptr<const std::vector<int>> m_filtered; // what the view shows; null: every row as stored
-    TFindFilter m_filter;
+    FindFilter m_filter;
     std::vector<Money> m_sums; // footer sums, in column order
     std::vector<char> m_sumTooLarge; // per sum: beyond the money range, no figure
     int m_sortColumn = -1;
