@@ -612,13 +612,13 @@ void TestMain::printAfterSortAndFilter()
     w.cxGrid->view()->horizontalHeader()->sectionClicked(8); // amount, smallest first
     int shown = 0;
     QStringList texts;
-    TQRPreview::setShowHook([&](TQRPreview &p) {
+    ReportPreview::setShowHook([&](ReportPreview &p) {
         ++shown;
         for (const auto &page : p.document().pages)
             texts += page.texts();
     });
     click(w, "cxButtonPRINT");
-    TQRPreview::setShowHook({});
+    ReportPreview::setShowHook({});
     QCOMPARE(shown, 1);
     QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.messages().join(QLatin1Char('|'))));
     const QString all = texts.join(QLatin1Char('\n'));

@@ -407,7 +407,7 @@ void TestReportFrame::previewSaveToUnwritablePath()
     MsgResponder msg;
     bool ran = false;
     bool stillOpen = false;
-    TQRPreview::setShowHook([&](TQRPreview &p) {
+    ReportPreview::setShowHook([&](ReportPreview &p) {
         ran = true;
         FileResponder files;
         files.answers << target;
