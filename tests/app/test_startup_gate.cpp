@@ -3,6 +3,7 @@
 // included. Driven through the window's controls on real books whose file is
 // missing while the program starts and back when the command is given.
 
+#include "TestRows.h"
 #include "TestSupport.h"
 
 #include "plDataGrid.h"
@@ -34,18 +35,8 @@ QString booksContent(TestBooks &books,
                                                   QStringLiteral("SETTINGS")})
 {
     QString out;
-    for (const QString &table : tables) {
-        TIBOQuery q(&books.db());
-        q.setSQL(QStringLiteral("select * from %1 order by pid").arg(table));
-        q.Open();
-        const auto rows = q.store();
-        out += table + QLatin1Char('\n');
-        for (int r = 0; rows && r < rows->rowCount(); ++r) {
-            for (int c = 0; c < rows->fieldCount(); ++c)
-                out += rows->textValue(r, c) + QLatin1Char('|');
-            out += QLatin1Char('\n');
-        }
-    }
+    for (const QString &table : tables)
+        out += table + QLatin1Char('\n') + rowTexts(books, table).join(QLatin1Char('\n')) + QLatin1Char('\n');
     books.closeDb();
     return out;
 }
