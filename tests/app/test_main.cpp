@@ -311,6 +311,7 @@ void TestMain::init()
 void TestMain::cleanup()
 {
     SetProgramClock(QDateTime());
+    CancelPendingWhenModal();
     CloseModalsAbove();
     if (ApplicationTerminated())
         EndTermination();
@@ -366,6 +367,10 @@ void TestMain::closeQuestionRealBox()
             box->close();
         else
             box->button(how == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (box->isVisible()) {
+            CloseModalsAbove();
+            QFAIL("the box is still open");
+        }
     });
     w.findChild<QToolButton *>(QStringLiteral("cxButtonEXIT"))->click();
     QVERIFY(seen);
@@ -432,6 +437,7 @@ void TestMain::loginAtStartup()
         },
         asked ? 10000 : 200);
     Tmain w;
+    CancelPendingWhenModal();
     QCOMPARE(loginSeen, asked);
     QCOMPARE(ApplicationTerminated(), !opened);
     QCOMPARE(w.startupCompleted(), opened);
@@ -446,7 +452,7 @@ void TestMain::loginAtStartup()
     QCOMPARE(w.windowTitle(), QStringLiteral("Purselog"));
     msg.clear();
     w.show();
-    QVERIFY(!w.close() || !w.isVisible());
+    w.close();
     QVERIFY(!w.isVisible());
     QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.messages().join(QLatin1Char('|'))));
 }

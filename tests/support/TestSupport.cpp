@@ -264,6 +264,7 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();
     auto *timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("whenModalTimer"));
     timer->setInterval(10);
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, fn, before, waited, timeoutMs] {
@@ -282,6 +283,16 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs)
         }
     });
     timer->start();
+}
+
+void CancelPendingWhenModal()
+{
+    const auto timers = qApp->findChildren<QTimer *>(QStringLiteral("whenModalTimer"), Qt::FindDirectChildrenOnly);
+    for (QTimer *t : timers) {
+        t->stop();
+        t->setObjectName(QString());
+        t->deleteLater();
+    }
 }
 
 void CloseModalsAbove(QWidget *keep)

@@ -153,6 +153,9 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 // it until the application's own loop has run once; a test that ended the
 // program calls this so later tests get working loops again.
 void EndTermination();
+// Stops every WhenModal still waiting, so that none outlives its test and
+// acts on the next one's windows with the old test's variables.
+void CancelPendingWhenModal();
 // Closes the modal windows above the given one (none: all of them), newest first.
 void CloseModalsAbove(QWidget *keep = nullptr);
 
