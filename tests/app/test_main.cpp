@@ -350,11 +350,9 @@ void TestMain::closeQuestionRealBox()
     QString title, text;
     bool seen = false;
     WhenModal([&](QWidget *m) {
-        auto *box = qobject_cast<QMessageBox *>(m);
-        if (!box) {
-            CloseModalsAbove();
-            QFAIL("the question is not a message box");
-        }
+        auto *box = modalAs<QMessageBox>(m);
+        if (!box)
+            return;
         seen = true;
         title = box->windowTitle();
         text = box->text();
@@ -416,11 +414,9 @@ void TestMain::loginAtStartup()
     bool loginSeen = false;
     WhenModal(
         [&](QWidget *m) {
-            auto *login = qobject_cast<TLogin *>(m);
-            if (!login) {
-                CloseModalsAbove();
-                QFAIL("another window than the login came up");
-            }
+            auto *login = modalAs<TLogin>(m);
+            if (!login)
+                return;
             loginSeen = true;
             QPointer<TLogin> alive(login);
             for (const QString &t : typed) {
@@ -654,11 +650,9 @@ void TestMain::doubleClickEditsThatRow()
     QString title, payee;
     int pid = -1;
     WhenModal([&](QWidget *m) {
-        auto *dlg = qobject_cast<TEditPurselog *>(m);
-        if (!dlg) {
-            CloseModalsAbove();
-            QFAIL("the entry editor did not open");
-        }
+        auto *dlg = modalAs<TEditPurselog>(m);
+        if (!dlg)
+            return;
         title = dlg->windowTitle();
         payee = dlg->cxTextEditPAYEE->text();
         pid = dlg->iPid;
@@ -683,11 +677,9 @@ void TestMain::editOnEmptyJournalAddsNew()
     QString title;
     int pid = -1;
     WhenModal([&](QWidget *m) {
-        auto *dlg = qobject_cast<TEditPurselog *>(m);
-        if (!dlg) {
-            CloseModalsAbove();
-            QFAIL("the entry editor did not open");
-        }
+        auto *dlg = modalAs<TEditPurselog>(m);
+        if (!dlg)
+            return;
         title = dlg->windowTitle();
         pid = dlg->iPid;
         dlg->cxTextEditPAYEE->setText(QStringLiteral("FIRST EVER"));

@@ -159,6 +159,11 @@ void CancelPendingWhenModal();
 // Closes the modal windows above the given one (none: all of them), newest first.
 void CloseModalsAbove(QWidget *keep = nullptr);
 
+// The modal window a WhenModal callback got, as a T; when it is something
+// else, records the failure and closes every modal window first (so the
+// test ends instead of hanging) and gives nullptr: the callback returns.
+template<typename T> T *modalAs(QWidget *m);
+
 // Finds a child by objectName or fails the test.
 template<typename T> T *child(QWidget *w, const char *name);
 
@@ -170,4 +175,15 @@ template<typename T> T *child(QWidget *w, const char *name)
     if (!c)
         qWarning("no child %s of type %s", name, T::staticMetaObject.className());
     return c;
+}
+
+template<typename T> T *modalAs(QWidget *m)
+{
+    if (auto *t = qobject_cast<T *>(m))
+        return t;
+    const QByteArray what = QByteArray("expected a ") + T::staticMetaObject.className() + ", got "
+                            + (m ? m->metaObject()->className() : "nothing");
+    CloseModalsAbove();
+    QTest::qFail(what.constData(), __FILE__, __LINE__);
+    return nullptr;
 }
