@@ -3,6 +3,7 @@
 // live books, unfriendly archives and backups that fail on the way.
 
 #include "TestFiles.h"
+#include "TestPrograms.h"
 #include "TestSupport.h"
 #include "plArchive.h"
 #include "plBackup.h"
@@ -40,30 +41,13 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 Run run(const QString &program, const QStringList &args, const QString &workDir = QString())
 {
-    QProcess p;
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    RunOptions o;
+    o.workDir = workDir;
+    return runProgram(program, args, o);
 }
 
 Run admin(const QStringList &args)

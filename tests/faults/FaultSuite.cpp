@@ -73,19 +73,9 @@ void escape(const QString &what)
 
 Run run(const QString &program, const QStringList &args, int timeoutMs)
 {
-    QProcess p;
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out or did not start: ") + p.errorString();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    RunOptions o;
+    o.timeoutMs = timeoutMs;
+    return runProgram(program, args, o);
 }
 
 int validate(const QString &dbFile, QString *report)

@@ -2,6 +2,8 @@
 // What the fault suite shares: its size (CI or full), its figures, and the
 // tools it runs (the child program, Firebird's own utilities).
 
+#include "TestPrograms.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,12 +41,7 @@ QString figuresLine();
 // Counts an escape and says what got through (the test fails as well).
 void escape(const QString &what);
 
-struct Run
-{
-    int code = -1;   // -1: crashed, killed or timed out
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 Run run(const QString &program, const QStringList &args, int timeoutMs = 120000);
 
 // gfix -v -full on a database nobody has attached: the number of errors it

@@ -3,6 +3,7 @@
 // each with its own options.
 
 #include "TestOracles.h"
+#include "TestPrograms.h"
 #include "TestSupport.h"
 
 #include "plCrypt.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 // Runs one of the programs with a home of its own, so nothing it might do can
 // reach the user's books, and with no display at all unless it is to have
@@ -36,20 +32,9 @@ Run run(const QString &program, const QStringList &args, const QString &home, bo
     env.insert(QStringLiteral("HOME"), home);
     static QTemporaryDir runtime; // private to the user, as the toolkit wants it
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not end");
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    RunOptions o;
+    o.env = env;
+    return runProgram(program, args, o);
 }
 
 QString programPath(const QString &name)
