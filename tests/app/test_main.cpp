@@ -356,7 +356,7 @@ void TestMain::closeQuestionRealBox()
         seen = true;
         title = box->windowTitle();
         text = box->text();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        QWidget *target = box->focusWidget() ? box->focusWidget() : box; // the key goes where the box has its focus
         if (how == QLatin1String("escape"))
             QTest::keyClick(target, Qt::Key_Escape);
         else if (how == QLatin1String("enter"))
