@@ -52,6 +52,8 @@ private slots:
     void answers();
     void scrambleTakesADashedText();
     void adminCommandsOnBooks();
+    void reportMoneyInTheUsersLocale_data();
+    void reportMoneyInTheUsersLocale();
 
 private:
     QTemporaryDir m_home;
@@ -279,6 +281,52 @@ void TestCommandLine::adminCommandsOnBooks()
     QCOMPARE(KRVDecrypt(r.out.trimmed()), QStringLiteral("secret"));
     // Nothing was made in the home of the runs.
     QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestCommandLine::reportMoneyInTheUsersLocale_data()
+{
+    // The tests themselves run under C; here another locale is the point.
+    QTest::addColumn<QString>("locale"); // LC_ALL of the run
+    QTest::addColumn<QString>("amount"); // how 110.00 is written in the report
+    QTest::addColumn<QString>("foreign"); // a symbol that must not appear
+    QTest::newRow("C: Australian dollars") << "C.UTF-8" << "$110.00" << "\u20ac";
+    QTest::newRow("German") << "de_DE.UTF-8" << "110,00\u00a0\u20ac" << "$";
+}
+
+void TestCommandLine::reportMoneyInTheUsersLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, amount);
+    QFETCH(QString, foreign);
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
+    TestBooks::Entry e;
+    e.date = QDate(2024, 3, 5);
+    e.amount = QStringLiteral("110.00");
+    e.gst = QStringLiteral("10.00");
+    books.addEntry(e);
+    books.closeDb();
+    const QString html = books.dir() + QStringLiteral("journal.html");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.remove(QStringLiteral("DISPLAY"));
+    RunOptions o;
+    o.env = env;
+    const Run r = runProgram(QStringLiteral(PURSELOG_ADMIN),
+                             {QStringLiteral("report"), QStringLiteral("journal"), QStringLiteral("--format"),
+                              QStringLiteral("html"), QStringLiteral("--out"), html, QStringLiteral("--from"),
+                              QStringLiteral("2024-03-01"), QStringLiteral("--to"), QStringLiteral("2024-03-31"),
+                              QStringLiteral("--ini"), books.dir() + QStringLiteral("purselog.ini")},
+                             o);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QFile f(html);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral("\u00a0")).replace(QStringLiteral("&#160;"), QStringLiteral("\u00a0"));
+    text.replace(QStringLiteral("&euro;"), QStringLiteral("\u20ac")).replace(QStringLiteral("&#8364;"), QStringLiteral("\u20ac"));
+    QVERIFY2(text.contains(amount), qPrintable(text.left(3000)));
+    QVERIFY2(!text.contains(foreign), qPrintable(text.left(3000)));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
