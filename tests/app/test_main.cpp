@@ -426,7 +426,8 @@ void TestMain::loginAtStartup()
                 QTest::keyClicks(alive->cxTextEditPASSWORD, t);
                 QTest::keyClick(alive->cxTextEditPASSWORD, Qt::Key_Return);
             }
-            if (alive && alive->isVisible()) {
+            // A refused login ends the program: its window goes with the event loop.
+            if (alive && alive->isVisible() && !ApplicationTerminated()) {
                 CloseModalsAbove();
                 QFAIL("the login is still open after the typed passwords");
             }
@@ -660,6 +661,8 @@ void TestMain::doubleClickEditsThatRow()
     });
     QTableView *view = w.cxGrid->view();
     const QRect cell = view->visualRect(view->model()->index(1, 4));
+    // A double-click, as the user makes one: a click, then the second press.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(title, QStringLiteral("Edit Purselog Item"));
     QCOMPARE(payee, QStringLiteral("P1"));
