@@ -5,6 +5,7 @@
 // below the program folder. Nothing may crash.
 
 #include "FaultSuite.h"
+#include "TestFiles.h"
 
 #include "plArchive.h"
 
