@@ -313,7 +313,7 @@ void TestBadValue::gstOracle_data()
     QTest::newRow("50.00 (4.5455)") << qint64(500000) << qint64(45500);
     QTest::newRow("0.06 (0.0055)") << qint64(600) << qint64(100);
     QTest::newRow("0.05 (0.0045)") << qint64(500) << qint64(0);
-    QTest::newRow("0.0599 (0.0054)") << qint64(599) << qint64(0);
+    QTest::newRow("0.0599 (0.0054, over half a cent)") << qint64(599) << qint64(100);
     QTest::newRow("0.5995 (0.0545)") << qint64(5995) << qint64(500);
     QTest::newRow("0.0545 (0.0050 to the ten-thousandth, then a half cent)") << qint64(545) << qint64(100);
     QTest::newRow("-0.06") << qint64(-600) << qint64(-100);
