@@ -1326,8 +1326,7 @@ void CreatePurselogDatabase(const ConnectionParams &p, const QString &company, c
     try {
         fillNewBooks(p, company, dataVersion);
     } catch (const std::exception &e) {
-        const auto *d = dynamic_cast<const DatabaseError *>(&e);
-        const QString why = d ? d->message() : QString::fromUtf8(e.what());
+        const QString why = ErrorMessage(e);
         DropPurselogDatabase(p);
         throw DatabaseError(why + QStringLiteral("\nNothing was created."));
     }

@@ -1,6 +1,7 @@
 #include "plRptPurselogDetl.h"
 
 #include "plGlobals.h"
+#include "plSql.h"
 
 #include <QHash>
 
@@ -110,7 +111,7 @@ void TQRPurselogDetl::CreateAcntDetlTable()
 
     TIBOQuery &acc = dmRep->qryAccounts;
     acc.clearSQL();
-    acc.setSQL(QStringLiteral("select * from accounts order by accountcode;"));
+    acc.setSQL(Sql::AccountsList);
     acc.setDatabase(&dmRep->IBODatabase);
     acc.Open();
 

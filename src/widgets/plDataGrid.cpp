@@ -315,12 +315,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             emit refreshRequested();
         } else if (m_query) {
             const int f = FocusedRowIndex(), t = TopRowIndex();
-            try {
-                m_query->Open();
-            } catch (const std::exception &e) {
-                ShowException(e);
+            if (!RunCommand([&] {
+                    m_query->Open();
+                }))
                 return;
-            }
             setFocusedRowIndex(f);
             setTopRowIndex(t);
         }
