@@ -200,7 +200,6 @@ class TIB_DSQL : public StatementBase
 public:
     using StatementBase::StatementBase;
     void Execute(); // committed when it returns
-    void ExecSQL() { Execute(); }
     // Rows the last Execute inserted, changed or deleted.
     quint64 RowsAffected() const { return m_rowsAffected; }
     // Execute for a write that must find its row: when it changed none,

@@ -1,6 +1,7 @@
 #include "plDataGrid.h"
 
 #include "plGlobals.h"
+#include "plGridRows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,9 +19,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <limits>
@@ -470,52 +468,7 @@ void DataGrid::buildSorted()
     const int c = m_columns.at(m_sortColumn)->storeColumn;
     if (c < 0)
         return;
-    const int n = m_rows->rowCount();
-    auto order = std::make_shared<std::vector<int>>(size_t(n));
-    for (int i = 0; i < n; ++i)
-        (*order)[size_t(i)] = i;
-    const FieldType t = m_rows->fields()[size_t(c)].type;
-    const bool desc = m_sortOrder == Qt::DescendingOrder;
-    if (t == FieldType::Text) {
-        std::vector<QByteArrayView> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            keys[size_t(i)] = m_rows->textBytes(i, c);
-        auto less = [&keys](int a, int b) {
-            const QByteArrayView x = keys[size_t(a)], y = keys[size_t(b)];
-            const qsizetype m = std::min(x.size(), y.size());
-            for (qsizetype k = 0; k < m; ++k) {
-                const unsigned char p = (unsigned char)x[k], q = (unsigned char)y[k];
-                const unsigned char fp = (p >= 'a' && p <= 'z') ? p - 32 : p;
-                const unsigned char fq = (q >= 'a' && q <= 'z') ? q - 32 : q;
-                if (fp != fq)
-                    return fp < fq;
-            }
-            return x.size() < y.size();
-        };
-        if (desc)
-            std::stable_sort(order->begin(), order->end(), [&less](int a, int b) { return less(b, a); });
-        else
-            std::stable_sort(order->begin(), order->end(), less);
-    } else {
-        std::vector<qint64> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            if (m_rows->isNull(i, c))
-                keys[size_t(i)] = std::numeric_limits<qint64>::min();
-            else if (t == FieldType::Money)
-                keys[size_t(i)] = m_rows->moneyValue(i, c).raw();
-            else if (t == FieldType::Date || t == FieldType::Timestamp)
-                keys[size_t(i)] = m_rows->dateTimeValue(i, c).toMSecsSinceEpoch();
-            else if (t == FieldType::Double)
-                keys[size_t(i)] = qint64(m_rows->doubleValue(i, c) * 10000.0);
-            else
-                keys[size_t(i)] = m_rows->int64Value(i, c);
-        }
-        if (desc)
-            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
-        else
-            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
-    }
-    m_sorted = order;
+    m_sorted = SortedRowOrder(*m_rows, c, m_sortOrder == Qt::DescendingOrder);
 }
 
 void DataGrid::applyFilter(bool keepFocus)
@@ -558,8 +511,7 @@ void DataGrid::applyFilter(bool keepFocus)
 
 void DataGrid::updateFooter()
 {
-    // All sums in one walk over the shown rows, split across the cores: this
-    // runs on every find-panel keystroke.
+    // Every find-panel keystroke sums the shown rows again.
     std::vector<int> sumCols;
     for (GridColumn *c : m_columns)
         if (c->footer == GridColumn::Sum && c->storeColumn >= 0)
@@ -567,40 +519,10 @@ void DataGrid::updateFooter()
     m_sums.assign(sumCols.size(), Money());
     m_sumTooLarge.assign(sumCols.size(), 0);
     if (m_rows && !sumCols.empty()) {
-        const std::vector<int> *rows = m_filtered.get();
-        const int n = rowCount();
-        const int blocks = n < 50000 ? 1 : std::max(1, QThread::idealThreadCount()) * 2;
-        // 128 bits: the order of the rows never decides whether a sum fits.
-        std::vector<std::vector<__int128>> part(static_cast<size_t>(blocks), std::vector<__int128>(sumCols.size(), 0));
-        std::vector<int> ids(static_cast<size_t>(blocks));
-        std::iota(ids.begin(), ids.end(), 0);
-        std::vector<int> slot(static_cast<size_t>(m_rows->fieldCount()), -1);
-        for (size_t i = 0; i < sumCols.size(); ++i)
-            slot[size_t(sumCols[i])] = int(i);
-        const RowStore &store = *m_rows;
-        auto work = [&](int b) {
-            std::vector<__int128> &acc = part[size_t(b)];
-            const int from = int(qint64(n) * b / blocks), to = int(qint64(n) * (b + 1) / blocks);
-            for (int i = from; i < to; ++i)
-                store.visitRow(rows ? (*rows)[size_t(i)] : i, [&](int col, FieldType t, const char *p) {
-                    const int k = slot[size_t(col)];
-                    if (k < 0 || !p || t != FieldType::Money)
-                        return;
-                    acc[size_t(k)] += RowStore::readMoney(p);
-                });
-        };
-        if (blocks == 1)
-            work(0);
-        else
-            QtConcurrent::blockingMap(ids, work);
-        for (size_t k = 0; k < sumCols.size(); ++k) {
-            __int128 total = 0;
-            for (const auto &acc : part)
-                total += acc[k];
-            if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min())
-                m_sumTooLarge[k] = 1;
-            else
-                m_sums[k] = Money::fromRaw(qint64(total));
+        const std::vector<ColumnSum> sums = SumMoneyColumns(*m_rows, m_filtered.get(), sumCols);
+        for (size_t k = 0; k < sums.size(); ++k) {
+            m_sums[k] = sums[k].sum;
+            m_sumTooLarge[k] = sums[k].tooLarge ? 1 : 0;
         }
     }
     QStringList texts;
