@@ -1,10 +1,12 @@
 #include "plChangePassword.h"
 
 #include "plData.h"
+#include "plDialogs.h"
 #include "plGlobals.h"
 #include "plHints.h"
 #include "plMsgBox.h"
 #include "plPassword.h"
+#include "plSql.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -14,10 +16,11 @@
 
 TChangePass::TChangePass(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("ChangePass"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(352, 87); // 360 x 115 with the frame and title bar
+    // 360 x 115 with the frame and title bar.
+    SetUpFixedDialog(this, "ChangePass", QString(),
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                             | Qt::MSWindowsFixedSizeDialogHint,
+                     QSize(352, 87));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -115,22 +118,20 @@ void TChangePass::cxButtonSAVEClick()
         message(QStringLiteral("Password not changed!\r\nYour new password is the same as your old one."));
         return;
     }
-    try {
-        if (!dmPass)
-            throw std::runtime_error("The dialog has no database connection.");
-        const QString stored = HashPassword(newPw);
-        TIB_DSQL IB_DSQL(&dmPass->IBODatabase);
-        IB_DSQL.setSQL(QStringLiteral("UPDATE SETTINGS SET PASSWORD = :PASSWORD WHERE PID = :PID;"));
-        IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
-        IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
-        IB_DSQL.ExecuteExpectingRow(QStringLiteral(
-            "The books have no settings row, so there is nowhere to store the password. Nothing was changed."));
-        // Only now: a failed write must leave the password in force unchanged.
-        sPassword = stored;
-    } catch (const std::exception &e) {
-        ShowException(e);
+    if (!RunCommand([&] {
+            if (!dmPass)
+                throw std::runtime_error("The dialog has no database connection.");
+            const QString stored = HashPassword(newPw);
+            TIB_DSQL IB_DSQL(&dmPass->IBODatabase);
+            IB_DSQL.setSQL(Sql::PasswordUpdate);
+            IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
+            IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
+            IB_DSQL.ExecuteExpectingRow(QStringLiteral(
+                "The books have no settings row, so there is nowhere to store the password. Nothing was changed."));
+            // Only now: a failed write must leave the password in force unchanged.
+            sPassword = stored;
+        }))
         return;
-    }
     message(QStringLiteral("Password changed."));
     accept();
 }

@@ -1,10 +1,12 @@
 #include "plLogin.h"
 
 #include "plData.h"
+#include "plDialogs.h"
 #include "plGlobals.h"
 #include "plHints.h"
 #include "plMsgBox.h"
 #include "plPassword.h"
+#include "plSql.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -20,11 +22,11 @@ bool LoginRequired()
 
 TLogin::TLogin(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("Login"));
-    setWindowTitle(QStringLiteral("Login"));
-    // A title bar without any buttons: the dialog has no close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(309, 232); // 317 x 260 with the frame and title bar
+    // A title bar without any buttons: the dialog has no close box. 317 x 260
+    // with the frame and title bar.
+    SetUpFixedDialog(this, "Login", QStringLiteral("Login"),
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint,
+                     QSize(309, 232));
 
     cxLabelHEADER = new QLabel(QStringLiteral("Purselog Entry System"), this);
     cxLabelHEADER->setObjectName(QStringLiteral("cxLabelHEADER"));
@@ -122,8 +124,7 @@ void TLogin::cxButtonLOGINClick()
     cxTextEditPASSWORD->setFocus();
     ++iTries;
     if (iTries > 2) {
-        ShowMsg(QStringLiteral("PASSWORD ERROR"), QStringLiteral("3 incorrect attempts! - Aborting login."), mtError,
-                mbOK, 0, 1, 0);
+        ShowError(QStringLiteral("PASSWORD ERROR"), QStringLiteral("3 incorrect attempts! - Aborting login."));
         ApplicationTerminate();
     }
 }
@@ -135,17 +136,15 @@ void TLogin::RehashPassword(const QString &typed)
     // logged in; the next login tries again.
     if (!dmUser)
         return;
-    try {
+    RunCommand([&] {
         const QString stored = HashPassword(typed);
         TIB_DSQL IB_DSQL(&dmUser->IBODatabase);
-        IB_DSQL.setSQL(QStringLiteral("UPDATE SETTINGS SET PASSWORD = :PASSWORD WHERE PID = :PID;"));
+        IB_DSQL.setSQL(Sql::PasswordUpdate);
         IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
         IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
         IB_DSQL.Execute();
         sPassword = stored;
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
 }
 
 void TLogin::cxButtonCLOSEClick()

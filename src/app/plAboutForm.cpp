@@ -1,5 +1,6 @@
 #include "plAboutForm.h"
 
+#include "plDialogs.h"
 #include "plGlobals.h"
 #include "plHints.h"
 #include "plMsgBox.h"
@@ -33,10 +34,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int
 
 TAbout::TAbout(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("About"));
-    setWindowTitle(QStringLiteral("About"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(486, 243);
+    SetUpFixedDialog(this, "About", QStringLiteral("About"), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint, QSize(486, 243));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));

@@ -15,15 +15,6 @@ namespace {
 
 const QString kFilter = QStringLiteral("Backup Zip file (*.zip)");
 
-QString messageOf(const std::exception &e)
-{
-    if (auto a = dynamic_cast<const ArchiveError *>(&e))
-        return a->message();
-    if (auto d = dynamic_cast<const DatabaseError *>(&e))
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
-
 void setStatus(const BackupUi &ui, const QString &text)
 {
     if (ui.setStatusText)
@@ -32,7 +23,7 @@ void setStatus(const BackupUi &ui, const QString &text)
 
 void showException(const QString &caption, const QString &message)
 {
-    ShowMsg(caption, QStringLiteral("Exception: ") + message, mtError, mbOK, 0, 1, 0);
+    ShowError(caption, QStringLiteral("Exception: ") + message);
 }
 
 // The status bar's progress bar for as long as the archive step runs.
@@ -87,12 +78,12 @@ QString withBooksClosed(bool lockEvenOutside, Step step, QString *reconnectError
             lock = std::make_unique<BooksFileLock>(dbFile);
         step();
     } catch (const std::exception &e) {
-        error = messageOf(e);
+        error = ErrorMessage(e);
     }
     try {
         TIBODatabase::ReconnectAll(was);
     } catch (const std::exception &e) {
-        *reconnectError = messageOf(e);
+        *reconnectError = ErrorMessage(e);
     }
     return error;
 }
@@ -171,7 +162,7 @@ bool RunRestore(const BackupUi &ui)
         try {
             ui.reloadAfterRestore();
         } catch (const std::exception &e) {
-            reconnectError = messageOf(e);
+            reconnectError = ErrorMessage(e);
         }
     }
     if (error.isEmpty()) {

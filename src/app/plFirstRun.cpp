@@ -72,8 +72,7 @@ FirstRunResult PrepareUserBooks()
     try {
         CreateUserBooks(folder, company);
     } catch (const std::exception &e) {
-        ShowMsg(QStringLiteral("NEW BOOKS"), QStringLiteral("The books could not be made.\n%1").arg(QString::fromUtf8(e.what())),
-                mtError, mbOK, 0, 1, 0);
+        ShowError(QStringLiteral("NEW BOOKS"), QStringLiteral("The books could not be made.\n%1").arg(ErrorMessage(e)));
         return FirstRunResult::Failed;
     }
     return FirstRunResult::Ready;

@@ -14,8 +14,11 @@
 #include "plSettings.h"
 #include "plReports.h"
 #include "plBackup.h"
+#include "plDialogs.h"
 #include "plExportJournal.h"
 #include "plImportStatement.h"
+#include "plJournalEntry.h"
+#include "plSql.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,15 +31,6 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-const QString kJournalSql = QStringLiteral("select * from purselog order by jrnldate desc, pid desc;");
-const QString kAccountsSql = QStringLiteral("select * from Accounts order by accountcode;");
-const QString kCopySql = QStringLiteral(
-    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, AMOUNT, INCLUDESGST, GST, "
-    "OVERRIDEGST, ACCOUNTCODE) VALUES (:JRNLTYPE, :JRNLDATE, :PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, :AMOUNT, "
-    ":INCLUDESGST, :GST, :OVERRIDEGST, :ACCOUNTCODE);");
-} // namespace
 
 Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
 {
@@ -120,7 +114,6 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
 Tmain::~Tmain()
 {
     qApp->removeEventFilter(this);
-    delete IB_DSQL;
     IB_DSQL = nullptr;
 }
 
@@ -265,7 +258,7 @@ void Tmain::SetTitle()
 void Tmain::OpenAccounts()
 {
     dmData->qryAccounts.Close();
-    dmData->qryAccounts.setSQL(kAccountsSql);
+    dmData->qryAccounts.setSQL(Sql::AccountsForEntries);
     dmData->qryAccounts.setDatabase(&dmData->IBODatabase);
     dmData->qryAccounts.Open();
 }
@@ -349,7 +342,7 @@ bool Tmain::openJournal()
     // A big journal takes a few seconds to read: show the window and how far
     // the reading has got, and keep it painted meanwhile.
     TIBOQuery &q = dmData->qryPurselog;
-    q.setSQL(kJournalSql);
+    q.setSQL(Sql::JournalList);
     q.setDatabase(&dmData->IBODatabase);
     const QString before = statusPanel0->text();
     bool shown = false;
@@ -368,10 +361,9 @@ bool Tmain::openJournal()
 
 void Tmain::Logon()
 {
-    auto *dlg = new TLogin(this);
-    dlg->dmUser = dmData;
-    dlg->exec();
-    delete dlg;
+    TLogin dlg(this);
+    dlg.dmUser = dmData;
+    dlg.exec();
 }
 
 int Tmain::currentPid() const
@@ -415,42 +407,26 @@ void Tmain::closeEvent(QCloseEvent *e)
 
 void Tmain::cxButtonFIRSTClick()
 {
-    if (!BooksReady())
-        return;
-    if (dmData->qryPurselog.Bof())
-        MessageBeep(0);
-    else
-        cxGrid->First();
+    if (BooksReady())
+        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::First);
 }
 
 void Tmain::cxButtonPREVClick()
 {
-    if (!BooksReady())
-        return;
-    if (dmData->qryPurselog.Bof())
-        MessageBeep(0);
-    else
-        cxGrid->Prior();
+    if (BooksReady())
+        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Prior);
 }
 
 void Tmain::cxButtonNEXTClick()
 {
-    if (!BooksReady())
-        return;
-    if (dmData->qryPurselog.Eof())
-        MessageBeep(0);
-    else
-        cxGrid->Next();
+    if (BooksReady())
+        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Next);
 }
 
 void Tmain::cxButtonLASTClick()
 {
-    if (!BooksReady())
-        return;
-    if (dmData->qryPurselog.Eof())
-        MessageBeep(0);
-    else
-        cxGrid->Last();
+    if (BooksReady())
+        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Last);
 }
 
 // --- entries ----------------------------------------------------------------
@@ -485,13 +461,14 @@ void Tmain::PurselogItemEdit(int iPid)
 {
     if (!BooksReady())
         return;
-    auto *dlg = new TEditPurselog(this);
-    dlg->iTop = y() + cxGrid->y() + 177;
-    dlg->iLeft = x() + cxGrid->x() + 380;
-    dlg->iPid = iPid;
-    dlg->dmItem = dmData;
-    dlg->exec();
-    delete dlg;
+    {
+        TEditPurselog dlg(this);
+        dlg.iTop = y() + cxGrid->y() + 177;
+        dlg.iLeft = x() + cxGrid->x() + 380;
+        dlg.iPid = iPid;
+        dlg.dmItem = dmData;
+        dlg.exec();
+    }
     ReloadData();
 }
 
@@ -503,12 +480,10 @@ void Tmain::ReloadData()
     }
     const int focused = cxGrid->FocusedRowIndex();
     const int top = cxGrid->TopRowIndex();
-    try {
-        openJournal();
-    } catch (const std::exception &e) {
-        ShowException(e);
+    if (!RunCommand([&] {
+            openJournal();
+        }))
         return;
-    }
     // The grid follows the query's new rows by itself; only the position is ours.
     cxGrid->setFocusedRowIndex(focused);
     cxGrid->setTopRowIndex(top);
@@ -523,37 +498,21 @@ void Tmain::CopyPurselogItem()
 {
     if (!RowCommandReady())
         return;
-    if (ShowMsg(QStringLiteral("COPY"), QStringLiteral("Copy the purselog item ?"), mtConfirmation, mbYes | mbNo, 0, 1, 0)
-        != mrYes)
+    if (!AskYesNo(QStringLiteral("COPY"), QStringLiteral("Copy the purselog item ?")))
         return;
     try {
         if (!IB_DSQL)
-            IB_DSQL = new TIB_DSQL();
+            IB_DSQL = std::make_unique<TIB_DSQL>();
         IB_DSQL->setDatabase(&dmData->IBODatabase);
-        IB_DSQL->setSQL(kCopySql);
+        IB_DSQL->setSQL(Sql::JournalCopy);
         const TIBOQuery &q = dmData->qryPurselog;
         // With no row shown (an empty journal) every value reads empty or zero.
-        const bool shown = journalShown() && q.currentRecord() >= 0;
-        auto text = [&q, shown](const char *f) {
-            return shown && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsString() : QString();
-        };
-        auto money = [&q, shown](const char *f) {
-            return shown && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsCurrency() : Money();
-        };
-        auto integer = [&q, shown](const char *f) {
-            return shown && q.fieldIndex(QLatin1String(f)) >= 0 ? q.FieldByName(QLatin1String(f)).AsInteger() : 0;
-        };
-        IB_DSQL->ParamByName(QStringLiteral("JRNLTYPE")).setAsString(text("JRNLTYPE"));
-        IB_DSQL->ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(ProgramNow());
-        IB_DSQL->ParamByName(QStringLiteral("PAYMETHOD")).setAsString(text("PAYMETHOD"));
-        IB_DSQL->ParamByName(QStringLiteral("REFERENCE")).setAsString(text("REFERENCE"));
-        IB_DSQL->ParamByName(QStringLiteral("PAYEE")).setAsString(text("PAYEE"));
-        IB_DSQL->ParamByName(QStringLiteral("DESCRIPTION")).setAsString(text("DESCRIPTION"));
-        IB_DSQL->ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(text("ACCOUNTCODE"));
-        IB_DSQL->ParamByName(QStringLiteral("AMOUNT")).setAsCurrency(money("AMOUNT"));
-        IB_DSQL->ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(integer("INCLUDESGST"));
-        IB_DSQL->ParamByName(QStringLiteral("GST")).setAsCurrency(money("GST"));
-        IB_DSQL->ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(integer("OVERRIDEGST"));
+        JournalEntry e;
+        e.includesGst = 0;
+        if (journalShown() && q.currentRecord() >= 0)
+            e = ReadJournalEntry(q);
+        e.date = ProgramToday(); // the copy is dated today
+        BindJournalEntry(*IB_DSQL, e);
         IB_DSQL->Execute();
     } catch (const std::exception &e) {
         ShowException(e); // a failed copy does not re-read the journal
@@ -566,19 +525,15 @@ void Tmain::cxButtonDELETEClick()
 {
     if (!RowCommandReady())
         return;
-    if (ShowMsg(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?"), mtConfirmation,
-                mbYes | mbNo, 0, 1, 0)
-        != mrYes)
+    if (!AskYesNo(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?")))
         return;
     if (!journalShown())
         return;
-    try {
+    RunCommand([&] {
         // The grid follows the query; it is not re-run.
         dmData->qryPurselog.Delete(QStringLiteral(
             "This purselog entry was already deleted by another user; nothing was deleted."));
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
 }
 
 // --- dialogs ----------------------------------------------------------------
@@ -587,36 +542,32 @@ void Tmain::miAccountsClick()
 {
     if (!BooksReady())
         return;
-    auto *dlg = new TAccounts(this);
-    dlg->exec();
-    delete dlg;
+    TAccounts dlg(this);
+    dlg.exec();
 }
 
 void Tmain::miConfigurationClick()
 {
     if (!BooksReady())
         return;
-    auto *dlg = new TSettings(this);
-    dlg->dmData = dmData;
-    dlg->exec();
-    delete dlg;
+    TSettings dlg(this);
+    dlg.dmData = dmData;
+    dlg.exec();
 }
 
 void Tmain::miChangePasswordClick()
 {
     if (!BooksReady())
         return;
-    auto *dlg = new TChangePass(this);
-    dlg->dmPass = dmData;
-    dlg->exec();
-    delete dlg;
+    TChangePass dlg(this);
+    dlg.dmPass = dmData;
+    dlg.exec();
 }
 
 void Tmain::miAboutClick()
 {
-    auto *dlg = new TAbout(this);
-    dlg->exec();
-    delete dlg;
+    TAbout dlg(this);
+    dlg.exec();
 }
 
 static BackupUi backupUi(Tmain *w)
@@ -631,14 +582,12 @@ static BackupUi backupUi(Tmain *w)
         if (!w->startupCompleted())
             return;
         // What was restored is what the user sees: settings, title, journal.
-        try {
+        RunCommand([&] {
             LoadSettings(w->dmData);
             w->setWindowTitle(QStringLiteral("Purselog - ") + sOwnersCompany);
             if (!w->dmData->qryAccounts.SQL().isEmpty())
                 w->dmData->qryAccounts.Open();
-        } catch (const std::exception &e) {
-            ShowException(e);
-        }
+        });
         w->ReloadData();
         w->cxGrid->setDataSource(&w->dmData->qryPurselog);
     };
@@ -659,10 +608,12 @@ void Tmain::miRestoreClick()
 
 void Tmain::miImportStatementClick()
 {
-    auto *dlg = new ImportStatementWindow(this);
-    dlg->dmData = dmData;
-    const bool imported = dlg->exec() == QDialog::Accepted && dlg->importedCount() > 0;
-    delete dlg;
+    bool imported = false;
+    {
+        ImportStatementWindow dlg(this);
+        dlg.dmData = dmData;
+        imported = dlg.exec() == QDialog::Accepted && dlg.importedCount() > 0;
+    }
     if (imported)
         ReloadData();
 }

@@ -2,6 +2,7 @@
 // The main window: the journal grid, its commands and the menu.
 
 #include <QMainWindow>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -90,6 +91,6 @@ private:
     void gridDoubleClick();
     void navRefreshClick();
 
-    TIB_DSQL *IB_DSQL = nullptr;
+    std::unique_ptr<TIB_DSQL> IB_DSQL;
     StartupStep m_step = StartupStep::Connect;
 };

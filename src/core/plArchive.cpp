@@ -507,34 +507,39 @@ QStringList ArchiveEntryNames(const QString &archive)
     return names;
 }
 
-int RestoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress,
-                  const ArchiveLimits &limits)
-{
-    const QString shown = QDir::toNativeSeparators(archive);
-    ZipPtr za = openArchive(archive);
-    const qint64 archiveSize = QFileInfo(archive).size();
-    const QFileInfo baseInfo(folder);
-    if (!baseInfo.isDir())
-        throw ArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
-    const QString base = QDir::cleanPath(baseInfo.absoluteFilePath());
+namespace {
 
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+// The check step: every entry is looked at before anything is written, and
+// a single bad one refuses the whole archive.
+struct CheckedArchive
+{
+    std::vector<RestoreItem> items;
+    QMap<QString, int> dirPerm; // folder -> permission bits from its entry, -1 none
+    quint64 totalSize = 0;
+};
+
+CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &base, qint64 archiveSize,
+                            const ArchiveLimits &limits)
+{
+    CheckedArchive result;
+    std::vector<RestoreItem> &items = result.items;
+    QMap<QString, int> &dirPerm = result.dirPerm;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count < 0)
-        refuseArchive(archive, zipErrorText(za.get()));
+        refuseArchive(archive, zipErrorText(zip));
     if (count > limits.maxEntries)
         refuseArchive(archive, QStringLiteral("it holds %1 entries, more than the %2 a program folder can sensibly have")
                                    .arg(count).arg(limits.maxEntries));
 
-    // Check everything before anything is written.
-    std::vector<RestoreItem> items;
     items.reserve(size_t(count));
-    quint64 totalSize = 0, totalComp = 0;
+    quint64 &totalSize = result.totalSize;
+    quint64 totalComp = 0;
     QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) != 0)
-            refuseArchive(archive, zipErrorText(za.get()));
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0)
+            refuseArchive(archive, zipErrorText(zip));
         RestoreItem it;
         it.index = zip_uint64_t(i);
         it.raw = QString::fromUtf8(st.name ? st.name : "");
@@ -546,8 +551,8 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
 
         zip_uint8_t opsys = 0;
         zip_uint32_t attr = 0;
-        if (zip_file_get_external_attributes(za.get(), it.index, 0, &opsys, &attr) != 0)
-            refuseArchive(archive, zipErrorText(za.get()));
+        if (zip_file_get_external_attributes(zip, it.index, 0, &opsys, &attr) != 0)
+            refuseArchive(archive, zipErrorText(zip));
         if (opsys == ZIP_OPSYS_UNIX) {
             const mode_t mode = mode_t(attr >> 16);
             const mode_t type = mode & S_IFMT;
@@ -601,7 +606,6 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
 
     // Files and folders must not collide in the archive.
     QSet<QString> fileNames;
-    QMap<QString, int> dirPerm; // folder -> permission bits from its entry, -1 none
     for (const RestoreItem &it : items) {
         if (it.rel.isEmpty())
             continue;
@@ -622,6 +626,74 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
             refuse(archive, it.raw, QStringLiteral("is both a file and a folder in the archive"));
     }
 
+    return result;
+}
+
+// The stage step: each file unpacked into the restore's working folder,
+// checked against its header as it goes.
+void stageFiles(zip_t *zip, const QString &archive, const QString &base, const std::vector<RestoreItem> &items,
+                RestoreJob &job, mode_t umask, const std::function<void(quint64)> &unpacked)
+{
+    std::vector<char> buf(256 * 1024);
+    for (const RestoreItem &it : items) {
+        if (it.dir || it.rel.isEmpty())
+            continue;
+        zip_file_t *zf = zip_fopen_index(zip, it.index, 0);
+        if (!zf)
+            refuse(archive, it.raw, QStringLiteral("cannot be read: %1").arg(zipErrorText(zip)));
+        struct Closer { zip_file_t *f; ~Closer() { if (f) zip_fclose(f); } } closer{zf};
+        const int fd = job.createStaged(it.target);
+        struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } fdCloser{fd};
+        quint64 got = 0;
+        for (;;) {
+            const zip_int64_t r = zip_fread(zf, buf.data(), buf.size());
+            if (r < 0)
+                refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf)))));
+            if (r == 0)
+                break;
+            got += quint64(r);
+            if (got > it.size)
+                refuse(archive, it.raw, QStringLiteral("holds more data than its header says (a zip bomb)"));
+            if (!writeAll(fd, buf.data(), r))
+                throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                                        .arg(QDir::toNativeSeparators(base), errnoText()));
+            unpacked(quint64(r));
+            stopWhenEnding(QStringLiteral("Nothing was restored."));
+        }
+        if (got != it.size)
+            refuse(archive, it.raw, QStringLiteral("is damaged (shorter than its header says)"));
+        closer.f = nullptr;
+        const int cerr = zip_fclose(zf);
+        if (cerr != 0)
+            refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(zipErrorText(cerr)));
+        ::fchmod(fd, RestoredMode(it.unixPerm, it.readOnly, false, umask));
+        if (::fsync(fd) != 0)
+            throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                                    .arg(QDir::toNativeSeparators(base), errnoText()));
+        if (it.hasMtime) {
+            const struct timespec ts[2] = {{it.mtime, 0}, {it.mtime, 0}};
+            ::futimens(fd, ts);
+        }
+    }
+}
+
+} // namespace
+
+int RestoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress,
+                  const ArchiveLimits &limits)
+{
+    const QString shown = QDir::toNativeSeparators(archive);
+    ZipPtr za = openArchive(archive);
+    const qint64 archiveSize = QFileInfo(archive).size();
+    const QFileInfo baseInfo(folder);
+    if (!baseInfo.isDir())
+        throw ArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+    const QString base = QDir::cleanPath(baseInfo.absoluteFilePath());
+
+    CheckedArchive checked = checkEntries(za.get(), archive, base, archiveSize, limits);
+    std::vector<RestoreItem> &items = checked.items;
+    const QMap<QString, int> &dirPerm = checked.dirPerm;
+
     // From here on the folder is ours alone; a restore cut short before is
     // finished first.
     const FolderLock lock(base, FolderLock::Exclusive);
@@ -641,7 +713,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
     job.plan(targets);
     job.begin();
 
-    const quint64 work = qMax<quint64>(totalSize, 1);
+    const quint64 work = qMax<quint64>(checked.totalSize, 1);
     quint64 done = 0;
     int lastPermille = -1;
     auto report = [&](int permille) {
@@ -651,48 +723,10 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
         }
     };
     report(0);
-    std::vector<char> buf(256 * 1024);
-    for (const RestoreItem &it : items) {
-        if (it.dir || it.rel.isEmpty())
-            continue;
-        zip_file_t *zf = zip_fopen_index(za.get(), it.index, 0);
-        if (!zf)
-            refuse(archive, it.raw, QStringLiteral("cannot be read: %1").arg(zipErrorText(za.get())));
-        struct Closer { zip_file_t *f; ~Closer() { if (f) zip_fclose(f); } } closer{zf};
-        const int fd = job.createStaged(it.target);
-        struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } fdCloser{fd};
-        quint64 got = 0;
-        for (;;) {
-            const zip_int64_t r = zip_fread(zf, buf.data(), buf.size());
-            if (r < 0)
-                refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf)))));
-            if (r == 0)
-                break;
-            got += quint64(r);
-            if (got > it.size)
-                refuse(archive, it.raw, QStringLiteral("holds more data than its header says (a zip bomb)"));
-            if (!writeAll(fd, buf.data(), r))
-                throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
-                                        .arg(QDir::toNativeSeparators(base), errnoText()));
-            done += quint64(r);
-            report(int(done * 950 / work));
-            stopWhenEnding(QStringLiteral("Nothing was restored."));
-        }
-        if (got != it.size)
-            refuse(archive, it.raw, QStringLiteral("is damaged (shorter than its header says)"));
-        closer.f = nullptr;
-        const int cerr = zip_fclose(zf);
-        if (cerr != 0)
-            refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(zipErrorText(cerr)));
-        ::fchmod(fd, RestoredMode(it.unixPerm, it.readOnly, false, umask));
-        if (::fsync(fd) != 0)
-            throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
-                                    .arg(QDir::toNativeSeparators(base), errnoText()));
-        if (it.hasMtime) {
-            const struct timespec ts[2] = {{it.mtime, 0}, {it.mtime, 0}};
-            ::futimens(fd, ts);
-        }
-    }
+    stageFiles(za.get(), archive, base, items, job, umask, [&](quint64 bytes) {
+        done += bytes;
+        report(int(done * 950 / work));
+    });
     za.reset(); // the archive may itself be among the files replaced
     // The last moment to back out; once files move, the restore completes.
     stopWhenEnding(QStringLiteral("Nothing was restored."));
@@ -700,7 +734,7 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
     // Everything is checked and unpacked: move it into place, all or nothing.
     job.commit([&](size_t moved, size_t total) { report(950 + int(qint64(moved) * 50 / qMax<qint64>(1, qint64(total)))); });
     report(1000);
-    return int(count);
+    return int(items.size());
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // there at all, and a restore that checks the whole archive before it touches
 // a single file.
 
+#include "plError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,18 +13,18 @@
 #include <sys/types.h>
 
 // Every archive failure, with a message fit for the user.
-class ArchiveError : public std::runtime_error
+class ArchiveError : public PurselogError
 {
 public:
     explicit ArchiveError(const QString &message, bool filesChanged = false)
-        : std::runtime_error(message.toStdString()), m_message(message), m_filesChanged(filesChanged) {}
-    QString message() const { return m_message; }
+        : PurselogError(message), m_filesChanged(filesChanged)
+    {
+    }
     // Only a restore that failed while moving checked files into place has
     // changed anything; every other failure leaves the folder as it was.
     bool filesChanged() const { return m_filesChanged; }
 
 private:
-    QString m_message;
     bool m_filesChanged;
 };
 

@@ -5,6 +5,7 @@
 // transaction that is committed as soon as the statement has run, so what a
 // dialog saves is visible to every other connection at once.
 
+#include "plError.h"
 #include "plMoney.h"
 #include "plRowStore.h"
 
@@ -27,16 +28,16 @@ class IMessageMetadata;
 }
 
 // Every database failure: Firebird's own message, ready for the error box.
-class DatabaseError : public std::runtime_error
+class DatabaseError : public PurselogError
 {
 public:
     explicit DatabaseError(const QString &message, bool connectionLost = false)
-        : std::runtime_error(message.toStdString()), m_message(message), m_connectionLost(connectionLost) {}
-    QString message() const { return m_message; }
+        : PurselogError(message), m_connectionLost(connectionLost)
+    {
+    }
     bool connectionLost() const { return m_connectionLost; }
 
 private:
-    QString m_message;
     bool m_connectionLost;
 };
 
@@ -199,7 +200,6 @@ class TIB_DSQL : public StatementBase
 public:
     using StatementBase::StatementBase;
     void Execute(); // committed when it returns
-    void ExecSQL() { Execute(); }
     // Rows the last Execute inserted, changed or deleted.
     quint64 RowsAffected() const { return m_rowsAffected; }
     // Execute for a write that must find its row: when it changed none,

@@ -7,6 +7,7 @@
 // formula never runs: in CSV it gets a leading apostrophe, in XLSX it is a
 // string cell. A file is written whole or not at all.
 
+#include "plError.h"
 #include "plGridViewSource.h"
 #include "plMoney.h"
 
@@ -17,10 +18,10 @@
 #include <stdexcept>
 #include <vector>
 
-class ExportError : public std::runtime_error
+class ExportError : public PurselogError
 {
 public:
-    explicit ExportError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    using PurselogError::PurselogError;
 };
 
 struct ExportColumn

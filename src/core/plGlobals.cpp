@@ -4,6 +4,7 @@
 #include "plIni.h"
 #include "plRestoreJob.h"
 #include "plSignals.h"
+#include "plSql.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -213,7 +214,7 @@ void LoadSettings(TData *dm)
 {
     TIBOQuery &q = dm->qrySettings;
     q.Close();
-    q.setSQL(QStringLiteral("select * from settings;"));
+    q.setSQL(Sql::SettingsRead);
     q.setDatabase(&dm->IBODatabase);
     q.Open();
     q.First();
@@ -308,12 +309,28 @@ void ShowErrorBox(const QString &message)
 
 void ShowException(const std::exception &e)
 {
-    if (auto d = dynamic_cast<const DatabaseError *>(&e))
-        ShowErrorBox(d->message());
-    else if (auto c = dynamic_cast<const ConvertError *>(&e))
-        ShowErrorBox(c->message());
-    else
-        ShowErrorBox(QString::fromUtf8(e.what()));
+    ShowErrorBox(ErrorMessage(e));
+}
+
+bool AskYesNo(const QString &caption, const QString &question, int beep)
+{
+    return ShowMsg(caption, question, mtConfirmation, mbYes | mbNo, 0, beep, 0) == mrYes;
+}
+
+void ShowError(const QString &caption, const QString &message)
+{
+    ShowMsg(caption, message, mtError, mbOK, 0, 1, 0);
+}
+
+bool RunCommand(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return false;
+    }
+    return true;
 }
 
 void SetBeepHandler(std::function<void()> h)

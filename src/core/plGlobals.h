@@ -1,6 +1,7 @@
 #pragma once
 // The global settings every window reads, and the small routines they share.
 
+#include "plError.h"
 #include "plMoney.h"
 
 #include <QDate>
@@ -101,20 +102,23 @@ int ShowMsg(const QString &sCaption, const QString &sMsg, int dlgType, unsigned 
 // The application's error box for a failure no command caught.
 void ShowErrorBox(const QString &message);
 void ShowException(const std::exception &e);
+// The two everyday boxes: a question answered Yes or No (true for Yes), and
+// an error to acknowledge.
+bool AskYesNo(const QString &caption, const QString &question, int beep = 1);
+void ShowError(const QString &caption, const QString &message);
+// Runs a command's body; a failure goes to the error box and goes no further.
+// Returns whether the body ran to its end.
+bool RunCommand(const std::function<void()> &body);
 
 // The system's default beep (navigation past either end, message boxes).
 void SetBeepHandler(std::function<void()> h);
 void MessageBeep(int type = 0);
 
 // --- Dates -------------------------------------------------------------------
-class ConvertError : public std::runtime_error
+class ConvertError : public PurselogError
 {
 public:
-    explicit ConvertError(const QString &m) : std::runtime_error(m.toStdString()), m_msg(m) {}
-    QString message() const { return m_msg; }
-
-private:
-    QString m_msg;
+    using PurselogError::PurselogError;
 };
 
 // Reads a typed date the forgiving way (day, day/month, day.month.year ...,

@@ -2,6 +2,7 @@
 
 #include "plData.h"
 #include "plGlobals.h"
+#include "plSql.h"
 
 #include <algorithm>
 
@@ -16,12 +17,6 @@ constexpr int LenAccount = 20;
 
 const QString kPurchases = QStringLiteral("PURCHASES");
 const QString kPayments = QStringLiteral("PAYMENTS");
-
-// The editor's own INSERT.
-const QString kInsertSql = QStringLiteral(
-    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, ACCOUNTCODE, AMOUNT, "
-    "INCLUDESGST, GST, OVERRIDEGST) VALUES (:JRNLTYPE, :JRNLDATE, :PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, "
-    ":ACCOUNTCODE, :AMOUNT, :INCLUDESGST, :GST, :OVERRIDEGST);");
 
 // Statement text is one line in a box: line breaks and tabs become blanks,
 // and the padding banks put around fields goes.
@@ -554,21 +549,10 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
         Transaction tr(m_db);
         TIB_DSQL ins(&m_db);
         ins.setTransaction(&tr);
-        ins.setSQL(kInsertSql);
+        ins.setSQL(Sql::JournalInsert);
         int done = 0;
         for (int r : rows) {
-            const ImportEntry &e = m_lines[size_t(r)].entry;
-            ins.ParamByName(QStringLiteral("JRNLTYPE")).setAsString(e.jrnlType);
-            ins.ParamByName(QStringLiteral("JRNLDATE")).setAsDate(e.date);
-            ins.ParamByName(QStringLiteral("PAYMETHOD")).setAsString(e.payMethod);
-            ins.ParamByName(QStringLiteral("REFERENCE")).setAsString(e.reference);
-            ins.ParamByName(QStringLiteral("PAYEE")).setAsString(e.payee);
-            ins.ParamByName(QStringLiteral("DESCRIPTION")).setAsString(e.description);
-            ins.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(e.accountCode);
-            ins.ParamByName(QStringLiteral("AMOUNT")).setAsCurrency(e.amount);
-            ins.ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(e.includesGst);
-            ins.ParamByName(QStringLiteral("GST")).setAsCurrency(e.gst);
-            ins.ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(e.overrideGst);
+            BindJournalEntry(ins, m_lines[size_t(r)].entry);
             ins.Execute();
             ++done;
             if (progress && !progress(done, total))

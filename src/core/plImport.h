@@ -13,6 +13,7 @@
 // ticked line into the books in one transaction: all of them or none.
 
 #include "plMoney.h"
+#include "plJournalEntry.h"
 #include "plStatement.h"
 
 #include <QDate>
@@ -27,20 +28,7 @@
 
 class TIBODatabase;
 
-struct ImportEntry
-{
-    QString jrnlType;
-    QDate date;
-    QString payMethod;
-    QString reference;
-    QString payee;
-    QString description;
-    QString accountCode;
-    Money amount;
-    int includesGst = 1;
-    Money gst;
-    int overrideGst = 0;
-};
+using ImportEntry = JournalEntry;
 
 struct ImportDefaults
 {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 MoneyRangeError::MoneyRangeError()
-    : std::overflow_error("A sum of money is beyond what the books can hold "
-                          "(922337203685477.5807 either way), so it cannot be shown.")
+    : PurselogError(QStringLiteral("A sum of money is beyond what the books can hold "
+                                   "(922337203685477.5807 either way), so it cannot be shown."))
 {
 }
 

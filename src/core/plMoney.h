@@ -2,6 +2,8 @@
 // Exact money: a 64-bit count of ten-thousandths, the same representation
 // Firebird keeps for NUMERIC(18,4). Never pass stored money through double.
 
+#include "plError.h"
+
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -11,7 +13,7 @@
 
 // A sum or difference of money beyond what the 64-bit count can hold: it is
 // refused, never wrapped round to a wrong (often negative) figure.
-class MoneyRangeError : public std::overflow_error
+class MoneyRangeError : public PurselogError
 {
 public:
     MoneyRangeError();

@@ -496,10 +496,8 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
         d->j.stage = Stage::Done;
         d->writeJournal(false);
     } catch (const std::exception &e) {
-        if (why.isEmpty())
-            why = QString::fromUtf8(e.what());
-        if (const auto *a = dynamic_cast<const ArchiveError *>(&e))
-            why = a->message();
+        if (why.isEmpty() || dynamic_cast<const ArchiveError *>(&e))
+            why = ErrorMessage(e);
         const QString problem = d->rollback();
         if (!problem.isEmpty()) {
             d->keep = true;

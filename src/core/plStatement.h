@@ -5,6 +5,7 @@
 // that is not a statement at all (empty, binary, truncated, another kind)
 // throws ImportError with a message for the user.
 
+#include "plError.h"
 #include "plMoney.h"
 
 #include <QByteArray>
@@ -16,10 +17,10 @@
 #include <stdexcept>
 #include <vector>
 
-class ImportError : public std::runtime_error
+class ImportError : public PurselogError
 {
 public:
-    explicit ImportError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    using PurselogError::PurselogError;
 };
 
 enum class DateOrder { Auto, DMY, MDY, YMD };

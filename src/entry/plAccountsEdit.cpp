@@ -1,31 +1,15 @@
 #include "plAccountsEdit.h"
 
 #include "plData.h"
+#include "plDialogs.h"
 #include "plGlobals.h"
 #include "plHints.h"
+#include "plSql.h"
 #include "plUpperCase.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-const QString kCountSql = QStringLiteral("SELECT COUNT(*) AS NUMACNTS FROM ACCOUNTS WHERE ACCOUNTCODE = :ACCOUNTCODE;");
-const QString kInsertSql = QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNTCODE, DESCRIPTION) VALUES (:ACCOUNTCODE, :DESCRIPTION);");
-const QString kUpdateSql
-    = QStringLiteral("UPDATE ACCOUNTS SET ACCOUNTCODE = :ACCOUNTCODE, DESCRIPTION = :DESCRIPTION WHERE PID = :PID;");
-
-QLabel *boldLabel(QWidget *parent, const QString &text, int x, int y)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-} // namespace
 
 TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
 {
@@ -33,22 +17,17 @@ TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
     bFirst = true;
     sAcntCode.clear();
 
-    setObjectName(QStringLiteral("EditAccount"));
-    setWindowTitle(QStringLiteral("Edit Account"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
-    setFixedSize(462, 140);
+    SetUpFixedDialog(this, "EditAccount", QStringLiteral("Edit Account"), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+                     QSize(462, 140), 8);
 
-    boldLabel(this, QStringLiteral("Account Code"), 7, 6);
+    BoldLabel(this, QStringLiteral("Account Code"), 7, 6);
     cxTextEditACNTCODE = new QLineEdit(this);
     cxTextEditACNTCODE->setObjectName(QStringLiteral("cxTextEditACNTCODE"));
     cxTextEditACNTCODE->setGeometry(7, 22, 217, 22);
     MakeUpperCase(cxTextEditACNTCODE, 20);
     SetHint(cxTextEditACNTCODE, QStringLiteral("Account Code|Account code must be unquie"));
 
-    boldLabel(this, QStringLiteral("Account Description"), 7, 52);
+    BoldLabel(this, QStringLiteral("Account Description"), 7, 52);
     cxTextEditACNTDESC = new QLineEdit(this);
     cxTextEditACNTDESC->setObjectName(QStringLiteral("cxTextEditACNTDESC"));
     cxTextEditACNTDESC->setGeometry(7, 68, 448, 22);
@@ -80,7 +59,6 @@ TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
 
 TEditAccount::~TEditAccount()
 {
-    delete IB_DSQL;
 }
 
 void TEditAccount::showEvent(QShowEvent *e)
@@ -130,7 +108,7 @@ bool TEditAccount::ValidateAccount()
     }
     if (sMsg.isEmpty()) {
         TIBOQuery q(&dmAcnts->IBODatabase);
-        q.setSQL(kCountSql);
+        q.setSQL(Sql::AccountCount);
         q.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(cxTextEditACNTCODE->text());
         q.Open();
         const int iNumAcnts = q.FieldByName(QStringLiteral("NUMACNTS")).AsInteger();
@@ -145,15 +123,15 @@ bool TEditAccount::ValidateAccount()
         return true;
     if (focus)
         focus->setFocus();
-    ShowMsg(QStringLiteral("ACCOUNT INVALID"), sMsg, mtError, mbOK, 0, 1, 0);
+    ShowError(QStringLiteral("ACCOUNT INVALID"), sMsg);
     return false;
 }
 
 void TEditAccount::SaveAccount()
 {
     if (!IB_DSQL)
-        IB_DSQL = new TIB_DSQL();
-    IB_DSQL->setSQL(bAdding ? kInsertSql : kUpdateSql);
+        IB_DSQL = std::make_unique<TIB_DSQL>();
+    IB_DSQL->setSQL(bAdding ? Sql::AccountInsert : Sql::AccountUpdate);
     IB_DSQL->setDatabase(&dmAcnts->IBODatabase);
     if (!bAdding)
         IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);

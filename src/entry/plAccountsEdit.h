@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -47,5 +48,5 @@ private:
 
     bool bFirst = true;
     bool bAdding = true;
-    TIB_DSQL *IB_DSQL = nullptr;
+    std::unique_ptr<TIB_DSQL> IB_DSQL;
 };

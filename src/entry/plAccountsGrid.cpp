@@ -5,35 +5,23 @@
 #include "plGlobals.h"
 #include "plHints.h"
 #include "plDataGrid.h"
+#include "plDialogs.h"
 #include "plMsgBox.h"
-
-#if __has_include("plReports.h")
 #include "plReports.h"
-#define HAVE_ACCOUNT_REPORTS 1
-#endif
+#include "plSql.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-const QString kListSql = QStringLiteral("select * from accounts order by accountcode;");
-const QString kInUseSql = QStringLiteral("select count(*) as iMyCount from purselog where accountcode = :accountcode;");
-} // namespace
-
 TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
 {
     // FormCreate
     bFirst = true;
 
-    setObjectName(QStringLiteral("Accounts"));
-    setWindowTitle(QStringLiteral("Accounts List"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
-    setFixedSize(675, 566);
+    SetUpFixedDialog(this, "Accounts", QStringLiteral("Accounts List"), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+                     QSize(675, 566), 8);
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -79,10 +67,6 @@ TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
     auto *list = button(panel, "cxButtonACCOUNTSLIST", QStringLiteral("&Account List"),
                         QStringLiteral("Print List|Print a list of all account codes and descriptions"), 10, 447, 77);
     connect(list, &QToolButton::clicked, this, &TAccounts::cxButtonACCOUNTSLISTClick);
-#ifndef HAVE_ACCOUNT_REPORTS
-    print->setEnabled(false);
-    list->setEnabled(false);
-#endif
     connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"),
                    QStringLiteral("Exit Accounts|Close the accounts grid form"), 4, 625, 46),
             &QToolButton::clicked, this, &QWidget::close);
@@ -137,7 +121,7 @@ void TAccounts::openList()
 {
     TIBOQuery &q = dmAccounts->qryAccounts;
     q.Close();
-    q.setSQL(kListSql);
+    q.setSQL(Sql::AccountsList);
     q.setDatabase(&dmAccounts->IBODatabase);
     q.Open();
 }
@@ -167,34 +151,22 @@ int TAccounts::currentPid() const
 
 void TAccounts::cxButtonFIRSTClick()
 {
-    if (!dmAccounts || dmAccounts->qryAccounts.Bof())
-        MessageBeep(0);
-    else
-        cxGrid->First();
+    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::First);
 }
 
 void TAccounts::cxButtonPREVClick()
 {
-    if (!dmAccounts || dmAccounts->qryAccounts.Bof())
-        MessageBeep(0);
-    else
-        cxGrid->Prior();
+    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Prior);
 }
 
 void TAccounts::cxButtonNEXTClick()
 {
-    if (!dmAccounts || dmAccounts->qryAccounts.Eof())
-        MessageBeep(0);
-    else
-        cxGrid->Next();
+    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Next);
 }
 
 void TAccounts::cxButtonLASTClick()
 {
-    if (!dmAccounts || dmAccounts->qryAccounts.Eof())
-        MessageBeep(0);
-    else
-        cxGrid->Last();
+    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Last);
 }
 
 // --- accounts ---------------------------------------------------------------
@@ -213,12 +185,14 @@ void TAccounts::AccountEdit(int iPid)
 {
     if (!dmAccounts)
         return;
-    auto *dlg = new TEditAccount(this);
-    dlg->dmAcnts = dmAccounts;
-    dlg->iPid = iPid;
-    dlg->exec();
-    const QString saved = dlg->sAcntCode;
-    delete dlg;
+    QString saved;
+    {
+        TEditAccount dlg(this);
+        dlg.dmAcnts = dmAccounts;
+        dlg.iPid = iPid;
+        dlg.exec();
+        saved = dlg.sAcntCode;
+    }
 
     TIBOQuery &q = dmAccounts->qryAccounts;
     const int row = cxGrid->FocusedRowIndex();
@@ -249,19 +223,16 @@ void TAccounts::cxButtonDELETEClick()
         TIBOQuery &q = dmAccounts->qryPurselog;
         q.Close();
         q.setDatabase(&dmAccounts->IBODatabase);
-        q.setSQL(kInUseSql);
+        q.setSQL(Sql::AccountInUse);
         q.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(sCode);
         q.Open();
         const int iMyCount = q.FieldByName(QStringLiteral("iMyCount")).AsInteger();
         q.Close();
         if (iMyCount != 0) {
-            ShowMsg(QStringLiteral("ACCOUNT INUSE"), QStringLiteral("This account has existing purselog entries - cannot delete!"),
-                    mtError, mbOK, 0, 1, 0);
+            ShowError(QStringLiteral("ACCOUNT INUSE"), QStringLiteral("This account has existing purselog entries - cannot delete!"));
             return;
         }
-        if (ShowMsg(QStringLiteral("DELETE ACCOUNT"), QStringLiteral("Delete this Account number ?"), mtConfirmation,
-                    mbYes | mbNo, 0, 1, 0)
-            == mrYes)
+        if (AskYesNo(QStringLiteral("DELETE ACCOUNT"), QStringLiteral("Delete this Account number ?")))
             dmAccounts->qryAccounts.Delete(QStringLiteral(
                 "This account was already deleted by another user; nothing was deleted.")); // the grid follows the query
     } catch (const std::exception &e) {
@@ -278,14 +249,10 @@ void TAccounts::cxButtonPRINTClick()
 
 void TAccounts::PrintAllLedgerAccounts()
 {
-#ifdef HAVE_ACCOUNT_REPORTS
     RunAccountSummaryReport();
-#endif
 }
 
 void TAccounts::cxButtonACCOUNTSLISTClick()
 {
-#ifdef HAVE_ACCOUNT_REPORTS
     RunAccountsListReport();
-#endif
 }

@@ -3,9 +3,12 @@
 #include "plAccountsEdit.h"
 #include "plData.h"
 #include "plDateEdit.h"
+#include "plDialogs.h"
 #include "plGlobals.h"
 #include "plHints.h"
+#include "plJournalEntry.h"
 #include "plMoneyEdit.h"
+#include "plSql.h"
 #include "plUpperCase.h"
 
 #include <QCheckBox>
@@ -16,29 +19,9 @@
 #include <QPushButton>
 
 namespace {
-const QString kAccountsSql = QStringLiteral("select * from Accounts order by accountcode;");
-const QString kInsertSql = QStringLiteral(
-    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, ACCOUNTCODE, AMOUNT, "
-    "INCLUDESGST, GST, OVERRIDEGST) VALUES (:JRNLTYPE, :JRNLDATE, :PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, "
-    ":ACCOUNTCODE, :AMOUNT, :INCLUDESGST, :GST, :OVERRIDEGST);");
-const QString kUpdateSql = QStringLiteral(
-    "UPDATE PURSELOG SET JRNLTYPE = :JRNLTYPE, JRNLDATE = :JRNLDATE, PAYMETHOD = :PAYMETHOD, REFERENCE = :REFERENCE, "
-    "PAYEE = :PAYEE, DESCRIPTION = :DESCRIPTION, AMOUNT = :AMOUNT, INCLUDESGST = :INCLUDESGST, ACCOUNTCODE = "
-    ":ACCOUNTCODE, GST = :GST, OVERRIDEGST = :OVERRIDEGST WHERE PID = :PID;");
 
 // The columns of the journal hold at most this many characters of a typed type or method.
 constexpr int kChoiceLength = 20;
-
-QLabel *boldLabel(QWidget *parent, const QString &text, int x, int y)
-{
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
 
 // An editable list that keeps typed text as typed: "cheque" must not become
 // "CHEQUE" by matching an item regardless of case.
@@ -71,15 +54,10 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     bFirst = true;
     bCanClose = false;
 
-    setObjectName(QStringLiteral("EditPurselog"));
-    setWindowTitle(QStringLiteral("Purselog Item"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
-    setFixedSize(494, 361);
+    SetUpFixedDialog(this, "EditPurselog", QStringLiteral("Purselog Item"), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+                     QSize(494, 361), 8);
 
-    boldLabel(this, QStringLiteral("PID"), 8, 6);
+    BoldLabel(this, QStringLiteral("PID"), 8, 6);
     cxTextEditPID = new QLineEdit(this);
     cxTextEditPID->setObjectName(QStringLiteral("cxTextEditPID"));
     cxTextEditPID->setGeometry(8, 22, 70, 22);
@@ -88,41 +66,41 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxTextEditPID->setEnabled(false);
     cxTextEditPID->setFocusPolicy(Qt::NoFocus);
 
-    boldLabel(this, QStringLiteral("Journal Type"), 86, 6);
+    BoldLabel(this, QStringLiteral("Journal Type"), 86, 6);
     cxComboBoxJRNLTYPE = choiceBox(this, "cxComboBoxJRNLTYPE",
                                    {QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS")}, QRect(86, 22, 120, 22));
 
-    boldLabel(this, QStringLiteral("Date of Entry"), 214, 6);
+    BoldLabel(this, QStringLiteral("Date of Entry"), 214, 6);
     cxDateEditJRNLDATE = new DateEdit(this);
     cxDateEditJRNLDATE->setObjectName(QStringLiteral("cxDateEditJRNLDATE"));
     cxDateEditJRNLDATE->setGeometry(214, 22, 110, 22);
 
-    boldLabel(this, QStringLiteral("Payment Method"), 332, 6);
+    BoldLabel(this, QStringLiteral("Payment Method"), 332, 6);
     cxComboBoxPAYMETHOD = choiceBox(this, "cxComboBoxPAYMETHOD",
                                     {QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"),
                                      QStringLiteral("EFT"), QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"),
                                      QStringLiteral("SQUARE")},
                                     QRect(332, 22, 154, 22));
 
-    boldLabel(this, QStringLiteral("Payee"), 8, 50);
+    BoldLabel(this, QStringLiteral("Payee"), 8, 50);
     cxTextEditPAYEE = new QLineEdit(this);
     cxTextEditPAYEE->setObjectName(QStringLiteral("cxTextEditPAYEE"));
     cxTextEditPAYEE->setGeometry(8, 66, 478, 22);
     MakeUpperCase(cxTextEditPAYEE, 80);
 
-    boldLabel(this, QStringLiteral("Discription of this transaction"), 8, 94);
+    BoldLabel(this, QStringLiteral("Discription of this transaction"), 8, 94);
     cxTextEditDESCRIPTION = new QLineEdit(this);
     cxTextEditDESCRIPTION->setObjectName(QStringLiteral("cxTextEditDESCRIPTION"));
     cxTextEditDESCRIPTION->setGeometry(8, 110, 478, 22);
     MakeUpperCase(cxTextEditDESCRIPTION, 80);
 
-    boldLabel(this, QStringLiteral("Reference cheque or document number"), 8, 138);
+    BoldLabel(this, QStringLiteral("Reference cheque or document number"), 8, 138);
     cxTextEditREFERENCE = new QLineEdit(this);
     cxTextEditREFERENCE->setObjectName(QStringLiteral("cxTextEditREFERENCE"));
     cxTextEditREFERENCE->setGeometry(8, 154, 250, 22);
     MakeUpperCase(cxTextEditREFERENCE, 50);
 
-    boldLabel(this, QStringLiteral("Account Code"), 8, 182);
+    BoldLabel(this, QStringLiteral("Account Code"), 8, 182);
     cxComboBoxACCOUNTCODE = new QComboBox(this);
     cxComboBoxACCOUNTCODE->setObjectName(QStringLiteral("cxComboBoxACCOUNTCODE"));
     cxComboBoxACCOUNTCODE->setEditable(true);
@@ -130,14 +108,14 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxComboBoxACCOUNTCODE->setGeometry(8, 198, 200, 22);
     MakeUpperCase(cxComboBoxACCOUNTCODE->lineEdit(), 20);
 
-    boldLabel(this, QStringLiteral("Account Description"), 216, 182);
+    BoldLabel(this, QStringLiteral("Account Description"), 216, 182);
     cxLabelACNTDESCRIPTION = new QLabel(this);
     cxLabelACNTDESCRIPTION->setObjectName(QStringLiteral("cxLabelACNTDESCRIPTION"));
     cxLabelACNTDESCRIPTION->setGeometry(216, 198, 262, 48);
     cxLabelACNTDESCRIPTION->setWordWrap(true);
     cxLabelACNTDESCRIPTION->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    boldLabel(this, QStringLiteral("Amount Paid"), 8, 252);
+    BoldLabel(this, QStringLiteral("Amount Paid"), 8, 252);
     cxCurrencyEditAMOUNT = new MoneyEdit(this);
     cxCurrencyEditAMOUNT->setObjectName(QStringLiteral("cxCurrencyEditAMOUNT"));
     cxCurrencyEditAMOUNT->setGeometry(8, 268, 100, 22);
@@ -147,7 +125,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxCheckBoxINCLUDESGST->setObjectName(QStringLiteral("cxCheckBoxINCLUDESGST"));
     cxCheckBoxINCLUDESGST->setGeometry(114, 268, 100, 22);
 
-    boldLabel(this, QStringLiteral("GST Amount"), 218, 252);
+    BoldLabel(this, QStringLiteral("GST Amount"), 218, 252);
     cxCurrencyEditGST = new MoneyEdit(this);
     cxCurrencyEditGST->setObjectName(QStringLiteral("cxCurrencyEditGST"));
     cxCurrencyEditGST->setGeometry(218, 268, 90, 22);
@@ -197,7 +175,6 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
 
 TEditPurselog::~TEditPurselog()
 {
-    delete IB_DSQL;
 }
 
 void TEditPurselog::showEvent(QShowEvent *e)
@@ -213,7 +190,7 @@ void TEditPurselog::FormActivate()
     bFirst = false;
     move(iLeft, iTop);
     if (!IB_DSQL)
-        IB_DSQL = new TIB_DSQL();
+        IB_DSQL = std::make_unique<TIB_DSQL>();
     IB_DSQL->setDatabase(dmItem ? &dmItem->IBODatabase : nullptr);
 
     if (iPid == 0) {
@@ -287,7 +264,7 @@ void TEditPurselog::loadAccounts()
 {
     TIBOQuery &q = dmItem->qryAccounts;
     q.Close();
-    q.setSQL(kAccountsSql);
+    q.setSQL(Sql::AccountsForEntries);
     q.setDatabase(&dmItem->IBODatabase);
     q.Open();
     const auto rows = q.store();
@@ -383,27 +360,29 @@ bool TEditPurselog::ValidatePurselogItem()
                        mtWarning, mbYes | mbNo, 0, 1, 0)
                == mrNo;
     }
-    ShowMsg(QStringLiteral("INVALID"), sMsg, mtError, mbOK, 0, 1, 0);
+    ShowError(QStringLiteral("INVALID"), sMsg);
     return false;
 }
 
 void TEditPurselog::SavePurselogItem()
 {
-    IB_DSQL->setSQL(bAdding ? kInsertSql : kUpdateSql);
+    IB_DSQL->setSQL(bAdding ? Sql::JournalInsert : Sql::JournalUpdate);
     IB_DSQL->setDatabase(&dmItem->IBODatabase);
     if (!bAdding)
         IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
-    IB_DSQL->ParamByName(QStringLiteral("JRNLTYPE")).setAsString(cxComboBoxJRNLTYPE->currentText());
-    IB_DSQL->ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(cxDateEditJRNLDATE->date().startOfDay());
-    IB_DSQL->ParamByName(QStringLiteral("PAYMETHOD")).setAsString(cxComboBoxPAYMETHOD->currentText());
-    IB_DSQL->ParamByName(QStringLiteral("REFERENCE")).setAsString(cxTextEditREFERENCE->text());
-    IB_DSQL->ParamByName(QStringLiteral("PAYEE")).setAsString(cxTextEditPAYEE->text());
-    IB_DSQL->ParamByName(QStringLiteral("DESCRIPTION")).setAsString(cxTextEditDESCRIPTION->text());
-    IB_DSQL->ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(cxComboBoxACCOUNTCODE->currentText());
-    IB_DSQL->ParamByName(QStringLiteral("AMOUNT")).setAsCurrency(cxCurrencyEditAMOUNT->value());
-    IB_DSQL->ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(BoolToInt(cxCheckBoxINCLUDESGST->isChecked()));
-    IB_DSQL->ParamByName(QStringLiteral("GST")).setAsCurrency(cxCurrencyEditGST->value());
-    IB_DSQL->ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(BoolToInt(cxCheckBoxOVERRIDEGST->isChecked()));
+    JournalEntry e;
+    e.jrnlType = cxComboBoxJRNLTYPE->currentText();
+    e.date = cxDateEditJRNLDATE->date();
+    e.payMethod = cxComboBoxPAYMETHOD->currentText();
+    e.reference = cxTextEditREFERENCE->text();
+    e.payee = cxTextEditPAYEE->text();
+    e.description = cxTextEditDESCRIPTION->text();
+    e.accountCode = cxComboBoxACCOUNTCODE->currentText();
+    e.amount = cxCurrencyEditAMOUNT->value();
+    e.includesGst = BoolToInt(cxCheckBoxINCLUDESGST->isChecked());
+    e.gst = cxCurrencyEditGST->value();
+    e.overrideGst = BoolToInt(cxCheckBoxOVERRIDEGST->isChecked());
+    BindJournalEntry(*IB_DSQL, e);
     if (bAdding)
         IB_DSQL->Execute();
     else
@@ -436,9 +415,7 @@ bool TEditPurselog::FormCloseQuery()
 {
     if (bCanClose)
         return true;
-    return ShowMsg(QStringLiteral("CLOSE ITEM"), QStringLiteral("Close this item (changes will NOT be saved), are you sure ?"),
-                   mtConfirmation, mbYes | mbNo, 0, 1, 0)
-           == mrYes;
+    return AskYesNo(QStringLiteral("CLOSE ITEM"), QStringLiteral("Close this item (changes will NOT be saved), are you sure ?"));
 }
 
 void TEditPurselog::reject()
@@ -470,17 +447,17 @@ void TEditPurselog::cxComboBox1PropertiesNewLookupDisplayText(const QString &aTe
         ~Reset() { b = false; }
     } reset{m_inNewAccount};
 
-    if (ShowMsg(QStringLiteral("ADD ACCOUNT"), QStringLiteral("Would you like to add this account code to the list"),
-                mtConfirmation, mbYes | mbNo, 0, 0, 0)
-        != mrYes)
+    if (!AskYesNo(QStringLiteral("ADD ACCOUNT"), QStringLiteral("Would you like to add this account code to the list"), 0))
         return;
-    auto *dlg = new TEditAccount(this);
-    dlg->dmAcnts = dmItem;
-    dlg->iPid = 0;
-    dlg->sAcntCode = aText;
-    dlg->exec();
-    const QString sCode = dlg->sAcntCode;
-    delete dlg;
+    QString sCode;
+    {
+        TEditAccount dlg(this);
+        dlg.dmAcnts = dmItem;
+        dlg.iPid = 0;
+        dlg.sAcntCode = aText;
+        dlg.exec();
+        sCode = dlg.sAcntCode;
+    }
     if (sCode.isEmpty())
         return;
     slAccounts << sCode;
@@ -489,7 +466,7 @@ void TEditPurselog::cxComboBox1PropertiesNewLookupDisplayText(const QString &aTe
     try {
         TIBOQuery &q = dmItem->qryAccounts;
         q.Close();
-        q.setSQL(kAccountsSql);
+        q.setSQL(Sql::AccountsForEntries);
         q.setDatabase(&dmItem->IBODatabase);
         q.Open();
     } catch (const std::exception &e) {

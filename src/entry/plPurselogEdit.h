@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -75,5 +76,5 @@ private:
     bool m_inNewAccount = false;
     bool m_codeTyped = false;
     QStringList slAccounts;
-    TIB_DSQL *IB_DSQL = nullptr;
+    std::unique_ptr<TIB_DSQL> IB_DSQL;
 };

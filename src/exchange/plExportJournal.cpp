@@ -18,13 +18,11 @@ void ExportJournalGrid(const GridViewSource &grid, bool xlsx, QWidget *parent)
     const QString file = ChooseFile(r, parent);
     if (file.isEmpty())
         return;
-    try {
+    RunCommand([&] {
         const auto table = JournalExportTable(grid);
         if (xlsx)
             WriteXlsx(*table, file);
         else
             WriteCsv(*table, file);
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
 }

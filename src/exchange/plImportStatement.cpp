@@ -251,15 +251,13 @@ void ImportStatementWindow::FormActivate()
         return;
     bFirst = false;
     m_settingControls = true;
-    try {
+    RunCommand([&] {
         if (dmData) {
             cboAccount->addItem(QString());
             cboAccount->addItems(AccountCodes(dmData->IBODatabase));
             cboAccount->setCurrentIndex(0);
         }
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
     m_settingControls = false;
     loadProfiles();
 }
@@ -356,7 +354,7 @@ void ImportStatementWindow::loadProfiles(const QString &select)
         m_profiles = LoadImportProfiles();
     } catch (const std::exception &e) {
         m_profiles.clear();
-        ShowMsg(kCaption, QString::fromUtf8(e.what()), mtError, mbOK, 0, 1, 0);
+        ShowError(kCaption, ErrorMessage(e));
     }
     m_settingControls = true;
     cboProfile->clear();
@@ -383,7 +381,7 @@ void ImportStatementWindow::saveProfile()
     try {
         SaveImportProfile(name, mappingFromControls());
     } catch (const std::exception &e) {
-        ShowMsg(kCaption, QString::fromUtf8(e.what()), mtError, mbOK, 0, 1, 0);
+        ShowError(kCaption, ErrorMessage(e));
         return;
     }
     loadProfiles(name);
@@ -394,13 +392,12 @@ void ImportStatementWindow::deleteProfile()
     const QString name = cboProfile->currentText().trimmed();
     if (!m_profiles.count(name))
         return;
-    if (ShowMsg(kCaption, QStringLiteral("Delete the saved mapping \"%1\" ?").arg(name), mtConfirmation, mbYes | mbNo, 0, 1, 0)
-        != mrYes)
+    if (!AskYesNo(kCaption, QStringLiteral("Delete the saved mapping \"%1\" ?").arg(name)))
         return;
     try {
         DeleteImportProfile(name);
     } catch (const std::exception &e) {
-        ShowMsg(kCaption, QString::fromUtf8(e.what()), mtError, mbOK, 0, 1, 0);
+        ShowError(kCaption, ErrorMessage(e));
     }
     loadProfiles();
 }
@@ -474,7 +471,7 @@ void ImportStatementWindow::readStatement()
         m_session = std::make_unique<ImportSession>(dmData->IBODatabase, st, d);
         linesModel->setSession(m_session.get());
     } catch (const ImportError &e) {
-        ShowMsg(kCaption, QString::fromUtf8(e.what()), mtError, mbOK, 0, 1, 0);
+        ShowError(kCaption, ErrorMessage(e));
     } catch (const std::exception &e) {
         ShowException(e);
     }
@@ -488,11 +485,9 @@ void ImportStatementWindow::defaultsChanged()
     ImportDefaults d;
     d.accountCode = cboAccount->currentText();
     d.payMethod = cboMethod->currentText();
-    try {
+    RunCommand([&] {
         m_session->setDefaults(d);
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
     linesModel->refresh();
 }
 
@@ -527,9 +522,7 @@ void ImportStatementWindow::importLines()
         return;
     }
     const int n = m_session->tickedCount();
-    if (ShowMsg(kCaption, QStringLiteral("Import %1 entries into the journal ?").arg(n), mtConfirmation, mbYes | mbNo, 0,
-                1, 0)
-        != mrYes)
+    if (!AskYesNo(kCaption, QStringLiteral("Import %1 entries into the journal ?").arg(n)))
         return;
     progressImport->setRange(0, n);
     progressImport->setValue(0);

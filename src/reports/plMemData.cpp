@@ -196,3 +196,34 @@ QDate TdxMemData::AsDate(const QString &field) const
     const int r = storeRow();
     return r < 0 ? QDate() : m_rows->dateValue(r, col(field));
 }
+
+std::vector<TdxMemData::Field> JournalRowFields(std::vector<TdxMemData::Field> leading)
+{
+    std::vector<TdxMemData::Field> fields = std::move(leading);
+    fields.insert(fields.end(), {
+            {QStringLiteral("PID"), FieldType::Integer, 0},
+            {QStringLiteral("JRNLDATE"), FieldType::Date, 0},
+            {QStringLiteral("JRNLTYPE"), FieldType::Text, 20},
+            {QStringLiteral("PAYMETHOD"), FieldType::Text, 20},
+            {QStringLiteral("PAYEE"), FieldType::Text, 50},
+            {QStringLiteral("REFERENCE"), FieldType::Text, 20},
+            {QStringLiteral("DESCRIPTION"), FieldType::Text, 50},
+            {QStringLiteral("AMOUNT"), FieldType::Money, 0},
+            {QStringLiteral("GST"), FieldType::Money, 0},
+    });
+    return fields;
+}
+
+void SetJournalRow(TdxMemData &table, qint32 pid, const JournalEntry &e)
+{
+    table.SetAsInteger(QStringLiteral("PID"), pid);
+    table.SetAsDate(QStringLiteral("JRNLDATE"), e.date);
+    table.SetAsString(QStringLiteral("JRNLTYPE"), e.jrnlType);
+    table.SetAsString(QStringLiteral("PAYMETHOD"), e.payMethod);
+    table.SetAsString(QStringLiteral("PAYEE"), e.payee);
+    table.SetAsString(QStringLiteral("REFERENCE"), e.reference);
+    table.SetAsString(QStringLiteral("DESCRIPTION"), e.description);
+    table.SetAsString(QStringLiteral("ACCOUNTCODE"), e.accountCode);
+    table.SetAsCurrency(QStringLiteral("AMOUNT"), e.amount);
+    table.SetAsCurrency(QStringLiteral("GST"), e.gst);
+}

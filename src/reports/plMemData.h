@@ -6,6 +6,7 @@
 // to it when stored. Rows are packed compactly so that a report can copy a
 // million journal rows.
 
+#include "plJournalEntry.h"
 #include "plMoney.h"
 #include "plRowStore.h"
 
@@ -75,3 +76,9 @@ private:
     std::vector<Value> m_pending;
     bool m_appending = false;
 };
+
+// A journal entry as the reports keep it: the report's own leading fields
+// (its sort key, the account code, ...), then PID and the entry's columns.
+std::vector<TdxMemData::Field> JournalRowFields(std::vector<TdxMemData::Field> leading);
+// Sets PID, the entry's columns and ACCOUNTCODE of the row being appended.
+void SetJournalRow(TdxMemData &table, qint32 pid, const JournalEntry &e);

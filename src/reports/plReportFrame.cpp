@@ -183,12 +183,10 @@ void ReportForm::Print(QPrinter &printer)
 void ReportForm::Preview()
 {
     ReportDocument doc;
-    try {
-        doc = Prepare();
-    } catch (const std::exception &e) {
-        ShowException(e);
+    if (!RunCommand([&] {
+            doc = Prepare();
+        }))
         return;
-    }
     ReportPreview preview(*this, std::move(doc));
     preview.run(PreviewMaximized);
 }

@@ -1,6 +1,7 @@
 #include "plReportOptions.h"
 
 #include "plDateEdit.h"
+#include "plDialogs.h"
 #include "plHints.h"
 
 #include <QAbstractItemView>
@@ -10,30 +11,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-QLabel *boldLabel(QWidget *parent, const char *name, const QString &text, int x, int y)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-}
-
 TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("SelectReportOptions"));
-    setWindowTitle(QStringLiteral("Select Report Options"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(234, 147);
+    SetUpFixedDialog(this, "SelectReportOptions", QStringLiteral("Select Report Options"),
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                             | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
+                     QSize(234, 147));
     SetHint(this, QStringLiteral("Dates|Select a date range to use"));
 
-    LabelJRNLTYPE = boldLabel(this, "LabelJRNLTYPE", QStringLiteral("Journal Type"), 10, 6);
+    LabelJRNLTYPE = BoldLabel(this, QStringLiteral("Journal Type"), 10, 6, "LabelJRNLTYPE");
     cxComboBoxJRNLTYPE = new QComboBox(this);
     cxComboBoxJRNLTYPE->setObjectName(QStringLiteral("cxComboBoxJRNLTYPE"));
     cxComboBoxJRNLTYPE->setEditable(true);
@@ -43,13 +29,13 @@ TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
     cxComboBoxJRNLTYPE->setGeometry(10, 24, 105, 24);
     SetHint(cxComboBoxJRNLTYPE, QStringLiteral("Journal Type|Journal type to report purchase or payments"));
 
-    LabelSTARTPERIOD = boldLabel(this, "LabelSTARTPERIOD", QStringLiteral("Starting Date"), 10, 56);
+    LabelSTARTPERIOD = BoldLabel(this, QStringLiteral("Starting Date"), 10, 56, "LabelSTARTPERIOD");
     cxDateEditSTARTPERIOD = new DateEdit(this);
     cxDateEditSTARTPERIOD->setObjectName(QStringLiteral("cxDateEditSTARTPERIOD"));
     cxDateEditSTARTPERIOD->setGeometry(10, 74, 96, 24);
     SetHint(cxDateEditSTARTPERIOD, QStringLiteral("Enter the start of the period"));
 
-    LabelENDPERIOD = boldLabel(this, "LabelENDPERIOD", QStringLiteral("Ending Date"), 124, 56);
+    LabelENDPERIOD = BoldLabel(this, QStringLiteral("Ending Date"), 124, 56, "LabelENDPERIOD");
     cxDateEditENDPERIOD = new DateEdit(this);
     cxDateEditENDPERIOD->setObjectName(QStringLiteral("cxDateEditENDPERIOD"));
     cxDateEditENDPERIOD->setGeometry(124, 74, 96, 24);

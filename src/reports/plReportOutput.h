@@ -3,6 +3,7 @@
 // PDF) and one HTML page. The export functions generate the report again,
 // so its events run as for any other generation.
 
+#include "plError.h"
 #include "plReportEngine.h"
 
 #include <QImage>
@@ -20,10 +21,10 @@ void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &p
 QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi);
 
 // A file the report could not be written to.
-class ReportOutputError : public std::runtime_error
+class ReportOutputError : public PurselogError
 {
 public:
-    explicit ReportOutputError(const QString &m) : std::runtime_error(m.toStdString()) {}
+    using PurselogError::PurselogError;
 };
 
 // Each runs one generation of the report. A failed generation leaves no file

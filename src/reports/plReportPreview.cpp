@@ -301,11 +301,9 @@ void ReportPreview::printReport()
     dlg.setObjectName(QStringLiteral("QRPrintDialog"));
     if (dlg.exec() != QDialog::Accepted)
         return;
-    try {
+    RunCommand([&] {
         m_form.Print(printer);
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
 }
 
 void ReportPreview::savePDF()
@@ -320,11 +318,9 @@ void ReportPreview::savePDF()
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    try {
+    RunCommand([&] {
         m_form.ExportPDF(file);
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
 }
 
 void ReportPreview::exportHTML()
@@ -339,11 +335,9 @@ void ReportPreview::exportHTML()
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    try {
+    RunCommand([&] {
         m_form.ExportHTML(file);
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
 }
 
 void ReportPreview::exportCSV()
@@ -368,13 +362,11 @@ void ReportPreview::exportRows(bool xlsx)
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    try {
+    RunCommand([&] {
         const auto rows = ReportRowsTable(m_form);
         if (xlsx)
             WriteXlsx(*rows, file);
         else
             WriteCsv(*rows, file);
-    } catch (const std::exception &e) {
-        ShowException(e);
-    }
+    });
 }

@@ -4,6 +4,7 @@
 #include "plGlobals.h"
 #include "plDateEdit.h"
 #include "plFindFilter.h"
+#include "plJournalSelect.h"
 #include "plReportOptions.h"
 #include "plRptAccountList.h"
 #include "plRptAccountSum.h"
@@ -14,6 +15,7 @@
 #include "plRptPurselogSum.h"
 #include "plSelectBasPeriod.h"
 #include "plSelectPeriod.h"
+#include "plSql.h"
 
 #include <QComboBox>
 
@@ -172,22 +174,14 @@ ReportJob::ReportJob(const ReportRequest &r)
         // The main window's journal list, narrowed as its find panel would.
         m_data = std::make_unique<TData>(nullptr, true);
         TIBOQuery &q = m_data->qryPurselog;
-        q.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+        q.setSQL(Sql::JournalList);
         q.setDatabase(&m_data->IBODatabase);
         q.Open();
         std::shared_ptr<const RowStore> rows = q.store();
         std::shared_ptr<const std::vector<int>> order;
         const FindFilter filter(r.filter);
-        if (rows && !filter.isEmpty()) {
-            std::vector<int> cols;
-            for (const char *f : {"PID", "JRNLTYPE", "PAYMETHOD", "JRNLDATE", "PAYEE", "REFERENCE", "DESCRIPTION",
-                                  "ACCOUNTCODE", "AMOUNT", "GST"}) {
-                const int c = rows->fieldIndex(QString::fromLatin1(f));
-                if (c >= 0)
-                    cols.push_back(c);
-            }
-            order = std::make_shared<const std::vector<int>>(filter.apply(*rows, cols));
-        }
+        if (rows && !filter.isEmpty())
+            order = std::make_shared<const std::vector<int>>(filter.apply(*rows, JournalFindColumns(*rows)));
         if (!rows)
             rows = std::make_shared<const RowStore>(std::vector<FieldDef>{});
         m_view = std::make_unique<RowStoreView>(rows, order);

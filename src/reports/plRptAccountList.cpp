@@ -1,6 +1,7 @@
 #include "plRptAccountList.h"
 
 #include "plGlobals.h"
+#include "plSql.h"
 
 std::vector<TdxMemData::Field> AccountMemFields(); // plRptAccountSum.cpp
 
@@ -44,7 +45,7 @@ void TQRAccountsList::CreateAcntSumTable()
     dxMemRep.Open();
     TIBOQuery &acc = dmRep->qryAccounts;
     acc.clearSQL();
-    acc.setSQL(QStringLiteral("select * from accounts order by accountcode;"));
+    acc.setSQL(Sql::AccountsList);
     acc.setDatabase(&dmRep->IBODatabase);
     acc.Open();
     for (acc.First(); !acc.Eof(); acc.Next()) {

@@ -1,6 +1,7 @@
 #include "plRptAccountSum.h"
 
 #include "plGlobals.h"
+#include "plSql.h"
 
 namespace {
 int iLine = 0;
@@ -68,7 +69,7 @@ void TQRAccountsSum::CreateAcntSumTable()
     dxMemRep.Open();
     TIBOQuery &acc = dmRep->qryAccounts;
     acc.clearSQL();
-    acc.setSQL(QStringLiteral("select * from accounts order by accountcode;"));
+    acc.setSQL(Sql::AccountsList);
     acc.setDatabase(&dmRep->IBODatabase);
     acc.Open();
     TIBOQuery &q = dmRep->qryPurselog;

@@ -1,6 +1,7 @@
 #include "plRptPurselogDetl.h"
 
 #include "plGlobals.h"
+#include "plSql.h"
 
 #include <QHash>
 
@@ -10,20 +11,11 @@ bool bOdd = false;
 
 std::vector<TdxMemData::Field> memFields()
 {
-    return {
-        {QStringLiteral("SORTBY"), FieldType::Text, 40},
-        {QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20},
-        {QStringLiteral("ACCOUNTDESC"), FieldType::Text, 80},
-        {QStringLiteral("PID"), FieldType::Integer, 0},
-        {QStringLiteral("JRNLDATE"), FieldType::Date, 0},
-        {QStringLiteral("JRNLTYPE"), FieldType::Text, 20},
-        {QStringLiteral("PAYMETHOD"), FieldType::Text, 20},
-        {QStringLiteral("PAYEE"), FieldType::Text, 50},
-        {QStringLiteral("REFERENCE"), FieldType::Text, 20},
-        {QStringLiteral("DESCRIPTION"), FieldType::Text, 50},
-        {QStringLiteral("AMOUNT"), FieldType::Money, 0},
-        {QStringLiteral("GST"), FieldType::Money, 0},
-    };
+    return JournalRowFields({
+            {QStringLiteral("SORTBY"), FieldType::Text, 40},
+            {QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20},
+            {QStringLiteral("ACCOUNTDESC"), FieldType::Text, 80},
+    });
 }
 }
 
@@ -110,7 +102,7 @@ void TQRPurselogDetl::CreateAcntDetlTable()
 
     TIBOQuery &acc = dmRep->qryAccounts;
     acc.clearSQL();
-    acc.setSQL(QStringLiteral("select * from accounts order by accountcode;"));
+    acc.setSQL(Sql::AccountsList);
     acc.setDatabase(&dmRep->IBODatabase);
     acc.Open();
 
@@ -133,23 +125,12 @@ void TQRPurselogDetl::CreateAcntDetlTable()
     }
 
     for (q.First(); !q.Eof(); q.Next()) {
-        auto f = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
-        const QString sAccountCode = f("ACCOUNTCODE").AsString();
-        const QString sAccountDesc = descriptions.value(sAccountCode.toCaseFolded());
-        const qint32 pid = f("PID").AsInteger();
+        const JournalEntry e = ReadJournalEntry(q);
+        const qint32 pid = q.FieldByName(QStringLiteral("PID")).AsInteger();
         dxMemRep.Append();
-        dxMemRep.SetAsString(QStringLiteral("ACCOUNTCODE"), sAccountCode);
-        dxMemRep.SetAsString(QStringLiteral("ACCOUNTDESC"), sAccountDesc);
-        dxMemRep.SetAsInteger(QStringLiteral("PID"), pid);
-        dxMemRep.SetAsDate(QStringLiteral("JRNLDATE"), f("JRNLDATE").AsDate());
-        dxMemRep.SetAsString(QStringLiteral("JRNLTYPE"), f("JRNLTYPE").AsString());
-        dxMemRep.SetAsString(QStringLiteral("PAYMETHOD"), f("PAYMETHOD").AsString());
-        dxMemRep.SetAsString(QStringLiteral("PAYEE"), f("PAYEE").AsString());
-        dxMemRep.SetAsString(QStringLiteral("REFERENCE"), f("REFERENCE").AsString());
-        dxMemRep.SetAsString(QStringLiteral("DESCRIPTION"), f("DESCRIPTION").AsString());
-        dxMemRep.SetAsCurrency(QStringLiteral("AMOUNT"), f("AMOUNT").AsCurrency());
-        dxMemRep.SetAsCurrency(QStringLiteral("GST"), f("GST").AsCurrency());
-        dxMemRep.SetAsString(QStringLiteral("SORTBY"), SortKey(sAccountCode, pid));
+        SetJournalRow(dxMemRep, pid, e);
+        dxMemRep.SetAsString(QStringLiteral("ACCOUNTDESC"), descriptions.value(e.accountCode.toCaseFolded()));
+        dxMemRep.SetAsString(QStringLiteral("SORTBY"), SortKey(e.accountCode, pid));
         dxMemRep.Post();
     }
     acc.Close();

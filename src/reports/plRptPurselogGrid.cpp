@@ -10,19 +10,10 @@ bool bOdd = false;
 
 std::vector<TdxMemData::Field> memFields()
 {
-    return {
-        {QStringLiteral("SORTBY"), FieldType::Text, 20},
-        {QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20},
-        {QStringLiteral("PID"), FieldType::Integer, 0},
-        {QStringLiteral("JRNLDATE"), FieldType::Date, 0},
-        {QStringLiteral("JRNLTYPE"), FieldType::Text, 20},
-        {QStringLiteral("PAYMETHOD"), FieldType::Text, 20},
-        {QStringLiteral("PAYEE"), FieldType::Text, 50},
-        {QStringLiteral("REFERENCE"), FieldType::Text, 20},
-        {QStringLiteral("DESCRIPTION"), FieldType::Text, 50},
-        {QStringLiteral("AMOUNT"), FieldType::Money, 0},
-        {QStringLiteral("GST"), FieldType::Money, 0},
-    };
+    return JournalRowFields({
+            {QStringLiteral("SORTBY"), FieldType::Text, 20},
+            {QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20},
+    });
 }
 }
 
@@ -100,18 +91,19 @@ void TQRPurselogGrid::CreateRepTable()
     const int n = g.FilteredRecordCount();
     for (int i = 0; i < n; ++i) {
         const int r = g.FilteredRecordIndex(i);
-        dxMemRep.Append();
-        dxMemRep.SetAsInteger(QStringLiteral("PID"), qint32(g.IntValue(r, iPID)));
+        JournalEntry e;
         // An empty date stays empty; an empty amount counts as zero.
-        dxMemRep.SetAsDate(QStringLiteral("JRNLDATE"), g.IsNull(r, iDATE) ? QDate() : g.DateValue(r, iDATE));
-        dxMemRep.SetAsString(QStringLiteral("JRNLTYPE"), g.TextValue(r, iTYPE));
-        dxMemRep.SetAsString(QStringLiteral("PAYMETHOD"), g.TextValue(r, iMETHOD));
-        dxMemRep.SetAsString(QStringLiteral("PAYEE"), g.TextValue(r, iPAYEE));
-        dxMemRep.SetAsString(QStringLiteral("REFERENCE"), g.TextValue(r, iREF));
-        dxMemRep.SetAsString(QStringLiteral("DESCRIPTION"), g.TextValue(r, iDESC));
-        dxMemRep.SetAsString(QStringLiteral("ACCOUNTCODE"), g.TextValue(r, iCODE));
-        dxMemRep.SetAsCurrency(QStringLiteral("AMOUNT"), g.MoneyValue(r, iAMOUNT));
-        dxMemRep.SetAsCurrency(QStringLiteral("GST"), g.MoneyValue(r, iGST));
+        e.date = g.IsNull(r, iDATE) ? QDate() : g.DateValue(r, iDATE);
+        e.jrnlType = g.TextValue(r, iTYPE);
+        e.payMethod = g.TextValue(r, iMETHOD);
+        e.payee = g.TextValue(r, iPAYEE);
+        e.reference = g.TextValue(r, iREF);
+        e.description = g.TextValue(r, iDESC);
+        e.accountCode = g.TextValue(r, iCODE);
+        e.amount = g.MoneyValue(r, iAMOUNT);
+        e.gst = g.MoneyValue(r, iGST);
+        dxMemRep.Append();
+        SetJournalRow(dxMemRep, qint32(g.IntValue(r, iPID)), e);
         dxMemRep.SetAsString(QStringLiteral("SORTBY"), PositionKey(i, n));
         dxMemRep.Post();
     }

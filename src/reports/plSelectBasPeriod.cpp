@@ -2,6 +2,7 @@
 
 #include "plBasPeriod.h"
 #include "plDateEdit.h"
+#include "plDialogs.h"
 #include "plGlobals.h"
 #include "plHints.h"
 
@@ -15,29 +16,17 @@ namespace {
 // Financial years offered, the current one first.
 constexpr int YearsOffered = 10;
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
 }
 
 BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("BasPeriodDialog"));
-    setWindowTitle(QStringLiteral("Select BAS Period"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(300, 160);
+    SetUpFixedDialog(this, "BasPeriodDialog", QStringLiteral("Select BAS Period"),
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                             | Qt::WindowCloseButtonHint,
+                     QSize(300, 160));
     SetHint(this, QStringLiteral("BAS period|Select the quarter, month or dates the worksheet covers"));
 
-    label(this, "financialYearLabel", QStringLiteral("Financial Year"), 10, 6);
+    BoldLabel(this, QStringLiteral("Financial Year"), 10, 6, "financialYearLabel");
     financialYearCombo = new QComboBox(this);
     financialYearCombo->setObjectName(QStringLiteral("financialYearCombo"));
     financialYearCombo->setGeometry(10, 24, 110, 24);
@@ -46,7 +35,7 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
         financialYearCombo->addItem(FinancialYearName(y), y);
     SetHint(financialYearCombo, QStringLiteral("Financial year|The year from 1 July to 30 June"));
 
-    label(this, "periodLabel", QStringLiteral("Period"), 130, 6);
+    BoldLabel(this, QStringLiteral("Period"), 130, 6, "periodLabel");
     periodCombo = new QComboBox(this);
     periodCombo->setObjectName(QStringLiteral("periodCombo"));
     periodCombo->setGeometry(130, 24, 160, 24);
@@ -58,13 +47,13 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     periodCombo->addItem(QStringLiteral("Other dates"), OtherDates);
     SetHint(periodCombo, QStringLiteral("Period|A quarter or a month of the financial year"));
 
-    label(this, "startLabel", QStringLiteral("Starting Date"), 10, 58);
+    BoldLabel(this, QStringLiteral("Starting Date"), 10, 58, "startLabel");
     startDateEdit = new DateEdit(this);
     startDateEdit->setObjectName(QStringLiteral("startDateEdit"));
     startDateEdit->setGeometry(10, 76, 110, 24);
     SetHint(startDateEdit, QStringLiteral("Enter the start of the period"));
 
-    label(this, "endLabel", QStringLiteral("Ending Date"), 130, 58);
+    BoldLabel(this, QStringLiteral("Ending Date"), 130, 58, "endLabel");
     endDateEdit = new DateEdit(this);
     endDateEdit->setObjectName(QStringLiteral("endDateEdit"));
     endDateEdit->setGeometry(130, 76, 110, 24);
@@ -153,7 +142,7 @@ void BasPeriodDialog::selectClicked()
         focus = startDateEdit;
     }
     if (!problem.isEmpty()) {
-        ShowMsg(QStringLiteral("INVALID"), problem, mtError, mbOK, 0, 1, 0);
+        ShowError(QStringLiteral("INVALID"), problem);
         focus->setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #include "plSelectPeriod.h"
 
 #include "plDateEdit.h"
+#include "plDialogs.h"
 #include "plHints.h"
 
 #include <QLabel>
@@ -8,11 +9,10 @@
 
 TSelectDatePeriod::TSelectDatePeriod(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("SelectDatePeriod"));
-    setWindowTitle(QStringLiteral("Select Date Range"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    setFixedSize(224, 101);
+    SetUpFixedDialog(this, "SelectDatePeriod", QStringLiteral("Select Date Range"),
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                             | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
+                     QSize(224, 101));
     SetHint(this, QStringLiteral("Dates|Select a date range to use"));
 
     LabelSTARTPERIOD = new QLabel(QStringLiteral("Start of Date Period"), this);

@@ -1,10 +1,12 @@
 #include "plSettings.h"
 
 #include "plData.h"
+#include "plDialogs.h"
 #include "plGlobals.h"
 #include "plHints.h"
 #include "plMoneyEdit.h"
 #include "plMsgBox.h"
+#include "plSql.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -53,17 +55,16 @@ QString rateText(Money m)
 
 void invalid(const QString &msg)
 {
-    ShowMsg(QStringLiteral("INVALID"), msg, mtError, mbOK, 0, 1, 0);
+    ShowError(QStringLiteral("INVALID"), msg);
 }
 } // namespace
 
 TSettings::TSettings(QWidget *owner) : QDialog(owner)
 {
-    setObjectName(QStringLiteral("Settings"));
-    setWindowTitle(QStringLiteral("``"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(454, 292);
+    SetUpFixedDialog(this, "Settings", QStringLiteral("``"),
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                             | Qt::MSWindowsFixedSizeDialogHint,
+                     QSize(454, 292));
     SetHint(this, QStringLiteral("Settings|Edit the Purselog configuration settings"));
 
     cxPageControl = new QTabWidget(this);
@@ -321,10 +322,7 @@ void TSettings::SaveSettings()
 
     TIB_DSQL IB_DSQL(&dmData->IBODatabase);
     IB_DSQL.clearSQL();
-    IB_DSQL.setSQL(QStringLiteral(
-        "UPDATE SETTINGS SET NAME = :NAME, ADDR1 = :ADDR1, ADDR2 = :ADDR2, SUBURB = :SUBURB, STATE = :STATE, "
-        "PCODE = :PCODE, PHONE = :PHONE, MOBILE = :MOBILE, EMAIL = :EMAIL, WEBSITE = :WEBSITE, "
-        "INVOICENUM = :INVOICENUM, GST = :GST, GSTDIV = :GSTDIV, ABN = :ABN, LOGO = :LOGO WHERE PID = :PID;"));
+    IB_DSQL.setSQL(Sql::SettingsUpdate);
     IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
     IB_DSQL.ParamByName(QStringLiteral("NAME")).setAsString(cxTextEditNAME->text());
     IB_DSQL.ParamByName(QStringLiteral("ADDR1")).setAsString(cxTextEditADDR1->text());
@@ -366,12 +364,11 @@ void TSettings::cxButtonSAVEClick()
 {
     if (!ValidSettings())
         return;
-    try {
-        SaveSettings();
-    } catch (const std::exception &e) {
-        ShowException(e); // the dialog stays open with the entries
+    // the dialog stays open with the entries
+    if (!RunCommand([&] {
+            SaveSettings();
+        }))
         return;
-    }
     accept();
 }
 

@@ -1,6 +1,7 @@
 #include "plDataGrid.h"
 
 #include "plGlobals.h"
+#include "plGridRows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,207 +20,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <algorithm>
 #include <limits>
 #include <numeric>
 #include <cstring>
-
-// --- columns and model -------------------------------------------------------
-
-GridColumn::GridColumn(const QString &name, const QString &field, const QString &caption_, int width_,
-                             Qt::Alignment headerAlign, Summary footer_, QObject *parent)
-    : QObject(parent), fieldName(field), caption(caption_), width(width_), headerAlignment(headerAlign), footer(footer_)
-{
-    setObjectName(name);
-}
-
-void GridModel::reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
-                       const QList<GridColumn *> &columns)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_order = std::move(order);
-    m_columns = columns;
-    endResetModel();
-}
-
-int GridModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid() || !m_rows)
-        return 0;
-    return m_order ? int(m_order->size()) : m_rows->rowCount(); // no order: every row as stored
-}
-
-int GridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
-
-QString GridModel::displayText(int row, int column) const
-{
-    if (!m_rows || row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
-        return QString();
-    const int c = m_columns.at(column)->storeColumn;
-    const int r = m_order ? (*m_order)[size_t(row)] : row;
-    if (c < 0 || m_rows->isNull(r, c))
-        return QString();
-    switch (m_rows->fields()[size_t(c)].type) {
-    case FieldType::Money:
-        return GridMoneyText(m_rows->moneyValue(r, c));
-    case FieldType::Date:
-    case FieldType::Timestamp:
-        return FormatShortDate(m_rows->dateValue(r, c));
-    default:
-        return m_rows->textValue(r, c);
-    }
-}
-
-QVariant GridModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid())
-        return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return displayText(index.row(), index.column());
-    case Qt::TextAlignmentRole: {
-        const int c = m_columns.at(index.column())->storeColumn;
-        if (c >= 0 && m_rows) {
-            const FieldType t = m_rows->fields()[size_t(c)].type;
-            if (t == FieldType::Money || t == FieldType::Double)
-                return int(Qt::AlignRight | Qt::AlignVCenter);
-        }
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    }
-    case Qt::BackgroundRole:
-        // Even rows silver, odd rows money green.
-        return index.row() % 2 == 0 ? QColor(192, 192, 192) : QColor(192, 220, 192);
-    case Qt::ForegroundRole:
-        return QColor(Qt::black);
-    default:
-        return QVariant();
-    }
-}
-
-QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (o == Qt::Vertical)
-        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
-    if (section < 0 || section >= m_columns.size())
-        return QVariant();
-    if (role == Qt::DisplayRole)
-        return m_columns.at(section)->headerText();
-    if (role == Qt::TextAlignmentRole)
-        return int(m_columns.at(section)->headerAlignment);
-    if (role == Qt::InitialSortOrderRole)
-        return int(Qt::AscendingOrder);
-    return QVariant();
-}
-
-// --- row indicator, view, footer ---------------------------------------------
-
-RowIndicator::RowIndicator(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
-{
-    setSectionResizeMode(QHeaderView::Fixed);
-    setDefaultSectionSize(20);
-    setMinimumSectionSize(16);
-    setSectionsClickable(false);
-    setHighlightSections(false);
-}
-
-QSize RowIndicator::sizeHint() const
-{
-    return QSize(16, QHeaderView::sizeHint().height());
-}
-
-void RowIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
-{
-    painter->save();
-    painter->fillRect(rect, palette().button());
-    painter->setPen(palette().mid().color());
-    painter->drawLine(rect.topRight(), rect.bottomRight());
-    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    if (logicalIndex == focusedRow) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setBrush(Qt::black);
-        painter->setPen(Qt::NoPen);
-        const QPoint c = rect.center();
-        const QPolygon tri({QPoint(c.x() - 3, c.y() - 5), QPoint(c.x() + 3, c.y()), QPoint(c.x() - 3, c.y() + 5)});
-        painter->drawPolygon(tri);
-    }
-    painter->restore();
-}
-
-GridTableView::GridTableView(QWidget *parent) : QTableView(parent) {}
-
-void GridTableView::keyboardSearch(const QString &search)
-{
-    // Typing accumulates while the keys come quickly, like any list.
-    static QElapsedTimer since;
-    static QString typed;
-    if (!since.isValid() || since.elapsed() > QApplication::keyboardInputInterval())
-        typed.clear();
-    typed += search;
-    since.restart();
-    emit incrementalSearch(typed, currentIndex().isValid() ? currentIndex().column() : 0);
-}
-
-GridFooter::GridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
-{
-    setObjectName(QStringLiteral("gridFooter"));
-    setAutoFillBackground(true);
-    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
-    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-void GridFooter::setTexts(const QStringList &texts, const QList<Qt::Alignment> &align)
-{
-    m_texts = texts;
-    m_align = align;
-    update();
-}
-
-QSize GridFooter::sizeHint() const
-{
-    return QSize(100, fontMetrics().height() + 8);
-}
-
-void GridFooter::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), palette().button());
-    p.setPen(palette().mid().color());
-    p.drawLine(rect().topLeft(), rect().topRight());
-    const QHeaderView *h = m_view->horizontalHeader();
-    const int x0 = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
-    QFont bold = font();
-    bold.setBold(true);
-    m_painted.clear();
-    for (int i = 0; i < m_texts.size() && i < h->count(); ++i) {
-        if (m_texts.at(i).isEmpty() || h->isSectionHidden(i))
-            continue;
-        const int x = x0 + h->sectionViewportPosition(i);
-        const QRect cell(x + 3, 2, h->sectionSize(i) - 6, height() - 4);
-        p.setPen(palette().dark().color());
-        p.drawRect(cell.adjusted(-2, 0, 1, -1));
-        p.setPen(palette().text().color());
-        // A sum is shown whole or not at all: too wide for its cell, it is
-        // drawn smaller until it fits rather than losing its first digits.
-        QFont f = bold;
-        double size = f.pointSizeF() > 0 ? f.pointSizeF() : 9;
-        while (size > 1 && QFontMetricsF(f, this).horizontalAdvance(m_texts.at(i)) > cell.width()) {
-            size = std::max(1.0, size - 0.5);
-            f.setPointSizeF(size);
-        }
-        p.setFont(f);
-        QRectF drawn;
-        p.drawText(QRectF(cell), int(m_align.value(i, Qt::AlignLeft)) | Qt::AlignVCenter, m_texts.at(i), &drawn);
-        m_painted.append(PaintedText{i, m_texts.at(i), cell, drawn, f.pointSizeF()});
-    }
-}
 
 // --- the grid ------------------------------------------------------------------
 
@@ -315,12 +119,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             emit refreshRequested();
         } else if (m_query) {
             const int f = FocusedRowIndex(), t = TopRowIndex();
-            try {
-                m_query->Open();
-            } catch (const std::exception &e) {
-                ShowException(e);
+            if (!RunCommand([&] {
+                    m_query->Open();
+                }))
                 return;
-            }
             setFocusedRowIndex(f);
             setTopRowIndex(t);
         }
@@ -472,52 +274,7 @@ void DataGrid::buildSorted()
     const int c = m_columns.at(m_sortColumn)->storeColumn;
     if (c < 0)
         return;
-    const int n = m_rows->rowCount();
-    auto order = std::make_shared<std::vector<int>>(size_t(n));
-    for (int i = 0; i < n; ++i)
-        (*order)[size_t(i)] = i;
-    const FieldType t = m_rows->fields()[size_t(c)].type;
-    const bool desc = m_sortOrder == Qt::DescendingOrder;
-    if (t == FieldType::Text) {
-        std::vector<QByteArrayView> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            keys[size_t(i)] = m_rows->textBytes(i, c);
-        auto less = [&keys](int a, int b) {
-            const QByteArrayView x = keys[size_t(a)], y = keys[size_t(b)];
-            const qsizetype m = std::min(x.size(), y.size());
-            for (qsizetype k = 0; k < m; ++k) {
-                const unsigned char p = (unsigned char)x[k], q = (unsigned char)y[k];
-                const unsigned char fp = (p >= 'a' && p <= 'z') ? p - 32 : p;
-                const unsigned char fq = (q >= 'a' && q <= 'z') ? q - 32 : q;
-                if (fp != fq)
-                    return fp < fq;
-            }
-            return x.size() < y.size();
-        };
-        if (desc)
-            std::stable_sort(order->begin(), order->end(), [&less](int a, int b) { return less(b, a); });
-        else
-            std::stable_sort(order->begin(), order->end(), less);
-    } else {
-        std::vector<qint64> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            if (m_rows->isNull(i, c))
-                keys[size_t(i)] = std::numeric_limits<qint64>::min();
-            else if (t == FieldType::Money)
-                keys[size_t(i)] = m_rows->moneyValue(i, c).raw();
-            else if (t == FieldType::Date || t == FieldType::Timestamp)
-                keys[size_t(i)] = m_rows->dateTimeValue(i, c).toMSecsSinceEpoch();
-            else if (t == FieldType::Double)
-                keys[size_t(i)] = qint64(m_rows->doubleValue(i, c) * 10000.0);
-            else
-                keys[size_t(i)] = m_rows->int64Value(i, c);
-        }
-        if (desc)
-            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
-        else
-            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
-    }
-    m_sorted = order;
+    m_sorted = SortedRowOrder(*m_rows, c, m_sortOrder == Qt::DescendingOrder);
 }
 
 void DataGrid::applyFilter(bool keepFocus)
@@ -560,8 +317,7 @@ void DataGrid::applyFilter(bool keepFocus)
 
 void DataGrid::updateFooter()
 {
-    // All sums in one walk over the shown rows, split across the cores: this
-    // runs on every find-panel keystroke.
+    // Every find-panel keystroke sums the shown rows again.
     std::vector<int> sumCols;
     for (GridColumn *c : m_columns)
         if (c->footer == GridColumn::Sum && c->storeColumn >= 0)
@@ -569,40 +325,10 @@ void DataGrid::updateFooter()
     m_sums.assign(sumCols.size(), Money());
     m_sumTooLarge.assign(sumCols.size(), 0);
     if (m_rows && !sumCols.empty()) {
-        const std::vector<int> *rows = m_filtered.get();
-        const int n = rowCount();
-        const int blocks = n < 50000 ? 1 : std::max(1, QThread::idealThreadCount()) * 2;
-        // 128 bits: the order of the rows never decides whether a sum fits.
-        std::vector<std::vector<__int128>> part(static_cast<size_t>(blocks), std::vector<__int128>(sumCols.size(), 0));
-        std::vector<int> ids(static_cast<size_t>(blocks));
-        std::iota(ids.begin(), ids.end(), 0);
-        std::vector<int> slot(static_cast<size_t>(m_rows->fieldCount()), -1);
-        for (size_t i = 0; i < sumCols.size(); ++i)
-            slot[size_t(sumCols[i])] = int(i);
-        const RowStore &store = *m_rows;
-        auto work = [&](int b) {
-            std::vector<__int128> &acc = part[size_t(b)];
-            const int from = int(qint64(n) * b / blocks), to = int(qint64(n) * (b + 1) / blocks);
-            for (int i = from; i < to; ++i)
-                store.visitRow(rows ? (*rows)[size_t(i)] : i, [&](int col, FieldType t, const char *p) {
-                    const int k = slot[size_t(col)];
-                    if (k < 0 || !p || t != FieldType::Money)
-                        return;
-                    acc[size_t(k)] += RowStore::readMoney(p);
-                });
-        };
-        if (blocks == 1)
-            work(0);
-        else
-            QtConcurrent::blockingMap(ids, work);
-        for (size_t k = 0; k < sumCols.size(); ++k) {
-            __int128 total = 0;
-            for (const auto &acc : part)
-                total += acc[k];
-            if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min())
-                m_sumTooLarge[k] = 1;
-            else
-                m_sums[k] = Money::fromRaw(qint64(total));
+        const std::vector<ColumnSum> sums = SumMoneyColumns(*m_rows, m_filtered.get(), sumCols);
+        for (size_t k = 0; k < sums.size(); ++k) {
+            m_sums[k] = sums[k].sum;
+            m_sumTooLarge[k] = sums[k].tooLarge ? 1 : 0;
         }
     }
     QStringList texts;

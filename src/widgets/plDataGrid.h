@@ -8,12 +8,11 @@
 
 #include "plData.h"
 #include "plFindFilter.h"
+#include "plGridModel.h"
+#include "plGridView.h"
 #include "plGridViewSource.h"
 
-#include <QAbstractTableModel>
-#include <QHeaderView>
 #include <QPointer>
-#include <QTableView>
 #include <QWidget>
 
 #include <memory>
@@ -23,103 +22,6 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class QToolButton;
-
-// One column of the grid view; a child object named like the control so tests
-// and people can find it (findChild<GridColumn *>("cxGridDBTVPAYEE")).
-class GridColumn : public QObject
-{
-    Q_OBJECT
-public:
-    enum Summary { NoSummary, Count, Sum };
-    GridColumn(const QString &name, const QString &field, const QString &caption, int width,
-                  Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter, Summary footer = NoSummary,
-                  QObject *parent = nullptr);
-    QString fieldName;
-    QString caption; // empty: the field name is shown
-    int width;
-    Qt::Alignment headerAlignment;
-    Summary footer;
-    int storeColumn = -1; // the query field it shows, -1 while unbound
-    QString headerText() const { return caption.isEmpty() ? fieldName : caption; }
-};
-
-class GridModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    explicit GridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
-    void reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
-               const QList<GridColumn *> &columns);
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    QString displayText(int row, int column) const;
-    int recordAt(int row) const { return m_order ? (*m_order)[size_t(row)] : row; }
-    void setSortIndicator(int column, Qt::SortOrder order) { m_sortColumn = column; m_sortOrder = order; }
-
-private:
-    std::shared_ptr<const RowStore> m_rows;
-    std::shared_ptr<const std::vector<int>> m_order;
-    QList<GridColumn *> m_columns;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-};
-
-// The row indicator: a narrow header that marks the focused row.
-class RowIndicator : public QHeaderView
-{
-    Q_OBJECT
-public:
-    explicit RowIndicator(QWidget *parent = nullptr);
-    int focusedRow = -1;
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-    QSize sizeHint() const override;
-};
-
-class GridTableView : public QTableView
-{
-    Q_OBJECT
-public:
-    explicit GridTableView(QWidget *parent = nullptr);
-    void keyboardSearch(const QString &search) override;
-
-signals:
-    void incrementalSearch(const QString &text, int column);
-};
-
-class GridFooter : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit GridFooter(QTableView *view, QWidget *parent = nullptr);
-    void setTexts(const QStringList &texts, const QList<Qt::Alignment> &align);
-    QString text(int column) const { return column < m_texts.size() ? m_texts.at(column) : QString(); }
-    QSize sizeHint() const override;
-
-    // What the last paint drew: a text too wide for its cell is drawn in a
-    // smaller size, never cut, so `drawn` always lies inside `cell`.
-    struct PaintedText
-    {
-        int column;
-        QString text;
-        QRect cell;
-        QRectF drawn;
-        double pointSize;
-    };
-    const QList<PaintedText> &paintedTexts() const { return m_painted; }
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QTableView *m_view;
-    QStringList m_texts;
-    QList<Qt::Alignment> m_align;
-    QList<PaintedText> m_painted;
-};
 
 class DataGrid : public QWidget, public GridViewSource
 {

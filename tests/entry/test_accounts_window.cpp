@@ -6,10 +6,7 @@
 #include "plAccountsGrid.h"
 #include "plDataGrid.h"
 
-#if __has_include("plReportPreview.h")
 #include "plReportPreview.h"
-#define HAVE_PREVIEW_HOOK 1
-#endif
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -289,9 +286,6 @@ void TestAccountsWindow::escapeCloses()
 
 void TestAccountsWindow::printButtons()
 {
-#ifndef HAVE_PREVIEW_HOOK
-    QSKIP("the reports are not built");
-#else
     Window x;
     int previews = 0;
     QString previewTitle;
@@ -313,7 +307,6 @@ void TestAccountsWindow::printButtons()
     QCOMPARE(previews, 1);
     ReportPreview::setShowHook({});
     QVERIFY(x.w->isVisible());
-#endif
 }
 
 #include "test_accounts_window.moc"

@@ -2,6 +2,8 @@
 
 #include "plData.h"
 #include "plGlobals.h"
+#include "plJournalEntry.h"
+#include "plSql.h"
 
 #include <QDate>
 #include <QStringList>
@@ -98,25 +100,22 @@ void addAccount(TIBODatabase &db, const QString &code, const QString &descriptio
     ins.Execute();
 }
 
-const QString kInsertEntry = QStringLiteral(
-    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, ACCOUNTCODE, AMOUNT, "
-    "INCLUDESGST, GST, OVERRIDEGST) VALUES (:JRNLTYPE, :JRNLDATE, :PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, "
-    ":ACCOUNTCODE, :AMOUNT, :INCLUDESGST, :GST, :OVERRIDEGST);");
-
 void setEntry(TIB_DSQL &ins, const QString &type, QDate date, const QString &method, const QString &ref,
               const QString &payee, const QString &desc, const QString &code, Money amount, bool gst)
 {
-    ins.ParamByName(QStringLiteral("JRNLTYPE")).setAsString(type);
-    ins.ParamByName(QStringLiteral("JRNLDATE")).setAsDate(date);
-    ins.ParamByName(QStringLiteral("PAYMETHOD")).setAsString(method);
-    ins.ParamByName(QStringLiteral("REFERENCE")).setAsString(ref);
-    ins.ParamByName(QStringLiteral("PAYEE")).setAsString(payee);
-    ins.ParamByName(QStringLiteral("DESCRIPTION")).setAsString(desc);
-    ins.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(code);
-    ins.ParamByName(QStringLiteral("AMOUNT")).setAsCurrency(amount);
-    ins.ParamByName(QStringLiteral("INCLUDESGST")).setAsInteger(gst ? 1 : 0);
-    ins.ParamByName(QStringLiteral("GST")).setAsCurrency(gst ? gstOf(amount) : Money());
-    ins.ParamByName(QStringLiteral("OVERRIDEGST")).setAsInteger(0);
+    JournalEntry e;
+    e.jrnlType = type;
+    e.date = date;
+    e.payMethod = method;
+    e.reference = ref;
+    e.payee = payee;
+    e.description = desc;
+    e.accountCode = code;
+    e.amount = amount;
+    e.includesGst = gst ? 1 : 0;
+    e.gst = gst ? gstOf(amount) : Money();
+    e.overrideGst = 0;
+    BindJournalEntry(ins, e);
 }
 } // namespace
 
@@ -152,7 +151,7 @@ void AddDemoData(TIBODatabase &db, const QString &)
     Transaction tr(db);
     TIB_DSQL ins(&db);
     ins.setTransaction(&tr);
-    ins.setSQL(kInsertEntry);
+    ins.setSQL(Sql::JournalInsert);
     int cheque = 100231;
     for (QDate d = today.addDays(-364); d <= today; d = d.addDays(1)) {
         if (d.dayOfWeek() > 5)
@@ -212,7 +211,7 @@ void GenerateEntries(TIBODatabase &db, qint64 entries, int accounts, quint32 see
         Transaction tr(db);
         TIB_DSQL ins(&db);
         ins.setTransaction(&tr);
-        ins.setSQL(kInsertEntry);
+        ins.setSQL(Sql::JournalInsert);
         const qint64 stop = qMin(entries, done + perTransaction);
         for (; done < stop; ++done) {
             const bool purchase = r.below(4) != 0;

@@ -98,9 +98,7 @@ int cmdCreate(const QStringList &args)
                 QFile::remove(sStartDir + kIniFileName);
                 QDir(sStartDir).rmdir(QStringLiteral("backups"));
             }
-            const auto *d = dynamic_cast<const DatabaseError *>(&e);
-            throw DatabaseError((d ? d->message() : QString::fromUtf8(e.what()))
-                                 + QStringLiteral("\nNothing was created."));
+            throw DatabaseError(ErrorMessage(e) + QStringLiteral("\nNothing was created."));
         }
     }
     printf("created %s\n", qPrintable(params.databaseName));

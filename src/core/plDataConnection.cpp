@@ -1,0 +1,187 @@
+// The connection: the settings turned into connection parameters, attaching
+// and detaching, and the explicit transaction of bulk work.
+
+#include "plFbClient.h"
+
+#include "plCrypt.h"
+#include "plGlobals.h"
+
+#include <QDir>
+
+using namespace Firebird;
+using namespace FbClient;
+
+ConnectionParams BuildConnectionParams()
+{
+    ConnectionParams p;
+    p.local = sFBProtocol.toUpper() == QLatin1String("LOCAL");
+    p.user = sFBName;
+    p.password = KRVDecrypt(sFBPassw);
+    const QString file = sFBPath + sFBData;
+    if (p.local) {
+        // A drive letter in the server setting means nothing here; a path is
+        // absolute or taken from the program folder.
+        QString path = file;
+        if (QDir::isRelativePath(path))
+            path = sStartDir + path;
+        path = QDir::cleanPath(path);
+        p.databaseName = path;
+        p.path = path;
+    } else {
+        QString server = sFBServer;
+        const QString port = sFBPort.trimmed();
+        if (!server.contains(QLatin1Char('/')) && !port.isEmpty() && port != QLatin1String("3050"))
+            server += QLatin1Char('/') + port;
+        p.databaseName = server + QLatin1Char(':') + file;
+        p.path = file;
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+std::set<TIBODatabase *> &allDatabases()
+{
+    static std::set<TIBODatabase *> s;
+    return s;
+}
+} // namespace
+
+TIBODatabase::TIBODatabase()
+{
+    allDatabases().insert(this);
+}
+
+TIBODatabase::~TIBODatabase()
+{
+    Disconnect();
+    allDatabases().erase(this);
+}
+
+std::vector<TIBODatabase *> TIBODatabase::DisconnectAll()
+{
+    std::vector<TIBODatabase *> was;
+    for (TIBODatabase *db : allDatabases())
+        if (db->Connected()) {
+            was.push_back(db);
+            db->Disconnect();
+        }
+    return was;
+}
+
+void TIBODatabase::ReconnectAll(const std::vector<TIBODatabase *> &dbs)
+{
+    for (TIBODatabase *db : dbs)
+        if (allDatabases().count(db))
+            db->Connect();
+}
+
+void TIBODatabase::Connect()
+{
+    if (m_att)
+        return;
+    if (m_params.local && !EmbeddedEngineProblem().isEmpty())
+        throw DatabaseError(EmbeddedEngineProblem());
+    refuseWhenEnding();
+    try {
+        Status st;
+        IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        struct Dispose { IXpbBuilder *b; ~Dispose() { b->dispose(); } } guard{dpb};
+        dpb->insertString(&st, isc_dpb_user_name, m_params.user.toUtf8().constData());
+        if (!m_params.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, m_params.password.toUtf8().constData());
+        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+        // The embedded engine's page cache lives in our process: the rows we
+        // keep are the real cache, so a modest number of pages is enough.
+        if (m_params.local)
+            dpb->insertInt(&st, isc_dpb_num_buffers, 256);
+        // Ask for the one provider we mean: a local file must never be tried
+        // through a server on this machine, nor a network name embedded.
+        dpb->insertString(&st, isc_dpb_config, m_params.local ? "Providers=Engine12" : "Providers=Remote");
+        m_att = dispatcher()->attachDatabase(&st, m_params.databaseName.toUtf8().constData(),
+                                             dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        ++m_epoch;
+    } catch (const FbException &e) {
+        m_att = nullptr;
+        throw toError(e);
+    }
+}
+
+void TIBODatabase::Disconnect()
+{
+    for (StatementBase *s : m_statements)
+        s->releaseHandle();
+    if (!m_att)
+        return;
+    try {
+        Status st;
+        m_att->detach(&st);
+    } catch (const FbException &) {
+        m_att->release();
+    }
+    m_att = nullptr;
+}
+
+void TIBODatabase::connectionLost()
+{
+    for (StatementBase *s : m_statements)
+        s->releaseHandle();
+    if (m_att) {
+        m_att->release();
+        m_att = nullptr;
+    }
+}
+
+IAttachment *TIBODatabase::attachment()
+{
+    if (!m_att)
+        Connect();
+    return m_att;
+}
+
+void TIBODatabase::cancelOperation()
+{
+    if (!m_att)
+        return;
+    try {
+        Status st;
+        m_att->cancelOperation(&st, fb_cancel_raise);
+    } catch (const FbException &) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+Transaction::Transaction(TIBODatabase &db)
+{
+    try {
+        TransactionGuard g(db.attachment());
+        m_tra = g.tra;
+        g.tra = nullptr;
+    } catch (const FbException &e) {
+        throw toError(e);
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (!m_tra)
+        return;
+    TransactionGuard g(nullptr);
+    g.tra = static_cast<ITransaction *>(m_tra); // rolled back by the guard
+}
+
+void Transaction::Commit()
+{
+    if (!m_tra)
+        return;
+    try {
+        Status st;
+        static_cast<ITransaction *>(m_tra)->commit(&st);
+        m_tra = nullptr;
+    } catch (const FbException &e) {
+        throw toError(e);
+    }
+}

@@ -1,0 +1,92 @@
+// The fbclient entry points, its status and error translation.
+
+#include "plFbClient.h"
+
+#include "plGlobals.h"
+#include "plSignals.h"
+
+namespace FbClient {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+IProvider *dispatcher()
+{
+    static IProvider *p = master()->getDispatcher();
+    return p;
+}
+
+IUtil *util()
+{
+    static IUtil *u = master()->getUtilInterface();
+    return u;
+}
+
+QString formatStatus(const IStatus *s)
+{
+    char buf[4096];
+    util()->formatStatus(buf, sizeof buf, const_cast<IStatus *>(s));
+    return QString::fromUtf8(buf).trimmed();
+}
+
+bool hasCode(const IStatus *s, std::initializer_list<ISC_STATUS> codes)
+{
+    const intptr_t *e = const_cast<IStatus *>(s)->getErrors();
+    for (int i = 0; e && e[i] != isc_arg_end && i < 40;) {
+        if (e[i] == isc_arg_gds) {
+            for (ISC_STATUS c : codes)
+                if (e[i + 1] == c)
+                    return true;
+            i += 2;
+        } else if (e[i] == isc_arg_cstring) {
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    return false;
+}
+
+bool isConnectionLoss(const IStatus *s)
+{
+    return hasCode(s, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                       isc_att_shutdown, isc_shutdown, isc_conn_lost});
+}
+
+DatabaseError toError(const FbException &e, const QString &context)
+{
+    QString msg = formatStatus(e.getStatus());
+    if (msg.contains(QLatin1String("already opened with engine instance")))
+        msg = QStringLiteral("The books are open in another program, which keeps them for itself. "
+                             "Close that program and try again.\n\n")
+            + msg;
+    // A sum the database works out (a report's totals) beyond the 64-bit count.
+    if (hasCode(e.getStatus(), {isc_exception_integer_overflow}))
+        msg = QString::fromUtf8(MoneyRangeError().what()) + QStringLiteral("\n\n") + msg;
+    if (!context.isEmpty())
+        msg = context + QLatin1Char('\n') + msg;
+    return DatabaseError(msg, isConnectionLoss(e.getStatus()));
+}
+
+void freeStatement(IStatement *s)
+{
+    if (!s)
+        return;
+    try {
+        Status st;
+        s->free(&st);
+    } catch (const FbException &) {
+        s->release();
+    }
+}
+
+void refuseWhenEnding()
+{
+    if (PendingTerminationSignal())
+        throw DatabaseError(TerminationMessage());
+}
+
+} // namespace FbClient
