@@ -30,37 +30,37 @@ void CurrentMonthPeriod(QDate &start, QDate &end)
 
 namespace {
 
-// The option dialog with the current month; false when it was not answered
-// with Select.
-bool AskReportOptions(QDate &start, QDate &end, QString &jrnlType)
+// A period dialog (the options or the dates alone) proposing the current
+// month; null when it was not answered with Select, else the dialog with
+// the period taken from it.
+template<class Dialog>
+std::unique_ptr<Dialog> AskPeriod(QDate &start, QDate &end)
 {
     CurrentMonthPeriod(start, end);
-    auto dlg = std::make_unique<TSelectReportOptions>(nullptr);
+    auto dlg = std::make_unique<Dialog>(nullptr);
     dlg->setWindowTitle(QStringLiteral("Select Report Options"));
     dlg->cxDateEditSTARTPERIOD->setDate(start);
     dlg->cxDateEditENDPERIOD->setDate(end);
     dlg->exec();
     if (dlg->Tag != 1)
-        return false;
+        return nullptr;
     start = dlg->cxDateEditSTARTPERIOD->date();
     end = dlg->cxDateEditENDPERIOD->date();
+    return dlg;
+}
+
+bool AskReportOptions(QDate &start, QDate &end, QString &jrnlType)
+{
+    const auto dlg = AskPeriod<TSelectReportOptions>(start, end);
+    if (!dlg)
+        return false;
     jrnlType = dlg->cxComboBoxJRNLTYPE->currentText();
     return true;
 }
 
 bool AskDatePeriod(QDate &start, QDate &end)
 {
-    CurrentMonthPeriod(start, end);
-    auto dlg = std::make_unique<TSelectDatePeriod>(nullptr);
-    dlg->setWindowTitle(QStringLiteral("Select Report Options"));
-    dlg->cxDateEditSTARTPERIOD->setDate(start);
-    dlg->cxDateEditENDPERIOD->setDate(end);
-    dlg->exec();
-    if (dlg->Tag != 1)
-        return false;
-    start = dlg->cxDateEditSTARTPERIOD->date();
-    end = dlg->cxDateEditENDPERIOD->date();
-    return true;
+    return AskPeriod<TSelectDatePeriod>(start, end) != nullptr;
 }
 
 void ShowReport(ReportForm &rep)
