@@ -531,7 +531,7 @@ void Tmain::cxButtonDELETEClick()
         return;
     RunCommand([&] {
         // The grid follows the query; it is not re-run.
-        dmData->qryPurselog.Delete(QStringLiteral(
+        dmData->qryPurselog.Delete(TIBOQuery::Table::Journal, QStringLiteral(
             "This purselog entry was already deleted by another user; nothing was deleted."));
     });
 }

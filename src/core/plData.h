@@ -268,11 +268,13 @@ public:
     int fieldIndex(const QString &name) const;
     FieldRef FieldByName(const QString &name) const; // throws when unknown
 
-    // Deletes the current row from the table the query reads (by its PID),
-    // commits, and drops the row from memory without running the query again.
-    // A row that is no longer in the table (deleted by someone else) throws
-    // NoRowChanged with `whenGone` and leaves the rows as they were.
-    void Delete(const QString &whenGone = QString());
+    // The tables whose rows the windows delete one at a time.
+    enum class Table { Journal, Accounts };
+    // Deletes the current row from `table` (by its PID), commits, and drops
+    // the row from memory without running the query again. A row that is no
+    // longer in the table (deleted by someone else) throws NoRowChanged with
+    // `whenGone` and leaves the rows as they were.
+    void Delete(Table table, const QString &whenGone = QString());
 
     bool Locate(const QString &field, const QString &value, bool caseInsensitive);
 

@@ -2,6 +2,7 @@
 // typed field reads and the delete of the current row.
 
 #include "plFbClient.h"
+#include "plSql.h"
 
 #include <QRegularExpression>
 
@@ -207,21 +208,16 @@ FieldRef TIBOQuery::FieldByName(const QString &name) const
     return FieldRef(*this, i);
 }
 
-void TIBOQuery::Delete(const QString &whenGone)
+void TIBOQuery::Delete(Table table, const QString &whenGone)
 {
     const int rec = currentRecord();
     if (rec < 0)
         return; // an empty data set has nothing to delete
-    static const QRegularExpression fromRe(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const auto m = fromRe.match(SQL());
-    if (!m.hasMatch())
-        throw DatabaseError(QStringLiteral("This query cannot delete rows."));
     const int pidCol = fieldIndex(QStringLiteral("PID"));
     if (pidCol < 0)
         throw DatabaseError(QStringLiteral("This query has no PID to delete by."));
     TIB_DSQL del(database());
-    del.setSQL(QStringLiteral("DELETE FROM %1 WHERE PID = :PID").arg(m.captured(1)));
+    del.setSQL(table == Table::Journal ? Sql::JournalDelete : Sql::AccountDelete);
     del.ParamByName(QStringLiteral("PID")).setAsInteger(qint32(m_rows->int64Value(rec, pidCol)));
     del.ExecuteExpectingRow(whenGone.isEmpty()
                                 ? QStringLiteral("This row was already deleted by another user; nothing was deleted.")

@@ -26,6 +26,8 @@ inline constexpr QLatin1StringView JournalUpdate{
         "REFERENCE = :REFERENCE, PAYEE = :PAYEE, DESCRIPTION = :DESCRIPTION, AMOUNT = :AMOUNT, "
         "INCLUDESGST = :INCLUDESGST, ACCOUNTCODE = :ACCOUNTCODE, GST = :GST, OVERRIDEGST = :OVERRIDEGST "
         "WHERE PID = :PID;"};
+// Deleting the current row, by its key.
+inline constexpr QLatin1StringView JournalDelete{"DELETE FROM PURSELOG WHERE PID = :PID"};
 inline constexpr QLatin1StringView AccountInUse{
         "select count(*) as iMyCount from purselog where accountcode = :accountcode;"};
 
@@ -36,6 +38,7 @@ inline constexpr QLatin1StringView AccountsForEntries{"select * from Accounts or
 inline constexpr QLatin1StringView AccountsList{"select * from accounts order by accountcode;"};
 inline constexpr QLatin1StringView AccountCount{
         "SELECT COUNT(*) AS NUMACNTS FROM ACCOUNTS WHERE ACCOUNTCODE = :ACCOUNTCODE;"};
+inline constexpr QLatin1StringView AccountDelete{"DELETE FROM ACCOUNTS WHERE PID = :PID"};
 inline constexpr QLatin1StringView AccountInsert{
         "INSERT INTO ACCOUNTS (ACCOUNTCODE, DESCRIPTION) VALUES (:ACCOUNTCODE, :DESCRIPTION);"};
 inline constexpr QLatin1StringView AccountUpdate{

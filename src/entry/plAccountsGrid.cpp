@@ -233,7 +233,7 @@ void TAccounts::cxButtonDELETEClick()
             return;
         }
         if (AskYesNo(QStringLiteral("DELETE ACCOUNT"), QStringLiteral("Delete this Account number ?")))
-            dmAccounts->qryAccounts.Delete(QStringLiteral(
+            dmAccounts->qryAccounts.Delete(TIBOQuery::Table::Accounts, QStringLiteral(
                 "This account was already deleted by another user; nothing was deleted.")); // the grid follows the query
     } catch (const std::exception &e) {
         ShowException(e);

@@ -208,7 +208,7 @@ void TestData::deleteCurrentRow()
     dm.qryAccounts.Open();
     dm.qryAccounts.Next();
     QCOMPARE(dm.qryAccounts.FieldByName(QStringLiteral("PID")).AsInteger(), b);
-    dm.qryAccounts.Delete();
+    dm.qryAccounts.Delete(TIBOQuery::Table::Accounts);
     QCOMPARE(dm.qryAccounts.RecordCount(), 2);
     QCOMPARE(dm.qryAccounts.FieldByName(QStringLiteral("PID")).AsInteger(), c);
     QCOMPARE(books.scalar(QStringLiteral("select list(pid) from (select pid from accounts order by pid)")),

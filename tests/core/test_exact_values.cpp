@@ -243,12 +243,12 @@ void TestExactValues::writesThatFoundNoRow()
 
     q.Last();
     QCOMPARE(q.FieldByName(QStringLiteral("PID")).AsInteger(), gone);
-    QVERIFY_THROWS_EXCEPTION(NoRowChanged, q.Delete(QStringLiteral("Already deleted.")));
+    QVERIFY_THROWS_EXCEPTION(NoRowChanged, q.Delete(TIBOQuery::Table::Journal, QStringLiteral("Already deleted.")));
     // The rows stay as they were: a failed delete changes nothing it shows.
     QCOMPARE(q.RecordCount(), 2);
     QCOMPARE(q.FieldByName(QStringLiteral("PID")).AsInteger(), gone);
     q.First();
-    q.Delete(QStringLiteral("not expected"));
+    q.Delete(TIBOQuery::Table::Journal, QStringLiteral("not expected"));
     QCOMPARE(q.RecordCount(), 1);
     QCOMPARE(books.count(), 0);
 }

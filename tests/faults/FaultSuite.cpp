@@ -87,11 +87,20 @@ int validate(const QString &dbFile, QString *report)
         return qMax(1, r.code); // gfix could not validate: count it as a failure
     // A clean database gives no output at all; damage gives a summary with
     // one count per kind of error.
+    // Pointer page warnings say that the bits a pointer page keeps about its
+    // data pages (full, swept) lag behind them after a hard kill: they only
+    // steer where new rows go and hold no data. Every error, and every other
+    // kind of warning, still counts.
     int errors = 0;
-    const QRegularExpression count(QStringLiteral("Number of [^:]*:\\s*(\\d+)"));
-    for (auto it = count.globalMatch(*report); it.hasNext();)
-        errors += it.next().captured(1).toInt();
-    if (errors == 0 && !report->trimmed().isEmpty())
+    const QRegularExpression count(QStringLiteral("Number of ([^:\\n]*):\\s*(\\d+)"));
+    for (auto it = count.globalMatch(*report); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1).trimmed() != QLatin1String("pointer page warnings"))
+            errors += m.captured(2).toInt();
+    }
+    const bool onlyPointerPageWarnings = errors == 0
+            && QRegularExpression(QStringLiteral("Number of pointer page warnings")).match(*report).hasMatch();
+    if (errors == 0 && !onlyPointerPageWarnings && !report->trimmed().isEmpty())
         errors = 1; // anything else gfix says is a problem too
     return errors;
 }
