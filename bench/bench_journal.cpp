@@ -56,19 +56,31 @@ int main(int argc, char **argv)
     const double openMs = t.nsecsElapsed() / 1e6;
     const int rows = w.cxGrid->rowCount();
     const auto store = w.dmData->qryPurselog.store();
-    printf("open_ms %.1f rows %d store_kb %zu footer_count %s footer_amount %s peak_kb %ld\n", openMs, rows,
-           store ? store->memoryBytes() / 1024 : 0,
+    printf("open_ms %.1f rows %d store_kb %zu footer_count %s footer_amount %s peak_kb %ld\n",
+           openMs, rows, store ? store->memoryBytes() / 1024 : 0,
            qPrintable(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID"))),
            qPrintable(w.cxGrid->footerText(QStringLiteral("cxGridDBTVAMOUNT"))), peakKb());
     if (!keys)
         return 0;
 
     // Keystrokes as a user types them: each one filters, sums and repaints.
-    const QStringList typed = {QStringLiteral("A"), QStringLiteral("AL"), QStringLiteral("ALP"), QStringLiteral("ALPH"),
-                               QStringLiteral("ALPHA"), QStringLiteral("ALPHA "), QStringLiteral("ALPHA B"),
-                               QStringLiteral("ALPHA BR"), QStringLiteral("ALPHA BRA"), QStringLiteral("ALPHA BRAV"),
-                               QStringLiteral("ALPHA BRAVO"), QStringLiteral("+ALPHA -BRAVO"), QStringLiteral("\"ALPHA BRAVO\""),
-                               QStringLiteral("2024"), QStringLiteral("15/03"), QStringLiteral("ITEM 99"), QString()};
+    const QStringList typed = { QStringLiteral("A"),
+                                QStringLiteral("AL"),
+                                QStringLiteral("ALP"),
+                                QStringLiteral("ALPH"),
+                                QStringLiteral("ALPHA"),
+                                QStringLiteral("ALPHA "),
+                                QStringLiteral("ALPHA B"),
+                                QStringLiteral("ALPHA BR"),
+                                QStringLiteral("ALPHA BRA"),
+                                QStringLiteral("ALPHA BRAV"),
+                                QStringLiteral("ALPHA BRAVO"),
+                                QStringLiteral("+ALPHA -BRAVO"),
+                                QStringLiteral("\"ALPHA BRAVO\""),
+                                QStringLiteral("2024"),
+                                QStringLiteral("15/03"),
+                                QStringLiteral("ITEM 99"),
+                                QString() };
     std::vector<double> ms;
     for (int round = 0; round < 3; ++round)
         for (const QString &s : typed) {
@@ -78,10 +90,11 @@ int main(int argc, char **argv)
             w.cxGrid->view()->viewport()->repaint();
             ms.push_back(k.nsecsElapsed() / 1e6);
             if (round == 0 && qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                printf("  key %-16s %8.1f ms  rows %d\n", qPrintable(s), ms.back(), w.cxGrid->rowCount());
+                printf("  key %-16s %8.1f ms  rows %d\n", qPrintable(s), ms.back(),
+                       w.cxGrid->rowCount());
         }
     std::sort(ms.begin(), ms.end());
-    printf("key_median_ms %.1f key_p95_ms %.1f key_max_ms %.1f samples %zu peak_kb %ld\n", ms[ms.size() / 2],
-           ms[size_t(double(ms.size()) * 0.95)], ms.back(), ms.size(), peakKb());
+    printf("key_median_ms %.1f key_p95_ms %.1f key_max_ms %.1f samples %zu peak_kb %ld\n",
+           ms[ms.size() / 2], ms[size_t(double(ms.size()) * 0.95)], ms.back(), ms.size(), peakKb());
     return 0;
 }

@@ -18,8 +18,8 @@ TChangePass::TChangePass(QWidget *owner) : QDialog(owner)
 {
     // 360 x 115 with the frame and title bar.
     SetUpFixedDialog(this, "ChangePass", QString(),
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                             | Qt::MSWindowsFixedSizeDialogHint,
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(352, 87));
 
     Image1 = new QLabel(this);
@@ -38,9 +38,12 @@ TChangePass::TChangePass(QWidget *owner) : QDialog(owner)
         l->setBuddy(e);
         return e;
     };
-    cxTextEditOLDPW = box("cxTextEditOLDPW", QStringLiteral("Old"), 4, QStringLiteral("Enter the existing password"));
-    cxTextEditNEWPW = box("cxTextEditNEWPW", QStringLiteral("New"), 32, QStringLiteral("Enter the new password"));
-    cxTextEditCONPW = box("cxTextEditCONPW", QStringLiteral("Confirm"), 60, QStringLiteral("Enter the new password"));
+    cxTextEditOLDPW = box("cxTextEditOLDPW", QStringLiteral("Old"), 4,
+                          QStringLiteral("Enter the existing password"));
+    cxTextEditNEWPW = box("cxTextEditNEWPW", QStringLiteral("New"), 32,
+                          QStringLiteral("Enter the new password"));
+    cxTextEditCONPW = box("cxTextEditCONPW", QStringLiteral("Confirm"), 60,
+                          QStringLiteral("Enter the new password"));
 
     cxButtonSAVE = new QPushButton(QStringLiteral("&Save"), this);
     cxButtonSAVE->setObjectName(QStringLiteral("cxButtonSAVE"));
@@ -79,7 +82,8 @@ void TChangePass::FormActivate()
     cxTextEditNEWPW->clear();
     cxTextEditCONPW->clear();
     if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        move(s->availableGeometry().center()
+             - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     cxTextEditOLDPW->setFocus();
 }
 
@@ -109,13 +113,15 @@ void TChangePass::cxButtonSAVEClick()
         return;
     }
     if (!newPw.isEmpty() && newPw.size() <= 5) {
-        message(QStringLiteral("Your new password is not accepted!\r\n"
-                               "The length of your new password should be greater than 5 characters."));
+        message(QStringLiteral(
+                "Your new password is not accepted!\r\n"
+                "The length of your new password should be greater than 5 characters."));
         retypeNew();
         return;
     }
     if (newPw == oldPw) {
-        message(QStringLiteral("Password not changed!\r\nYour new password is the same as your old one."));
+        message(QStringLiteral(
+                "Password not changed!\r\nYour new password is the same as your old one."));
         return;
     }
     if (!RunCommand([&] {
@@ -126,8 +132,9 @@ void TChangePass::cxButtonSAVEClick()
             IB_DSQL.setSQL(Sql::PasswordUpdate);
             IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
             IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
-            IB_DSQL.ExecuteExpectingRow(QStringLiteral(
-                "The books have no settings row, so there is nowhere to store the password. Nothing was changed."));
+            IB_DSQL.ExecuteExpectingRow(
+                    QStringLiteral("The books have no settings row, so there is nowhere to store "
+                                   "the password. Nothing was changed."));
             // Only now: a failed write must leave the password in force unchanged.
             sPassword = stored;
         }))

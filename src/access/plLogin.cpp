@@ -25,7 +25,8 @@ TLogin::TLogin(QWidget *owner) : QDialog(owner)
     // A title bar without any buttons: the dialog has no close box. 317 x 260
     // with the frame and title bar.
     SetUpFixedDialog(this, "Login", QStringLiteral("Login"),
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint,
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                             | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(309, 232));
 
     cxLabelHEADER = new QLabel(QStringLiteral("Purselog Entry System"), this);
@@ -87,7 +88,8 @@ void TLogin::FormActivate()
     bLogin = false;
     iTries = 0;
     if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        move(s->availableGeometry().center()
+             - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     cxButtonLOGIN->setFocus();
 }
 
@@ -119,12 +121,14 @@ void TLogin::cxButtonLOGINClick()
         Login();
         return;
     }
-    ShowMsg(QStringLiteral("INCORRECT"), QStringLiteral("Incorrect password!"), mtWarning, mbOK, 0, 1, 0);
+    ShowMsg(QStringLiteral("INCORRECT"), QStringLiteral("Incorrect password!"), mtWarning, mbOK, 0,
+            1, 0);
     cxTextEditPASSWORD->clear();
     cxTextEditPASSWORD->setFocus();
     ++iTries;
     if (iTries > 2) {
-        ShowError(QStringLiteral("PASSWORD ERROR"), QStringLiteral("3 incorrect attempts! - Aborting login."));
+        ShowError(QStringLiteral("PASSWORD ERROR"),
+                  QStringLiteral("3 incorrect attempts! - Aborting login."));
         ApplicationTerminate();
     }
 }

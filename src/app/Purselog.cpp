@@ -21,7 +21,8 @@ int main(int argc, char **argv)
     PrepareEmbeddedEngine();
     QApplication app(argc, argv);
     SetApplicationNames();
-    QGuiApplication::setDesktopFileName(QStringLiteral(PURSELOG_APP_ID)); // the menu entry, for the window icon
+    QGuiApplication::setDesktopFileName(
+            QStringLiteral(PURSELOG_APP_ID)); // the menu entry, for the window icon
     if (const auto bad = ParseArguments(cmdLine, app.arguments()))
         return *bad;
     InstallMessageBoxHandler();

@@ -104,12 +104,14 @@ FileDialogRequest dialogRequest(FileDialogRequest::Mode mode, const QString &tit
 
 QString DefaultBackupName(const QDateTime &now)
 {
-    return QStringLiteral("purselog") + now.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".zip");
+    return QStringLiteral("purselog") + now.toString(QStringLiteral("yyyyMMddhhmmss"))
+            + QStringLiteral(".zip");
 }
 
 bool RunBackup(const BackupUi &ui)
 {
-    FileDialogRequest r = dialogRequest(FileDialogRequest::Save, QStringLiteral("Select a file to save the backup..."));
+    FileDialogRequest r = dialogRequest(FileDialogRequest::Save,
+                                        QStringLiteral("Select a file to save the backup..."));
     r.fileName = DefaultBackupName();
     const QString file = ChooseFile(r, ui.parent);
     if (file.isEmpty())
@@ -120,12 +122,15 @@ bool RunBackup(const BackupUi &ui)
     {
         ProgressShown shown(ui.progressBar);
         const ArchiveProgress progress = shown.callback();
-        error = withBooksClosed(false, [&] { BackupFolder(sStartDir, QFileInfo(file).absoluteFilePath(), progress); },
-                                &reconnectError);
+        error = withBooksClosed(
+                false,
+                [&] { BackupFolder(sStartDir, QFileInfo(file).absoluteFilePath(), progress); },
+                &reconnectError);
     }
     if (error.isEmpty()) {
         setStatus(ui, QString());
-        ShowMsg(QStringLiteral("BACKUP"), QStringLiteral("Data files successfully saved to backup"), mtInformation, mbOK, 0, 1, 0);
+        ShowMsg(QStringLiteral("BACKUP"), QStringLiteral("Data files successfully saved to backup"),
+                mtInformation, mbOK, 0, 1, 0);
     } else {
         showException(QStringLiteral("BACKUP"), error);
     }
@@ -137,7 +142,9 @@ bool RunBackup(const BackupUi &ui)
 bool RunRestore(const BackupUi &ui)
 {
     const QString file =
-        ChooseFile(dialogRequest(FileDialogRequest::Open, QStringLiteral("Select a backup file to restore...")), ui.parent);
+            ChooseFile(dialogRequest(FileDialogRequest::Open,
+                                     QStringLiteral("Select a backup file to restore...")),
+                       ui.parent);
     if (file.isEmpty())
         return false;
 
@@ -148,14 +155,17 @@ bool RunRestore(const BackupUi &ui)
     {
         ProgressShown shown(ui.progressBar);
         const ArchiveProgress progress = shown.callback();
-        error = withBooksClosed(true, [&] {
-            try {
-                n = RestoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir, progress);
-            } catch (const ArchiveError &e) {
-                changed = e.filesChanged();
-                throw;
-            }
-        }, &reconnectError);
+        error = withBooksClosed(
+                true,
+                [&] {
+                    try {
+                        n = RestoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir, progress);
+                    } catch (const ArchiveError &e) {
+                        changed = e.filesChanged();
+                        throw;
+                    }
+                },
+                &reconnectError);
     }
     // Show what the restored files hold.
     if ((n >= 0 || changed) && reconnectError.isEmpty() && ui.reloadAfterRestore) {
@@ -167,8 +177,9 @@ bool RunRestore(const BackupUi &ui)
     }
     if (error.isEmpty()) {
         setStatus(ui, QString());
-        ShowMsg(QStringLiteral("RESTORE"), QStringLiteral("%1 data files successfully restored").arg(n), mtInformation,
-                mbOK, 0, 1, 0);
+        ShowMsg(QStringLiteral("RESTORE"),
+                QStringLiteral("%1 data files successfully restored").arg(n), mtInformation, mbOK,
+                0, 1, 0);
     } else {
         showException(QStringLiteral("RESTORE"), error);
     }

@@ -17,10 +17,10 @@ class QWidget;
 // What the commands need of the main window.
 struct BackupUi
 {
-    QWidget *parent = nullptr;                          // owner of the file dialogs
+    QWidget *parent = nullptr; // owner of the file dialogs
     std::function<void(const QString &)> setStatusText; // status bar panel 0
-    QProgressBar *progressBar = nullptr;                // shown, 0..1000, while the archive is written or read
-    std::function<void()> reloadAfterRestore;           // re-read the journal and the settings
+    QProgressBar *progressBar = nullptr; // shown, 0..1000, while the archive is written or read
+    std::function<void()> reloadAfterRestore; // re-read the journal and the settings
 };
 
 // Asks for the archive's name and saves the program folder into it. Returns

@@ -30,7 +30,8 @@ FirstRunDialog::FirstRunDialog(const QString &folder, QWidget *parent) : QDialog
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lay->addWidget(where);
     lay->addSpacing(8);
-    auto *ask = new QLabel(QStringLiteral("&Business name, as reports and the window title show it:"), this);
+    auto *ask = new QLabel(
+            QStringLiteral("&Business name, as reports and the window title show it:"), this);
     lay->addWidget(ask);
     editCompany = new QLineEdit(this);
     editCompany->setObjectName(QStringLiteral("editCompany"));
@@ -48,7 +49,8 @@ FirstRunDialog::FirstRunDialog(const QString &folder, QWidget *parent) : QDialog
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     buttonOk->setEnabled(false);
-    connect(editCompany, &QLineEdit::textChanged, this, [this] { buttonOk->setEnabled(!company().isEmpty()); });
+    connect(editCompany, &QLineEdit::textChanged, this,
+            [this] { buttonOk->setEnabled(!company().isEmpty()); });
     setMinimumWidth(420);
 }
 
@@ -72,7 +74,8 @@ FirstRunResult PrepareUserBooks()
     try {
         CreateUserBooks(folder, company);
     } catch (const std::exception &e) {
-        ShowError(QStringLiteral("NEW BOOKS"), QStringLiteral("The books could not be made.\n%1").arg(ErrorMessage(e)));
+        ShowError(QStringLiteral("NEW BOOKS"),
+                  QStringLiteral("The books could not be made.\n%1").arg(ErrorMessage(e)));
         return FirstRunResult::Failed;
     }
     return FirstRunResult::Ready;
@@ -81,11 +84,13 @@ FirstRunResult PrepareUserBooks()
 QString ProgramDescription()
 {
     return QStringLiteral(
-        "Purselog keeps the journal of a small business: purchases and payments with GST, account codes,\n"
-        "reports, backups.\n"
-        "\n"
-        "Its books are in the program folder: the folder of this program when a purselog.ini is there,\n"
-        "otherwise the user's data folder $XDG_DATA_HOME/purselog (normally ~/.local/share/purselog).\n"
-        "The first start there asks for the business name and makes empty books.");
+            "Purselog keeps the journal of a small business: purchases and payments with GST, "
+            "account codes,\n"
+            "reports, backups.\n"
+            "\n"
+            "Its books are in the program folder: the folder of this program when a purselog.ini "
+            "is there,\n"
+            "otherwise the user's data folder $XDG_DATA_HOME/purselog (normally "
+            "~/.local/share/purselog).\n"
+            "The first start there asks for the business name and makes empty books.");
 }
-

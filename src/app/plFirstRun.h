@@ -31,4 +31,3 @@ FirstRunResult PrepareUserBooks();
 
 // What `purselog --help` says about the program and where its books are.
 QString ProgramDescription();
-

@@ -41,8 +41,8 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     f.setPointSize(8);
     setFont(f);
     SetHint(this, QStringLiteral("Purselog|Purselog application"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     auto *central = new QWidget(this);
     auto *lay = new QVBoxLayout(central);
@@ -52,16 +52,21 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     cxGrid->setViewName(QStringLiteral("cxGridDBTV"));
     cxGrid->setFixedHeight(540);
     SetHint(cxGrid->view(), QStringLiteral("Purselog Grid|Table showing purselog items"));
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QString(), 47, Qt::AlignLeft | Qt::AlignVCenter,
-                      GridColumn::Count);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLTYPE"), QStringLiteral("JRNLTYPE"), QStringLiteral("TYPE"), 80);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYMETHOD"), QStringLiteral("PAYMETHOD"), QStringLiteral("PAY METHOD"), 90);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLDATE"), QStringLiteral("JRNLDATE"), QStringLiteral("DATE"), 72,
-                      Qt::AlignCenter);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QString(), 47,
+                      Qt::AlignLeft | Qt::AlignVCenter, GridColumn::Count);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLTYPE"), QStringLiteral("JRNLTYPE"),
+                      QStringLiteral("TYPE"), 80);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYMETHOD"), QStringLiteral("PAYMETHOD"),
+                      QStringLiteral("PAY METHOD"), 90);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVJRNLDATE"), QStringLiteral("JRNLDATE"),
+                      QStringLiteral("DATE"), 72, Qt::AlignCenter);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYEE"), QStringLiteral("PAYEE"), QString(), 248);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVREFERENCE"), QStringLiteral("REFERENCE"), QString(), 120);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVDESCRIPTION"), QStringLiteral("DESCRIPTION"), QString(), 300);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVACCOUNTCODE"), QStringLiteral("ACCOUNTCODE"), QStringLiteral("ACCOUNT CODE"), 90);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVREFERENCE"), QStringLiteral("REFERENCE"), QString(),
+                      120);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVDESCRIPTION"), QStringLiteral("DESCRIPTION"),
+                      QString(), 300);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVACCOUNTCODE"), QStringLiteral("ACCOUNTCODE"),
+                      QStringLiteral("ACCOUNT CODE"), 90);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVAMOUNT"), QStringLiteral("AMOUNT"), QString(), 100,
                       Qt::AlignRight | Qt::AlignVCenter, GridColumn::Sum);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVGSTAMOUNT"), QStringLiteral("GST"), QString(), 70,
@@ -117,8 +122,8 @@ Tmain::~Tmain()
     IB_DSQL = nullptr;
 }
 
-QToolButton *Tmain::button(QWidget *panel, const char *name, const QString &caption, const QString &hint,
-                        int picture, int left, int width)
+QToolButton *Tmain::button(QWidget *panel, const char *name, const QString &caption,
+                           const QString &hint, int picture, int left, int width)
 {
     return PanelButton(panel, name, caption, hint, picture, left, 7, width);
 }
@@ -130,7 +135,8 @@ void Tmain::buildButtons(QWidget *panel)
                    QStringLiteral("First Item|Move to the First purselog item on file"), 5, 4, 46),
             &QToolButton::clicked, this, &Tmain::cxButtonFIRSTClick);
     connect(button(panel, "cxButtonPREV", QStringLiteral("&Prev"),
-                   QStringLiteral("Previous Item|Move to the previous purselog item on file"), 8, 54, 45),
+                   QStringLiteral("Previous Item|Move to the previous purselog item on file"), 8,
+                   54, 45),
             &QToolButton::clicked, this, &Tmain::cxButtonPREVClick);
     connect(button(panel, "cxButtonNEXT", QStringLiteral("&Next"),
                    QStringLiteral("Next Item|Move to the next purselog item on file"), 7, 103, 46),
@@ -138,22 +144,29 @@ void Tmain::buildButtons(QWidget *panel)
     connect(button(panel, "cxButtonLAST", QStringLiteral("&Last"),
                    QStringLiteral("Last Item|Move to the last purselog item on file"), 6, 153, 46),
             &QToolButton::clicked, this, &Tmain::cxButtonLASTClick);
-    connect(button(panel, "cxButtonADD", QStringLiteral("&Add"), QStringLiteral("Add Item|Add a new purselog item"), 0,
-                   316, 44),
+    connect(button(panel, "cxButtonADD", QStringLiteral("&Add"),
+                   QStringLiteral("Add Item|Add a new purselog item"), 0, 316, 44),
             &QToolButton::clicked, this, &Tmain::cxButtonADDClick);
     connect(button(panel, "cxButtonDELETE", QStringLiteral("&Delete"),
-                   QStringLiteral("Delete item|Delete the currently hightlighted purselog item"), 4, 361, 44),
+                   QStringLiteral("Delete item|Delete the currently hightlighted purselog item"), 4,
+                   361, 44),
             &QToolButton::clicked, this, &Tmain::cxButtonDELETEClick);
     connect(button(panel, "cxButtonEDIT", QStringLiteral("&Edit"),
-                   QStringLiteral("Edit Item|Edit the currently highlighted purselog item"), 2, 406, 44),
+                   QStringLiteral("Edit Item|Edit the currently highlighted purselog item"), 2, 406,
+                   44),
             &QToolButton::clicked, this, &Tmain::cxButtonEDITClick);
     connect(button(panel, "cxButtonCOPY", QStringLiteral("&Copy"),
-                   QStringLiteral("Copy item|Copy the currently highlighted purselog item to a new item"), 3, 456, 44),
+                   QStringLiteral(
+                           "Copy item|Copy the currently highlighted purselog item to a new item"),
+                   3, 456, 44),
             &QToolButton::clicked, this, &Tmain::cxButtonCOPYClick);
-    auto *print = button(panel, "cxButtonPRINT", QStringLiteral("&Print"),
-                         QStringLiteral("Print Purselog|Print a list of purselog entries for a range of dates"), 9, 720, 44);
+    auto *print = button(
+            panel, "cxButtonPRINT", QStringLiteral("&Print"),
+            QStringLiteral("Print Purselog|Print a list of purselog entries for a range of dates"),
+            9, 720, 44);
     connect(print, &QToolButton::clicked, this, &Tmain::cxButtonPRINTClick);
-    connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"), QStringLiteral("Close|Close the purselog"), 4, 1225, 44),
+    connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"),
+                   QStringLiteral("Close|Close the purselog"), 4, 1225, 44),
             &QToolButton::clicked, this, &QWidget::close);
 }
 
@@ -174,7 +187,8 @@ void Tmain::buildMenu()
 {
     QMenuBar *mb = menuBar();
     mb->setObjectName(QStringLiteral("MainMenu"));
-    auto item = [this](QMenu *m, const char *name, const QString &caption, const QString &hint, void (Tmain::*slot)()) {
+    auto item = [this](QMenu *m, const char *name, const QString &caption, const QString &hint,
+                       void (Tmain::*slot)()) {
         QAction *a = m->addAction(caption);
         a->setObjectName(QLatin1String(name));
         if (!hint.isEmpty())
@@ -184,21 +198,27 @@ void Tmain::buildMenu()
     };
     QMenu *file = mb->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("miFile"));
-    item(file, "miAccounts", QStringLiteral("&Account Codes"), QStringLiteral("Accounts setup"), &Tmain::miAccountsClick);
+    item(file, "miAccounts", QStringLiteral("&Account Codes"), QStringLiteral("Accounts setup"),
+         &Tmain::miAccountsClick);
     file->addSeparator();
     item(file, "miConfiguration", QStringLiteral("&Configuration"),
-         QStringLiteral("Configuration settings for the purselog system"), &Tmain::miConfigurationClick);
-    item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(), &Tmain::miChangePasswordClick);
+         QStringLiteral("Configuration settings for the purselog system"),
+         &Tmain::miConfigurationClick);
+    item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(),
+         &Tmain::miChangePasswordClick);
     file->addSeparator();
     item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick);
     item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick);
     file->addSeparator();
     item(file, "miImportStatement", QStringLiteral("&Import Statement..."),
-         QStringLiteral("Import a bank statement (OFX, QFX, QIF or CSV) into the journal"), &Tmain::miImportStatementClick);
+         QStringLiteral("Import a bank statement (OFX, QFX, QIF or CSV) into the journal"),
+         &Tmain::miImportStatementClick);
     item(file, "miExportCSV", QStringLiteral("&Export to CSV..."),
-         QStringLiteral("Export the journal grid's rows, as filtered and sorted, to a CSV file"), &Tmain::miExportCSVClick);
+         QStringLiteral("Export the journal grid's rows, as filtered and sorted, to a CSV file"),
+         &Tmain::miExportCSVClick);
     item(file, "miExportXLSX", QStringLiteral("Export to &XLSX..."),
-         QStringLiteral("Export the journal grid's rows, as filtered and sorted, to an Excel workbook"),
+         QStringLiteral(
+                 "Export the journal grid's rows, as filtered and sorted, to an Excel workbook"),
          &Tmain::miExportXLSXClick);
     file->addSeparator();
     QAction *shutdown = file->addAction(QStringLiteral("&Shutdown"));
@@ -208,20 +228,23 @@ void Tmain::buildMenu()
 
     QMenu *rep = mb->addMenu(QStringLiteral("&Reports"));
     rep->setObjectName(QStringLiteral("miReports"));
-    item(rep, "miAccountsList", QStringLiteral("&Accounts List"), QStringLiteral("Accounts List|Print a list of accounts"),
-         &Tmain::miAccountsListClick);
+    item(rep, "miAccountsList", QStringLiteral("&Accounts List"),
+         QStringLiteral("Accounts List|Print a list of accounts"), &Tmain::miAccountsListClick);
     item(rep, "miPurselogReport", QStringLiteral("&Purselog details"),
-         QStringLiteral("Print the purselog details by date received or paid"), &Tmain::miPurselogReportClick);
-    item(rep, "miPurselogByAccount", QStringLiteral("Purse&log by account"), QStringLiteral("Purselog by account"),
-         &Tmain::miPurselogByAccountClick);
+         QStringLiteral("Print the purselog details by date received or paid"),
+         &Tmain::miPurselogReportClick);
+    item(rep, "miPurselogByAccount", QStringLiteral("Purse&log by account"),
+         QStringLiteral("Purselog by account"), &Tmain::miPurselogByAccountClick);
     item(rep, "miGSTSummary", QStringLiteral("&GST Summary"), QString(), &Tmain::miGSTSummaryClick);
     item(rep, "actionBasWorksheet", QStringLiteral("&BAS Worksheet..."),
-         QStringLiteral("BAS Worksheet|The figures for the business activity statement of a quarter or month"),
+         QStringLiteral("BAS Worksheet|The figures for the business activity statement of a "
+                        "quarter or month"),
          &Tmain::basWorksheetTriggered);
 
     QMenu *help = mb->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
-    item(help, "miAbout", QStringLiteral("&About"), QStringLiteral("About the purselog system"), &Tmain::miAboutClick);
+    item(help, "miAbout", QStringLiteral("&About"), QStringLiteral("About the purselog system"),
+         &Tmain::miAboutClick);
 }
 
 void Tmain::FormCreate()
@@ -395,7 +418,8 @@ void Tmain::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    const int r = ShowMsg(QStringLiteral("CLOSE PURSELOG"), QStringLiteral("Close the purselog system, are you sure ?"),
+    const int r = ShowMsg(QStringLiteral("CLOSE PURSELOG"),
+                          QStringLiteral("Close the purselog system, are you sure ?"),
                           mtConfirmation, mbYes | mbNo, 0, 1, 0);
     if (r == mrNo)
         e->ignore();
@@ -480,9 +504,7 @@ void Tmain::ReloadData()
     }
     const int focused = cxGrid->FocusedRowIndex();
     const int top = cxGrid->TopRowIndex();
-    if (!RunCommand([&] {
-            openJournal();
-        }))
+    if (!RunCommand([&] { openJournal(); }))
         return;
     // The grid follows the query's new rows by itself; only the position is ours.
     cxGrid->setFocusedRowIndex(focused);
@@ -531,8 +553,9 @@ void Tmain::cxButtonDELETEClick()
         return;
     RunCommand([&] {
         // The grid follows the query; it is not re-run.
-        dmData->qryPurselog.Delete(TIBOQuery::Table::Journal, QStringLiteral(
-            "This purselog entry was already deleted by another user; nothing was deleted."));
+        dmData->qryPurselog.Delete(TIBOQuery::Table::Journal,
+                                   QStringLiteral("This purselog entry was already deleted by "
+                                                  "another user; nothing was deleted."));
     });
 }
 

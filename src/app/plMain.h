@@ -64,7 +64,17 @@ private:
     // The start-up steps that need the books, in their order. A step that
     // fails ends the start-up there; the next command that needs the books
     // runs the remaining ones first.
-    enum class StartupStep { Connect, Settings, DateFormat, Login, Title, Journal, Accounts, Grid, Done };
+    enum class StartupStep {
+        Connect,
+        Settings,
+        DateFormat,
+        Login,
+        Title,
+        Journal,
+        Accounts,
+        Grid,
+        Done
+    };
 
     void FormCreate();
     void ConnectBooks();
@@ -84,8 +94,8 @@ private:
     void buildMenu();
     void menuMnemonicsFirst(QWidget *panel);
     void buildButtons(QWidget *panel);
-    QToolButton *button(QWidget *panel, const char *name, const QString &caption, const QString &hint,
-                        int picture, int left, int width);
+    QToolButton *button(QWidget *panel, const char *name, const QString &caption,
+                        const QString &hint, int picture, int left, int width);
     bool openJournal();
     int currentPid() const;
     void gridDoubleClick();

@@ -91,13 +91,16 @@ QString notAFile(const struct stat &st)
 ZipPtr openArchive(const QString &archive)
 {
     const QString shown = QDir::toNativeSeparators(archive);
-    const int fd = ::open(native(archive).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+            ::open(native(archive).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             throw ArchiveError(QStringLiteral("The backup file %1 does not exist.").arg(shown));
-        throw ArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, errnoText()));
+        throw ArchiveError(
+                QStringLiteral("Cannot open the backup file %1: %2").arg(shown, errnoText()));
     }
-    struct stat st {};
+    struct stat st
+    { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
         const QString what = notAFile(st);
         ::close(fd);
@@ -115,10 +118,12 @@ ZipPtr openArchive(const QString &archive)
         if (zerr == ZIP_ER_NOZIP)
             throw ArchiveError(QStringLiteral("The file %1 is not a zip archive.").arg(shown));
         if (zerr == ZIP_ER_INCONS || zerr == ZIP_ER_EXISTS)
-            throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: "
-                                               "it is damaged or has been tampered with (%2).")
-                                    .arg(shown, zipErrorText(zerr)));
-        throw ArchiveError(QStringLiteral("Cannot open the backup file %1: %2").arg(shown, zipErrorText(zerr)));
+            throw ArchiveError(
+                    QStringLiteral("The backup file %1 was not restored and nothing was changed: "
+                                   "it is damaged or has been tampered with (%2).")
+                            .arg(shown, zipErrorText(zerr)));
+        throw ArchiveError(QStringLiteral("Cannot open the backup file %1: %2")
+                                   .arg(shown, zipErrorText(zerr)));
     }
     return ZipPtr(za);
 }
@@ -145,18 +150,19 @@ mode_t currentUmask()
 
 struct BackupItem
 {
-    QString name;   // entry name, '/'-separated, folders ending with '/'
-    QString path;   // file to read
+    QString name; // entry name, '/'-separated, folders ending with '/'
+    QString path; // file to read
     bool dir = false;
     mode_t mode = 0;
     time_t mtime = 0;
 };
 
-void collect(const QString &dirPath, const QString &prefix, const QString &exclude, std::vector<BackupItem> &out)
+void collect(const QString &dirPath, const QString &prefix, const QString &exclude,
+             std::vector<BackupItem> &out)
 {
     const QDir d(dirPath);
-    const QFileInfoList list =
-        d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList list = d.entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &fi : list) {
         // A restore's working folder or a backup being written is never part
         // of the folder's contents.
@@ -188,7 +194,8 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
             // Find an unreadable file now, with its name, rather than as an
             // anonymous read error half-way through the archive. Never wait
             // on something that has become a pipe meanwhile.
-            const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            const int fd =
+                    ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0)
                 throw ArchiveError(QStringLiteral("Cannot read %1: %2").arg(path, errnoText()));
             struct stat fst;
@@ -245,7 +252,8 @@ void stopWhenEnding(const QString &consequence)
 
 void syncPath(const QString &path, bool directory)
 {
-    const int fd = ::open(native(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC);
+    const int fd = ::open(native(path).constData(),
+                          (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK) | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -260,11 +268,13 @@ public:
     explicit PartialArchive(const QString &target)
     {
         const QFileInfo fi(target);
-        QByteArray tmpl = native(fi.absolutePath() + QLatin1Char('/') + fi.fileName() + kPartialBackupMark
-                                 + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+        QByteArray tmpl =
+                native(fi.absolutePath() + QLatin1Char('/') + fi.fileName() + kPartialBackupMark
+                       + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
         const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd < 0)
-            throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(target), errnoText()));
+            throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2")
+                                       .arg(QDir::toNativeSeparators(target), errnoText()));
         ::fchmod(fd, 0600);
         ::close(fd);
         m_path = QFile::decodeName(tmpl);
@@ -287,8 +297,8 @@ private:
 struct RestoreItem
 {
     zip_uint64_t index = 0;
-    QString raw;    // name as stored
-    QString rel;    // checked relative path, no trailing '/'
+    QString raw; // name as stored
+    QString rel; // checked relative path, no trailing '/'
     bool dir = false;
     zip_uint64_t size = 0;
     time_t mtime = 0;
@@ -300,14 +310,17 @@ struct RestoreItem
 
 [[noreturn]] void refuse(const QString &archive, const QString &entry, const QString &why)
 {
-    throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: entry \"%2\" %3.")
-                            .arg(QDir::toNativeSeparators(archive), entry, why));
+    throw ArchiveError(
+            QStringLiteral(
+                    "The backup file %1 was not restored and nothing was changed: entry \"%2\" %3.")
+                    .arg(QDir::toNativeSeparators(archive), entry, why));
 }
 
 [[noreturn]] void refuseArchive(const QString &archive, const QString &why)
 {
-    throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.")
-                            .arg(QDir::toNativeSeparators(archive), why));
+    throw ArchiveError(
+            QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.")
+                    .arg(QDir::toNativeSeparators(archive), why));
 }
 
 // A name that stays below the folder, '/'-separated; throws otherwise.
@@ -319,7 +332,8 @@ QString checkedName(const QString &archive, const QString &raw, bool *isDir)
     // "..\" cannot slip past.
     QString n = raw;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (n.startsWith(QLatin1Char('/')) || (n.size() >= 2 && n.at(1) == QLatin1Char(':') && n.at(0).isLetter()))
+    if (n.startsWith(QLatin1Char('/'))
+        || (n.size() >= 2 && n.at(1) == QLatin1Char(':') && n.at(0).isLetter()))
         refuse(archive, raw, QStringLiteral("has an absolute name"));
     *isDir = n.endsWith(QLatin1Char('/'));
     QStringList parts;
@@ -387,18 +401,23 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
 {
     const QFileInfo base(folder);
     if (!base.isDir())
-        throw ArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+        throw ArchiveError(QStringLiteral("The folder %1 does not exist.")
+                                   .arg(QDir::toNativeSeparators(folder)));
     const QFileInfo target(archive);
     const QString targetDir = target.absolutePath();
     if (!QFileInfo(targetDir).isDir())
-        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: the folder %2 does not exist.")
-                                .arg(QDir::toNativeSeparators(archive), QDir::toNativeSeparators(targetDir)));
+        throw ArchiveError(
+                QStringLiteral("Cannot save the backup file %1: the folder %2 does not exist.")
+                        .arg(QDir::toNativeSeparators(archive),
+                             QDir::toNativeSeparators(targetDir)));
     struct stat tst;
     if (::stat(native(target.absoluteFilePath()).constData(), &tst) == 0 && !S_ISREG(tst.st_mode)) {
         const QString what = notAFile(tst);
         if (S_ISDIR(tst.st_mode))
-            throw ArchiveError(QStringLiteral("Cannot save the backup file %1: it is a folder.").arg(QDir::toNativeSeparators(archive)));
-        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: it is %2, not a file.").arg(QDir::toNativeSeparators(archive), what));
+            throw ArchiveError(QStringLiteral("Cannot save the backup file %1: it is a folder.")
+                                       .arg(QDir::toNativeSeparators(archive)));
+        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: it is %2, not a file.")
+                                   .arg(QDir::toNativeSeparators(archive), what));
     }
     const QString exclude = QDir(targetDir).canonicalPath() + QLatin1Char('/') + target.fileName();
 
@@ -412,7 +431,8 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
     // libzip writes no file for an empty archive, and would delete an older
     // archive of the same name instead.
     if (items.empty())
-        throw ArchiveError(QStringLiteral("There is nothing to back up in %1.").arg(QDir::toNativeSeparators(folder)));
+        throw ArchiveError(QStringLiteral("There is nothing to back up in %1.")
+                                   .arg(QDir::toNativeSeparators(folder)));
 
     // The archive holds the books and the INI with its password: it is the
     // owner's alone whatever the umask. libzip gives its own temporary file
@@ -423,9 +443,10 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
     ZipPtr za(zip_open(native(partial.path()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr));
     if (!za)
         throw ArchiveError(QStringLiteral("Cannot create the backup file %1: %2")
-                                .arg(QDir::toNativeSeparators(archive), zipErrorText(zerr)));
+                                   .arg(QDir::toNativeSeparators(archive), zipErrorText(zerr)));
     auto failAdd = [&](const BackupItem &it) {
-        throw ArchiveError(QStringLiteral("Cannot add %1 to the backup: %2").arg(it.path, zipErrorText(za.get())));
+        throw ArchiveError(QStringLiteral("Cannot add %1 to the backup: %2")
+                                   .arg(it.path, zipErrorText(za.get())));
     };
     for (const BackupItem &it : items) {
         const QByteArray name = it.name.toUtf8();
@@ -459,7 +480,8 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
             attr |= 0x10;
         else if (!(it.mode & S_IWUSR))
             attr |= 0x01;
-        if (zip_file_set_external_attributes(za.get(), zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, attr) != 0
+        if (zip_file_set_external_attributes(za.get(), zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, attr)
+                    != 0
             || zip_file_set_mtime(za.get(), zip_uint64_t(idx), it.mtime, 0) != 0)
             failAdd(it);
     }
@@ -474,22 +496,30 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
         if (state.error)
             std::rethrow_exception(state.error);
         stopWhenEnding(QStringLiteral("No backup file was written."));
-        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2").arg(QDir::toNativeSeparators(archive), msg));
+        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2")
+                                   .arg(QDir::toNativeSeparators(archive), msg));
     }
     (void)za.release(); // zip_close freed it
     if (state.error)
         std::rethrow_exception(state.error);
 
-    const int fd = ::open(native(partial.path()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(native(partial.path()).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat pst;
-    const bool ok = fd >= 0 && ::fstat(fd, &pst) == 0 && S_ISREG(pst.st_mode) && ::fchmod(fd, 0600) == 0
-                    && ::fsync(fd) == 0; // a backup is worth little if a power cut right after "saved" loses it
+    const bool ok = fd >= 0 && ::fstat(fd, &pst) == 0 && S_ISREG(pst.st_mode)
+            && ::fchmod(fd, 0600) == 0
+            && ::fsync(fd)
+                    == 0; // a backup is worth little if a power cut right after "saved" loses it
     const int e = errno;
     if (fd >= 0)
         ::close(fd);
-    if (!ok || ::rename(native(partial.path()).constData(), native(target.absoluteFilePath()).constData()) != 0)
-        throw ArchiveError(QStringLiteral("Cannot save the backup file %1: %2")
-                                .arg(QDir::toNativeSeparators(archive), errnoText(ok ? errno : e)));
+    if (!ok
+        || ::rename(native(partial.path()).constData(),
+                    native(target.absoluteFilePath()).constData())
+                != 0)
+        throw ArchiveError(
+                QStringLiteral("Cannot save the backup file %1: %2")
+                        .arg(QDir::toNativeSeparators(archive), errnoText(ok ? errno : e)));
     partial.kept();
     syncPath(targetDir, true);
     return int(items.size());
@@ -518,8 +548,8 @@ struct CheckedArchive
     quint64 totalSize = 0;
 };
 
-CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &base, qint64 archiveSize,
-                            const ArchiveLimits &limits)
+CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &base,
+                            qint64 archiveSize, const ArchiveLimits &limits)
 {
     CheckedArchive result;
     std::vector<RestoreItem> &items = result.items;
@@ -528,8 +558,12 @@ CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &b
     if (count < 0)
         refuseArchive(archive, zipErrorText(zip));
     if (count > limits.maxEntries)
-        refuseArchive(archive, QStringLiteral("it holds %1 entries, more than the %2 a program folder can sensibly have")
-                                   .arg(count).arg(limits.maxEntries));
+        refuseArchive(
+                archive,
+                QStringLiteral(
+                        "it holds %1 entries, more than the %2 a program folder can sensibly have")
+                        .arg(count)
+                        .arg(limits.maxEntries));
 
     items.reserve(size_t(count));
     quint64 &totalSize = result.totalSize;
@@ -564,7 +598,8 @@ CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &b
                 it.dir = true;
             if (mode & 0777)
                 it.unixPerm = int(mode & 0777);
-        } else if (opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_WINDOWS_NTFS || opsys == ZIP_OPSYS_VFAT) {
+        } else if (opsys == ZIP_OPSYS_DOS || opsys == ZIP_OPSYS_WINDOWS_NTFS
+                   || opsys == ZIP_OPSYS_VFAT) {
             it.readOnly = attr & 0x01;
             if (attr & 0x10)
                 it.dir = true;
@@ -574,11 +609,15 @@ CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &b
         if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
             refuse(archive, it.raw, QStringLiteral("has no size"));
         if (!it.dir && !zip_compression_method_supported(st.comp_method, 0))
-            refuse(archive, it.raw, QStringLiteral("is compressed by a method this program cannot read (method %1)").arg(st.comp_method));
+            refuse(archive, it.raw,
+                   QStringLiteral("is compressed by a method this program cannot read (method %1)")
+                           .arg(st.comp_method));
         if (it.dir && st.size != 0)
             refuse(archive, it.raw, QStringLiteral("is a folder that holds data"));
         if (st.size > quint64(limits.maxEntrySize))
-            refuse(archive, it.raw, QStringLiteral("is larger than a program folder's file can sensibly be (possibly a zip bomb)"));
+            refuse(archive, it.raw,
+                   QStringLiteral("is larger than a program folder's file can sensibly be "
+                                  "(possibly a zip bomb)"));
         if (st.comp_method == ZIP_CM_STORE && st.size != st.comp_size)
             refuse(archive, it.raw, QStringLiteral("is damaged (its sizes disagree)"));
         // Deflate cannot shrink by more than about 1032:1; other methods
@@ -586,8 +625,11 @@ CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &b
         // bound, far above what real files reach.
         if (st.comp_method != ZIP_CM_STORE && st.size / quint64(limits.maxRatio) > st.comp_size) {
             if (st.comp_method == ZIP_CM_DEFLATE)
-                refuse(archive, it.raw, QStringLiteral("claims more data than deflate can produce (a zip bomb)"));
-            refuse(archive, it.raw, QStringLiteral("is compressed more than %1 to 1 (a likely zip bomb)").arg(limits.maxRatio));
+                refuse(archive, it.raw,
+                       QStringLiteral("claims more data than deflate can produce (a zip bomb)"));
+            refuse(archive, it.raw,
+                   QStringLiteral("is compressed more than %1 to 1 (a likely zip bomb)")
+                           .arg(limits.maxRatio));
         }
         it.size = st.size;
         if (st.valid & ZIP_STAT_MTIME) {
@@ -597,7 +639,9 @@ CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &b
         totalSize += st.size;
         totalComp += st.comp_size;
         if (totalSize > quint64(limits.maxTotalSize))
-            refuseArchive(archive, QStringLiteral("its contents are larger than a program folder can sensibly be (possibly a zip bomb)"));
+            refuseArchive(archive,
+                          QStringLiteral("its contents are larger than a program folder can "
+                                         "sensibly be (possibly a zip bomb)"));
         items.push_back(it);
     }
     // Entries sharing compressed data are the trick of the non-recursive zip bomb.
@@ -613,7 +657,8 @@ CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &b
             dirPerm[it.rel] = it.unixPerm;
         else
             fileNames.insert(it.rel);
-        for (int s = it.rel.indexOf(QLatin1Char('/')); s > 0; s = it.rel.indexOf(QLatin1Char('/'), s + 1))
+        for (int s = it.rel.indexOf(QLatin1Char('/')); s > 0;
+             s = it.rel.indexOf(QLatin1Char('/'), s + 1))
             if (!dirPerm.contains(it.rel.left(s)))
                 dirPerm[it.rel.left(s)] = -1;
     }
@@ -631,8 +676,9 @@ CheckedArchive checkEntries(zip_t *zip, const QString &archive, const QString &b
 
 // The stage step: each file unpacked into the restore's working folder,
 // checked against its header as it goes.
-void stageFiles(zip_t *zip, const QString &archive, const QString &base, const std::vector<RestoreItem> &items,
-                RestoreJob &job, mode_t umask, const std::function<void(quint64)> &unpacked)
+void stageFiles(zip_t *zip, const QString &archive, const QString &base,
+                const std::vector<RestoreItem> &items, RestoreJob &job, mode_t umask,
+                const std::function<void(quint64)> &unpacked)
 {
     std::vector<char> buf(256 * 1024);
     for (const RestoreItem &it : items) {
@@ -641,22 +687,38 @@ void stageFiles(zip_t *zip, const QString &archive, const QString &base, const s
         zip_file_t *zf = zip_fopen_index(zip, it.index, 0);
         if (!zf)
             refuse(archive, it.raw, QStringLiteral("cannot be read: %1").arg(zipErrorText(zip)));
-        struct Closer { zip_file_t *f; ~Closer() { if (f) zip_fclose(f); } } closer{zf};
+        struct Closer
+        {
+            zip_file_t *f;
+            ~Closer()
+            {
+                if (f)
+                    zip_fclose(f);
+            }
+        } closer{ zf };
         const int fd = job.createStaged(it.target);
-        struct FdCloser { int fd; ~FdCloser() { ::close(fd); } } fdCloser{fd};
+        struct FdCloser
+        {
+            int fd;
+            ~FdCloser() { ::close(fd); }
+        } fdCloser{ fd };
         quint64 got = 0;
         for (;;) {
             const zip_int64_t r = zip_fread(zf, buf.data(), buf.size());
             if (r < 0)
-                refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf)))));
+                refuse(archive, it.raw,
+                       QStringLiteral("is damaged: %1")
+                               .arg(QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf)))));
             if (r == 0)
                 break;
             got += quint64(r);
             if (got > it.size)
-                refuse(archive, it.raw, QStringLiteral("holds more data than its header says (a zip bomb)"));
+                refuse(archive, it.raw,
+                       QStringLiteral("holds more data than its header says (a zip bomb)"));
             if (!writeAll(fd, buf.data(), r))
-                throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
-                                        .arg(QDir::toNativeSeparators(base), errnoText()));
+                throw ArchiveError(
+                        QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                                .arg(QDir::toNativeSeparators(base), errnoText()));
             unpacked(quint64(r));
             stopWhenEnding(QStringLiteral("Nothing was restored."));
         }
@@ -668,10 +730,11 @@ void stageFiles(zip_t *zip, const QString &archive, const QString &base, const s
             refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(zipErrorText(cerr)));
         ::fchmod(fd, RestoredMode(it.unixPerm, it.readOnly, false, umask));
         if (::fsync(fd) != 0)
-            throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
-                                    .arg(QDir::toNativeSeparators(base), errnoText()));
+            throw ArchiveError(
+                    QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                            .arg(QDir::toNativeSeparators(base), errnoText()));
         if (it.hasMtime) {
-            const struct timespec ts[2] = {{it.mtime, 0}, {it.mtime, 0}};
+            const struct timespec ts[2] = { { it.mtime, 0 }, { it.mtime, 0 } };
             ::futimens(fd, ts);
         }
     }
@@ -687,7 +750,8 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
     const qint64 archiveSize = QFileInfo(archive).size();
     const QFileInfo baseInfo(folder);
     if (!baseInfo.isDir())
-        throw ArchiveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+        throw ArchiveError(QStringLiteral("The folder %1 does not exist.")
+                                   .arg(QDir::toNativeSeparators(folder)));
     const QString base = QDir::cleanPath(baseInfo.absoluteFilePath());
 
     CheckedArchive checked = checkEntries(za.get(), archive, base, archiveSize, limits);
@@ -702,12 +766,12 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
     const mode_t umask = currentUmask();
     std::vector<RestoreTarget> targets;
     for (auto d = dirPerm.cbegin(); d != dirPerm.cend(); ++d)
-        targets.push_back({d.key(), true, RestoredMode(d.value(), false, true, umask), 0});
+        targets.push_back({ d.key(), true, RestoredMode(d.value(), false, true, umask), 0 });
     for (RestoreItem &it : items) {
         if (it.dir || it.rel.isEmpty())
             continue;
         it.target = targets.size();
-        targets.push_back({it.rel, false, 0, it.size});
+        targets.push_back({ it.rel, false, 0, it.size });
     }
     RestoreJob job(base, QDir::toNativeSeparators(archive));
     job.plan(targets);
@@ -732,7 +796,9 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
     stopWhenEnding(QStringLiteral("Nothing was restored."));
 
     // Everything is checked and unpacked: move it into place, all or nothing.
-    job.commit([&](size_t moved, size_t total) { report(950 + int(qint64(moved) * 50 / qMax<qint64>(1, qint64(total)))); });
+    job.commit([&](size_t moved, size_t total) {
+        report(950 + int(qint64(moved) * 50 / qMax<qint64>(1, qint64(total))));
+    });
     report(1000);
     return int(items.size());
 }
@@ -749,25 +815,32 @@ BooksFileLock::BooksFileLock(const QString &databaseFile)
     if (m_fd < 0) {
         if (errno == ENOENT)
             return;
-        throw ArchiveError(QStringLiteral("Cannot open the database file %1 to make sure no program is using it: %2")
-                                .arg(shown, errnoText()));
+        throw ArchiveError(
+                QStringLiteral(
+                        "Cannot open the database file %1 to make sure no program is using it: %2")
+                        .arg(shown, errnoText()));
     }
-    struct stat st {};
+    struct stat st
+    { };
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const QString what = notAFile(st);
         ::close(m_fd);
         m_fd = -1;
-        throw ArchiveError(QStringLiteral("The database file %1 is %2, not a database. Correct FBPath and FBData in purselog.ini.")
-                                .arg(shown, what.isEmpty() ? QStringLiteral("unreadable") : what));
+        throw ArchiveError(
+                QStringLiteral("The database file %1 is %2, not a database. Correct FBPath and "
+                               "FBData in purselog.ini.")
+                        .arg(shown, what.isEmpty() ? QStringLiteral("unreadable") : what));
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
         ::close(m_fd);
         m_fd = -1;
         if (e == EWOULDBLOCK)
-            throw ArchiveError(QStringLiteral("The books are open in another program, which keeps them for itself. "
-                                               "Close that program and try again."));
-        throw ArchiveError(QStringLiteral("Cannot lock the database file %1: %2").arg(shown, errnoText(e)));
+            throw ArchiveError(QStringLiteral(
+                    "The books are open in another program, which keeps them for itself. "
+                    "Close that program and try again."));
+        throw ArchiveError(
+                QStringLiteral("Cannot lock the database file %1: %2").arg(shown, errnoText(e)));
     }
 }
 

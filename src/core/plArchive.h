@@ -18,8 +18,7 @@ class ArchiveError : public PurselogError
 public:
     explicit ArchiveError(const QString &message, bool filesChanged = false)
         : PurselogError(message), m_filesChanged(filesChanged)
-    {
-    }
+    { }
     // Only a restore that failed while moving checked files into place has
     // changed anything; every other failure leaves the folder as it was.
     bool filesChanged() const { return m_filesChanged; }
@@ -35,8 +34,8 @@ using ArchiveProgress = std::function<void(int permille)>;
 struct ArchiveLimits
 {
     qint64 maxEntries = 100000;
-    qint64 maxEntrySize = qint64(16) << 30;  // bytes, one entry
-    qint64 maxTotalSize = qint64(64) << 30;  // bytes, all entries
+    qint64 maxEntrySize = qint64(16) << 30; // bytes, one entry
+    qint64 maxTotalSize = qint64(64) << 30; // bytes, all entries
     // Deflate cannot shrink data by more than about 1032:1; a header that
     // claims more is lying. Every other method is held to the same bound.
     qint64 maxRatio = 1100;
@@ -51,7 +50,8 @@ struct ArchiveLimits
 // umask. Neither the archive itself nor a restore's working folder is ever
 // among its contents; a restore of `folder` cut short is finished first.
 // Returns the entry count.
-int BackupFolder(const QString &folder, const QString &archive, const ArchiveProgress &progress = {});
+int BackupFolder(const QString &folder, const QString &archive,
+                 const ArchiveProgress &progress = {});
 
 // Puts the contents of `archive` back into `folder`: sub-folders created,
 // existing files replaced, all or nothing. Every entry is checked (names that
@@ -63,7 +63,8 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
 // refused, broken or failing restore changes nothing. Restored files take the
 // archive's modes masked by the umask, never writable by group or others and
 // without set-id bits. Returns the entry count, folder entries included.
-int RestoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress = {},
+int RestoreFolder(const QString &archive, const QString &folder,
+                  const ArchiveProgress &progress = {},
                   const ArchiveLimits &limits = ArchiveLimits());
 
 // The mode a restored file or folder gets: the archive's permission bits

@@ -17,15 +17,17 @@ void print(FILE *to, const QString &text)
 
 QCommandLineOption AddHelpOption(QCommandLineParser &parser)
 {
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+                                  QStringLiteral("Shows this help."));
     parser.addOption(help);
     return help;
 }
 
-std::optional<int> AnswerHelpOrVersion(QCommandLineParser &parser, int &argc, char **argv, const QString &programName)
+std::optional<int> AnswerHelpOrVersion(QCommandLineParser &parser, int &argc, char **argv,
+                                       const QString &programName)
 {
     const QCommandLineOption help = AddHelpOption(parser);
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
                                      QStringLiteral("Shows the version and ends."));
     parser.addOption(version);
     QStringList raw;
@@ -47,19 +49,23 @@ std::optional<int> AnswerHelpOrVersion(QCommandLineParser &parser, int &argc, ch
     return 0;
 }
 
-std::optional<int> ParseArguments(QCommandLineParser &parser, const QStringList &arguments, int maxPositional)
+std::optional<int> ParseArguments(QCommandLineParser &parser, const QStringList &arguments,
+                                  int maxPositional)
 {
     QString problem;
     if (!parser.parse(arguments))
         problem = parser.errorText();
-    else if (parser.optionNames().contains(QStringLiteral("help")) || parser.optionNames().contains(QStringLiteral("h"))) {
+    else if (parser.optionNames().contains(QStringLiteral("help"))
+             || parser.optionNames().contains(QStringLiteral("h"))) {
         print(stdout, parser.helpText());
         return 0;
     } else if (parser.positionalArguments().size() > maxPositional)
-        problem = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().value(maxPositional));
+        problem = QStringLiteral("unexpected argument \"%1\"")
+                          .arg(parser.positionalArguments().value(maxPositional));
     if (problem.isEmpty())
         return std::nullopt;
-    const QString name = arguments.isEmpty() ? QString() : arguments.first().section(QLatin1Char('/'), -1);
+    const QString name =
+            arguments.isEmpty() ? QString() : arguments.first().section(QLatin1Char('/'), -1);
     print(stderr, QStringLiteral("%1: %2\n\n%3").arg(name, problem, parser.helpText()));
     return 2;
 }

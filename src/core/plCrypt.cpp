@@ -18,7 +18,7 @@ QString buildAlphabet()
 class FixedRandom
 {
 public:
-    explicit FixedRandom(quint32 seed) : m_state(seed) {}
+    explicit FixedRandom(quint32 seed) : m_state(seed) { }
     quint32 below(quint32 n)
     {
         m_state = m_state * 134775813u + 1u;
@@ -40,7 +40,7 @@ bool KRVLoadMap()
     int n = w.size();
     QString map;
     map.reserve(n);
-    FixedRandom rnd{quint32(iMySeed)};
+    FixedRandom rnd{ quint32(iMySeed) };
     while (n > 1) {
         const int k = int(rnd.below(quint32(n)));
         map += w.at(k);

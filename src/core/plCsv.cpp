@@ -6,7 +6,8 @@ namespace {
 
 // Splits records; stops after maxRecords (< 0: all). Returns false when the
 // text ends inside a quoted field; *openLine is where that field began.
-bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<CsvRecord> &out, int *openLine)
+bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<CsvRecord> &out,
+              int *openLine)
 {
     const QChar *p = text.constData();
     const qsizetype n = text.size();
@@ -14,7 +15,7 @@ bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<
     CsvRecord rec;
     QString field;
     bool atFieldStart = true; // nothing of the current field read yet
-    bool inRecord = false;    // the current record has begun (a delimiter or text)
+    bool inRecord = false; // the current record has begun (a delimiter or text)
     auto endRecord = [&]() {
         if (inRecord) {
             rec.fields << field;
@@ -95,8 +96,9 @@ std::vector<CsvRecord> ParseCsv(const QString &text, QChar delimiter)
     std::vector<CsvRecord> out;
     int open = 0;
     if (!splitCsv(text, delimiter, -1, out, &open))
-        throw ImportError(QStringLiteral("Line %1: a quoted field is never closed; the file is damaged or cut short.")
-                               .arg(open));
+        throw ImportError(QStringLiteral("Line %1: a quoted field is never closed; the file is "
+                                         "damaged or cut short.")
+                                  .arg(open));
     return out;
 }
 
@@ -112,7 +114,8 @@ QString CsvQuote(const QString &field, QChar delimiter)
 {
     bool quote = false;
     for (QChar c : field)
-        if (c == delimiter || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+        if (c == delimiter || c == QLatin1Char('"') || c == QLatin1Char('\n')
+            || c == QLatin1Char('\r')) {
             quote = true;
             break;
         }
@@ -157,9 +160,10 @@ QString UnescapeSpreadsheetText(const QString &text)
 const QStringList &JournalCsvColumns()
 {
     static const QStringList cols = {
-        QStringLiteral("PID"),        QStringLiteral("JRNLTYPE"),    QStringLiteral("PAYMETHOD"),
-        QStringLiteral("JRNLDATE"),   QStringLiteral("PAYEE"),       QStringLiteral("REFERENCE"),
+        QStringLiteral("PID"),         QStringLiteral("JRNLTYPE"),    QStringLiteral("PAYMETHOD"),
+        QStringLiteral("JRNLDATE"),    QStringLiteral("PAYEE"),       QStringLiteral("REFERENCE"),
         QStringLiteral("DESCRIPTION"), QStringLiteral("ACCOUNTCODE"), QStringLiteral("AMOUNT"),
-        QStringLiteral("GST"),        QStringLiteral("INCLUDESGST"), QStringLiteral("OVERRIDEGST")};
+        QStringLiteral("GST"),         QStringLiteral("INCLUDESGST"), QStringLiteral("OVERRIDEGST")
+    };
     return cols;
 }

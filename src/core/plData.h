@@ -25,7 +25,7 @@ namespace Firebird {
 class IAttachment;
 class IStatement;
 class IMessageMetadata;
-}
+} // namespace Firebird
 
 // Every database failure: Firebird's own message, ready for the error box.
 class DatabaseError : public PurselogError
@@ -33,8 +33,7 @@ class DatabaseError : public PurselogError
 public:
     explicit DatabaseError(const QString &message, bool connectionLost = false)
         : PurselogError(message), m_connectionLost(connectionLost)
-    {
-    }
+    { }
     bool connectionLost() const { return m_connectionLost; }
 
 private:
@@ -52,11 +51,11 @@ public:
 
 struct ConnectionParams
 {
-    bool local = true;        // embedded engine in this process
-    QString databaseName;     // what is attached: a file, or host[/port]:path
-    QString path;             // the database file as the server sees it
+    bool local = true; // embedded engine in this process
+    QString databaseName; // what is attached: a file, or host[/port]:path
+    QString path; // the database file as the server sees it
     QString user;
-    QString password;         // plain
+    QString password; // plain
 };
 
 // The connection from the global settings (protocol, server, path, file, user,
@@ -79,13 +78,13 @@ public:
     void setParams(const ConnectionParams &p) { m_params = p; }
     const ConnectionParams &params() const { return m_params; }
 
-    void Connect();      // throws DatabaseError
-    void Disconnect();   // never throws
+    void Connect(); // throws DatabaseError
+    void Disconnect(); // never throws
     bool Connected() const { return m_att != nullptr; }
     // Statements call this: an unconnected database first tries to connect again.
     Firebird::IAttachment *attachment();
     // Every statement commits on its own; kept for callers that commit explicitly.
-    void Commit() {}
+    void Commit() { }
     quint64 epoch() const { return m_epoch; }
     // Stops a statement running on this attachment (from another thread).
     void cancelOperation();
@@ -122,14 +121,48 @@ struct ParamValue
 class ParamRef
 {
 public:
-    ParamRef(ParamValue &v) : m_v(v) {}
-    void setAsString(const QString &s) { m_v.kind = ParamValue::Text; m_v.text = s.toUtf8(); }
-    void setAsInteger(qint32 i) { m_v.kind = ParamValue::Integer; m_v.i = i; }
-    void setAsInt64(qint64 i) { m_v.kind = ParamValue::BigInt; m_v.i = i; }
-    void setAsCurrency(Money m) { m_v.kind = ParamValue::Currency; m_v.i = m.raw(); }
-    void setAsDate(QDate d) { if (d.isValid()) { m_v.kind = ParamValue::Date; m_v.date = d; } else clear(); }
-    void setAsDateTime(const QDateTime &dt) { if (dt.isValid()) { m_v.kind = ParamValue::DateTime; m_v.dateTime = dt; } else clear(); }
-    void setAsDouble(double d) { m_v.kind = ParamValue::Double; m_v.d = d; }
+    ParamRef(ParamValue &v) : m_v(v) { }
+    void setAsString(const QString &s)
+    {
+        m_v.kind = ParamValue::Text;
+        m_v.text = s.toUtf8();
+    }
+    void setAsInteger(qint32 i)
+    {
+        m_v.kind = ParamValue::Integer;
+        m_v.i = i;
+    }
+    void setAsInt64(qint64 i)
+    {
+        m_v.kind = ParamValue::BigInt;
+        m_v.i = i;
+    }
+    void setAsCurrency(Money m)
+    {
+        m_v.kind = ParamValue::Currency;
+        m_v.i = m.raw();
+    }
+    void setAsDate(QDate d)
+    {
+        if (d.isValid()) {
+            m_v.kind = ParamValue::Date;
+            m_v.date = d;
+        } else
+            clear();
+    }
+    void setAsDateTime(const QDateTime &dt)
+    {
+        if (dt.isValid()) {
+            m_v.kind = ParamValue::DateTime;
+            m_v.dateTime = dt;
+        } else
+            clear();
+    }
+    void setAsDouble(double d)
+    {
+        m_v.kind = ParamValue::Double;
+        m_v.d = d;
+    }
     void clear() { m_v.kind = ParamValue::Null; }
 
 private:
@@ -213,7 +246,7 @@ class TIBOQuery;
 class FieldRef
 {
 public:
-    FieldRef(const TIBOQuery &q, int col) : m_q(q), m_col(col) {}
+    FieldRef(const TIBOQuery &q, int col) : m_q(q), m_col(col) { }
     QString AsString() const;
     qint32 AsInteger() const;
     qint64 AsInt64() const;
@@ -251,7 +284,7 @@ public:
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
     int RecNo() const { return m_pos; } // position in the view order, -1 when empty
-    int currentRecord() const;          // row index in the store, -1 when none
+    int currentRecord() const; // row index in the store, -1 when none
 
     void First();
     void Last();
@@ -317,7 +350,8 @@ public:
 // nothing: when any step fails (a business name longer than the settings
 // row keeps, a refused statement, a signal) the new database is removed
 // again and the error says so. Existing books are never touched.
-void CreatePurselogDatabase(const ConnectionParams &p, const QString &company, const QString &dataVersion);
+void CreatePurselogDatabase(const ConnectionParams &p, const QString &company,
+                            const QString &dataVersion);
 // Removes the books p names, for a create that could not be completed.
 // Never throws; books the engine cannot open are deleted as a file (local).
 void DropPurselogDatabase(const ConnectionParams &p);

@@ -87,7 +87,11 @@ void TIBODatabase::Connect()
     try {
         Status st;
         IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        struct Dispose { IXpbBuilder *b; ~Dispose() { b->dispose(); } } guard{dpb};
+        struct Dispose
+        {
+            IXpbBuilder *b;
+            ~Dispose() { b->dispose(); }
+        } guard{ dpb };
         dpb->insertString(&st, isc_dpb_user_name, m_params.user.toUtf8().constData());
         if (!m_params.password.isEmpty())
             dpb->insertString(&st, isc_dpb_password, m_params.password.toUtf8().constData());
@@ -99,7 +103,8 @@ void TIBODatabase::Connect()
             dpb->insertInt(&st, isc_dpb_num_buffers, 256);
         // Ask for the one provider we mean: a local file must never be tried
         // through a server on this machine, nor a network name embedded.
-        dpb->insertString(&st, isc_dpb_config, m_params.local ? "Providers=Engine12" : "Providers=Remote");
+        dpb->insertString(&st, isc_dpb_config,
+                          m_params.local ? "Providers=Engine12" : "Providers=Remote");
         m_att = dispatcher()->attachDatabase(&st, m_params.databaseName.toUtf8().constData(),
                                              dpb->getBufferLength(&st), dpb->getBuffer(&st));
         ++m_epoch;
@@ -148,8 +153,7 @@ void TIBODatabase::cancelOperation()
     try {
         Status st;
         m_att->cancelOperation(&st, fb_cancel_raise);
-    } catch (const FbException &) {
-    }
+    } catch (const FbException &) { }
 }
 
 // ---------------------------------------------------------------------------

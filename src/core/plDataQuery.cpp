@@ -59,9 +59,7 @@ bool FieldRef::IsNull() const
 
 // ---------------------------------------------------------------------------
 
-TIBOQuery::TIBOQuery(TIBODatabase *db, QObject *parent) : QObject(parent), StatementBase(db)
-{
-}
+TIBOQuery::TIBOQuery(TIBODatabase *db, QObject *parent) : QObject(parent), StatementBase(db) { }
 
 TIBOQuery::~TIBOQuery() = default;
 
@@ -219,9 +217,10 @@ void TIBOQuery::Delete(Table table, const QString &whenGone)
     TIB_DSQL del(database());
     del.setSQL(table == Table::Journal ? Sql::JournalDelete : Sql::AccountDelete);
     del.ParamByName(QStringLiteral("PID")).setAsInteger(qint32(m_rows->int64Value(rec, pidCol)));
-    del.ExecuteExpectingRow(whenGone.isEmpty()
-                                ? QStringLiteral("This row was already deleted by another user; nothing was deleted.")
-                                : whenGone);
+    del.ExecuteExpectingRow(
+            whenGone.isEmpty() ? QStringLiteral(
+                    "This row was already deleted by another user; nothing was deleted.")
+                               : whenGone);
 
     // Drop the row from memory; the view order, if any, loses it too.
     m_rows->removeRow(rec);
@@ -252,7 +251,9 @@ bool TIBOQuery::Locate(const QString &field, const QString &value, bool caseInse
     const int n = RecordCount();
     for (int p = 0; p < n; ++p) {
         const int rec = m_order ? (*m_order)[size_t(p)] : p;
-        if (m_rows->textValue(rec, col).compare(value, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0) {
+        if (m_rows->textValue(rec, col).compare(
+                    value, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive)
+            == 0) {
             MoveTo(p);
             return true;
         }

@@ -18,7 +18,8 @@ void ExecuteImmediate(TIBODatabase &db, const QString &sql)
         IAttachment *att = db.attachment();
         TransactionGuard tg(att);
         Status st;
-        att->execute(&st, tg.tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        att->execute(&st, tg.tra, 0, sql.toUtf8().constData(), SQL_DIALECT_V6, nullptr, nullptr,
+                     nullptr, nullptr);
         tg.commit();
     } catch (const FbException &e) {
         throw toError(e);
@@ -30,14 +31,18 @@ bool RefreshIndexStatistics(TIBODatabase &db)
     try {
         TIBOQuery q(&db);
         q.setSQL(QStringLiteral("select trim(rdb$index_name) as name from rdb$indices "
-                                "where rdb$relation_name in ('PURSELOG', 'ACCOUNTS') and coalesce(rdb$system_flag, 0) = 0"));
+                                "where rdb$relation_name in ('PURSELOG', 'ACCOUNTS') and "
+                                "coalesce(rdb$system_flag, 0) = 0"));
         q.Open();
         QStringList names;
         for (int r = 0; r < q.RecordCount(); ++r)
             names << q.store()->textValue(r, 0);
         q.Close();
         for (const QString &n : names)
-            ExecuteImmediate(db, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(QString(n).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+            ExecuteImmediate(
+                    db,
+                    QStringLiteral("SET STATISTICS INDEX \"%1\"")
+                            .arg(QString(n).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
         return true;
     } catch (const DatabaseError &) {
         return false; // an optimisation only: a user without the right keeps the old figures
@@ -82,9 +87,10 @@ namespace {
 int columnCharacters(TIBODatabase &db, const QString &table, const QString &column)
 {
     TIBOQuery q(&db);
-    q.setSQL(QStringLiteral("select f.rdb$character_length as n from rdb$relation_fields rf "
-                            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
-                            "where rf.rdb$relation_name = :TABLENAME and rf.rdb$field_name = :COLUMNNAME"));
+    q.setSQL(QStringLiteral(
+            "select f.rdb$character_length as n from rdb$relation_fields rf "
+            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+            "where rf.rdb$relation_name = :TABLENAME and rf.rdb$field_name = :COLUMNNAME"));
     q.ParamByName(QStringLiteral("TABLENAME")).setAsString(table);
     q.ParamByName(QStringLiteral("COLUMNNAME")).setAsString(column);
     q.Open();
@@ -104,19 +110,22 @@ void fillNewBooks(const ConnectionParams &p, const QString &company, const QStri
         const QString &value;
         const char *column;
         const char *what;
-    } texts[] = {{company, "COMPANY", "business name"}, {dataVersion, "DATAVERSION", "data version"}};
+    } texts[] = { { company, "COMPANY", "business name" },
+                  { dataVersion, "DATAVERSION", "data version" } };
     for (const auto &t : texts) {
         const int most = columnCharacters(db, QStringLiteral("SETTINGS"), QLatin1String(t.column));
         const qsizetype has = t.value.toUcs4().size();
         if (most > 0 && has > most)
-            throw DatabaseError(QStringLiteral("The %1 has %2 characters; the books keep at most %3.")
-                                     .arg(QLatin1String(t.what))
-                                     .arg(has)
-                                     .arg(most));
+            throw DatabaseError(
+                    QStringLiteral("The %1 has %2 characters; the books keep at most %3.")
+                            .arg(QLatin1String(t.what))
+                            .arg(has)
+                            .arg(most));
     }
     TIB_DSQL ins(&db);
-    ins.setSQL(QStringLiteral("INSERT INTO SETTINGS (PID, COMPANY, DATAVERSION, GST, GSTDIV, LOGO, PASSWORD) "
-                              "VALUES (:PID, :COMPANY, :DATAVERSION, :GST, :GSTDIV, :LOGO, :PASSWORD)"));
+    ins.setSQL(QStringLiteral(
+            "INSERT INTO SETTINGS (PID, COMPANY, DATAVERSION, GST, GSTDIV, LOGO, PASSWORD) "
+            "VALUES (:PID, :COMPANY, :DATAVERSION, :GST, :GSTDIV, :LOGO, :PASSWORD)"));
     ins.ParamByName(QStringLiteral("PID")).setAsInteger(1);
     ins.ParamByName(QStringLiteral("COMPANY")).setAsString(company);
     ins.ParamByName(QStringLiteral("DATAVERSION")).setAsString(dataVersion);
@@ -144,18 +153,25 @@ IXpbBuilder *newDpb(Status &st, const ConnectionParams &p)
 
 } // namespace
 
-void CreatePurselogDatabase(const ConnectionParams &p, const QString &company, const QString &dataVersion)
+void CreatePurselogDatabase(const ConnectionParams &p, const QString &company,
+                            const QString &dataVersion)
 {
     refuseWhenEnding();
     if (p.local && QFile::exists(p.path))
-        throw DatabaseError(QStringLiteral("The database %1 already exists; it is never overwritten.").arg(p.path));
+        throw DatabaseError(
+                QStringLiteral("The database %1 already exists; it is never overwritten.")
+                        .arg(p.path));
     if (p.local && !EmbeddedEngineProblem().isEmpty())
         throw DatabaseError(EmbeddedEngineProblem());
     IAttachment *att = nullptr;
     try {
         Status st;
         IXpbBuilder *dpb = newDpb(st, p);
-        struct Dispose { IXpbBuilder *b; ~Dispose() { b->dispose(); } } guard{dpb};
+        struct Dispose
+        {
+            IXpbBuilder *b;
+            ~Dispose() { b->dispose(); }
+        } guard{ dpb };
         dpb->insertInt(&st, isc_dpb_page_size, 16384);
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
@@ -163,8 +179,8 @@ void CreatePurselogDatabase(const ConnectionParams &p, const QString &company, c
         dpb->insertInt(&st, isc_dpb_force_write, 1);
         dpb->insertTag(&st, isc_dpb_utf8_filename);
         dpb->insertString(&st, isc_dpb_config, p.local ? "Providers=Engine12" : "Providers=Remote");
-        att = dispatcher()->createDatabase(&st, p.databaseName.toUtf8().constData(), dpb->getBufferLength(&st),
-                                           dpb->getBuffer(&st));
+        att = dispatcher()->createDatabase(&st, p.databaseName.toUtf8().constData(),
+                                           dpb->getBufferLength(&st), dpb->getBuffer(&st));
         Status st2;
         att->detach(&st2);
         att = nullptr;
@@ -190,11 +206,16 @@ void DropPurselogDatabase(const ConnectionParams &p)
     try {
         Status st;
         IXpbBuilder *dpb = newDpb(st, p);
-        struct Dispose { IXpbBuilder *b; ~Dispose() { b->dispose(); } } guard{dpb};
+        struct Dispose
+        {
+            IXpbBuilder *b;
+            ~Dispose() { b->dispose(); }
+        } guard{ dpb };
         dpb->insertTag(&st, isc_dpb_utf8_filename);
         dpb->insertString(&st, isc_dpb_config, p.local ? "Providers=Engine12" : "Providers=Remote");
-        IAttachment *att = dispatcher()->attachDatabase(&st, p.databaseName.toUtf8().constData(),
-                                                        dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        IAttachment *att =
+                dispatcher()->attachDatabase(&st, p.databaseName.toUtf8().constData(),
+                                             dpb->getBufferLength(&st), dpb->getBuffer(&st));
         try {
             att->dropDatabase(&st); // releases the attachment on success
         } catch (const FbException &) {

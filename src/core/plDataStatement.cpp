@@ -26,7 +26,13 @@ unsigned bytesPerChar(unsigned charSet)
     case CS_UTF8:
     case 69: // GB18030
         return 4;
-    case 5: case 6: case 44: case 56: case 57: case 67: case 68: // the double-byte Asian sets
+    case 5:
+    case 6:
+    case 44:
+    case 56:
+    case 57:
+    case 67:
+    case 68: // the double-byte Asian sets
         return 2;
     default:
         return 1;
@@ -44,16 +50,18 @@ qsizetype utf8Characters(const QByteArray &b)
 
 [[noreturn]] void textTooLong(const QString &param, qsizetype length, qsizetype most)
 {
-    throw DatabaseError(QStringLiteral("The text given for %1 is %2 characters long, but the books keep at most %3 "
-                                        "characters there, so it was refused. Nothing was read or written.")
-                             .arg(param)
-                             .arg(length)
-                             .arg(most));
+    throw DatabaseError(
+            QStringLiteral(
+                    "The text given for %1 is %2 characters long, but the books keep at most %3 "
+                    "characters there, so it was refused. Nothing was read or written.")
+                    .arg(param)
+                    .arg(length)
+                    .arg(most));
 }
 
 // Output: every column is fetched as one of the few kinds the rows keep.
-FieldType coerceOutputColumn(IMetadataBuilder *b, ThrowStatusWrapper *st, unsigned i, unsigned t, int scale,
-                             unsigned length)
+FieldType coerceOutputColumn(IMetadataBuilder *b, ThrowStatusWrapper *st, unsigned i, unsigned t,
+                             int scale, unsigned length)
 {
     FieldType ft;
     switch (t) {
@@ -380,7 +388,9 @@ QString StatementBase::translateParams(const QString &sql, QStringList *names)
         } else if (c == QLatin1Char(':') && i + 1 < n
                    && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
             int j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+            while (j < n
+                   && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')
+                       || sql.at(j) == QLatin1Char('$')))
                 ++j;
             if (names)
                 names->append(sql.mid(i + 1, j - i - 1).toUpper());
@@ -425,11 +435,19 @@ StatementBase::Prepared &StatementBase::prepare()
         fail(QStringLiteral("The statement's parameters could not be matched to their names."));
 
     IMessageMetadata *outOrig = p->stmt->getOutputMetadata(&st);
-    struct Rel { IMessageMetadata *m; ~Rel() { m->release(); } } rel{outOrig};
+    struct Rel
+    {
+        IMessageMetadata *m;
+        ~Rel() { m->release(); }
+    } rel{ outOrig };
     const unsigned count = outOrig->getCount(&st);
     if (count > 0) {
         IMetadataBuilder *b = outOrig->getBuilder(&st);
-        struct RelB { IMetadataBuilder *b; ~RelB() { b->release(); } } relb{b};
+        struct RelB
+        {
+            IMetadataBuilder *b;
+            ~RelB() { b->release(); }
+        } relb{ b };
         std::vector<FieldType> types(count);
         for (unsigned i = 0; i < count; ++i) {
             const unsigned t = outOrig->getType(&st, i);
@@ -439,9 +457,11 @@ StatementBase::Prepared &StatementBase::prepare()
         p->out = b->getMetadata(&st);
         p->outLength = p->out->getMessageLength(&st);
         for (unsigned i = 0; i < count; ++i) {
-            Prepared::Col c{p->out->getOffset(&st, i), p->out->getNullOffset(&st, i), p->out->getType(&st, i), types[i]};
+            Prepared::Col c{ p->out->getOffset(&st, i), p->out->getNullOffset(&st, i),
+                             p->out->getType(&st, i), types[i] };
             p->cols.push_back(c);
-            p->fields.push_back(FieldDef{QString::fromUtf8(outOrig->getAlias(&st, i)).toUpper(), types[i]});
+            p->fields.push_back(
+                    FieldDef{ QString::fromUtf8(outOrig->getAlias(&st, i)).toUpper(), types[i] });
         }
     }
     m_prepared = std::move(p);
@@ -476,7 +496,8 @@ void StatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<boo
                 continue;
             const unsigned t = p.inOrig->getType(&st, i) & ~1u;
             if (t == SQL_TEXT || t == SQL_VARYING) {
-                const qsizetype most = qsizetype(p.inOrig->getLength(&st, i) / bytesPerChar(p.inOrig->getCharSet(&st, i)));
+                const qsizetype most = qsizetype(p.inOrig->getLength(&st, i)
+                                                 / bytesPerChar(p.inOrig->getCharSet(&st, i)));
                 const qsizetype chars = utf8Characters(v.text);
                 if (chars > most)
                     textTooLong(m_paramOrder[int(i)], chars, most);
@@ -488,7 +509,11 @@ void StatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<boo
         if (nIn > 0) {
             if (!p.in || p.inSignature != sig) {
                 IMetadataBuilder *b = p.inOrig->getBuilder(&st);
-                struct RelB { IMetadataBuilder *b; ~RelB() { b->release(); } } relb{b};
+                struct RelB
+                {
+                    IMetadataBuilder *b;
+                    ~RelB() { b->release(); }
+                } relb{ b };
                 for (unsigned i = 0; i < nIn; ++i) {
                     coerceParam(b, &st, i, *vals[i]);
                 }
@@ -509,7 +534,8 @@ void StatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<boo
 
         const bool isSelect = p.type == isc_info_sql_stmt_select;
         TransactionGuard own(m_transaction ? nullptr : att, isSelect);
-        ITransaction *tra = m_transaction ? static_cast<ITransaction *>(m_transaction->handle()) : own.tra;
+        ITransaction *tra =
+                m_transaction ? static_cast<ITransaction *>(m_transaction->handle()) : own.tra;
         std::vector<unsigned char> outBuf(p.outLength);
         auto storeRow = [&p, &outBuf](RowStore &rs) {
             RowStore::Writer w(rs);
@@ -529,7 +555,21 @@ void StatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<boo
         if (isSelect || p.type == isc_info_sql_stmt_select_for_upd) {
             auto store = std::make_shared<RowStore>(p.fields);
             IResultSet *rs = p.stmt->openCursor(&st, tra, inMeta, inBuf.data(), p.out, 0);
-            struct CloseRs { IResultSet *r; ~CloseRs() { if (r) { try { Status s; r->close(&s); } catch (const FbException &) { r->release(); } } } } closer{rs};
+            struct CloseRs
+            {
+                IResultSet *r;
+                ~CloseRs()
+                {
+                    if (r) {
+                        try {
+                            Status s;
+                            r->close(&s);
+                        } catch (const FbException &) {
+                            r->release();
+                        }
+                    }
+                }
+            } closer{ rs };
             int n = 0;
             while (rs->fetchNext(&st, outBuf.data()) == IStatus::RESULT_OK) {
                 storeRow(*store);

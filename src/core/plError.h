@@ -14,8 +14,7 @@ class PurselogError : public std::runtime_error
 public:
     explicit PurselogError(const QString &message)
         : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+    { }
     QString message() const { return m_message; }
 
 private:

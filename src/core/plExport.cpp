@@ -20,8 +20,7 @@
 
 MemoryExportTable::MemoryExportTable(const QString &title, std::vector<ExportColumn> columns)
     : m_title(title), m_columns(std::move(columns))
-{
-}
+{ }
 
 void MemoryExportTable::addRow()
 {
@@ -66,7 +65,8 @@ public:
         for (const QString &name : JournalCsvColumns()) {
             ExportColumn c;
             c.name = name;
-            if (name == QLatin1String("PID") || name == QLatin1String("INCLUDESGST") || name == QLatin1String("OVERRIDEGST"))
+            if (name == QLatin1String("PID") || name == QLatin1String("INCLUDESGST")
+                || name == QLatin1String("OVERRIDEGST"))
                 c.kind = ExportColumn::Integer;
             else if (name == QLatin1String("JRNLDATE"))
                 c.kind = ExportColumn::Date;
@@ -129,7 +129,8 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+        throw ExportError(
+                QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
     const std::vector<ExportColumn> &cols = t.columns();
     QString line;
     QByteArray buf;
@@ -137,7 +138,8 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
         if (!force && buf.size() < (1 << 20))
             return;
         if (f.write(buf) != buf.size())
-            throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+            throw ExportError(
+                    QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
         buf.clear();
     };
     for (size_t c = 0; c < cols.size(); ++c) {
@@ -180,7 +182,8 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
     }
     flush(true);
     if (!f.commit())
-        throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+        throw ExportError(
+                QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
 }
 
 // --- XLSX -----------------------------------------------------------------------
@@ -262,11 +265,13 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
     const QFileInfo target(fileName);
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir() || !folder.isWritable())
-        throw ExportError(QStringLiteral("%1 cannot be written: the folder %2 does not exist or cannot be written to.")
-                               .arg(fileName, folder.absoluteFilePath()));
-    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-        + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8) + QStringLiteral(".part");
+        throw ExportError(QStringLiteral("%1 cannot be written: the folder %2 does not exist or "
+                                         "cannot be written to.")
+                                  .arg(fileName, folder.absoluteFilePath()));
+    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+            + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
+            + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)
+            + QStringLiteral(".part");
     const QByteArray partName = QFile::encodeName(part);
 
     lxw_workbook_options opts{};
@@ -294,10 +299,12 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
             err = e;
     };
     for (size_t c = 0; c < cols.size(); ++c)
-        check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(width[c] + 2, 8, 60), nullptr));
+        check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(width[c] + 2, 8, 60),
+                                   nullptr));
     worksheet_freeze_panes(ws, 1, 0);
     for (size_t c = 0; c < cols.size(); ++c)
-        check(worksheet_write_string(ws, 0, lxw_col_t(c), cellText(cols[c].name).constData(), head));
+        check(worksheet_write_string(ws, 0, lxw_col_t(c), cellText(cols[c].name).constData(),
+                                     head));
     for (int r = 0; r < rows && err == LXW_NO_ERROR; ++r) {
         const lxw_row_t row = lxw_row_t(r + 1);
         for (size_t c = 0; c < cols.size(); ++c) {
@@ -308,19 +315,22 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
             case ExportColumn::Text: {
                 const QString s = t.text(r, ci);
                 if (!s.isEmpty()) // a string cell, whatever it holds: never a formula
-                    check(worksheet_write_string(ws, row, lxw_col_t(c), cellText(s).constData(), nullptr));
+                    check(worksheet_write_string(ws, row, lxw_col_t(c), cellText(s).constData(),
+                                                 nullptr));
                 break;
             }
             case ExportColumn::Integer:
-                check(worksheet_write_number(ws, row, lxw_col_t(c), double(t.integer(r, ci)), integer));
+                check(worksheet_write_number(ws, row, lxw_col_t(c), double(t.integer(r, ci)),
+                                             integer));
                 break;
             case ExportColumn::Money:
-                check(worksheet_write_number(ws, row, lxw_col_t(c), t.money(r, ci).toDouble(), money));
+                check(worksheet_write_number(ws, row, lxw_col_t(c), t.money(r, ci).toDouble(),
+                                             money));
                 break;
             case ExportColumn::Date: {
                 const QDate d = t.date(r, ci);
                 if (d.isValid()) {
-                    lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+                    lxw_datetime dt{ d.year(), d.month(), d.day(), 0, 0, 0 };
                     check(worksheet_write_datetime(ws, row, lxw_col_t(c), &dt, date));
                 }
                 break;
@@ -343,8 +353,10 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
         anyMoney = true;
         const QString letters = columnLetters(int(c));
         if (rows > 0) {
-            const QByteArray f = QStringLiteral("=SUM(%1%2:%1%3)").arg(letters).arg(2).arg(rows + 1).toLatin1();
-            check(worksheet_write_formula_num(ws, totalRow, lxw_col_t(c), f.constData(), moneyTotal, sums[c].toDouble()));
+            const QByteArray f =
+                    QStringLiteral("=SUM(%1%2:%1%3)").arg(letters).arg(2).arg(rows + 1).toLatin1();
+            check(worksheet_write_formula_num(ws, totalRow, lxw_col_t(c), f.constData(), moneyTotal,
+                                              sums[c].toDouble()));
         } else {
             check(worksheet_write_number(ws, totalRow, lxw_col_t(c), 0, moneyTotal));
         }
@@ -356,12 +368,13 @@ void WriteXlsx(const ExportTable &t, const QString &fileName)
         err = closed;
     if (err != LXW_NO_ERROR) {
         QFile::remove(part);
-        throw ExportError(
-            QStringLiteral("%1 cannot be written: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
+        throw ExportError(QStringLiteral("%1 cannot be written: %2")
+                                  .arg(fileName, QString::fromUtf8(lxw_strerror(err))));
     }
     if (std::rename(partName.constData(), QFile::encodeName(fileName).constData()) != 0) {
         const int why = errno;
         QFile::remove(part);
-        throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, QString::fromLocal8Bit(strerror(why))));
+        throw ExportError(QStringLiteral("%1 cannot be written: %2")
+                                  .arg(fileName, QString::fromLocal8Bit(strerror(why))));
     }
 }

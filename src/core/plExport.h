@@ -52,11 +52,17 @@ public:
     MemoryExportTable(const QString &title, std::vector<ExportColumn> columns);
     QString title() const override { return m_title; }
     const std::vector<ExportColumn> &columns() const override { return m_columns; }
-    int rowCount() const override { return int(m_cells.size() / std::max<size_t>(1, m_columns.size())); }
+    int rowCount() const override
+    {
+        return int(m_cells.size() / std::max<size_t>(1, m_columns.size()));
+    }
     bool isNull(int row, int col) const override { return cell(row, col).null; }
     QString text(int row, int col) const override { return cell(row, col).text; }
     qint64 integer(int row, int col) const override { return cell(row, col).number; }
-    ::Money money(int row, int col) const override { return ::Money::fromRaw(cell(row, col).number); }
+    ::Money money(int row, int col) const override
+    {
+        return ::Money::fromRaw(cell(row, col).number);
+    }
     QDate date(int row, int col) const override { return cell(row, col).date; }
 
     void addRow(); // every cell null until set
@@ -73,7 +79,10 @@ private:
         qint64 number = 0;
         QDate date;
     };
-    const Cell &cell(int row, int col) const { return m_cells[size_t(row) * m_columns.size() + size_t(col)]; }
+    const Cell &cell(int row, int col) const
+    {
+        return m_cells[size_t(row) * m_columns.size() + size_t(col)];
+    }
     Cell &last(int col);
     QString m_title;
     std::vector<ExportColumn> m_columns;
@@ -82,7 +91,8 @@ private:
 
 // The journal's entries as a view shows them (filtered and sorted), with
 // every column of the table, named as the table names them.
-std::unique_ptr<ExportTable> JournalExportTable(const GridViewSource &view, const QString &title = QStringLiteral("Journal"));
+std::unique_ptr<ExportTable> JournalExportTable(const GridViewSource &view,
+                                                const QString &title = QStringLiteral("Journal"));
 
 // At least two decimals, and every further one the amount carries: 110.00,
 // 9.0909, -5.50.

@@ -52,8 +52,9 @@ bool hasCode(const IStatus *s, std::initializer_list<ISC_STATUS> codes)
 
 bool isConnectionLoss(const IStatus *s)
 {
-    return hasCode(s, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
-                       isc_att_shutdown, isc_shutdown, isc_conn_lost});
+    return hasCode(s,
+                   { isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                     isc_att_shutdown, isc_shutdown, isc_conn_lost });
 }
 
 DatabaseError toError(const FbException &e, const QString &context)
@@ -62,9 +63,9 @@ DatabaseError toError(const FbException &e, const QString &context)
     if (msg.contains(QLatin1String("already opened with engine instance")))
         msg = QStringLiteral("The books are open in another program, which keeps them for itself. "
                              "Close that program and try again.\n\n")
-            + msg;
+                + msg;
     // A sum the database works out (a report's totals) beyond the 64-bit count.
-    if (hasCode(e.getStatus(), {isc_exception_integer_overflow}))
+    if (hasCode(e.getStatus(), { isc_exception_integer_overflow }))
         msg = QString::fromUtf8(MoneyRangeError().what()) + QStringLiteral("\n\n") + msg;
     if (!context.isEmpty())
         msg = context + QLatin1Char('\n') + msg;

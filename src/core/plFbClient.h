@@ -19,7 +19,7 @@ IUtil *util();
 struct Status
 {
     IStatus *raw = master()->getStatus();
-    ThrowStatusWrapper w{raw};
+    ThrowStatusWrapper w{ raw };
     ~Status() { raw->dispose(); }
     ThrowStatusWrapper *operator&() { return &w; }
 };
@@ -41,10 +41,22 @@ struct TransactionGuard
         // conflict ends in an error instead of a hang. A read-only one costs
         // nothing to commit (no write, no flush of forced writes), which is
         // what every select and every prepare needs.
-        static const unsigned char tpbWrite[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                                 isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 5};
-        static const unsigned char tpbRead[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                                isc_tpb_rec_version, isc_tpb_wait, isc_tpb_lock_timeout, 1, 5};
+        static const unsigned char tpbWrite[] = { isc_tpb_version3,
+                                                  isc_tpb_write,
+                                                  isc_tpb_read_committed,
+                                                  isc_tpb_rec_version,
+                                                  isc_tpb_wait,
+                                                  isc_tpb_lock_timeout,
+                                                  1,
+                                                  5 };
+        static const unsigned char tpbRead[] = { isc_tpb_version3,
+                                                 isc_tpb_read,
+                                                 isc_tpb_read_committed,
+                                                 isc_tpb_rec_version,
+                                                 isc_tpb_wait,
+                                                 isc_tpb_lock_timeout,
+                                                 1,
+                                                 5 };
         Status st;
         tra = readOnly ? att->startTransaction(&st, sizeof tpbRead, tpbRead)
                        : att->startTransaction(&st, sizeof tpbWrite, tpbWrite);

@@ -166,7 +166,8 @@ FindFilter::FindFilter(const QString &text) : m_text(text)
         if (i >= n)
             break;
         int kind = 0; // 0 any, 1 must, 2 must not
-        if ((text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')) && i + 1 < n && !text.at(i + 1).isSpace()) {
+        if ((text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')) && i + 1 < n
+            && !text.at(i + 1).isSpace()) {
             kind = text.at(i) == QLatin1Char('+') ? 1 : 2;
             ++i;
         }
@@ -222,7 +223,8 @@ bool FindFilter::matchesRow(const RowStore &rows, const std::vector<int> &column
 bool FindFilter::matches(const RowStore &rows, const std::vector<char> &searched, int row) const
 {
     // Which terms occur anywhere in the row's searched columns.
-    const size_t nAny = m_any.size(), nMust = std::min<size_t>(m_must.size(), 32), nNot = m_mustNot.size();
+    const size_t nAny = m_any.size(), nMust = std::min<size_t>(m_must.size(), 32),
+                 nNot = m_mustNot.size();
     bool foundAny = nAny == 0;
     unsigned mustFound = 0; // a bit per must term (up to 32 honoured)
     const unsigned mustAll = nMust == 32 ? 0xffffffffu : ((1u << nMust) - 1);
@@ -268,7 +270,7 @@ bool FindFilter::matches(const RowStore &rows, const std::vector<char> &searched
 }
 
 std::vector<int> FindFilter::apply(const RowStore &rows, const std::vector<int> &columns,
-                                    const std::vector<int> *candidates) const
+                                   const std::vector<int> *candidates) const
 {
     const int n = candidates ? int(candidates->size()) : rows.rowCount();
     std::vector<int> out;

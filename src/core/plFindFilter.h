@@ -35,7 +35,7 @@ public:
     struct Term
     {
         QByteArray lowerUtf8; // for the byte search (ASCII case folding)
-        QString folded;       // for text with letters beyond ASCII
+        QString folded; // for text with letters beyond ASCII
         bool ascii = true;
         bool numeric = false; // could appear in a number or date display text
     };
@@ -44,7 +44,7 @@ private:
     bool matches(const RowStore &rows, const std::vector<char> &searched, int row) const;
     QString m_text;
     bool m_numeric = false; // a term that number or date texts could contain
-    char m_dateSep = '/';   // the short date format's separator, taken when the filter is made
+    char m_dateSep = '/'; // the short date format's separator, taken when the filter is made
     std::vector<Term> m_any, m_must, m_mustNot;
 };
 

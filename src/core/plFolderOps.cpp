@@ -49,7 +49,8 @@ int openDirAt(int at, const QString &rel)
     if (cur < 0)
         return -1;
     for (const QString &part : partsOf(rel)) {
-        const int next = ::openat(cur, native(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = ::openat(cur, native(part).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int e = errno;
         ::close(cur);
         if (next < 0) {
@@ -60,7 +61,6 @@ int openDirAt(int at, const QString &rel)
     }
     return cur;
 }
-
 
 bool existsAt(int dir, const QByteArray &name)
 {

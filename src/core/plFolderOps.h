@@ -23,8 +23,8 @@ class FileHandle
 {
 public:
     FileHandle() = default;
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    FileHandle(FileHandle &&o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
+    explicit FileHandle(int fd) : m_fd(fd) { }
+    FileHandle(FileHandle &&o) noexcept : m_fd(std::exchange(o.m_fd, -1)) { }
     FileHandle &operator=(FileHandle &&o) noexcept
     {
         reset(std::exchange(o.m_fd, -1));
@@ -61,7 +61,7 @@ int openDirAt(int at, const QString &rel);
 class DirCursor
 {
 public:
-    explicit DirCursor(int baseFd) : m_base(baseFd) {}
+    explicit DirCursor(int baseFd) : m_base(baseFd) { }
     ~DirCursor() { leave(); }
     // The folder's descriptor, or -1 with error() set.
     int enter(const QString &rel)

@@ -24,7 +24,7 @@ QString sStartDir;
 QString sFBData, sFBPath, sFBServer, sFBName, sFBPassw, sFBPort, sFBProtocol;
 QString sDataVersion, sExeVersion;
 QString sOwnersName, sOwnersCompany, sOwnersAddr1, sOwnersAddr2, sOwnersSuburb, sOwnersState,
-    sOwnersPCode, sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN;
+        sOwnersPCode, sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN;
 QString sInvoiceNum;
 QString sPassword;
 Money curGST;
@@ -90,13 +90,16 @@ QString PreparePrivateFolder(const QString &path)
     const QString shown = QDir::toNativeSeparators(path);
     const bool made = ::mkdir(p.constData(), 0700) == 0;
     if (!made && errno != EEXIST)
-        return QStringLiteral("Cannot create the folder %1 for the database engine's lock files: %2")
-            .arg(shown, QString::fromLocal8Bit(strerror(errno)));
+        return QStringLiteral(
+                       "Cannot create the folder %1 for the database engine's lock files: %2")
+                .arg(shown, QString::fromLocal8Bit(strerror(errno)));
     auto refused = [&shown](const QString &why) {
-        return QStringLiteral("The folder %1 for the database engine's lock files %2, so other users could "
-                              "tamper with the books. Remove it (or set FIREBIRD_LOCK to a folder of your own) "
+        return QStringLiteral("The folder %1 for the database engine's lock files %2, so other "
+                              "users could "
+                              "tamper with the books. Remove it (or set FIREBIRD_LOCK to a folder "
+                              "of your own) "
                               "and start again.")
-            .arg(shown, why);
+                .arg(shown, why);
     };
     const int fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -107,13 +110,14 @@ QString PreparePrivateFolder(const QString &path)
         if (e == ENOTDIR)
             return refused(QStringLiteral("is not a folder"));
         return QStringLiteral("Cannot open the folder %1 for the database engine's lock files: %2")
-            .arg(shown, QString::fromLocal8Bit(strerror(e)));
+                .arg(shown, QString::fromLocal8Bit(strerror(e)));
     }
     struct stat st;
     QString problem;
     if (::fstat(fd, &st) != 0)
-        problem = QStringLiteral("Cannot open the folder %1 for the database engine's lock files: %2")
-                      .arg(shown, QString::fromLocal8Bit(strerror(errno)));
+        problem =
+                QStringLiteral("Cannot open the folder %1 for the database engine's lock files: %2")
+                        .arg(shown, QString::fromLocal8Bit(strerror(errno)));
     else if (st.st_uid != ::geteuid())
         problem = refused(QStringLiteral("belongs to another user"));
     else if (made)
@@ -121,7 +125,8 @@ QString PreparePrivateFolder(const QString &path)
     else if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_mode & 07000) == 0)
         ::fchmod(fd, 0700); // ours, and nobody else could have written into it: just close it
     else if ((st.st_mode & 07777) != 0700)
-        problem = refused(QStringLiteral("has mode %1 instead of 0700").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
+        problem = refused(QStringLiteral("has mode %1 instead of 0700")
+                                  .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
     ::close(fd);
     return problem;
 }
@@ -133,9 +138,10 @@ QString ChooseProgramFolder(const QString &programDir, const QString &userDataDi
     // A restore cut short there may have set the INI aside for a moment; the
     // folder stays the program folder so the restore is finished or undone.
     const QFileInfo ini(asFolder(programDir) + kIniFileName);
-    const bool restoring = !QDir(programDir).entryList({kRestoreWorkPrefix + QLatin1Char('*')},
-                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
-                                .isEmpty();
+    const bool restoring = !QDir(programDir)
+                                    .entryList({ kRestoreWorkPrefix + QLatin1Char('*') },
+                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+                                    .isEmpty();
     return asFolder(ini.exists() || ini.isSymLink() || restoring ? programDir : userDataDir);
 }
 
@@ -166,11 +172,12 @@ void PrepareEmbeddedEngine()
     QString dir;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     struct stat st;
-    if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == ::geteuid())
+    if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &st) == 0
+        && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
         dir = runtime + QStringLiteral("/purselog-firebird");
     else
-        dir = QDir::tempPath() + QStringLiteral("/purselog-firebird-") + QString::number(::geteuid());
+        dir = QDir::tempPath() + QStringLiteral("/purselog-firebird-")
+                + QString::number(::geteuid());
     g_engineProblem = PreparePrivateFolder(dir);
     if (g_engineProblem.isEmpty())
         qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
@@ -219,7 +226,9 @@ void LoadSettings(TData *dm)
     q.Open();
     q.First();
     auto text = [&q](const char *name) {
-        return q.IsEmpty() || q.fieldIndex(QLatin1String(name)) < 0 ? QString() : q.FieldByName(QLatin1String(name)).AsString();
+        return q.IsEmpty() || q.fieldIndex(QLatin1String(name)) < 0
+                ? QString()
+                : q.FieldByName(QLatin1String(name)).AsString();
     };
     sDataVersion = text("DATAVERSION");
     sOwnersName = text("NAME");
@@ -375,7 +384,7 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
         return true;
     }
     const QDate today = now.date();
-    qint32 arrDate[3] = {today.day(), today.month(), today.year()};
+    qint32 arrDate[3] = { today.day(), today.month(), today.year() };
     QString s = text;
     if (!s.contains(QLatin1Char('/')) && !s.contains(QLatin1Char('.')) && IsNumber(s))
         arrDate[0] = toInt32(s, text);

@@ -18,7 +18,7 @@ extern QString sStartDir; // program folder, ending with '/'
 extern QString sFBData, sFBPath, sFBServer, sFBName, sFBPassw, sFBPort, sFBProtocol;
 extern QString sDataVersion, sExeVersion;
 extern QString sOwnersName, sOwnersCompany, sOwnersAddr1, sOwnersAddr2, sOwnersSuburb, sOwnersState,
-    sOwnersPCode, sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN;
+        sOwnersPCode, sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN;
 extern QString sInvoiceNum;
 extern QString sPassword; // the stored login password (a password hash string), empty: none
 extern Money curGST;
@@ -75,12 +75,34 @@ void ResetApplicationTerminated(); // tests
 // --- Message boxes -----------------------------------------------------------
 enum MsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 enum MsgDlgBtn : unsigned {
-    mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2, mbCancel = 1u << 3, mbAbort = 1u << 4,
-    mbRetry = 1u << 5, mbIgnore = 1u << 6, mbAll = 1u << 7, mbNoToAll = 1u << 8,
-    mbYesToAll = 1u << 9, mbHelp = 1u << 10, mbClose = 1u << 11
+    mbYes = 1u << 0,
+    mbNo = 1u << 1,
+    mbOK = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+    mbRetry = 1u << 5,
+    mbIgnore = 1u << 6,
+    mbAll = 1u << 7,
+    mbNoToAll = 1u << 8,
+    mbYesToAll = 1u << 9,
+    mbHelp = 1u << 10,
+    mbClose = 1u << 11
 };
-enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                    mrYes = 6, mrNo = 7, mrClose = 8, mrHelp = 9, mrAll = 12, mrNoToAll = 13, mrYesToAll = 14 };
+enum ModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrClose = 8,
+    mrHelp = 9,
+    mrAll = 12,
+    mrNoToAll = 13,
+    mrYesToAll = 14
+};
 
 struct ShowMsgCall
 {

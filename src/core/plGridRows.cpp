@@ -31,7 +31,8 @@ std::shared_ptr<std::vector<int>> SortedRowOrder(const RowStore &rows, int c, bo
             return x.size() < y.size();
         };
         if (desc)
-            std::stable_sort(order->begin(), order->end(), [&less](int a, int b) { return less(b, a); });
+            std::stable_sort(order->begin(), order->end(),
+                             [&less](int a, int b) { return less(b, a); });
         else
             std::stable_sort(order->begin(), order->end(), less);
     } else {
@@ -49,9 +50,11 @@ std::shared_ptr<std::vector<int>> SortedRowOrder(const RowStore &rows, int c, bo
                 keys[size_t(i)] = rows.int64Value(i, c);
         }
         if (desc)
-            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
+            std::stable_sort(order->begin(), order->end(),
+                             [&keys](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
         else
-            std::stable_sort(order->begin(), order->end(), [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+            std::stable_sort(order->begin(), order->end(),
+                             [&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     }
     return order;
 }
@@ -64,7 +67,8 @@ std::vector<ColumnSum> SumMoneyColumns(const RowStore &store, const std::vector<
         return sums;
     const int n = rows ? int(rows->size()) : store.rowCount();
     const int blocks = n < 50000 ? 1 : std::max(1, QThread::idealThreadCount()) * 2;
-    std::vector<std::vector<__int128>> part(static_cast<size_t>(blocks), std::vector<__int128>(sumCols.size(), 0));
+    std::vector<std::vector<__int128>> part(static_cast<size_t>(blocks),
+                                            std::vector<__int128>(sumCols.size(), 0));
     std::vector<int> ids(static_cast<size_t>(blocks));
     std::iota(ids.begin(), ids.end(), 0);
     std::vector<int> slot(static_cast<size_t>(store.fieldCount()), -1);
@@ -89,7 +93,8 @@ std::vector<ColumnSum> SumMoneyColumns(const RowStore &store, const std::vector<
         __int128 total = 0;
         for (const auto &acc : part)
             total += acc[k];
-        if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min())
+        if (total > std::numeric_limits<qint64>::max()
+            || total < std::numeric_limits<qint64>::min())
             sums[k].tooLarge = true;
         else
             sums[k].sum = Money::fromRaw(qint64(total));

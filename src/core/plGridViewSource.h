@@ -30,10 +30,18 @@ public:
 class RowStoreView : public GridViewSource
 {
 public:
-    RowStoreView(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order)
-        : m_rows(std::move(rows)), m_order(std::move(order)) {}
-    int FindColumnByFieldName(const QString &field) const override { return m_rows->fieldIndex(field); }
-    int FilteredRecordCount() const override { return m_order ? int(m_order->size()) : m_rows->rowCount(); }
+    RowStoreView(std::shared_ptr<const RowStore> rows,
+                 std::shared_ptr<const std::vector<int>> order)
+        : m_rows(std::move(rows)), m_order(std::move(order))
+    { }
+    int FindColumnByFieldName(const QString &field) const override
+    {
+        return m_rows->fieldIndex(field);
+    }
+    int FilteredRecordCount() const override
+    {
+        return m_order ? int(m_order->size()) : m_rows->rowCount();
+    }
     int FilteredRecordIndex(int p) const override { return m_order ? (*m_order)[size_t(p)] : p; }
     bool IsNull(int r, int c) const override { return m_rows->isNull(r, c); }
     QString TextValue(int r, int c) const override { return m_rows->textValue(r, c); }

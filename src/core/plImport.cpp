@@ -71,8 +71,9 @@ Money ImportSession::CalcGst(Money amount)
 
 QStringList PaymentMethods()
 {
-    return {QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"), QStringLiteral("EFT"),
-            QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"), QStringLiteral("SQUARE")};
+    return { QStringLiteral("CASH"),  QStringLiteral("CHEQUE"),     QStringLiteral("EFPOS"),
+             QStringLiteral("EFT"),   QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"),
+             QStringLiteral("SQUARE") };
 }
 
 QStringList AccountCodes(TIBODatabase &db)
@@ -92,7 +93,8 @@ QString RefusedLineText(const ImportLine &l)
     return QStringLiteral("line %1: %2").arg(l.lineNo).arg(l.reason);
 }
 
-ImportSession::ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults)
+ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
+                             const ImportDefaults &defaults)
     : m_db(db), m_format(statement.formatName), m_defaults(defaults)
 {
     {
@@ -194,7 +196,7 @@ ImportSession::Memory ImportSession::memoryOf(const QString &payee)
         return Memory();
     auto it = m_memory.find(payee);
     if (it == m_memory.end()) {
-        loadMemory({payee});
+        loadMemory({ payee });
         it = m_memory.find(payee);
     }
     return it == m_memory.end() ? Memory() : *it;
@@ -208,9 +210,12 @@ void ImportSession::loadMemory(const QStringList &payees)
     // scan of the journal, kept to the payees asked for, costs least.
     const QSet<QString> wanted(payees.begin(), payees.end());
     TIBOQuery q(&m_db);
-    q.setSQL(payees.size() == 1
-                 ? QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from purselog where payee = :P")
-                 : QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from purselog"));
+    q.setSQL(
+            payees.size() == 1
+                    ? QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from "
+                                     "purselog where payee = :P")
+                    : QStringLiteral(
+                            "select payee, accountcode, includesgst, jrnldate, pid from purselog"));
     if (payees.size() == 1)
         q.ParamByName(QStringLiteral("P")).setAsString(payees.first());
     q.Open();
@@ -305,7 +310,8 @@ void ImportSession::ensureDates()
             continue;
         m_loadedDays.insert(d.toJulianDay());
         TIBOQuery q(&m_db);
-        q.setSQL(QStringLiteral("select jrnldate, jrnltype, amount, payee from purselog where jrnldate = :D"));
+        q.setSQL(QStringLiteral(
+                "select jrnldate, jrnltype, amount, payee from purselog where jrnldate = :D"));
         q.ParamByName(QStringLiteral("D")).setAsDate(d);
         q.Open();
         const auto rows = q.store();
@@ -323,7 +329,7 @@ void ImportSession::ensureDates()
 QString ImportSession::dupKey(const ImportEntry &e)
 {
     return QString::number(e.date.toJulianDay()) + QChar(0x1f) + e.jrnlType + QChar(0x1f)
-        + QString::number(e.amount.raw()) + QChar(0x1f) + e.payee;
+            + QString::number(e.amount.raw()) + QChar(0x1f) + e.payee;
 }
 
 bool ImportSession::accountExists(const QString &code) const
@@ -337,23 +343,28 @@ QString ImportSession::validate(const ImportLine &l) const
     if (!l.readProblem.isEmpty())
         return l.readProblem;
     if (!e.date.isValid())
-        return l.dateText.isEmpty() ? QStringLiteral("no date") : QStringLiteral("bad date \"%1\"").arg(l.dateText);
+        return l.dateText.isEmpty() ? QStringLiteral("no date")
+                                    : QStringLiteral("bad date \"%1\"").arg(l.dateText);
     if (!l.amountOk)
-        return l.amountText.isEmpty() ? QStringLiteral("no amount") : QStringLiteral("bad amount \"%1\"").arg(l.amountText);
+        return l.amountText.isEmpty() ? QStringLiteral("no amount")
+                                      : QStringLiteral("bad amount \"%1\"").arg(l.amountText);
     if (l.wholeEntry) {
         const struct
         {
             const char *column;
             const QString &text;
             int size;
-        } texts[] = {{"JRNLTYPE", e.jrnlType, LenChoice},        {"PAYMETHOD", e.payMethod, LenChoice},
-                     {"REFERENCE", e.reference, LenReference},   {"PAYEE", e.payee, LenPayee},
-                     {"DESCRIPTION", e.description, LenDescription}, {"ACCOUNTCODE", e.accountCode, LenAccount}};
+        } texts[] = { { "JRNLTYPE", e.jrnlType, LenChoice },
+                      { "PAYMETHOD", e.payMethod, LenChoice },
+                      { "REFERENCE", e.reference, LenReference },
+                      { "PAYEE", e.payee, LenPayee },
+                      { "DESCRIPTION", e.description, LenDescription },
+                      { "ACCOUNTCODE", e.accountCode, LenAccount } };
         for (const auto &t : texts)
             if (t.text.toUcs4().size() > t.size)
                 return QStringLiteral("%1 is longer than the %2 characters the journal holds")
-                    .arg(QLatin1String(t.column))
-                    .arg(t.size);
+                        .arg(QLatin1String(t.column))
+                        .arg(t.size);
         if (!e.accountCode.isEmpty() && !accountExists(e.accountCode))
             return QStringLiteral("unknown account code \"%1\"").arg(e.accountCode);
         return QString();
@@ -367,9 +378,11 @@ QString ImportSession::validate(const ImportLine &l) const
     if (e.description.isEmpty())
         return QStringLiteral("no description");
     if (e.jrnlType != kPurchases && e.jrnlType != kPayments)
-        return QStringLiteral("unknown journal type \"%1\" (PURCHASES or PAYMENTS)").arg(e.jrnlType);
+        return QStringLiteral("unknown journal type \"%1\" (PURCHASES or PAYMENTS)")
+                .arg(e.jrnlType);
     if (e.accountCode.isEmpty())
-        return QStringLiteral("no account code: no earlier entry for this payee and no default account");
+        return QStringLiteral(
+                "no account code: no earlier entry for this payee and no default account");
     if (!accountExists(e.accountCode))
         return QStringLiteral("unknown account code \"%1\"").arg(e.accountCode);
     if (e.overrideGst == 1 && e.gst <= Money())
@@ -450,7 +463,10 @@ void ImportSession::setField(int row, Field field, const QString &text)
     }
     case Field::IncludesGst: {
         const QString t = text.trimmed().toLower();
-        e.includesGst = (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes")) ? 1 : 0;
+        e.includesGst =
+                (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes"))
+                ? 1
+                : 0;
         l.gstSource = ImportLine::Source::User;
         if (e.overrideGst == 0)
             e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
@@ -504,12 +520,14 @@ void ImportSession::setDefaults(const ImportDefaults &d)
 
 int ImportSession::count(ImportLine::Status s) const
 {
-    return int(std::count_if(m_lines.begin(), m_lines.end(), [s](const ImportLine &l) { return l.status == s; }));
+    return int(std::count_if(m_lines.begin(), m_lines.end(),
+                             [s](const ImportLine &l) { return l.status == s; }));
 }
 
 int ImportSession::tickedCount() const
 {
-    return int(std::count_if(m_lines.begin(), m_lines.end(), [](const ImportLine &l) { return l.ticked; }));
+    return int(std::count_if(m_lines.begin(), m_lines.end(),
+                             [](const ImportLine &l) { return l.ticked; }));
 }
 
 ImportSession::Totals ImportSession::tickedTotals() const
@@ -537,7 +555,8 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
             rows.push_back(i);
     // Entries of our own export go back in the order they were made; bank
     // lines in the statement's order.
-    const bool whole = std::all_of(rows.begin(), rows.end(), [this](int r) { return m_lines[size_t(r)].wholeEntry; });
+    const bool whole = std::all_of(rows.begin(), rows.end(),
+                                   [this](int r) { return m_lines[size_t(r)].wholeEntry; });
     if (whole)
         std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
             return m_lines[size_t(a)].sourcePid < m_lines[size_t(b)].sourcePid;

@@ -32,8 +32,8 @@ using ImportEntry = JournalEntry;
 
 struct ImportDefaults
 {
-    QString accountCode;                        // empty: none
-    QString payMethod = QStringLiteral("EFT");  // for lines whose kind names none
+    QString accountCode; // empty: none
+    QString payMethod = QStringLiteral("EFT"); // for lines whose kind names none
 };
 
 class ImportLine
@@ -44,7 +44,7 @@ public:
 
     int lineNo = 0;
     ImportEntry entry;
-    QString dateText;   // shown in the date cell while the date is not valid
+    QString dateText; // shown in the date cell while the date is not valid
     QString amountText; // shown in the amount cell while the amount is not valid
     bool amountOk = false;
     Status status = Status::Refused;
@@ -53,7 +53,7 @@ public:
 
     bool wholeEntry = false; // from our own journal export
     qint64 sourcePid = 0;
-    QString readProblem;     // what the reader found, until the line is mended
+    QString readProblem; // what the reader found, until the line is mended
     Source accountSource = Source::File;
     Source methodSource = Source::File;
     Source gstSource = Source::File;
@@ -71,7 +71,18 @@ public:
     const std::vector<ImportLine> &lines() const { return m_lines; }
     int size() const { return int(m_lines.size()); }
 
-    enum class Field { Type, Date, Method, Reference, Payee, Description, Account, Amount, IncludesGst, Gst };
+    enum class Field {
+        Type,
+        Date,
+        Method,
+        Reference,
+        Payee,
+        Description,
+        Account,
+        Amount,
+        IncludesGst,
+        Gst
+    };
     // The user's change to one field of one line, as typed; the line and the
     // duplicate marks are worked out again.
     void setField(int row, Field field, const QString &text);
@@ -99,7 +110,7 @@ public:
     // The text the editor's boxes would hold: capitals (where the box forces
     // them) and no more than its input limit, never half a character.
     static QString FitText(const QString &text, int maxLength, bool upper);
-    static Money CalcGst(Money amount) ; // one eleventh, to whole cents
+    static Money CalcGst(Money amount); // one eleventh, to whole cents
 
 private:
     struct Memory

@@ -59,10 +59,12 @@ void write(const std::map<QString, CsvMapping> &all, const QString &file)
     root.insert(QStringLiteral("profiles"), arr);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
-        throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2").arg(file, f.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2")
+                                  .arg(file, f.errorString()));
     f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!f.commit())
-        throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2").arg(file, f.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2")
+                                  .arg(file, f.errorString()));
 }
 
 } // namespace
@@ -79,13 +81,17 @@ std::map<QString, CsvMapping> LoadImportProfiles(const QString &file)
     if (!f.exists())
         return out;
     if (!f.open(QIODevice::ReadOnly))
-        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2").arg(file, f.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2")
+                                  .arg(file, f.errorString()));
     if (f.size() > 1024 * 1024)
-        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: the file is too large.").arg(file));
+        throw ImportError(
+                QStringLiteral("The saved mappings in %1 cannot be read: the file is too large.")
+                        .arg(file));
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (doc.isNull() || !doc.isObject())
-        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2").arg(file, err.errorString()));
+        throw ImportError(QStringLiteral("The saved mappings in %1 cannot be read: %2")
+                                  .arg(file, err.errorString()));
     for (const QJsonValue &v : doc.object().value(QStringLiteral("profiles")).toArray()) {
         QString name;
         CsvMapping m;
@@ -101,7 +107,8 @@ void SaveImportProfile(const QString &name, const CsvMapping &mapping, const QSt
     if (n.isEmpty())
         throw ImportError(QStringLiteral("Give the mapping a name."));
     if (n.size() > MaxNameLength)
-        throw ImportError(QStringLiteral("A mapping's name has at most %1 characters.").arg(MaxNameLength));
+        throw ImportError(
+                QStringLiteral("A mapping's name has at most %1 characters.").arg(MaxNameLength));
     const QString why = mapping.problem();
     if (!why.isEmpty())
         throw ImportError(why);

@@ -13,5 +13,6 @@ QString ImportProfilesFile(); // the program folder's importprofiles.json
 // Throws ImportError when the file exists but cannot be read as profiles.
 std::map<QString, CsvMapping> LoadImportProfiles(const QString &file = ImportProfilesFile());
 // Adds or replaces one profile; the file is rewritten whole or not at all.
-void SaveImportProfile(const QString &name, const CsvMapping &mapping, const QString &file = ImportProfilesFile());
+void SaveImportProfile(const QString &name, const CsvMapping &mapping,
+                       const QString &file = ImportProfilesFile());
 void DeleteImportProfile(const QString &name, const QString &file = ImportProfilesFile());

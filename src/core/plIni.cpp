@@ -43,7 +43,8 @@ void IniFile::parse(const QByteArray &content)
     }
 }
 
-QString IniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
+QString IniFile::ReadString(const QString &section, const QString &key,
+                            const QString &defaultValue) const
 {
     const auto s = m_sections.constFind(section.toLower());
     if (s == m_sections.constEnd())

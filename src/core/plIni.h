@@ -12,7 +12,8 @@ class IniFile
 public:
     explicit IniFile(const QString &fileName);
     bool loaded() const { return m_loaded; }
-    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    QString ReadString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
     bool hasKey(const QString &section, const QString &key) const;
 
     // Parses INI text; exposed for tests of odd spacing and comments.

@@ -11,8 +11,8 @@ std::unique_ptr<GridViewSource> JournalRows::view() const
 std::vector<int> JournalFindColumns(const RowStore &rows)
 {
     std::vector<int> cols;
-    for (const char *f : {"PID", "JRNLTYPE", "PAYMETHOD", "JRNLDATE", "PAYEE", "REFERENCE", "DESCRIPTION", "ACCOUNTCODE",
-                          "AMOUNT", "GST"}) {
+    for (const char *f : { "PID", "JRNLTYPE", "PAYMETHOD", "JRNLDATE", "PAYEE", "REFERENCE",
+                           "DESCRIPTION", "ACCOUNTCODE", "AMOUNT", "GST" }) {
         const int c = rows.fieldIndex(QString::fromLatin1(f));
         if (c >= 0)
             cols.push_back(c);
@@ -50,6 +50,7 @@ JournalRows SelectJournal(TIBODatabase &db, const JournalSelection &s)
         out.rows = std::make_shared<const RowStore>(std::vector<FieldDef>{});
     const FindFilter filter(s.filter);
     if (!filter.isEmpty())
-        out.order = std::make_shared<const std::vector<int>>(filter.apply(*out.rows, JournalFindColumns(*out.rows)));
+        out.order = std::make_shared<const std::vector<int>>(
+                filter.apply(*out.rows, JournalFindColumns(*out.rows)));
     return out;
 }

@@ -16,9 +16,9 @@ class TIBODatabase;
 
 struct JournalSelection
 {
-    QDate from, to;  // invalid: open
+    QDate from, to; // invalid: open
     QString jrnlType; // empty: every type
-    QString filter;   // the find panel's text
+    QString filter; // the find panel's text
 };
 
 // The rows and the order of those that pass (null order: all of them).

@@ -5,8 +5,7 @@
 MoneyRangeError::MoneyRangeError()
     : PurselogError(QStringLiteral("A sum of money is beyond what the books can hold "
                                    "(922337203685477.5807 either way), so it cannot be shown."))
-{
-}
+{ }
 
 void Money::outOfRange()
 {

@@ -25,7 +25,12 @@ public:
     static constexpr qint64 Scale = 10000;
 
     constexpr Money() = default;
-    static constexpr Money fromRaw(qint64 tenThousandths) { Money m; m.m_raw = tenThousandths; return m; }
+    static constexpr Money fromRaw(qint64 tenThousandths)
+    {
+        Money m;
+        m.m_raw = tenThousandths;
+        return m;
+    }
     static constexpr Money fromUnits(qint64 whole) { return fromRaw(whole * Scale); }
     constexpr qint64 raw() const { return m_raw; }
     constexpr bool isZero() const { return m_raw == 0; }
@@ -36,7 +41,8 @@ public:
     // "," allowed in the whole part). More than maxDecimals digits after the
     // point is an error, never a silent rounding; values beyond the NUMERIC(18,4)
     // range are refused.
-    static ParseResult parse(QStringView text, int maxDecimals = 4, QChar decimalPoint = QLatin1Char('.'));
+    static ParseResult parse(QStringView text, int maxDecimals = 4,
+                             QChar decimalPoint = QLatin1Char('.'));
 
     // Nearest ten-thousandth, halves away from zero; nullopt when out of range.
     static std::optional<Money> fromDouble(double v);
@@ -52,8 +58,16 @@ public:
     constexpr Money operator-() const { return fromRaw(checkedSub(0, m_raw)); }
     constexpr Money operator+(Money o) const { return fromRaw(checkedAdd(m_raw, o.m_raw)); }
     constexpr Money operator-(Money o) const { return fromRaw(checkedSub(m_raw, o.m_raw)); }
-    constexpr Money &operator+=(Money o) { m_raw = checkedAdd(m_raw, o.m_raw); return *this; }
-    constexpr Money &operator-=(Money o) { m_raw = checkedSub(m_raw, o.m_raw); return *this; }
+    constexpr Money &operator+=(Money o)
+    {
+        m_raw = checkedAdd(m_raw, o.m_raw);
+        return *this;
+    }
+    constexpr Money &operator-=(Money o)
+    {
+        m_raw = checkedSub(m_raw, o.m_raw);
+        return *this;
+    }
     static constexpr qint64 checkedAdd(qint64 a, qint64 b)
     {
         qint64 r = 0;

@@ -46,20 +46,24 @@ const QRegularExpression &partialNamePattern()
 {
     // "<archive>.purselog-partial-<pid>-XXXXXX", and libzip's own temporary
     // file beside it, which adds ".XXXXXX".
-    static const QRegularExpression re(QStringLiteral("\\.purselog-partial-(\\d+)-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
+    static const QRegularExpression re(
+            QStringLiteral("\\.purselog-partial-(\\d+)-[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
     return re;
 }
 
 [[noreturn]] void refuseArchive(const QString &archiveShown, const QString &why)
 {
-    throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.").arg(archiveShown, why));
+    throw ArchiveError(
+            QStringLiteral("The backup file %1 was not restored and nothing was changed: %2.")
+                    .arg(archiveShown, why));
 }
 
 } // namespace
 
 bool IsWorkingName(const QString &fileName)
 {
-    return workNamePattern().match(fileName).hasMatch() || partialNamePattern().match(fileName).hasMatch();
+    return workNamePattern().match(fileName).hasMatch()
+            || partialNamePattern().match(fileName).hasMatch();
 }
 
 // --- the folder lock ---------------------------------------------------------------
@@ -68,7 +72,8 @@ FolderLock::FolderLock(const QString &folder, Mode mode)
 {
     m_fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
-        throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(QDir::toNativeSeparators(folder), errnoText()));
+        throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2")
+                                   .arg(QDir::toNativeSeparators(folder), errnoText()));
     if (::flock(m_fd, (mode == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int e = errno;
         if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
@@ -76,10 +81,12 @@ FolderLock::FolderLock(const QString &folder, Mode mode)
         ::close(m_fd);
         m_fd = -1;
         if (e == EWOULDBLOCK)
-            throw ArchiveError(QStringLiteral("Another program is backing up or restoring the folder %1. "
-                                               "Try again when it has finished.")
-                                    .arg(QDir::toNativeSeparators(folder)));
-        throw ArchiveError(QStringLiteral("Cannot lock the folder %1: %2").arg(QDir::toNativeSeparators(folder), errnoText(e)));
+            throw ArchiveError(
+                    QStringLiteral("Another program is backing up or restoring the folder %1. "
+                                   "Try again when it has finished.")
+                            .arg(QDir::toNativeSeparators(folder)));
+        throw ArchiveError(QStringLiteral("Cannot lock the folder %1: %2")
+                                   .arg(QDir::toNativeSeparators(folder), errnoText(e)));
     }
 }
 
@@ -93,7 +100,7 @@ FolderLock::~FolderLock()
 
 struct RestoreJob::Impl
 {
-    QString base;          // absolute and clean
+    QString base; // absolute and clean
     QString archiveShown;
     FileHandle baseFd;
     QString token;
@@ -107,8 +114,8 @@ struct RestoreJob::Impl
     };
     std::vector<Work> works;
     bool begun = false;
-    bool finished = false;  // done, or undone and cleaned
-    bool keep = false;      // a failed undo: the record stays for the next start
+    bool finished = false; // done, or undone and cleaned
+    bool keep = false; // a failed undo: the record stays for the next start
 
     QString shown(const QString &rel) const
     {
@@ -121,7 +128,8 @@ struct RestoreJob::Impl
     {
         baseFd.reset(::open(native(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!baseFd.valid())
-            throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(QDir::toNativeSeparators(base), errnoText()));
+            throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2")
+                                       .arg(QDir::toNativeSeparators(base), errnoText()));
     }
 
     // The working folders as far as they exist.
@@ -134,8 +142,10 @@ struct RestoreJob::Impl
             w.dir.reset(openDirAt(baseFd.get(), workRel(k)));
             if (!w.dir.valid())
                 continue;
-            w.newDir.reset(::openat(w.dir.get(), kNewDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            w.oldDir.reset(::openat(w.dir.get(), kOldDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            w.newDir.reset(::openat(w.dir.get(), kNewDir,
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            w.oldDir.reset(::openat(w.dir.get(), kOldDir,
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
     }
 
@@ -144,7 +154,8 @@ struct RestoreJob::Impl
         const int w0 = works.at(0).dir.get();
         const QByteArray text = serialize(j, withMoves);
         int e = 0;
-        const int fd = ::openat(w0, kJournalNew, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(w0, kJournalNew,
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             e = errno;
         } else {
@@ -155,7 +166,9 @@ struct RestoreJob::Impl
         if (e == 0 && ::renameat(w0, kJournalNew, w0, kJournal) != 0)
             e = errno;
         if (e != 0)
-            throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2").arg(shown(QString()), errnoText(e)));
+            throw ArchiveError(
+                    QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                            .arg(shown(QString()), errnoText(e)));
         ::fsync(w0);
     }
 
@@ -186,7 +199,8 @@ struct RestoreJob::Impl
                     note(workRel(f.work), ENOENT);
                     continue;
                 }
-                if (existsAt(w.oldDir.get(), num) && ::renameat(w.oldDir.get(), num.constData(), tdir, leaf.constData()) != 0)
+                if (existsAt(w.oldDir.get(), num)
+                    && ::renameat(w.oldDir.get(), num.constData(), tdir, leaf.constData()) != 0)
                     note(f.rel, errno);
             } else if (w.newDir.valid() && !existsAt(w.newDir.get(), num) && existsAt(tdir, leaf)) {
                 // Back where it was unpacked: removed with the working folder.
@@ -212,7 +226,8 @@ struct RestoreJob::Impl
             if (parent.valid())
                 removeTreeAt(parent.get(), native(workName()));
         }
-        FileHandle w0(::openat(baseFd.get(), native(workName()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileHandle w0(::openat(baseFd.get(), native(workName()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (w0.valid()) {
             removeTreeAt(w0.get(), kNewDir);
             removeTreeAt(w0.get(), kOldDir);
@@ -227,7 +242,8 @@ struct RestoreJob::Impl
     }
 };
 
-RestoreJob::RestoreJob(const QString &folder, const QString &archiveShown) : d(std::make_unique<Impl>())
+RestoreJob::RestoreJob(const QString &folder, const QString &archiveShown)
+    : d(std::make_unique<Impl>())
 {
     d->base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     d->archiveShown = archiveShown;
@@ -245,7 +261,8 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
     struct Info
     {
         bool exists = false;
-        struct stat st {};
+        struct stat st
+        { };
     };
     QHash<QString, Info> cache;
     auto info = [&](const QString &rel) -> Info {
@@ -257,7 +274,9 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
         if (rel.isEmpty())
             i.exists = ::fstat(d->baseFd.get(), &i.st) == 0;
         else
-            i.exists = ::fstatat(d->baseFd.get(), native(rel).constData(), &i.st, AT_SYMLINK_NOFOLLOW) == 0;
+            i.exists =
+                    ::fstatat(d->baseFd.get(), native(rel).constData(), &i.st, AT_SYMLINK_NOFOLLOW)
+                    == 0;
         return cache.insert(rel, i).value();
     };
     QHash<QString, QString> writable; // folder -> problem, empty when fine
@@ -265,12 +284,17 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
         auto it = writable.find(rel);
         if (it == writable.end()) {
             QString problem;
-            if (::faccessat(d->baseFd.get(), rel.isEmpty() ? "." : native(rel).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
-                problem = QStringLiteral("the folder %1 cannot be written (%2)").arg(d->shown(rel), errnoText());
+            if (::faccessat(d->baseFd.get(), rel.isEmpty() ? "." : native(rel).constData(),
+                            W_OK | X_OK, AT_EACCESS)
+                != 0) {
+                problem = QStringLiteral("the folder %1 cannot be written (%2)")
+                                  .arg(d->shown(rel), errnoText());
             } else {
                 FileHandle fd(openDirAt(d->baseFd.get(), rel));
                 if (fd.valid() && (inodeFlags(fd.get()) & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
-                    problem = QStringLiteral("the folder %1 is marked unchangeable (immutable or append-only)").arg(d->shown(rel));
+                    problem = QStringLiteral("the folder %1 is marked unchangeable (immutable or "
+                                             "append-only)")
+                                      .arg(d->shown(rel));
             }
             it = writable.insert(rel, problem);
         }
@@ -290,7 +314,11 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
         const QStringList parts = partsOf(t.rel);
         for (const QString &p : parts)
             if (IsWorkingName(p))
-                refuseArchive(d->archiveShown, QStringLiteral("the entry %1 uses a name this program keeps for its working files").arg(t.rel));
+                refuseArchive(
+                        d->archiveShown,
+                        QStringLiteral(
+                                "the entry %1 uses a name this program keeps for its working files")
+                                .arg(t.rel));
         QString prefix, existing, mountRoot;
         dev_t dev = baseDev;
         bool targetExists = false;
@@ -301,17 +329,32 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
                 break;
             const bool last = k == parts.size() - 1;
             if (S_ISLNK(pi.st.st_mode))
-                refuseArchive(d->archiveShown, QStringLiteral("%1 is a symbolic link, and nothing is restored through one").arg(d->shown(path)));
+                refuseArchive(
+                        d->archiveShown,
+                        QStringLiteral("%1 is a symbolic link, and nothing is restored through one")
+                                .arg(d->shown(path)));
             if (!last && !S_ISDIR(pi.st.st_mode))
-                refuseArchive(d->archiveShown, QStringLiteral("it needs the folder %1, where a file of that name exists").arg(d->shown(path)));
+                refuseArchive(
+                        d->archiveShown,
+                        QStringLiteral("it needs the folder %1, where a file of that name exists")
+                                .arg(d->shown(path)));
             if (last) {
                 targetExists = true;
                 if (t.dir && !S_ISDIR(pi.st.st_mode))
-                    refuseArchive(d->archiveShown, QStringLiteral("it needs the folder %1, where a file of that name exists").arg(d->shown(path)));
+                    refuseArchive(
+                            d->archiveShown,
+                            QStringLiteral(
+                                    "it needs the folder %1, where a file of that name exists")
+                                    .arg(d->shown(path)));
                 if (!t.dir && S_ISDIR(pi.st.st_mode))
-                    refuseArchive(d->archiveShown, QStringLiteral("entry \"%1\" is a file, but %2 is a folder").arg(t.rel, d->shown(path)));
+                    refuseArchive(d->archiveShown,
+                                  QStringLiteral("entry \"%1\" is a file, but %2 is a folder")
+                                          .arg(t.rel, d->shown(path)));
                 if (!t.dir && !S_ISREG(pi.st.st_mode))
-                    refuseArchive(d->archiveShown, QStringLiteral("%1 is a pipe, device or socket, which a restore does not replace").arg(d->shown(path)));
+                    refuseArchive(d->archiveShown,
+                                  QStringLiteral("%1 is a pipe, device or socket, which a restore "
+                                                 "does not replace")
+                                          .arg(d->shown(path)));
             } else {
                 existing = path;
                 if (pi.st.st_dev != dev) {
@@ -332,14 +375,21 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
         if (targetExists) {
             const Info fi = info(t.rel);
             const Info di = info(existing);
-            if ((di.st.st_mode & S_ISVTX) && ::geteuid() != 0 && fi.st.st_uid != ::geteuid() && di.st.st_uid != ::geteuid())
-                refuseArchive(d->archiveShown, QStringLiteral("%1 belongs to another user, in a folder where only owners may replace their files").arg(d->shown(t.rel)));
+            if ((di.st.st_mode & S_ISVTX) && ::geteuid() != 0 && fi.st.st_uid != ::geteuid()
+                && di.st.st_uid != ::geteuid())
+                refuseArchive(d->archiveShown,
+                              QStringLiteral("%1 belongs to another user, in a folder where only "
+                                             "owners may replace their files")
+                                      .arg(d->shown(t.rel)));
             FileHandle dir(openDirAt(d->baseFd.get(), existing));
             FileHandle fd(dir.valid() ? ::openat(dir.get(), native(leafOf(t.rel)).constData(),
-                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                              : -1);
+                                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY
+                                                         | O_CLOEXEC)
+                                      : -1);
             if (fd.valid() && (inodeFlags(fd.get()) & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
-                refuseArchive(d->archiveShown, QStringLiteral("%1 is marked unchangeable (immutable or append-only)").arg(d->shown(t.rel)));
+                refuseArchive(d->archiveShown,
+                              QStringLiteral("%1 is marked unchangeable (immutable or append-only)")
+                                      .arg(d->shown(t.rel)));
         }
         int k = int(d->j.works.indexOf(mountRoot));
         if (k < 0) {
@@ -360,16 +410,19 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
     // Folders to make, parents first.
     for (const RestoreTarget &t : targets)
         if (t.dir && !info(t.rel).exists)
-            d->j.dirs.push_back({t.rel, t.mode});
-    std::stable_sort(d->j.dirs.begin(), d->j.dirs.end(), [](const JournalDir &a, const JournalDir &b) {
-        return a.rel.count(QLatin1Char('/')) < b.rel.count(QLatin1Char('/'));
-    });
+            d->j.dirs.push_back({ t.rel, t.mode });
+    std::stable_sort(d->j.dirs.begin(), d->j.dirs.end(),
+                     [](const JournalDir &a, const JournalDir &b) {
+                         return a.rel.count(QLatin1Char('/')) < b.rel.count(QLatin1Char('/'));
+                     });
     QSet<QString> made;
     for (const JournalDir &jd : d->j.dirs)
         made.insert(jd.rel);
     for (const RestoreTarget &t : targets)
-        if (!t.dir && !parentOf(t.rel).isEmpty() && !made.contains(parentOf(t.rel)) && !info(parentOf(t.rel)).exists)
-            refuseArchive(d->archiveShown, QStringLiteral("the folder of %1 is not among its entries").arg(t.rel));
+        if (!t.dir && !parentOf(t.rel).isEmpty() && !made.contains(parentOf(t.rel))
+            && !info(parentOf(t.rel)).exists)
+            refuseArchive(d->archiveShown,
+                          QStringLiteral("the folder of %1 is not among its entries").arg(t.rel));
 
     // Room for the new files beside the old ones until the end.
     for (int k = 0; k < d->j.works.size(); ++k) {
@@ -378,8 +431,12 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
         if (fd.valid() && ::fstatvfs(fd.get(), &vfs) == 0) {
             const quint64 freeBytes = quint64(vfs.f_bavail) * quint64(vfs.f_frsize);
             if (need[size_t(k)] > freeBytes)
-                refuseArchive(d->archiveShown, QStringLiteral("its contents need %1 bytes, but the disk of %2 has only %3 bytes free")
-                                                   .arg(need[size_t(k)]).arg(d->shown(d->j.works.at(k))).arg(freeBytes));
+                refuseArchive(d->archiveShown,
+                              QStringLiteral("its contents need %1 bytes, but the disk of %2 has "
+                                             "only %3 bytes free")
+                                      .arg(need[size_t(k)])
+                                      .arg(d->shown(d->j.works.at(k)))
+                                      .arg(freeBytes));
         }
     }
 }
@@ -387,10 +444,12 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
 void RestoreJob::begin()
 {
     auto fail = [this](const QString &rel) {
-        throw ArchiveError(QStringLiteral("Cannot write in the folder %1: %2").arg(d->shown(rel), errnoText()));
+        throw ArchiveError(QStringLiteral("Cannot write in the folder %1: %2")
+                                   .arg(d->shown(rel), errnoText()));
     };
     for (int attempt = 0;; ++attempt) {
-        d->token = QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 16).rightJustified(12, QLatin1Char('0'));
+        d->token = QString::number(QRandomGenerator::system()->generate64() & 0xffffffffffffULL, 16)
+                           .rightJustified(12, QLatin1Char('0'));
         if (::mkdirat(d->baseFd.get(), native(d->workName()).constData(), 0700) == 0)
             break;
         if (errno != EEXIST || attempt > 8)
@@ -403,17 +462,21 @@ void RestoreJob::begin()
         Impl::Work &w = d->works[size_t(k)];
         if (k > 0) {
             FileHandle parent(openDirAt(d->baseFd.get(), d->j.works.at(k)));
-            if (!parent.valid() || ::mkdirat(parent.get(), native(d->workName()).constData(), 0700) != 0)
+            if (!parent.valid()
+                || ::mkdirat(parent.get(), native(d->workName()).constData(), 0700) != 0)
                 fail(d->j.works.at(k));
         }
         w.dir.reset(openDirAt(d->baseFd.get(), d->workRel(k)));
         if (!w.dir.valid())
             fail(d->workRel(k));
         ::fchmod(w.dir.get(), 0700); // whatever the umask took away
-        if (::mkdirat(w.dir.get(), kNewDir, 0700) != 0 || ::mkdirat(w.dir.get(), kOldDir, 0700) != 0)
+        if (::mkdirat(w.dir.get(), kNewDir, 0700) != 0
+            || ::mkdirat(w.dir.get(), kOldDir, 0700) != 0)
             fail(d->workRel(k));
-        w.newDir.reset(::openat(w.dir.get(), kNewDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        w.oldDir.reset(::openat(w.dir.get(), kOldDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        w.newDir.reset(
+                ::openat(w.dir.get(), kNewDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        w.oldDir.reset(
+                ::openat(w.dir.get(), kOldDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!w.newDir.valid() || !w.oldDir.valid())
             fail(d->workRel(k));
         ::fchmod(w.newDir.get(), 0700);
@@ -434,10 +497,12 @@ void RestoreJob::begin()
 int RestoreJob::createStaged(size_t i)
 {
     const int k = d->workOf.at(i);
-    const int fd = ::openat(d->works.at(size_t(k)).newDir.get(), QByteArray::number(qulonglong(i)).constData(),
+    const int fd = ::openat(d->works.at(size_t(k)).newDir.get(),
+                            QByteArray::number(qulonglong(i)).constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2").arg(d->shown(d->workRel(k)), errnoText()));
+        throw ArchiveError(QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
+                                   .arg(d->shown(d->workRel(k)), errnoText()));
     return fd;
 }
 
@@ -464,9 +529,11 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
                 stop(parentOf(jd.rel), errnoText(cursor.error()));
             const QByteArray leaf = native(leafOf(jd.rel));
             if (::mkdirat(p, leaf.constData(), 0700) == 0) {
-                FileHandle made(::openat(p, leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                FileHandle made(::openat(p, leaf.constData(),
+                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (made.valid())
-                    ::fchmod(made.get(), jd.mode); // the mode as worked out, not as the umask cuts it again
+                    ::fchmod(made.get(),
+                             jd.mode); // the mode as worked out, not as the umask cuts it again
             } else if (!(errno == EEXIST && S_ISDIR(modeAt(p, leaf)))) {
                 stop(jd.rel, QStringLiteral("cannot create the folder (%1)").arg(errnoText()));
             }
@@ -501,10 +568,11 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
         const QString problem = d->rollback();
         if (!problem.isEmpty()) {
             d->keep = true;
-            throw ArchiveError(QStringLiteral("Restoring %1 failed: %2. Not every file could be put back as it was (%3); "
-                                               "the program puts them back when it is next started.")
-                                    .arg(d->shown(failedAt), why, problem),
-                                true);
+            throw ArchiveError(QStringLiteral("Restoring %1 failed: %2. Not every file could be "
+                                              "put back as it was (%3); "
+                                              "the program puts them back when it is next started.")
+                                       .arg(d->shown(failedAt), why, problem),
+                               true);
         }
         try {
             d->j.stage = Stage::RolledBack;
@@ -515,8 +583,9 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
         }
         d->cleanup();
         d->finished = true;
-        throw ArchiveError(QStringLiteral("Restoring %1 failed: %2. Nothing was changed: every file is as it was before the restore.")
-                                .arg(d->shown(failedAt), why));
+        throw ArchiveError(QStringLiteral("Restoring %1 failed: %2. Nothing was changed: every "
+                                          "file is as it was before the restore.")
+                                   .arg(d->shown(failedAt), why));
     }
     d->cleanup();
     d->finished = true;
@@ -561,7 +630,8 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
         }
     };
     scan();
-    FileHandle backups(::openat(baseFd.get(), "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileHandle backups(
+            ::openat(baseFd.get(), "backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (backups.valid())
         for (const QByteArray &name : namesIn(backups.get()))
             partials = partials || partialNamePattern().match(QFile::decodeName(name)).hasMatch();
@@ -574,12 +644,14 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
     scan(); // as it is now that nobody else is at work here
     bool found = false;
     for (const QString &w : std::as_const(workNames)) {
-        FileHandle wfd(::openat(baseFd.get(), native(w).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileHandle wfd(::openat(baseFd.get(), native(w).constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!wfd.valid())
             continue;
         QByteArray text;
         {
-            FileHandle jfd(::openat(wfd.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            FileHandle jfd(
+                    ::openat(wfd.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
             if (!jfd.valid()) {
                 // Made before its record: nothing was moved yet.
                 removeTreeAt(baseFd.get(), native(w));
@@ -597,19 +669,22 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
         try {
             job.j = parse(text);
         } catch (const std::exception &e) {
-            throw ArchiveError(QStringLiteral("A restore into %1 was cut short, and its record %2 cannot be read (%3). "
-                                               "Nothing was changed.")
-                                    .arg(QDir::toNativeSeparators(base),
-                                         QDir::toNativeSeparators(base + QLatin1Char('/') + w + QStringLiteral("/journal")),
-                                         QString::fromUtf8(e.what())));
+            throw ArchiveError(QStringLiteral("A restore into %1 was cut short, and its record %2 "
+                                              "cannot be read (%3). "
+                                              "Nothing was changed.")
+                                       .arg(QDir::toNativeSeparators(base),
+                                            QDir::toNativeSeparators(base + QLatin1Char('/') + w
+                                                                     + QStringLiteral("/journal")),
+                                            QString::fromUtf8(e.what())));
         }
         job.openWorks();
         if (job.j.stage == Stage::Moving) {
             const QString problem = job.rollback();
             if (!problem.isEmpty())
-                throw ArchiveError(QStringLiteral("A restore into %1 was cut short, and not every file could be put back "
-                                                   "as it was before: %2")
-                                        .arg(QDir::toNativeSeparators(base), problem));
+                throw ArchiveError(QStringLiteral("A restore into %1 was cut short, and not every "
+                                                  "file could be put back "
+                                                  "as it was before: %2")
+                                           .arg(QDir::toNativeSeparators(base), problem));
             job.j.stage = Stage::RolledBack;
             job.writeJournal(false);
         }

@@ -19,8 +19,8 @@
 
 // Working folders of restores and partial backup files carry these in their
 // names; backups leave them out and the recovery removes stale ones.
-extern const QLatin1String kRestoreWorkPrefix;  // ".purselog-restore-"
-extern const QLatin1String kPartialBackupMark;  // ".purselog-partial-"
+extern const QLatin1String kRestoreWorkPrefix; // ".purselog-restore-"
+extern const QLatin1String kPartialBackupMark; // ".purselog-partial-"
 bool IsWorkingName(const QString &fileName);
 
 // Holds a folder against a restore running in another program: a restore
@@ -50,10 +50,10 @@ bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held = n
 // One file or folder a restore puts in place, relative to the program folder.
 struct RestoreTarget
 {
-    QString rel;        // '/'-separated, no "." or ".." parts, no trailing '/'
+    QString rel; // '/'-separated, no "." or ".." parts, no trailing '/'
     bool dir = false;
-    mode_t mode = 0;    // for a folder that has to be created
-    quint64 size = 0;   // bytes, files
+    mode_t mode = 0; // for a folder that has to be created
+    quint64 size = 0; // bytes, files
 };
 
 // The moves of one restore. Every failure throws ArchiveError; until

@@ -18,10 +18,14 @@ const QByteArray kJournalHead = "purselog-restore 1";
 const char *stageName(Stage s)
 {
     switch (s) {
-    case Stage::Unpacking: return "unpacking";
-    case Stage::Moving: return "moving";
-    case Stage::Done: return "done";
-    case Stage::RolledBack: return "rolled-back";
+    case Stage::Unpacking:
+        return "unpacking";
+    case Stage::Moving:
+        return "moving";
+    case Stage::Done:
+        return "done";
+    case Stage::RolledBack:
+        return "rolled-back";
     }
     return "";
 }
@@ -43,8 +47,9 @@ QByteArray serialize(const Journal &j, bool withMoves)
         for (const JournalDir &d : j.dirs)
             out += "dir " + QByteArray::number(uint(d.mode), 8) + ' ' + encodeRel(d.rel) + '\n';
         for (const JournalFile &f : j.files)
-            out += "file " + QByteArray::number(qulonglong(f.index)) + ' ' + QByteArray::number(f.work) + ' '
-                   + (f.existed ? '1' : '0') + ' ' + encodeRel(f.rel) + '\n';
+            out += "file " + QByteArray::number(qulonglong(f.index)) + ' '
+                    + QByteArray::number(f.work) + ' ' + (f.existed ? '1' : '0') + ' '
+                    + encodeRel(f.rel) + '\n';
     }
     out += "end\n";
     return out;
@@ -97,7 +102,8 @@ Journal parse(const QByteArray &text)
             bool ok2 = false;
             jf.index = size_t(f.at(1).toULongLong(&ok));
             jf.work = f.at(2).toInt(&ok2);
-            ok = ok && ok2 && jf.work >= 0 && jf.work < j.works.size() && (f.at(3) == "0" || f.at(3) == "1");
+            ok = ok && ok2 && jf.work >= 0 && jf.work < j.works.size()
+                    && (f.at(3) == "0" || f.at(3) == "1");
             jf.existed = f.at(3) == "1";
             jf.rel = rel(f.at(4), false);
             j.files.push_back(jf);

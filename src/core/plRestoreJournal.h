@@ -27,7 +27,7 @@ struct JournalDir
 struct JournalFile
 {
     size_t index = 0; // name of the staged and of the kept-aside file
-    int work = 0;     // working folder on the target's file system
+    int work = 0; // working folder on the target's file system
     bool existed = false;
     QString rel;
 };

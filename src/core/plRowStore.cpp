@@ -2,11 +2,9 @@
 
 #include <stdexcept>
 
-
 RowStore::RowStore(std::vector<FieldDef> fields)
     : m_fields(std::move(fields)), m_maskBytes(int((m_fields.size() + 7) / 8))
-{
-}
+{ }
 
 int RowStore::fieldIndex(QStringView name) const
 {

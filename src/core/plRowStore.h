@@ -43,7 +43,7 @@ public:
     QDateTime dateTimeValue(int row, int col) const;
     double doubleValue(int row, int col) const;
     QByteArrayView textBytes(int row, int col) const; // Text fields only
-    QString textValue(int row, int col) const;        // any type, as plain text
+    QString textValue(int row, int col) const; // any type, as plain text
 
     // Whole numbers and money are stored zigzag varint (most take 1 to 4
     // bytes instead of 8). Reads the value at p; *next is set past it.
@@ -121,7 +121,8 @@ public:
 
     // Calls f(col, type, ptr) for every field of a row in order; ptr is null
     // for NULL and otherwise points at the value (a text: see readText).
-    template<typename F> void visitRow(int row, F &&f) const
+    template<typename F>
+    void visitRow(int row, F &&f) const
     {
         const char *p = rowPtr(row);
         const unsigned char *mask = reinterpret_cast<const unsigned char *>(p);
@@ -148,12 +149,12 @@ public:
         explicit Writer(RowStore &s);
         void putNull();
         void putInt32(qint32 v) { putInt64(v); } // Integer
-        void putInt64(qint64 v);                  // Integer, BigInt, Money (ten-thousandths)
+        void putInt64(qint64 v); // Integer, BigInt, Money (ten-thousandths)
         void putVarint(qint64 v);
         void putMoney(qint64 v); // ten-thousandths, the form readMoney reads
         void putDouble(double v);
-        void putDateDays(qint32 iscDays);            // Date (stored as a varint)
-        void putTimeTicks(quint32 ticks);             // Time, 1/10000 s
+        void putDateDays(qint32 iscDays); // Date (stored as a varint)
+        void putTimeTicks(quint32 ticks); // Time, 1/10000 s
         void putTimestamp(qint32 days, quint32 ticks);
         void putText(const char *data, size_t len);
         void finish();
@@ -178,7 +179,7 @@ private:
     std::vector<FieldDef> m_fields;
     int m_maskBytes;
     static constexpr size_t ChunkSize = 4u << 20; // 22 bits of offset
-    static constexpr size_t MaxChunks = 1024;     // 10 bits of chunk: 4 GiB of rows
+    static constexpr size_t MaxChunks = 1024; // 10 bits of chunk: 4 GiB of rows
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<size_t> m_chunkSizes;
     size_t m_used = ChunkSize; // bytes used in the last chunk

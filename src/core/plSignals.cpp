@@ -19,10 +19,10 @@ namespace {
 
 // Read by the handler, other threads and the client library's shutdown
 // thread: it must be lock-free to be touched from a signal handler.
-std::atomic<int> g_signal{0};
+std::atomic<int> g_signal{ 0 };
 static_assert(std::atomic<int>::is_always_lock_free);
-std::atomic<int> g_refusedShutdowns{0};
-int g_pipe[2] = {-1, -1}; // the handler writes a byte, the event loop reads it
+std::atomic<int> g_refusedShutdowns{ 0 };
+int g_pipe[2] = { -1, -1 }; // the handler writes a byte, the event loop reads it
 std::once_flag g_installed;
 
 void wake()
@@ -58,8 +58,7 @@ int onEngineShutdown(const int reason, const int, void *)
 void drainPipe()
 {
     char buf[64];
-    while (g_pipe[0] >= 0 && ::read(g_pipe[0], buf, sizeof buf) > 0) {
-    }
+    while (g_pipe[0] >= 0 && ::read(g_pipe[0], buf, sizeof buf) > 0) { }
 }
 
 } // namespace
@@ -76,11 +75,12 @@ void InstallTerminationSignals()
         sa.sa_handler = onSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        for (int sig : { SIGTERM, SIGINT, SIGHUP }) {
             // One that whoever started us ignores (nohup, a background job)
             // stays ignored.
             struct sigaction old = {};
-            if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+            if (::sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO)
+                && old.sa_handler == SIG_IGN)
                 continue;
             ::sigaction(sig, &sa, nullptr);
         }
@@ -111,7 +111,7 @@ QString TerminationSignalName(int sig)
 QString TerminationMessage()
 {
     return QStringLiteral("Stopped: the program was asked to end (%1).")
-        .arg(TerminationSignalName(PendingTerminationSignal()));
+            .arg(TerminationSignalName(PendingTerminationSignal()));
 }
 
 void OnTerminationSignal(QObject *context, std::function<void(int)> fn)

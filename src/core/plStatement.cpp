@@ -38,7 +38,8 @@ QDate ParseStatementDate(const QString &text, DateOrder order)
     const qsizetype blank = t.indexOf(QLatin1Char(' '));
     if (blank > 0)
         t = t.left(blank);
-    static const QRegularExpression parts(QStringLiteral("^(\\d{1,4})[/.\\-](\\d{1,2})[/.\\-](\\d{1,4})$"));
+    static const QRegularExpression parts(
+            QStringLiteral("^(\\d{1,4})[/.\\-](\\d{1,2})[/.\\-](\\d{1,4})$"));
     static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
     int a, b, c;
     if (const auto m = parts.match(t); m.hasMatch()) {

@@ -29,20 +29,20 @@ std::optional<DateOrder> DateOrderFromName(const QString &name);
 
 struct StatementLine
 {
-    int lineNo = 0;            // where the line starts in the file, from 1
-    QString dateText;          // as written, for messages and mending
-    QDate date;                // invalid when the text is not a date
+    int lineNo = 0; // where the line starts in the file, from 1
+    QString dateText; // as written, for messages and mending
+    QDate date; // invalid when the text is not a date
     QString amountText;
     std::optional<Money> amount; // signed: money in is positive
     QString payee;
     QString memo;
-    QString reference;         // cheque or document number
-    QString method;            // a payment method the line's kind names, or empty
-    QString problem;           // why the line cannot be read; empty when it can
+    QString reference; // cheque or document number
+    QString method; // a payment method the line's kind names, or empty
+    QString problem; // why the line cannot be read; empty when it can
 
     // Our own journal export carries whole entries; then these are set too.
     bool wholeEntry = false;
-    qint64 pid = 0;            // the entry's number in the books it came from
+    qint64 pid = 0; // the entry's number in the books it came from
     QString jrnlType;
     QString accountCode;
     QString gstText;

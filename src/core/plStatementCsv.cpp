@@ -26,22 +26,25 @@ QString CsvMapping::problem() const
 {
     if (delimiter.isNull() || delimiter == QLatin1Char('"') || delimiter == QLatin1Char('\n')
         || delimiter == QLatin1Char('\r'))
-        return QStringLiteral("The delimiter must be one character other than a quote or a line break.");
+        return QStringLiteral(
+                "The delimiter must be one character other than a quote or a line break.");
     if (skip < 0)
         return QStringLiteral("The number of header lines to skip cannot be negative.");
     if (dateCol <= 0)
         return QStringLiteral("Say which column holds the date.");
     if (dateOrder == DateOrder::Auto)
-        return QStringLiteral("Say the order of day, month and year in the dates (dmy, mdy or ymd).");
+        return QStringLiteral(
+                "Say the order of day, month and year in the dates (dmy, mdy or ymd).");
     const bool one = amountCol > 0;
     const bool two = debitCol > 0 || creditCol > 0;
     if (one == two)
-        return QStringLiteral("Give either one signed amount column or a debit and a credit column.");
+        return QStringLiteral(
+                "Give either one signed amount column or a debit and a credit column.");
     if (two && (debitCol <= 0 || creditCol <= 0))
         return QStringLiteral("Give both the debit and the credit column.");
     if (payeeCol <= 0 && descCol <= 0)
         return QStringLiteral("Say which column holds the payee or the description.");
-    for (int c : {dateCol, amountCol, debitCol, creditCol, payeeCol, descCol, refCol})
+    for (int c : { dateCol, amountCol, debitCol, creditCol, payeeCol, descCol, refCol })
         if (c < 0)
             return QStringLiteral("Columns are counted from 1.");
     return QString();
@@ -62,8 +65,11 @@ Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &m)
         StatementLine l;
         l.lineNo = rec.lineNo;
         const int have = int(rec.fields.size());
-        auto field = [&rec, have](int col) { return col > 0 && col <= have ? rec.fields.at(col - 1).trimmed() : QString(); };
-        for (int c : {m.dateCol, m.amountCol, m.debitCol, m.creditCol, m.payeeCol, m.descCol, m.refCol})
+        auto field = [&rec, have](int col) {
+            return col > 0 && col <= have ? rec.fields.at(col - 1).trimmed() : QString();
+        };
+        for (int c :
+             { m.dateCol, m.amountCol, m.debitCol, m.creditCol, m.payeeCol, m.descCol, m.refCol })
             if (c > have && l.problem.isEmpty())
                 l.problem = columnMissing(c, have);
         l.dateText = field(m.dateCol);
@@ -81,7 +87,8 @@ Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &m)
                 l.amount.reset();
             } else if (!dv->isZero() && !cv->isZero()) {
                 if (l.problem.isEmpty())
-                    l.problem = QStringLiteral("the line has both a debit (%1) and a credit (%2)").arg(d, c);
+                    l.problem = QStringLiteral("the line has both a debit (%1) and a credit (%2)")
+                                        .arg(d, c);
             } else {
                 // Banks write debits with or without their minus sign.
                 const Money out = *dv < Money() ? -*dv : *dv;
@@ -101,7 +108,8 @@ Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &m)
 
 bool IsJournalCsv(const QByteArray &data)
 {
-    const std::vector<CsvRecord> head = PreviewCsv(DecodeStatementText(data.left(4096)), QLatin1Char(','), 1);
+    const std::vector<CsvRecord> head =
+            PreviewCsv(DecodeStatementText(data.left(4096)), QLatin1Char(','), 1);
     if (head.empty())
         return false;
     const QStringList &cols = JournalCsvColumns();
@@ -116,8 +124,9 @@ bool IsJournalCsv(const QByteArray &data)
 Statement ReadJournalCsv(const QByteArray &data)
 {
     if (!IsJournalCsv(data))
-        throw ImportError(QStringLiteral("The file is not a journal export: its first line must name the columns %1.")
-                               .arg(JournalCsvColumns().join(QLatin1Char(','))));
+        throw ImportError(QStringLiteral("The file is not a journal export: its first line must "
+                                         "name the columns %1.")
+                                  .arg(JournalCsvColumns().join(QLatin1Char(','))));
     Statement st;
     st.formatName = QStringLiteral("journal CSV");
     const QStringList &cols = JournalCsvColumns();
@@ -141,11 +150,13 @@ Statement ReadJournalCsv(const QByteArray &data)
         };
         if (have < cols.size())
             problem(QStringLiteral("column %1 (%2) is missing (the line has %3)")
-                        .arg(have + 1)
-                        .arg(cols.at(have))
-                        .arg(have));
+                            .arg(have + 1)
+                            .arg(cols.at(have))
+                            .arg(have));
         else if (have > cols.size())
-            problem(QStringLiteral("the line has %1 columns, the header %2").arg(have).arg(cols.size()));
+            problem(QStringLiteral("the line has %1 columns, the header %2")
+                            .arg(have)
+                            .arg(cols.size()));
         const QString pid = raw("PID").trimmed();
         bool ok = true;
         l.pid = pid.isEmpty() ? 0 : pid.toLongLong(&ok);
@@ -163,10 +174,11 @@ Statement ReadJournalCsv(const QByteArray &data)
         l.amount = Money::parse(l.amountText).value;
         l.gstText = raw("GST").trimmed();
         l.gst = Money::parse(l.gstText).value;
-        for (const char *flag : {"INCLUDESGST", "OVERRIDEGST"}) {
+        for (const char *flag : { "INCLUDESGST", "OVERRIDEGST" }) {
             const QString v = raw(flag).trimmed();
             if (v != QLatin1String("0") && v != QLatin1String("1"))
-                problem(QStringLiteral("%1 must be 0 or 1, not \"%2\"").arg(QLatin1String(flag), v));
+                problem(QStringLiteral("%1 must be 0 or 1, not \"%2\"")
+                                .arg(QLatin1String(flag), v));
         }
         l.includesGst = raw("INCLUDESGST").trimmed() == QLatin1String("1") ? 1 : 0;
         l.overrideGst = raw("OVERRIDEGST").trimmed() == QLatin1String("1") ? 1 : 0;

@@ -53,7 +53,8 @@ int onAccount(const struct OfxAccountData data, void *user)
 {
     auto *c = static_cast<Collected *>(user);
     if (data.account_type_valid
-        && (data.account_type == OfxAccountData::OFX_INVESTMENT || data.account_type == OfxAccountData::OFX_401K))
+        && (data.account_type == OfxAccountData::OFX_INVESTMENT
+            || data.account_type == OfxAccountData::OFX_401K))
         c->investment = true;
     return 0;
 }
@@ -106,7 +107,8 @@ int lineOf(const QString &text, qsizetype pos, qsizetype &from, int &line)
 // The text after an element's start tag, up to the next tag or line end.
 QString elementText(const QString &block, const QString &tag)
 {
-    const QRegularExpression re(QStringLiteral("<%1>\\s*([^<\\r\\n]*)").arg(tag), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression re(QStringLiteral("<%1>\\s*([^<\\r\\n]*)").arg(tag),
+                                QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(block);
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
@@ -119,7 +121,8 @@ std::optional<Money> ofxAmount(const QString &text)
         return std::nullopt;
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.startsWith(QLatin1Char('.')) || t.startsWith(QLatin1String("-.")) || t.startsWith(QLatin1String("+.")))
+    if (t.startsWith(QLatin1Char('.')) || t.startsWith(QLatin1String("-."))
+        || t.startsWith(QLatin1String("+.")))
         t.insert(t.indexOf(QLatin1Char('.')), QLatin1Char('0'));
     if (t.endsWith(QLatin1Char('.')))
         t.chop(1);
@@ -132,16 +135,20 @@ Statement ReadOfxStatement(const QString &fileName)
 {
     const QByteArray bytes = ReadStatementBytes(fileName);
     QString text = DecodeStatementText(bytes);
-    static const QRegularExpression ofxTag(QStringLiteral("<OFX>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ofxTag(QStringLiteral("<OFX>"),
+                                           QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(ofxTag))
-        throw ImportError(QStringLiteral("This is not an OFX or QFX file: it has no <OFX> element."));
+        throw ImportError(
+                QStringLiteral("This is not an OFX or QFX file: it has no <OFX> element."));
 
     // The header: UTF-8 from now on.
     static const QRegularExpression sgmlEncoding(QStringLiteral("^ENCODING:[^\\r\\n]*"),
                                                  QRegularExpression::MultilineOption);
-    static const QRegularExpression sgmlCharset(QStringLiteral("^CHARSET:[^\\r\\n]*"), QRegularExpression::MultilineOption);
-    static const QRegularExpression xmlEncoding(QStringLiteral("(<\\?xml[^>]*encoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sgmlCharset(QStringLiteral("^CHARSET:[^\\r\\n]*"),
+                                                QRegularExpression::MultilineOption);
+    static const QRegularExpression xmlEncoding(
+            QStringLiteral("(<\\?xml[^>]*encoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
+            QRegularExpression::CaseInsensitiveOption);
     const qsizetype body = text.indexOf(ofxTag);
     QString head = text.left(body);
     head.replace(sgmlEncoding, QStringLiteral("ENCODING:UTF-8"));
@@ -168,7 +175,8 @@ Statement ReadOfxStatement(const QString &fileName)
     // Each transaction's own texts, in file order.
     std::vector<TransactionText> own;
     {
-        static const QRegularExpression start(QStringLiteral("<STMTTRN>"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression start(QStringLiteral("<STMTTRN>"),
+                                              QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression end(QStringLiteral("</STMTTRN>|<STMTTRN>|</BANKTRANLIST>"),
                                             QRegularExpression::CaseInsensitiveOption);
         qsizetype scanned = 0;
@@ -178,7 +186,8 @@ Statement ReadOfxStatement(const QString &fileName)
             const auto m = it.next();
             const qsizetype from = m.capturedEnd();
             const auto e = end.match(text, from);
-            const QString block = text.mid(from, (e.hasMatch() ? e.capturedStart() : text.size()) - from);
+            const QString block =
+                    text.mid(from, (e.hasMatch() ? e.capturedStart() : text.size()) - from);
             TransactionText t;
             t.lineNo = lineOf(text, m.capturedStart(), scanned, line);
             t.posted = elementText(block, QStringLiteral("DTPOSTED"));
@@ -190,24 +199,35 @@ Statement ReadOfxStatement(const QString &fileName)
 
     QTemporaryFile copy;
     if (!copy.open())
-        throw ImportError(QStringLiteral("A temporary copy of the statement could not be written: %1").arg(copy.errorString()));
+        throw ImportError(
+                QStringLiteral("A temporary copy of the statement could not be written: %1")
+                        .arg(copy.errorString()));
     const QByteArray utf8 = text.toUtf8();
     if (copy.write(utf8) != utf8.size() || !copy.flush())
-        throw ImportError(QStringLiteral("A temporary copy of the statement could not be written: %1").arg(copy.errorString()));
+        throw ImportError(
+                QStringLiteral("A temporary copy of the statement could not be written: %1")
+                        .arg(copy.errorString()));
 
-    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = ofx_DEBUG4_msg = ofx_DEBUG5_msg = 0;
+    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg =
+            ofx_DEBUG4_msg = ofx_DEBUG5_msg = 0;
     ofx_WARNING_msg = ofx_ERROR_msg = ofx_INFO_msg = ofx_STATUS_msg = 0;
     Collected got;
     LibofxContextPtr ctx = libofx_get_new_context();
-    struct Free { LibofxContextPtr c; ~Free() { libofx_free_context(c); } } freeCtx{ctx};
+    struct Free
+    {
+        LibofxContextPtr c;
+        ~Free() { libofx_free_context(c); }
+    } freeCtx{ ctx };
     ofx_set_account_cb(ctx, onAccount, &got);
     ofx_set_transaction_cb(ctx, onTransaction, &got);
     const int rc = libofx_proc_file(ctx, QFile::encodeName(copy.fileName()).constData(), OFX);
     if (rc != 0)
-        throw ImportError(QStringLiteral("The OFX file is damaged or cut short (its elements do not close); "
-                                          "nothing of it was read. Download the statement again."));
+        throw ImportError(
+                QStringLiteral("The OFX file is damaged or cut short (its elements do not close); "
+                               "nothing of it was read. Download the statement again."));
     if (got.investment)
-        throw ImportError(QStringLiteral("This is an investment statement; only bank and card statements can be imported."));
+        throw ImportError(QStringLiteral(
+                "This is an investment statement; only bank and card statements can be imported."));
     if (!own.empty() && got.transactions.empty())
         throw ImportError(QStringLiteral("The OFX file's transactions could not be read."));
 

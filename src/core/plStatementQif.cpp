@@ -26,7 +26,8 @@ struct DateParts
 
 DateParts dateParts(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,4})\\s*[/.\\-]\\s*(\\d{1,2})\\s*[/.\\-'’]\\s*(\\d{1,4})\\s*$"));
+    static const QRegularExpression re(QStringLiteral(
+            "^\\s*(\\d{1,4})\\s*[/.\\-]\\s*(\\d{1,2})\\s*[/.\\-'’]\\s*(\\d{1,4})\\s*$"));
     DateParts p;
     const auto m = re.match(text);
     if (!m.hasMatch())
@@ -72,11 +73,13 @@ QString methodOfKind(const QString &n)
     if (k == QLatin1String("ATM") || k == QLatin1String("CASH"))
         return QStringLiteral("CASH");
     if (k == QLatin1String("EFT") || k == QLatin1String("XFER") || k == QLatin1String("TXFR")
-        || k == QLatin1String("TRANSFER") || k == QLatin1String("DEP") || k == QLatin1String("DEPOSIT"))
+        || k == QLatin1String("TRANSFER") || k == QLatin1String("DEP")
+        || k == QLatin1String("DEPOSIT"))
         return QStringLiteral("EFT");
     if (k == QLatin1String("POS") || k == QLatin1String("EFTPOS") || k == QLatin1String("EFPOS"))
         return QStringLiteral("EFPOS");
-    if (k == QLatin1String("DD") || k == QLatin1String("DIRECT DEBIT") || k == QLatin1String("DIRECTDEBIT"))
+    if (k == QLatin1String("DD") || k == QLatin1String("DIRECT DEBIT")
+        || k == QLatin1String("DIRECTDEBIT"))
         return QStringLiteral("DIRECT DEBIT");
     return QString();
 }
@@ -94,11 +97,13 @@ Statement ReadQifStatement(const QByteArray &data, DateOrder order)
         throw ImportError(QStringLiteral("The file is empty."));
     const QString header = lines.at(first).trimmed();
     if (!header.startsWith(QLatin1String("!Type:"), Qt::CaseInsensitive))
-        throw ImportError(QStringLiteral("This is not a QIF file: it must begin with \"!Type:Bank\"."));
+        throw ImportError(
+                QStringLiteral("This is not a QIF file: it must begin with \"!Type:Bank\"."));
     const QString type = header.mid(6).trimmed();
     if (type.compare(QLatin1String("Bank"), Qt::CaseInsensitive) != 0)
-        throw ImportError(
-            QStringLiteral("This QIF file holds \"%1\" records; only bank statements (!Type:Bank) can be imported.").arg(type));
+        throw ImportError(QStringLiteral("This QIF file holds \"%1\" records; only bank statements "
+                                         "(!Type:Bank) can be imported.")
+                                  .arg(type));
 
     std::vector<RawRecord> records;
     RawRecord cur;
@@ -110,7 +115,9 @@ Statement ReadQifStatement(const QByteArray &data, DateOrder order)
         if (line.startsWith(QLatin1Char('!'))) {
             // Another section (an account list, options): only one bank list is read.
             if (line.trimmed().startsWith(QLatin1String("!Type:"), Qt::CaseInsensitive)
-                && line.trimmed().mid(6).trimmed().compare(QLatin1String("Bank"), Qt::CaseInsensitive) != 0)
+                && line.trimmed().mid(6).trimmed().compare(QLatin1String("Bank"),
+                                                           Qt::CaseInsensitive)
+                        != 0)
                 break;
             continue;
         }
@@ -169,8 +176,9 @@ Statement ReadQifStatement(const QByteArray &data, DateOrder order)
                 monthFirstSeen = true;
         }
         if (dayFirstSeen && monthFirstSeen)
-            throw ImportError(QStringLiteral("The dates of this QIF file are written day-first on some lines and "
-                                              "month-first on others; it cannot be read safely."));
+            throw ImportError(QStringLiteral(
+                    "The dates of this QIF file are written day-first on some lines and "
+                    "month-first on others; it cannot be read safely."));
         // Nothing above 12 on either side: the program's own day-month order.
         use = monthFirstSeen ? DateOrder::MDY : DateOrder::DMY;
     }

@@ -80,14 +80,16 @@ QByteArray ReadStatementBytes(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw ImportError(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
+        throw ImportError(
+                QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
     if (f.size() > MaxStatementFileBytes)
         throw ImportError(QStringLiteral("The file %1 is %2 MB; a statement is never that large.")
-                               .arg(fileName)
-                               .arg(f.size() / (1024 * 1024)));
+                                  .arg(fileName)
+                                  .arg(f.size() / (1024 * 1024)));
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw ImportError(QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
+        throw ImportError(
+                QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
     return data;
 }
 
@@ -98,13 +100,16 @@ Statement ReadStatementFile(const QString &fileName, const StatementReadOptions 
     if (v.startsWith("\xef\xbb\xbf"))
         v = v.sliced(3);
     if (v.trimmed().isEmpty())
-        throw ImportError(QStringLiteral("The file %1 is empty.").arg(QFileInfo(fileName).fileName()));
+        throw ImportError(
+                QStringLiteral("The file %1 is empty.").arg(QFileInfo(fileName).fileName()));
     if (isUtf16(v))
-        throw ImportError(QStringLiteral("The file %1 is written in UTF-16; save it as UTF-8 or as a plain CSV file.")
-                               .arg(QFileInfo(fileName).fileName()));
+        throw ImportError(QStringLiteral("The file %1 is written in UTF-16; save it as UTF-8 or as "
+                                         "a plain CSV file.")
+                                  .arg(QFileInfo(fileName).fileName()));
     if (looksBinary(v.first(std::min<qsizetype>(v.size(), 65536))) || v.contains('\0'))
-        throw ImportError(QStringLiteral("The file %1 is not a statement: it holds binary data, not text.")
-                               .arg(QFileInfo(fileName).fileName()));
+        throw ImportError(
+                QStringLiteral("The file %1 is not a statement: it holds binary data, not text.")
+                        .arg(QFileInfo(fileName).fileName()));
     StatementFormat f = o.format;
     if (f == StatementFormat::Unknown)
         f = GuessStatementFormat(fileName, data.left(4096));
@@ -117,13 +122,16 @@ Statement ReadStatementFile(const QString &fileName, const StatementReadOptions 
         if (o.mapping.isEmpty()) {
             if (IsJournalCsv(data))
                 return ReadJournalCsv(data);
-            throw ImportError(QStringLiteral("A CSV statement needs its columns named: choose a saved mapping or say "
-                                              "which columns hold the date, the amount and the payee."));
+            throw ImportError(QStringLiteral(
+                    "A CSV statement needs its columns named: choose a saved mapping or say "
+                    "which columns hold the date, the amount and the payee."));
         }
         return ReadCsvStatement(data, o.mapping);
     case StatementFormat::Unknown:
         break;
     }
-    throw ImportError(QStringLiteral("The file %1 is not a statement this program reads (OFX, QFX, QIF or CSV).")
-                           .arg(QFileInfo(fileName).fileName()));
+    throw ImportError(
+            QStringLiteral(
+                    "The file %1 is not a statement this program reads (OFX, QFX, QIF or CSV).")
+                    .arg(QFileInfo(fileName).fileName()));
 }

@@ -25,13 +25,16 @@ struct CsvMapping
     int dateCol = 0;
     DateOrder dateOrder = DateOrder::DMY;
     int amountCol = 0; // one signed column ...
-    int debitCol = 0;  // ... or money out and money in in two
+    int debitCol = 0; // ... or money out and money in in two
     int creditCol = 0;
     int payeeCol = 0;
     int descCol = 0;
     int refCol = 0;
 
-    bool isEmpty() const { return dateCol == 0 && amountCol == 0 && debitCol == 0 && creditCol == 0; }
+    bool isEmpty() const
+    {
+        return dateCol == 0 && amountCol == 0 && debitCol == 0 && creditCol == 0;
+    }
     // Empty when the mapping can read a file, else what is wrong with it.
     QString problem() const;
     bool operator==(const CsvMapping &) const = default;

@@ -45,7 +45,8 @@ void makeFolder(const QString &path, Undo &undo)
     if (QFileInfo(path).isDir())
         return;
     if (!QDir().mkpath(path))
-        fail(QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(path)));
+        fail(QStringLiteral("The folder %1 cannot be created.")
+                     .arg(QDir::toNativeSeparators(path)));
     undo.folders << path;
 }
 
@@ -61,7 +62,7 @@ QString UserBooksIni()
                           "FBPassw=\n"
                           "FBPort=3050\n"
                           "FBProtocol=LOCAL\n")
-        .arg(kUserBooksFile);
+            .arg(kUserBooksFile);
 }
 
 bool UserBooksWithoutIni(const QString &folder)
@@ -98,7 +99,8 @@ void CreateUserBooks(const QString &folder, const QString &company, const QStrin
 
     QSaveFile ini(iniFile);
     if (!ini.open(QIODevice::WriteOnly) || ini.write(UserBooksIni().toUtf8()) < 0 || !ini.commit())
-        fail(QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(iniFile), ini.errorString()));
+        fail(QStringLiteral("%1 cannot be written: %2")
+                     .arg(QDir::toNativeSeparators(iniFile), ini.errorString()));
     undo.keep = true;
     // setUp lets go before undo may take the folder away
 }

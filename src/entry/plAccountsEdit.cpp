@@ -17,7 +17,9 @@ TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
     bFirst = true;
     sAcntCode.clear();
 
-    SetUpFixedDialog(this, "EditAccount", QStringLiteral("Edit Account"), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+    SetUpFixedDialog(this, "EditAccount", QStringLiteral("Edit Account"),
+                     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                             | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(462, 140), 8);
 
     BoldLabel(this, QStringLiteral("Account Code"), 7, 6);
@@ -32,7 +34,8 @@ TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
     cxTextEditACNTDESC->setObjectName(QStringLiteral("cxTextEditACNTDESC"));
     cxTextEditACNTDESC->setGeometry(7, 68, 448, 22);
     MakeUpperCase(cxTextEditACNTDESC, 50);
-    SetHint(cxTextEditACNTDESC, QStringLiteral("Account Description|Description of the account code"));
+    SetHint(cxTextEditACNTDESC,
+            QStringLiteral("Account Description|Description of the account code"));
 
     cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
     cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
@@ -45,7 +48,7 @@ TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
     SetHint(cxButtonSAVE, QStringLiteral("Save|Save the changes and exit"));
 
     // Enter in a text box is not a Save.
-    for (QPushButton *b : {cxButtonCANCEL, cxButtonSAVE}) {
+    for (QPushButton *b : { cxButtonCANCEL, cxButtonSAVE }) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -57,9 +60,7 @@ TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditAccount::cxButtonCANCELClick);
 }
 
-TEditAccount::~TEditAccount()
-{
-}
+TEditAccount::~TEditAccount() { }
 
 void TEditAccount::showEvent(QShowEvent *e)
 {
@@ -140,8 +141,9 @@ void TEditAccount::SaveAccount()
     if (bAdding)
         IB_DSQL->Execute();
     else
-        IB_DSQL->ExecuteExpectingRow(QStringLiteral(
-            "This account was deleted by another user after you opened it, so your changes were not saved."));
+        IB_DSQL->ExecuteExpectingRow(
+                QStringLiteral("This account was deleted by another user after you opened it, so "
+                               "your changes were not saved."));
 }
 
 void TEditAccount::cxButtonSAVEClick()

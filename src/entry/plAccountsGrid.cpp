@@ -20,7 +20,9 @@ TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
     // FormCreate
     bFirst = true;
 
-    SetUpFixedDialog(this, "Accounts", QStringLiteral("Accounts List"), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+    SetUpFixedDialog(this, "Accounts", QStringLiteral("Accounts List"),
+                     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                             | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(675, 566), 8);
 
     auto *lay = new QVBoxLayout(this);
@@ -29,9 +31,12 @@ TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
     cxGrid = new DataGrid(this);
     cxGrid->setObjectName(QStringLiteral("cxGrid"));
     cxGrid->setViewName(QStringLiteral("cxGridDBTV"));
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QStringLiteral("PID"), 70);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVACNTNAME"), QStringLiteral("ACCOUNTCODE"), QStringLiteral("CODE"), 100);
-    cxGrid->addColumn(QStringLiteral("cxGridDBTVACNTTYPE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ACCOUNT TYPE"), 470);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVPID"), QStringLiteral("PID"), QStringLiteral("PID"),
+                      70);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVACNTNAME"), QStringLiteral("ACCOUNTCODE"),
+                      QStringLiteral("CODE"), 100);
+    cxGrid->addColumn(QStringLiteral("cxGridDBTVACNTTYPE"), QStringLiteral("DESCRIPTION"),
+                      QStringLiteral("ACCOUNT TYPE"), 470);
     cxGrid->setColumnsSizable(false);
     lay->addWidget(cxGrid, 1);
 
@@ -41,31 +46,41 @@ TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
     lay->addWidget(panel);
 
     connect(button(panel, "cxButtonFIRST", QStringLiteral("&First"),
-                   QStringLiteral("First Account|Position to the first account code in the list"), 5, 4, 46),
+                   QStringLiteral("First Account|Position to the first account code in the list"),
+                   5, 4, 46),
             &QToolButton::clicked, this, &TAccounts::cxButtonFIRSTClick);
     connect(button(panel, "cxButtonPREV", QStringLiteral("&Prev"),
-                   QStringLiteral("Previous Account|Position to the previous account code in the list"), 8, 54, 46),
+                   QStringLiteral(
+                           "Previous Account|Position to the previous account code in the list"),
+                   8, 54, 46),
             &QToolButton::clicked, this, &TAccounts::cxButtonPREVClick);
     connect(button(panel, "cxButtonNEXT", QStringLiteral("&Next"),
-                   QStringLiteral("Next Account|Position to the next account code in the list"), 7, 104, 46),
+                   QStringLiteral("Next Account|Position to the next account code in the list"), 7,
+                   104, 46),
             &QToolButton::clicked, this, &TAccounts::cxButtonNEXTClick);
     connect(button(panel, "cxButtonLAST", QStringLiteral("&Last"),
-                   QStringLiteral("Last Account|Position to the last account code in the list"), 6, 154, 46),
+                   QStringLiteral("Last Account|Position to the last account code in the list"), 6,
+                   154, 46),
             &QToolButton::clicked, this, &TAccounts::cxButtonLASTClick);
-    connect(button(panel, "cxButtonADD", QStringLiteral("&Add"), QStringLiteral("Add Account|Add a new account code"), 0,
-                   216, 46),
+    connect(button(panel, "cxButtonADD", QStringLiteral("&Add"),
+                   QStringLiteral("Add Account|Add a new account code"), 0, 216, 46),
             &QToolButton::clicked, this, &TAccounts::cxButtonADDClick);
     connect(button(panel, "cxButtonDELETE", QStringLiteral("&Delete"),
-                   QStringLiteral("Delete Account|Delete the current highlighted account code"), 1, 266, 46),
+                   QStringLiteral("Delete Account|Delete the current highlighted account code"), 1,
+                   266, 46),
             &QToolButton::clicked, this, &TAccounts::cxButtonDELETEClick);
     connect(button(panel, "cxButtonEDIT", QStringLiteral("&Edit"),
-                   QStringLiteral("Edit Account|Edit the current highlighted account code"), 2, 316, 46),
+                   QStringLiteral("Edit Account|Edit the current highlighted account code"), 2, 316,
+                   46),
             &QToolButton::clicked, this, &TAccounts::cxButtonEDITClick);
     auto *print = button(panel, "cxButtonPRINT", QStringLiteral("&Print ALL"),
-                         QStringLiteral("Print All Accounts|Print a listing of all account codes"), 9, 380, 63);
+                         QStringLiteral("Print All Accounts|Print a listing of all account codes"),
+                         9, 380, 63);
     connect(print, &QToolButton::clicked, this, &TAccounts::cxButtonPRINTClick);
-    auto *list = button(panel, "cxButtonACCOUNTSLIST", QStringLiteral("&Account List"),
-                        QStringLiteral("Print List|Print a list of all account codes and descriptions"), 10, 447, 77);
+    auto *list =
+            button(panel, "cxButtonACCOUNTSLIST", QStringLiteral("&Account List"),
+                   QStringLiteral("Print List|Print a list of all account codes and descriptions"),
+                   10, 447, 77);
     connect(list, &QToolButton::clicked, this, &TAccounts::cxButtonACCOUNTSLISTClick);
     connect(button(panel, "cxButtonEXIT", QStringLiteral("E&xit"),
                    QStringLiteral("Exit Accounts|Close the accounts grid form"), 4, 625, 46),
@@ -89,8 +104,8 @@ TAccounts::~TAccounts()
     }
 }
 
-QToolButton *TAccounts::button(QWidget *panel, const char *name, const QString &caption, const QString &hint,
-                        int picture, int left, int width)
+QToolButton *TAccounts::button(QWidget *panel, const char *name, const QString &caption,
+                               const QString &hint, int picture, int left, int width)
 {
     return PanelButton(panel, name, caption, hint, picture, left, 8, width);
 }
@@ -128,7 +143,8 @@ void TAccounts::openList()
 
 bool TAccounts::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QWidget *>(o)->window() == this) {
+    if (e->type() == QEvent::KeyPress && o->isWidgetType()
+        && static_cast<QWidget *>(o)->window() == this) {
         if (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
             close();
             return true;
@@ -218,8 +234,8 @@ void TAccounts::cxButtonDELETEClick()
     try {
         const TIBOQuery &acc = dmAccounts->qryAccounts;
         const QString sCode = acc.Active() && acc.currentRecord() >= 0
-                                  ? acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString()
-                                  : QString();
+                ? acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString()
+                : QString();
         TIBOQuery &q = dmAccounts->qryPurselog;
         q.Close();
         q.setDatabase(&dmAccounts->IBODatabase);
@@ -229,12 +245,17 @@ void TAccounts::cxButtonDELETEClick()
         const int iMyCount = q.FieldByName(QStringLiteral("iMyCount")).AsInteger();
         q.Close();
         if (iMyCount != 0) {
-            ShowError(QStringLiteral("ACCOUNT INUSE"), QStringLiteral("This account has existing purselog entries - cannot delete!"));
+            ShowError(
+                    QStringLiteral("ACCOUNT INUSE"),
+                    QStringLiteral("This account has existing purselog entries - cannot delete!"));
             return;
         }
-        if (AskYesNo(QStringLiteral("DELETE ACCOUNT"), QStringLiteral("Delete this Account number ?")))
-            dmAccounts->qryAccounts.Delete(TIBOQuery::Table::Accounts, QStringLiteral(
-                "This account was already deleted by another user; nothing was deleted.")); // the grid follows the query
+        if (AskYesNo(QStringLiteral("DELETE ACCOUNT"),
+                     QStringLiteral("Delete this Account number ?")))
+            dmAccounts->qryAccounts.Delete(
+                    TIBOQuery::Table::Accounts,
+                    QStringLiteral("This account was already deleted by another user; nothing was "
+                                   "deleted.")); // the grid follows the query
     } catch (const std::exception &e) {
         ShowException(e);
     }

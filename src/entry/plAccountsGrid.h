@@ -40,8 +40,8 @@ protected:
 private:
     void FormActivate();
     void openList();
-    QToolButton *button(QWidget *panel, const char *name, const QString &caption, const QString &hint, int picture,
-                        int left, int width);
+    QToolButton *button(QWidget *panel, const char *name, const QString &caption,
+                        const QString &hint, int picture, int left, int width);
 
     bool bFirst = true;
 };

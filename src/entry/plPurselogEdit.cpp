@@ -54,7 +54,9 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     bFirst = true;
     bCanClose = false;
 
-    SetUpFixedDialog(this, "EditPurselog", QStringLiteral("Purselog Item"), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+    SetUpFixedDialog(this, "EditPurselog", QStringLiteral("Purselog Item"),
+                     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                             | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(494, 361), 8);
 
     BoldLabel(this, QStringLiteral("PID"), 8, 6);
@@ -68,7 +70,8 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
 
     BoldLabel(this, QStringLiteral("Journal Type"), 86, 6);
     cxComboBoxJRNLTYPE = choiceBox(this, "cxComboBoxJRNLTYPE",
-                                   {QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS")}, QRect(86, 22, 120, 22));
+                                   { QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS") },
+                                   QRect(86, 22, 120, 22));
 
     BoldLabel(this, QStringLiteral("Date of Entry"), 214, 6);
     cxDateEditJRNLDATE = new DateEdit(this);
@@ -76,11 +79,12 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxDateEditJRNLDATE->setGeometry(214, 22, 110, 22);
 
     BoldLabel(this, QStringLiteral("Payment Method"), 332, 6);
-    cxComboBoxPAYMETHOD = choiceBox(this, "cxComboBoxPAYMETHOD",
-                                    {QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"),
-                                     QStringLiteral("EFT"), QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"),
-                                     QStringLiteral("SQUARE")},
-                                    QRect(332, 22, 154, 22));
+    cxComboBoxPAYMETHOD =
+            choiceBox(this, "cxComboBoxPAYMETHOD",
+                      { QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"),
+                        QStringLiteral("EFT"), QStringLiteral("MASTERCARD"),
+                        QStringLiteral("DIRECT DEBIT"), QStringLiteral("SQUARE") },
+                      QRect(332, 22, 154, 22));
 
     BoldLabel(this, QStringLiteral("Payee"), 8, 50);
     cxTextEditPAYEE = new QLineEdit(this);
@@ -147,14 +151,16 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     SetHint(cxButtonSAVE, QStringLiteral("Save the changes and exit"));
 
     // Enter commits a typed account code; it never presses Save.
-    for (QPushButton *b : {cxButtonCANCEL, cxButtonSAVE}) {
+    for (QPushButton *b : { cxButtonCANCEL, cxButtonSAVE }) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
 
-    QWidget *order[] = {cxComboBoxJRNLTYPE, cxDateEditJRNLDATE, cxComboBoxPAYMETHOD, cxTextEditPAYEE,
-                        cxTextEditDESCRIPTION, cxTextEditREFERENCE, cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,
-                        cxCheckBoxINCLUDESGST, cxCurrencyEditGST, cxCheckBoxOVERRIDEGST, cxButtonCANCEL, cxButtonSAVE};
+    QWidget *order[] = { cxComboBoxJRNLTYPE,    cxDateEditJRNLDATE,    cxComboBoxPAYMETHOD,
+                         cxTextEditPAYEE,       cxTextEditDESCRIPTION, cxTextEditREFERENCE,
+                         cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,  cxCheckBoxINCLUDESGST,
+                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonCANCEL,
+                         cxButtonSAVE };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -164,18 +170,19 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
         cxCurrencyEditGST->setEnabled(on);
         CalcGSTAmount(); // unticking recomputes; ticking keeps the amount shown
     });
-    connect(cxComboBoxACCOUNTCODE, &QComboBox::editTextChanged, this,
-            [this](const QString &t) { cxLabelACNTDESCRIPTION->setText(GetAccountDescription(t)); });
+    connect(cxComboBoxACCOUNTCODE, &QComboBox::editTextChanged, this, [this](const QString &t) {
+        cxLabelACNTDESCRIPTION->setText(GetAccountDescription(t));
+    });
     // Enter, or leaving the box, commits what the user typed there.
-    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::textEdited, this, [this] { m_codeTyped = true; });
-    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::editingFinished, this, &TEditPurselog::accountCodeCommitted);
+    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { m_codeTyped = true; });
+    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::editingFinished, this,
+            &TEditPurselog::accountCodeCommitted);
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditPurselog::cxButtonCANCELClick);
     connect(cxButtonSAVE, &QPushButton::clicked, this, &TEditPurselog::cxButtonSAVEClick);
 }
 
-TEditPurselog::~TEditPurselog()
-{
-}
+TEditPurselog::~TEditPurselog() { }
 
 void TEditPurselog::showEvent(QShowEvent *e)
 {
@@ -251,9 +258,11 @@ void TEditPurselog::loadEntry()
     cxTextEditREFERENCE->setText(text("REFERENCE"));
     cxComboBoxACCOUNTCODE->setEditText(text("ACCOUNTCODE"));
     showMoney(cxCurrencyEditAMOUNT, q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency());
-    cxCheckBoxINCLUDESGST->setChecked(q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger() == 1);
+    cxCheckBoxINCLUDESGST->setChecked(q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger()
+                                      == 1);
     showMoney(cxCurrencyEditGST, q.FieldByName(QStringLiteral("GST")).AsCurrency());
-    cxCheckBoxOVERRIDEGST->setChecked(q.FieldByName(QStringLiteral("OVERRIDEGST")).AsInteger() == 1);
+    cxCheckBoxOVERRIDEGST->setChecked(q.FieldByName(QStringLiteral("OVERRIDEGST")).AsInteger()
+                                      == 1);
     // Over-ride keeps the stored GST; otherwise the box shows what the amount gives.
     if (!cxCheckBoxOVERRIDEGST->isChecked())
         CalcGSTAmount();
@@ -314,7 +323,9 @@ bool TEditPurselog::ValidatePurselogItem()
     };
     // A warning may be answered "save anyway", so it must not hide an error
     // found after it: those checks still run and replace it.
-    auto errorsMayRun = [&sMsg] { return sMsg.isEmpty() || sMsg.startsWith(QLatin1String("WARNING:")); };
+    auto errorsMayRun = [&sMsg] {
+        return sMsg.isEmpty() || sMsg.startsWith(QLatin1String("WARNING:"));
+    };
 
     if (cxTextEditPAYEE->text().isEmpty())
         fail(QStringLiteral("Payee name must be entered !!!"), cxTextEditPAYEE);
@@ -322,22 +333,28 @@ bool TEditPurselog::ValidatePurselogItem()
         fail(QStringLiteral("Description of item must be entered !!!"), cxTextEditDESCRIPTION);
     if (sMsg.isEmpty() && cxComboBoxPAYMETHOD->currentText() == QLatin1String("CHEQUE")
         && cxTextEditREFERENCE->text().isEmpty())
-        fail(QStringLiteral("WARNING: A reference number should be entered for payments by Cheque !!!"),
+        fail(QStringLiteral(
+                     "WARNING: A reference number should be entered for payments by Cheque !!!"),
              cxTextEditREFERENCE);
     if (errorsMayRun() && cxComboBoxACCOUNTCODE->currentText().isEmpty())
-        fail(QStringLiteral("Account code to allocate this item must be entered !!!"), cxComboBoxACCOUNTCODE);
+        fail(QStringLiteral("Account code to allocate this item must be entered !!!"),
+             cxComboBoxACCOUNTCODE);
     if (errorsMayRun()) {
         if (!cxCurrencyEditAMOUNT->isValid())
-            fail(QStringLiteral("Amount of this purselog item is invalid - ") + cxCurrencyEditAMOUNT->errorText(),
+            fail(QStringLiteral("Amount of this purselog item is invalid - ")
+                         + cxCurrencyEditAMOUNT->errorText(),
                  cxCurrencyEditAMOUNT);
         else if (cxCurrencyEditAMOUNT->value() <= Money())
-            fail(QStringLiteral("Amount of this purselog item must be entered !!!"), cxCurrencyEditAMOUNT);
+            fail(QStringLiteral("Amount of this purselog item must be entered !!!"),
+                 cxCurrencyEditAMOUNT);
     }
     if (errorsMayRun() && cxCheckBoxOVERRIDEGST->isChecked()) {
         if (!cxCurrencyEditGST->isValid())
-            fail(QStringLiteral("GST Amount is invalid - ") + cxCurrencyEditGST->errorText(), cxCurrencyEditGST);
+            fail(QStringLiteral("GST Amount is invalid - ") + cxCurrencyEditGST->errorText(),
+                 cxCurrencyEditGST);
         else if (cxCurrencyEditGST->value() <= Money())
-            fail(QStringLiteral("If GST Amount over-ridden then GST value must be entered !!!"), cxCurrencyEditGST);
+            fail(QStringLiteral("If GST Amount over-ridden then GST value must be entered !!!"),
+                 cxCurrencyEditGST);
     }
     // An entry is never saved without a date (an emptied box, or a date that
     // does not exist such as 31/4).
@@ -356,9 +373,10 @@ bool TEditPurselog::ValidatePurselogItem()
     if (sMsg.isEmpty())
         return true;
     if (sMsg.left(8) == QLatin1String("WARNING:")) {
-        return ShowMsg(QStringLiteral("WARNING"), sMsg + QLatin1Char('\r') + QStringLiteral("Would you like to correct?"),
+        return ShowMsg(QStringLiteral("WARNING"),
+                       sMsg + QLatin1Char('\r') + QStringLiteral("Would you like to correct?"),
                        mtWarning, mbYes | mbNo, 0, 1, 0)
-               == mrNo;
+                == mrNo;
     }
     ShowError(QStringLiteral("INVALID"), sMsg);
     return false;
@@ -386,8 +404,9 @@ void TEditPurselog::SavePurselogItem()
     if (bAdding)
         IB_DSQL->Execute();
     else
-        IB_DSQL->ExecuteExpectingRow(QStringLiteral(
-            "This purselog entry was deleted by another user after you opened it, so your changes were not saved."));
+        IB_DSQL->ExecuteExpectingRow(
+                QStringLiteral("This purselog entry was deleted by another user after you opened "
+                               "it, so your changes were not saved."));
 }
 
 void TEditPurselog::cxButtonSAVEClick()
@@ -415,7 +434,8 @@ bool TEditPurselog::FormCloseQuery()
 {
     if (bCanClose)
         return true;
-    return AskYesNo(QStringLiteral("CLOSE ITEM"), QStringLiteral("Close this item (changes will NOT be saved), are you sure ?"));
+    return AskYesNo(QStringLiteral("CLOSE ITEM"),
+                    QStringLiteral("Close this item (changes will NOT be saved), are you sure ?"));
 }
 
 void TEditPurselog::reject()
@@ -445,9 +465,10 @@ void TEditPurselog::cxComboBox1PropertiesNewLookupDisplayText(const QString &aTe
     {
         bool &b;
         ~Reset() { b = false; }
-    } reset{m_inNewAccount};
+    } reset{ m_inNewAccount };
 
-    if (!AskYesNo(QStringLiteral("ADD ACCOUNT"), QStringLiteral("Would you like to add this account code to the list"), 0))
+    if (!AskYesNo(QStringLiteral("ADD ACCOUNT"),
+                  QStringLiteral("Would you like to add this account code to the list"), 0))
         return;
     QString sCode;
     {

@@ -26,7 +26,7 @@ public:
     ~TEditPurselog() override;
 
     TData *dmItem = nullptr; // not owned
-    int iPid = 0;            // 0: a new entry
+    int iPid = 0; // 0: a new entry
     int iTop = 0;
     int iLeft = 0;
 

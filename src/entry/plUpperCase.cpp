@@ -12,8 +12,9 @@ QValidator::State UpperCaseValidator::validate(QString &input, int &pos) const
     // basic plane in two; half a character would be stored as '?'.
     for (qsizetype i = input.size() - 1; i >= 0; --i) {
         const QChar c = input.at(i);
-        const bool lone = (c.isHighSurrogate() && (i + 1 >= input.size() || !input.at(i + 1).isLowSurrogate()))
-                          || (c.isLowSurrogate() && (i == 0 || !input.at(i - 1).isHighSurrogate()));
+        const bool lone = (c.isHighSurrogate()
+                           && (i + 1 >= input.size() || !input.at(i + 1).isLowSurrogate()))
+                || (c.isLowSurrogate() && (i == 0 || !input.at(i - 1).isHighSurrogate()));
         if (lone) {
             input.remove(i, 1);
             if (pos > i)

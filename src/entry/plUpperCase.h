@@ -11,7 +11,9 @@ class UpperCaseValidator : public QValidator
 {
     Q_OBJECT
 public:
-    explicit UpperCaseValidator(QObject *parent = nullptr, bool upper = true) : QValidator(parent), m_upper(upper) {}
+    explicit UpperCaseValidator(QObject *parent = nullptr, bool upper = true)
+        : QValidator(parent), m_upper(upper)
+    { }
     State validate(QString &input, int &pos) const override;
 
 private:

@@ -78,8 +78,10 @@ QVariant ImportLinesModel::headerData(int section, Qt::Orientation o, int role) 
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
-    static const char *names[] = {"", "LINE", "STATUS", "TYPE", "DATE", "PAY METHOD", "REFERENCE", "PAYEE",
-                                  "DESCRIPTION", "ACCOUNT CODE", "AMOUNT", "INCL GST", "GST"};
+    static const char *names[] = {
+        "",      "LINE",        "STATUS",       "TYPE",   "DATE",     "PAY METHOD", "REFERENCE",
+        "PAYEE", "DESCRIPTION", "ACCOUNT CODE", "AMOUNT", "INCL GST", "GST"
+    };
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section]) : QVariant();
 }
 
@@ -170,7 +172,8 @@ bool ImportLinesModel::setData(const QModelIndex &index, const QVariant &value, 
             if (!m_session->setTicked(index.row(), on))
                 return false;
         } else if (c == ColIncludesGst) {
-            m_session->setField(index.row(), ImportSession::Field::IncludesGst, on ? QStringLiteral("1") : QStringLiteral("0"));
+            m_session->setField(index.row(), ImportSession::Field::IncludesGst,
+                                on ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
             return false;
         }
@@ -183,4 +186,3 @@ bool ImportLinesModel::setData(const QModelIndex &index, const QVariant &value, 
     refresh();
     return true;
 }
-

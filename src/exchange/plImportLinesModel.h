@@ -11,9 +11,23 @@ class ImportLinesModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { ColTick, ColLine, ColStatus, ColType, ColDate, ColMethod, ColReference, ColPayee, ColDescription,
-                  ColAccount, ColAmount, ColIncludesGst, ColGst, ColumnCount };
-    explicit ImportLinesModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    enum Column {
+        ColTick,
+        ColLine,
+        ColStatus,
+        ColType,
+        ColDate,
+        ColMethod,
+        ColReference,
+        ColPayee,
+        ColDescription,
+        ColAccount,
+        ColAmount,
+        ColIncludesGst,
+        ColGst,
+        ColumnCount
+    };
+    explicit ImportLinesModel(QObject *parent = nullptr) : QAbstractTableModel(parent) { }
     void setSession(ImportSession *s);
     ImportSession *session() const { return m_session; }
 

@@ -49,7 +49,8 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("ImportStatement"));
     setWindowTitle(QStringLiteral("Import Statement"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMaximizeButtonHint);
     resize(1260, 760);
     auto *lay = new QVBoxLayout(this);
 
@@ -64,7 +65,8 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     fileRow->addWidget(new QLabel(QStringLiteral("Format"), this));
     cboFormat = new QComboBox(this);
     cboFormat->setObjectName(QStringLiteral("cboFormat"));
-    cboFormat->addItems({QStringLiteral("Automatic"), QStringLiteral("OFX / QFX"), QStringLiteral("QIF"), QStringLiteral("CSV")});
+    cboFormat->addItems({ QStringLiteral("Automatic"), QStringLiteral("OFX / QFX"),
+                          QStringLiteral("QIF"), QStringLiteral("CSV") });
     fileRow->addWidget(cboFormat);
     lay->addLayout(fileRow);
 
@@ -102,7 +104,7 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     spnDateCol = columnBox(grpMapping, "spnDateCol", 1);
     cboDateOrder = new QComboBox(grpMapping);
     cboDateOrder->setObjectName(QStringLiteral("cboDateOrder"));
-    cboDateOrder->addItems({QStringLiteral("dmy"), QStringLiteral("mdy"), QStringLiteral("ymd")});
+    cboDateOrder->addItems({ QStringLiteral("dmy"), QStringLiteral("mdy"), QStringLiteral("ymd") });
     // The two ways a bank writes its amounts, each over its own columns.
     rbOneAmount = new QRadioButton(QStringLiteral("One signed amount"), grpMapping);
     rbOneAmount->setObjectName(QStringLiteral("rbOneAmount"));
@@ -118,16 +120,16 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     spnRefCol = columnBox(grpMapping, "spnRefCol", 0);
     auto *g = new QGridLayout;
     const std::pair<QWidget *, QWidget *> cells[] = {
-        {new QLabel(QStringLiteral("Delimiter"), grpMapping), edtDelimiter},
-        {new QLabel(QStringLiteral("Header lines"), grpMapping), spnSkip},
-        {new QLabel(QStringLiteral("Date column"), grpMapping), spnDateCol},
-        {new QLabel(QStringLiteral("Date order"), grpMapping), cboDateOrder},
-        {rbOneAmount, spnAmountCol},
-        {rbDebitCredit, spnDebitCol},
-        {nullptr, spnCreditCol},
-        {new QLabel(QStringLiteral("Payee column"), grpMapping), spnPayeeCol},
-        {new QLabel(QStringLiteral("Description column"), grpMapping), spnDescCol},
-        {new QLabel(QStringLiteral("Reference column"), grpMapping), spnRefCol},
+        { new QLabel(QStringLiteral("Delimiter"), grpMapping), edtDelimiter },
+        { new QLabel(QStringLiteral("Header lines"), grpMapping), spnSkip },
+        { new QLabel(QStringLiteral("Date column"), grpMapping), spnDateCol },
+        { new QLabel(QStringLiteral("Date order"), grpMapping), cboDateOrder },
+        { rbOneAmount, spnAmountCol },
+        { rbDebitCredit, spnDebitCol },
+        { nullptr, spnCreditCol },
+        { new QLabel(QStringLiteral("Payee column"), grpMapping), spnPayeeCol },
+        { new QLabel(QStringLiteral("Description column"), grpMapping), spnDescCol },
+        { new QLabel(QStringLiteral("Reference column"), grpMapping), spnRefCol },
     };
     int col = 0;
     for (const auto &[label, box] : cells) {
@@ -176,7 +178,7 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     tblLines->verticalHeader()->setVisible(false);
     tblLines->setWordWrap(false);
     tblLines->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = {24, 44, 170, 80, 78, 90, 80, 185, 185, 95, 80, 58, 60};
+    const int widths[] = { 24, 44, 170, 80, 78, 90, 80, 185, 185, 95, 80, 58, 60 };
     for (int i = 0; i < ImportLinesModel::ColumnCount; ++i)
         tblLines->setColumnWidth(i, widths[i]);
     lay->addWidget(tblLines, 1);
@@ -201,10 +203,10 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     bottom->addWidget(btnClose);
     lay->addLayout(bottom);
-    for (QPushButton *b : {btnBrowse, btnSaveProfile, btnDeleteProfile, btnImport, btnClose})
+    for (QPushButton *b : { btnBrowse, btnSaveProfile, btnDeleteProfile, btnImport, btnClose })
         b->setAutoDefault(false);
 
-    showMapping(CsvMapping{QLatin1Char(','), 0, 1, DateOrder::DMY, 2, 0, 0, 3, 0, 0});
+    showMapping(CsvMapping{ QLatin1Char(','), 0, 1, DateOrder::DMY, 2, 0, 0, 3, 0, 0 });
 
     connect(btnBrowse, &QPushButton::clicked, this, &ImportStatementWindow::browse);
     connect(edtFile, &QLineEdit::editingFinished, this, [this] {
@@ -215,10 +217,12 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
         if (!edtFile->text().isEmpty())
             readStatement();
     });
-    for (QSpinBox *s : {spnSkip, spnDateCol, spnAmountCol, spnDebitCol, spnCreditCol, spnPayeeCol, spnDescCol, spnRefCol})
+    for (QSpinBox *s : { spnSkip, spnDateCol, spnAmountCol, spnDebitCol, spnCreditCol, spnPayeeCol,
+                         spnDescCol, spnRefCol })
         connect(s, &QSpinBox::valueChanged, this, &ImportStatementWindow::mappingChanged);
     connect(edtDelimiter, &QLineEdit::textEdited, this, &ImportStatementWindow::mappingChanged);
-    connect(cboDateOrder, &QComboBox::currentIndexChanged, this, &ImportStatementWindow::mappingChanged);
+    connect(cboDateOrder, &QComboBox::currentIndexChanged, this,
+            &ImportStatementWindow::mappingChanged);
     connect(rbOneAmount, &QRadioButton::toggled, this, [this] {
         amountKindChosen();
         mappingChanged();
@@ -226,8 +230,10 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     connect(cboProfile, &QComboBox::activated, this, &ImportStatementWindow::profileChosen);
     connect(btnSaveProfile, &QPushButton::clicked, this, &ImportStatementWindow::saveProfile);
     connect(btnDeleteProfile, &QPushButton::clicked, this, &ImportStatementWindow::deleteProfile);
-    connect(cboAccount, &QComboBox::currentTextChanged, this, &ImportStatementWindow::defaultsChanged);
-    connect(cboMethod, &QComboBox::currentTextChanged, this, &ImportStatementWindow::defaultsChanged);
+    connect(cboAccount, &QComboBox::currentTextChanged, this,
+            &ImportStatementWindow::defaultsChanged);
+    connect(cboMethod, &QComboBox::currentTextChanged, this,
+            &ImportStatementWindow::defaultsChanged);
     connect(linesModel, &ImportLinesModel::linesChanged, this, &ImportStatementWindow::updateSums);
     connect(btnImport, &QPushButton::clicked, this, &ImportStatementWindow::importLines);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -267,7 +273,8 @@ void ImportStatementWindow::browse()
     FileDialogRequest r;
     r.mode = FileDialogRequest::Open;
     r.title = QStringLiteral("Import Statement");
-    r.folder = edtFile->text().isEmpty() ? QDir::homePath() : QFileInfo(edtFile->text()).absolutePath();
+    r.folder = edtFile->text().isEmpty() ? QDir::homePath()
+                                         : QFileInfo(edtFile->text()).absolutePath();
     r.filter = QStringLiteral("Bank statements (*.ofx *.qfx *.qif *.csv *.txt);;All files (*)");
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
@@ -316,10 +323,12 @@ CsvMapping ImportStatementWindow::mappingFromControls() const
 void ImportStatementWindow::showMapping(const CsvMapping &m)
 {
     m_settingControls = true;
-    edtDelimiter->setText(m.delimiter == QLatin1Char('\t') ? QStringLiteral("tab") : QString(m.delimiter));
+    edtDelimiter->setText(m.delimiter == QLatin1Char('\t') ? QStringLiteral("tab")
+                                                           : QString(m.delimiter));
     spnSkip->setValue(m.skip);
     spnDateCol->setValue(m.dateCol);
-    cboDateOrder->setCurrentText(DateOrderName(m.dateOrder == DateOrder::Auto ? DateOrder::DMY : m.dateOrder));
+    cboDateOrder->setCurrentText(
+            DateOrderName(m.dateOrder == DateOrder::Auto ? DateOrder::DMY : m.dateOrder));
     const bool two = m.amountCol == 0 && (m.debitCol > 0 || m.creditCol > 0);
     rbOneAmount->setChecked(!two);
     rbDebitCredit->setChecked(two);
@@ -406,8 +415,8 @@ void ImportStatementWindow::updatePreview(const QByteArray &data, QChar delimite
 {
     tblPreview->clear();
     const std::vector<CsvRecord> recs = delimiter.isNull()
-        ? std::vector<CsvRecord>()
-        : PreviewCsv(DecodeStatementText(data.left(256 * 1024)), delimiter, PreviewRecords);
+            ? std::vector<CsvRecord>()
+            : PreviewCsv(DecodeStatementText(data.left(256 * 1024)), delimiter, PreviewRecords);
     int cols = 0;
     for (const CsvRecord &r : recs)
         cols = std::max(cols, int(r.fields.size()));
@@ -460,7 +469,8 @@ void ImportStatementWindow::readStatement()
                 return;
             }
         } else if (journal) {
-            lblMapping->setText(QStringLiteral("A Purselog journal export: every column is read as it was written."));
+            lblMapping->setText(QStringLiteral(
+                    "A Purselog journal export: every column is read as it was written."));
         }
         const Statement st = ReadStatementFile(file, o);
         ImportDefaults d;
@@ -485,9 +495,7 @@ void ImportStatementWindow::defaultsChanged()
     ImportDefaults d;
     d.accountCode = cboAccount->currentText();
     d.payMethod = cboMethod->currentText();
-    RunCommand([&] {
-        m_session->setDefaults(d);
-    });
+    RunCommand([&] { m_session->setDefaults(d); });
     linesModel->refresh();
 }
 
@@ -501,24 +509,25 @@ void ImportStatementWindow::updateSums()
     }
     const ImportSession &s = *m_session;
     lblCounts->setText(QStringLiteral("%1 lines: %2 ready, %3 duplicate, %4 refused; %5 ticked")
-                           .arg(s.size())
-                           .arg(s.count(ImportLine::Status::Ready))
-                           .arg(s.count(ImportLine::Status::Duplicate))
-                           .arg(s.count(ImportLine::Status::Refused))
-                           .arg(s.tickedCount()));
+                               .arg(s.size())
+                               .arg(s.count(ImportLine::Status::Ready))
+                               .arg(s.count(ImportLine::Status::Duplicate))
+                               .arg(s.count(ImportLine::Status::Refused))
+                               .arg(s.tickedCount()));
     const ImportSession::Totals t = s.tickedTotals();
     lblTotals->setText(QStringLiteral("PURCHASES: %1 lines, %2    PAYMENTS: %3 lines, %4")
-                           .arg(t.purchases)
-                           .arg(t.purchasesAmount.toString(2))
-                           .arg(t.payments)
-                           .arg(t.paymentsAmount.toString(2)));
+                               .arg(t.purchases)
+                               .arg(t.purchasesAmount.toString(2))
+                               .arg(t.payments)
+                               .arg(t.paymentsAmount.toString(2)));
     btnImport->setEnabled(s.tickedCount() > 0);
 }
 
 void ImportStatementWindow::importLines()
 {
     if (!m_session || m_session->tickedCount() == 0) {
-        ShowMsg(kCaption, QStringLiteral("No lines are ticked: there is nothing to import."), mtInformation, mbOK, 0, 1, 0);
+        ShowMsg(kCaption, QStringLiteral("No lines are ticked: there is nothing to import."),
+                mtInformation, mbOK, 0, 1, 0);
         return;
     }
     const int n = m_session->tickedCount();

@@ -9,14 +9,15 @@ int FinancialYearOf(const QDate &day)
 
 QString FinancialYearName(int firstYear)
 {
-    return QStringLiteral("%1-%2").arg(firstYear).arg((firstYear + 1) % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2").arg(firstYear).arg((firstYear + 1) % 100, 2, 10,
+                                                      QLatin1Char('0'));
 }
 
 BasPeriod FinancialQuarter(int firstYear, int quarter)
 {
     const BasPeriod first = FinancialMonth(firstYear, 3 * (quarter - 1) + 1);
     const BasPeriod last = FinancialMonth(firstYear, 3 * (quarter - 1) + 3);
-    return {first.start, last.end};
+    return { first.start, last.end };
 }
 
 BasPeriod FinancialMonth(int firstYear, int month)
@@ -25,7 +26,7 @@ BasPeriod FinancialMonth(int firstYear, int month)
     const int calendarMonth = (month + 5) % 12 + 1;
     const int year = month <= 6 ? firstYear : firstYear + 1;
     const QDate start(year, calendarMonth, 1);
-    return {start, QDate(year, calendarMonth, start.daysInMonth())};
+    return { start, QDate(year, calendarMonth, start.daysInMonth()) };
 }
 
 BasPeriod LastEndedQuarter(const QDate &today)
@@ -38,7 +39,7 @@ BasPeriod LastEndedQuarter(const QDate &today)
 
 QString QuarterMonths(int quarter)
 {
-    static const char *names[] = {"Jul-Sep", "Oct-Dec", "Jan-Mar", "Apr-Jun"};
+    static const char *names[] = { "Jul-Sep", "Oct-Dec", "Jan-Mar", "Apr-Jun" };
     return quarter >= 1 && quarter <= 4 ? QLatin1String(names[quarter - 1]) : QString();
 }
 
@@ -48,12 +49,13 @@ QString BasPeriodName(const QDate &start, const QDate &end)
         return QString();
     const int fy = FinancialYearOf(start);
     for (int q = 1; q <= 4; ++q)
-        if (FinancialQuarter(fy, q) == BasPeriod{start, end})
+        if (FinancialQuarter(fy, q) == BasPeriod{ start, end })
             return QStringLiteral("%1 %2 quarter").arg(QuarterMonths(q)).arg(end.year());
     if (start.day() == 1 && end.year() == start.year() && end.month() == start.month()
         && end.day() == start.daysInMonth()) {
         // English month names whatever the system's language: the rest of the page is English.
-        return QLocale(QLocale::English).monthName(start.month()) + QLatin1Char(' ') + QString::number(start.year());
+        return QLocale(QLocale::English).monthName(start.month()) + QLatin1Char(' ')
+                + QString::number(start.year());
     }
     return QString();
 }

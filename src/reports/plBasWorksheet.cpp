@@ -7,7 +7,7 @@ Money magnitude(Money m)
 {
     return m < Money() ? -m : m;
 }
-}
+} // namespace
 
 Money BasStandardGst(Money amount)
 {
@@ -31,7 +31,7 @@ BasWorksheetCalc::BasWorksheetCalc(const QStringList &accountCodes)
 
 void BasWorksheetCalc::review(const BasEntry &e, BasReviewItem::Reason reason, const QString &text)
 {
-    m_figures.review.push_back(BasReviewItem{e, reason, text});
+    m_figures.review.push_back(BasReviewItem{ e, reason, text });
 }
 
 void BasWorksheetCalc::add(const BasEntry &e)
@@ -59,8 +59,9 @@ void BasWorksheetCalc::add(const BasEntry &e)
     } else if (!m_codes.contains(e.accountCode)) {
         const QString other = m_codeByLower.value(e.accountCode.toLower());
         review(e, BasReviewItem::UnknownAccount,
-               other.isEmpty() ? QStringLiteral("No account %1").arg(e.accountCode)
-                               : QStringLiteral("No account %1 (only %2)").arg(e.accountCode, other));
+               other.isEmpty()
+                       ? QStringLiteral("No account %1").arg(e.accountCode)
+                       : QStringLiteral("No account %1 (only %2)").arg(e.accountCode, other));
     }
 
     const Money standard = BasStandardGst(e.amount);

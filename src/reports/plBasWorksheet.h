@@ -33,11 +33,11 @@ struct BasEntry
 struct BasReviewItem
 {
     enum Reason {
-        TypeNotCounted,  // neither PURCHASES nor PAYMENTS: no label counts it
-        NoAccountCode,   // the code is empty
-        UnknownAccount,  // no account has this code
-        GstOverridden,   // neither zero nor one eleventh of the amount to the cent
-        GstAboveAmount,  // more GST than the whole amount
+        TypeNotCounted, // neither PURCHASES nor PAYMENTS: no label counts it
+        NoAccountCode, // the code is empty
+        UnknownAccount, // no account has this code
+        GstOverridden, // neither zero nor one eleventh of the amount to the cent
+        GstAboveAmount, // more GST than the whole amount
     };
     BasEntry entry;
     Reason reason = TypeNotCounted;
@@ -46,11 +46,11 @@ struct BasReviewItem
 
 struct BasFigures
 {
-    Money totalSales;          // G1: amounts received, GST included
-    Money gstOnSales;          // 1A
-    Money gstOnPurchases;      // 1B
-    Money totalPurchases;      // amounts paid out, GST included
-    Money salesWithoutGst;     // received amounts that carry no GST
+    Money totalSales; // G1: amounts received, GST included
+    Money gstOnSales; // 1A
+    Money gstOnPurchases; // 1B
+    Money totalPurchases; // amounts paid out, GST included
+    Money salesWithoutGst; // received amounts that carry no GST
     Money purchasesWithoutGst; // paid-out amounts that carry no GST
     Money netGst() const { return gstOnSales - gstOnPurchases; } // above zero: payable
     std::vector<BasReviewItem> review; // in the order the entries were added

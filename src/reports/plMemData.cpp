@@ -4,7 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
-TdxMemData::TdxMemData(std::vector<Field> fields, const QString &sortField) : m_fields(std::move(fields))
+TdxMemData::TdxMemData(std::vector<Field> fields, const QString &sortField)
+    : m_fields(std::move(fields))
 {
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name == sortField)
@@ -15,7 +16,7 @@ void TdxMemData::Open()
 {
     std::vector<FieldDef> defs;
     for (const Field &f : m_fields)
-        defs.push_back(FieldDef{f.name, f.type});
+        defs.push_back(FieldDef{ f.name, f.type });
     m_rows = std::make_unique<RowStore>(std::move(defs));
     m_order.clear();
     m_sorted = true;
@@ -200,17 +201,18 @@ QDate TdxMemData::AsDate(const QString &field) const
 std::vector<TdxMemData::Field> JournalRowFields(std::vector<TdxMemData::Field> leading)
 {
     std::vector<TdxMemData::Field> fields = std::move(leading);
-    fields.insert(fields.end(), {
-            {QStringLiteral("PID"), FieldType::Integer, 0},
-            {QStringLiteral("JRNLDATE"), FieldType::Date, 0},
-            {QStringLiteral("JRNLTYPE"), FieldType::Text, 20},
-            {QStringLiteral("PAYMETHOD"), FieldType::Text, 20},
-            {QStringLiteral("PAYEE"), FieldType::Text, 50},
-            {QStringLiteral("REFERENCE"), FieldType::Text, 20},
-            {QStringLiteral("DESCRIPTION"), FieldType::Text, 50},
-            {QStringLiteral("AMOUNT"), FieldType::Money, 0},
-            {QStringLiteral("GST"), FieldType::Money, 0},
-    });
+    fields.insert(fields.end(),
+                  {
+                          { QStringLiteral("PID"), FieldType::Integer, 0 },
+                          { QStringLiteral("JRNLDATE"), FieldType::Date, 0 },
+                          { QStringLiteral("JRNLTYPE"), FieldType::Text, 20 },
+                          { QStringLiteral("PAYMETHOD"), FieldType::Text, 20 },
+                          { QStringLiteral("PAYEE"), FieldType::Text, 50 },
+                          { QStringLiteral("REFERENCE"), FieldType::Text, 20 },
+                          { QStringLiteral("DESCRIPTION"), FieldType::Text, 50 },
+                          { QStringLiteral("AMOUNT"), FieldType::Money, 0 },
+                          { QStringLiteral("GST"), FieldType::Money, 0 },
+                  });
     return fields;
 }
 

@@ -23,11 +23,12 @@ public:
     {
         QString name;
         FieldType type; // Text, Integer, Money or Date
-        int size = 20;  // Text: characters kept
+        int size = 20; // Text: characters kept
     };
-    explicit TdxMemData(std::vector<Field> fields, const QString &sortField = QStringLiteral("SORTBY"));
+    explicit TdxMemData(std::vector<Field> fields,
+                        const QString &sortField = QStringLiteral("SORTBY"));
 
-    void Open();  // an empty table
+    void Open(); // an empty table
     void Close();
     bool Active() const { return m_active; }
 

@@ -116,7 +116,7 @@ const FontInfo &fontInfo(const ReportFont &f)
     const QFont font = ReportQFont(f);
     QFontMetricsF fm(font, &referenceDevice());
     const double lineH = fm.height() / PxPerMm;
-    auto info = std::make_unique<FontInfo>(FontInfo{f, font, fm, lineH, nullptr});
+    auto info = std::make_unique<FontInfo>(FontInfo{ f, font, fm, lineH, nullptr });
     info->simple = std::make_unique<SimpleTextFont>(font, f.size * RefDpi / 72.0);
     cache.push_back(std::move(info));
     return *cache.back();
@@ -128,7 +128,7 @@ struct Snapshot
     ReportPage &page;
     double ox, oy, bandWidth;
     ReportContext ctx;
-    QColor bandColor;     // of the band being printed
+    QColor bandColor; // of the band being printed
     double bandHeight = 0;
 
     void fill(double x, double y, double w, double h, const QColor &c)
@@ -140,7 +140,8 @@ struct Snapshot
         page.items.push_back(it);
     }
 
-    void text(const QString &s, quint16 style, double x, double y, double w, double h, quint8 flags = 0)
+    void text(const QString &s, quint16 style, double x, double y, double w, double h,
+              quint8 flags = 0)
     {
         if (s.isEmpty())
             return;
@@ -201,7 +202,7 @@ struct Snapshot
         else if ((v & Qt::AlignVCenter) || (!v && !l.WordWrap))
             top = y + (h - block) / 2;
         const int hAlign = l.Alignment & Qt::AlignHorizontal_Mask;
-        const quint16 style = doc.styleIndex(ReportStyle{l.Font, hAlign});
+        const quint16 style = doc.styleIndex(ReportStyle{ l.Font, hAlign });
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
             if (!(l.Figure || isFigureText(line))) {
@@ -211,7 +212,8 @@ struct Snapshot
             const double size = figureSize(fi, line, w);
             ReportFont smaller = l.Font;
             smaller.size = size;
-            const quint16 s = size == l.Font.size ? style : doc.styleIndex(ReportStyle{smaller, hAlign});
+            const quint16 s =
+                    size == l.Font.size ? style : doc.styleIndex(ReportStyle{ smaller, hAlign });
             text(line, s, x, top + i * lineH, w, lineH, ReportItem::Whole);
         }
     }
@@ -221,12 +223,14 @@ struct Snapshot
         const FontInfo &fi = fontInfo(m.Font);
         const QFontMetricsF &fm = fi.fm;
         const double lineH = fi.lineH;
-        const quint16 style = doc.styleIndex(ReportStyle{m.Font, m.Alignment & Qt::AlignHorizontal_Mask});
+        const quint16 style =
+                doc.styleIndex(ReportStyle{ m.Font, m.Alignment & Qt::AlignHorizontal_Mask });
         const double x = ox + m.Rect.x(), y = oy + m.Rect.y();
         for (int i = 0; i < m.Lines.size(); ++i) {
             if ((i + 1) * lineH > m.Rect.height() + 0.05)
                 break;
-            text(cutToWidth(fi, m.Lines.at(i), m.Rect.width()), style, x, y + i * lineH, m.Rect.width(), lineH);
+            text(cutToWidth(fi, m.Lines.at(i), m.Rect.width()), style, x, y + i * lineH,
+                 m.Rect.width(), lineH);
         }
     }
 
@@ -274,15 +278,16 @@ QFont ReportQFont(const ReportFont &f)
     // Look-alikes of similar width first, so that texts fill their boxes as
     // they would in the fonts the layout was made for.
     if (f.family == QLatin1String("Arial Narrow"))
-        q.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
-                       QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
-                       QStringLiteral("Arial")});
+        q.setFamilies({ QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
+                        QStringLiteral("Nimbus Sans Narrow"),
+                        QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Arial") });
     else if (f.family == QLatin1String("Arial"))
-        q.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                       QStringLiteral("Helvetica"), QStringLiteral("Nimbus Sans"),
-                       QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+        q.setFamilies({ QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                        QStringLiteral("Arimo"), QStringLiteral("Helvetica"),
+                        QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans Condensed"),
+                        QStringLiteral("DejaVu Sans") });
     else
-        q.setFamilies({f.family, QStringLiteral("DejaVu Sans")});
+        q.setFamilies({ f.family, QStringLiteral("DejaVu Sans") });
     q.setStyleHint(QFont::SansSerif);
     q.setPointSizeF(f.size);
     q.setBold(f.bold);
@@ -324,8 +329,8 @@ quint32 ReportDocument::imageIndex(const QImage &img)
 
 // --- bands --------------------------------------------------------------------
 
-ReportLabel *ReportBand::addLabel(const QString &name, double x, double y, double w, double h, const QString &caption,
-                            double size, bool bold, int align)
+ReportLabel *ReportBand::addLabel(const QString &name, double x, double y, double w, double h,
+                                  const QString &caption, double size, bool bold, int align)
 {
     auto l = std::make_unique<ReportLabel>(name);
     l->Rect = QRectF(x, y, w, h);
@@ -436,7 +441,7 @@ ReportDocument BandReport::Generate(const ReportPageSink &sink)
     bool inGroup = false;
 
     auto emitBand = [&](ReportBand &b, double at) {
-        Snapshot s{doc, page, Margin, at, BandWidth(), ReportContext{page.number}};
+        Snapshot s{ doc, page, Margin, at, BandWidth(), ReportContext{ page.number } };
         s.band(b);
     };
     auto runBefore = [](ReportBand *b) {

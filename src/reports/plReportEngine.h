@@ -49,10 +49,10 @@ struct ReportItem
     enum Flag : quint8 { Whole = 1 }; // a figure: never cut, whatever a device's font does
     Kind kind = Text;
     quint8 flags = 0;
-    quint16 style = 0;   // Text: index into the document's styles
-    quint32 image = 0;   // Image: index into the document's images
+    quint16 style = 0; // Text: index into the document's styles
+    quint32 image = 0; // Image: index into the document's images
     float x = 0, y = 0, w = 0, h = 0; // Line: from (x, y) to (x + w, y + h)
-    float pen = 0;       // Line width in mm
+    float pen = 0; // Line width in mm
     QRgb color = 0xff000000u;
     quint32 textStart = 0, textLength = 0; // Text: slice of the page's text
 };
@@ -62,7 +62,10 @@ struct ReportPage
     int number = 0;
     std::vector<ReportItem> items;
     QString text; // the texts of all items, one after another
-    QString itemText(const ReportItem &it) const { return text.mid(int(it.textStart), int(it.textLength)); }
+    QString itemText(const ReportItem &it) const
+    {
+        return text.mid(int(it.textStart), int(it.textLength));
+    }
     QStringList texts() const; // every text item, in drawing order
 };
 
@@ -87,10 +90,10 @@ class ReportBand;
 class ReportPrintable
 {
 public:
-    explicit ReportPrintable(const QString &name) : Name(name) {}
+    explicit ReportPrintable(const QString &name) : Name(name) { }
     virtual ~ReportPrintable() = default;
     QString Name;
-    QRectF Rect;       // mm, from the band's top-left corner
+    QRectF Rect; // mm, from the band's top-left corner
     bool Enabled = true;
 };
 
@@ -101,14 +104,14 @@ public:
     QString Caption;
     ReportFont Font;
     int Alignment = Qt::AlignLeft; // horizontal
-    bool WordWrap = false;         // more lines when the box is high enough
-    bool AutoSize = false;         // as wide as its text (up to the band's edge)
+    bool WordWrap = false; // more lines when the box is high enough
+    bool AutoSize = false; // as wide as its text (up to the band's edge)
     // A number is printed whole or not at all: too wide for its box it is
     // printed smaller, never cut. Texts of digits without letters are taken
     // as numbers by themselves; Figure says so for one that has letters
     // (an amount in a currency written "kr").
     bool Figure = false;
-    QColor Color;                  // background; invalid: transparent
+    QColor Color; // background; invalid: transparent
 };
 
 // A label whose text is worked out when the band prints (page numbers).
@@ -151,7 +154,9 @@ enum class BandType { PageHeader, GroupHeader, Detail, GroupFooter, Summary, Pag
 class ReportBand
 {
 public:
-    ReportBand(BandType type, const QString &name, double height) : Type(type), Name(name), Height(height) {}
+    ReportBand(BandType type, const QString &name, double height)
+        : Type(type), Name(name), Height(height)
+    { }
     virtual ~ReportBand() = default;
     ReportBand(const ReportBand &) = delete;
     ReportBand &operator=(const ReportBand &) = delete;
@@ -163,8 +168,9 @@ public:
     // Runs just before the band prints; clearing the flag skips the band.
     std::function<void(ReportBand &band, bool &printBand)> BeforePrint;
 
-    ReportLabel *addLabel(const QString &name, double x, double y, double w, double h, const QString &caption = QString(),
-                       double size = 10, bool bold = false, int align = Qt::AlignLeft);
+    ReportLabel *addLabel(const QString &name, double x, double y, double w, double h,
+                          const QString &caption = QString(), double size = 10, bool bold = false,
+                          int align = Qt::AlignLeft);
     ReportExpr *addExpr(const QString &name, double x, double y, double w, double h);
     ReportMemo *addMemo(const QString &name, double x, double y, double w, double h);
     ReportShape *addHLine(const QString &name, double x, double y, double length);
@@ -174,7 +180,8 @@ public:
     ReportPrintable *find(const QString &name) const;
 
 private:
-    template<typename T> T *add(std::unique_ptr<T> e)
+    template<typename T>
+    T *add(std::unique_ptr<T> e)
     {
         T *p = e.get();
         m_elements.push_back(std::move(e));
@@ -187,7 +194,9 @@ private:
 class ReportGroup : public ReportBand
 {
 public:
-    ReportGroup(const QString &name, double height) : ReportBand(BandType::GroupHeader, name, height) {}
+    ReportGroup(const QString &name, double height)
+        : ReportBand(BandType::GroupHeader, name, height)
+    { }
     std::function<QString()> Expression;
     bool ReprintOnNewPage = false;
     ReportBand *FooterBand = nullptr;
@@ -220,7 +229,7 @@ public:
     std::function<void()> BeforePrint;
     ReportDataSet DataSet; // none: no detail lines
 
-    double PageWidth() const;  // mm
+    double PageWidth() const; // mm
     double PageHeight() const; // mm
     double BandWidth() const { return PageWidth() - 2 * Margin; }
 

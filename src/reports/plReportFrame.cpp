@@ -19,29 +19,37 @@ ReportForm::ReportForm(QPageLayout::Orientation orientation, double headerHeight
     const bool landscape = orientation == QPageLayout::Landscape;
     const double w = QuickRep.BandWidth();
 
-    PageHeaderBand = QuickRep.addBand(BandType::PageHeader, QStringLiteral("PageHeaderBand1"), headerHeight);
+    PageHeaderBand =
+            QuickRep.addBand(BandType::PageHeader, QStringLiteral("PageHeaderBand1"), headerHeight);
     QRImageLOGO = PageHeaderBand->addImage(QStringLiteral("QRImageLOGO"), -0.3, -1.6, 42.9, 24.9);
-    QRLabelABN = landscape ? PageHeaderBand->addLabel(QStringLiteral("QRLabelABN"), 10.6, 23.8, 32.0, 3.4, QString(), 7,
-                                                      true, Qt::AlignRight)
-                           : PageHeaderBand->addLabel(QStringLiteral("QRLabelABN"), 12.7, 23.8, 29.9, 3.4, QString(), 7,
-                                                      true, Qt::AlignRight);
-    QRLabelREPHEAD1 = PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD1"), (w - 80.7) / 2, 2.1, 80.7, 6.6,
-                                               QString(), 14, true, Qt::AlignHCenter);
+    QRLabelABN = landscape
+            ? PageHeaderBand->addLabel(QStringLiteral("QRLabelABN"), 10.6, 23.8, 32.0, 3.4,
+                                       QString(), 7, true, Qt::AlignRight)
+            : PageHeaderBand->addLabel(QStringLiteral("QRLabelABN"), 12.7, 23.8, 29.9, 3.4,
+                                       QString(), 7, true, Qt::AlignRight);
+    QRLabelREPHEAD1 =
+            PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD1"), (w - 80.7) / 2, 2.1, 80.7,
+                                     6.6, QString(), 14, true, Qt::AlignHCenter);
     QRLabelREPHEAD1->WordWrap = true;
-    QRLabelREPHEAD2 = PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD2"), (w - 101.9) / 2, 11.4, 101.9, 5.6,
-                                               QString(), 10, true, Qt::AlignHCenter);
+    QRLabelREPHEAD2 =
+            PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD2"), (w - 101.9) / 2, 11.4,
+                                     101.9, 5.6, QString(), 10, true, Qt::AlignHCenter);
     QRLabelREPHEAD2->Font.family = QStringLiteral("Arial Narrow");
-    QRLabelREPHEAD3 = PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD3"), (w - 101.9) / 2, 17.7, 101.9, 5.6,
-                                               QString(), 10, true, Qt::AlignHCenter);
+    QRLabelREPHEAD3 =
+            PageHeaderBand->addLabel(QStringLiteral("QRLabelREPHEAD3"), (w - 101.9) / 2, 17.7,
+                                     101.9, 5.6, QString(), 10, true, Qt::AlignHCenter);
     QRLabelREPHEAD3->Font.family = QStringLiteral("Arial Narrow");
-    QRMemoOWNER = landscape ? PageHeaderBand->addMemo(QStringLiteral("QRMemoOWNER"), 213.8, 2.1, 55.0, 27.8)
-                            : PageHeaderBand->addMemo(QStringLiteral("QRMemoOWNER"), 136.3, 2.1, 47.9, 27.8);
+    QRMemoOWNER = landscape
+            ? PageHeaderBand->addMemo(QStringLiteral("QRMemoOWNER"), 213.8, 2.1, 55.0, 27.8)
+            : PageHeaderBand->addMemo(QStringLiteral("QRMemoOWNER"), 136.3, 2.1, 47.9, 27.8);
     QRMemoOWNER->Alignment = Qt::AlignRight;
 
     PageFooterBand = QuickRep.addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), 7.7);
     QRExpr1 = PageFooterBand->addExpr(QStringLiteral("QRExpr1"), (w - 42.3) / 2, 1.6, 42.3, 4.5);
     QRExpr1->Alignment = Qt::AlignHCenter;
-    QRExpr1->Expression = [](const ReportContext &c) { return QStringLiteral("Page -%1-").arg(c.pageNumber); };
+    QRExpr1->Expression = [](const ReportContext &c) {
+        return QStringLiteral("Page -%1-").arg(c.pageNumber);
+    };
 }
 
 ReportForm::~ReportForm() = default;
@@ -74,7 +82,8 @@ void ReportForm::FillOwnerBlock()
     if (!sOwnersAddr2.isEmpty())
         m << sOwnersAddr2;
     if (!sOwnersSuburb.isEmpty())
-        m << sOwnersSuburb + QStringLiteral("  ") + sOwnersState + QStringLiteral("  ") + sOwnersPCode;
+        m << sOwnersSuburb + QStringLiteral("  ") + sOwnersState + QStringLiteral("  ")
+                        + sOwnersPCode;
     if (!sOwnersPhone.isEmpty())
         m << QStringLiteral("Phone: ") + sOwnersPhone;
     if (!sOwnersMobile.isEmpty())
@@ -129,13 +138,15 @@ QString ReportForm::TitleDate(const QDate &d)
 
 QString ReportForm::PeriodLine(const QDate &start, const QDate &end)
 {
-    return QStringLiteral("Date Range: ") + TitleDate(start) + QStringLiteral(" TO ") + TitleDate(end);
+    return QStringLiteral("Date Range: ") + TitleDate(start) + QStringLiteral(" TO ")
+            + TitleDate(end);
 }
 
-ReportLabel *ReportForm::AddHeading(ReportBand *band, const QString &name, const QString &caption, double x, double top,
-                                    double w, int align)
+ReportLabel *ReportForm::AddHeading(ReportBand *band, const QString &name, const QString &caption,
+                                    double x, double top, double w, int align)
 {
-    ReportLabel *l = band->addLabel(name, x, top, w, 8.7, caption, 10, true, align | Qt::AlignBottom);
+    ReportLabel *l =
+            band->addLabel(name, x, top, w, 8.7, caption, 10, true, align | Qt::AlignBottom);
     l->WordWrap = true;
     return l;
 }
@@ -144,18 +155,21 @@ void ReportForm::KeepHeadingsAboveRule(ReportBand *band, double ruleTop)
 {
     for (const auto &e : band->elements()) {
         auto *l = dynamic_cast<ReportLabel *>(e.get());
-        if (l && l->WordWrap && (l->Alignment & Qt::AlignBottom) && l->Rect.bottom() > ruleTop - 0.4)
+        if (l && l->WordWrap && (l->Alignment & Qt::AlignBottom)
+            && l->Rect.bottom() > ruleTop - 0.4)
             l->Rect.moveBottom(ruleTop - 0.4);
     }
 }
 
-ReportLabel *ReportForm::AddValue(ReportBand *band, const QString &name, double x, double w, int align, double size)
+ReportLabel *ReportForm::AddValue(ReportBand *band, const QString &name, double x, double w,
+                                  int align, double size)
 {
     const double h = band->Height - 1.0;
     return band->addLabel(name, x, 0.5, w, h, QString(), size, false, align);
 }
 
-ReportLabel *ReportForm::AddTotal(ReportBand *band, const QString &name, double x, double w, double size)
+ReportLabel *ReportForm::AddTotal(ReportBand *band, const QString &name, double x, double w,
+                                  double size)
 {
     return band->addLabel(name, x, 1.9, w, 4.4, QString(), size, true, Qt::AlignRight);
 }
@@ -183,9 +197,7 @@ void ReportForm::Print(QPrinter &printer)
 void ReportForm::Preview()
 {
     ReportDocument doc;
-    if (!RunCommand([&] {
-            doc = Prepare();
-        }))
+    if (!RunCommand([&] { doc = Prepare(); }))
         return;
     ReportPreview preview(*this, std::move(doc));
     preview.run(PreviewMaximized);

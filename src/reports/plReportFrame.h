@@ -23,7 +23,7 @@ public:
     ReportForm(const ReportForm &) = delete;
     ReportForm &operator=(const ReportForm &) = delete;
 
-    QString Caption;               // the form's caption: the preview's title
+    QString Caption; // the form's caption: the preview's title
     bool PreviewMaximized = false; // open the preview maximised
 
     // Shows the preview modally until the user closes it. A generation that
@@ -51,7 +51,7 @@ public:
 
     // Formats shared by the reports.
     static QString DetailAmount(Money m); // 1234.50, -5.00
-    static QString TotalAmount(Money m);  // $1234.50, $-5.00
+    static QString TotalAmount(Money m); // $1234.50, $-5.00
     static QString TitleDate(const QDate &d); // dd/mm/yyyy with the user's separator
     static QString PeriodLine(const QDate &start, const QDate &end);
     static QColor ButtonFaceColor();
@@ -67,11 +67,12 @@ protected:
 
     // Column headings (two lines high, bold, standing on the rule below
     // them) and one-line value boxes of a detail band.
-    static ReportLabel *AddHeading(ReportBand *band, const QString &name, const QString &caption, double x, double top,
-                                double w, int align = Qt::AlignLeft);
+    static ReportLabel *AddHeading(ReportBand *band, const QString &name, const QString &caption,
+                                   double x, double top, double w, int align = Qt::AlignLeft);
     // Headings stand on their rule: boxes reaching past it move up to end just above it.
     static void KeepHeadingsAboveRule(ReportBand *band, double ruleTop);
-    static ReportLabel *AddValue(ReportBand *band, const QString &name, double x, double w, int align = Qt::AlignLeft,
-                              double size = 8);
-    static ReportLabel *AddTotal(ReportBand *band, const QString &name, double x, double w, double size = 9);
+    static ReportLabel *AddValue(ReportBand *band, const QString &name, double x, double w,
+                                 int align = Qt::AlignLeft, double size = 8);
+    static ReportLabel *AddTotal(ReportBand *band, const QString &name, double x, double w,
+                                 double size = 9);
 };

@@ -14,8 +14,9 @@
 TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
 {
     SetUpFixedDialog(this, "SelectReportOptions", QStringLiteral("Select Report Options"),
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                             | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                             | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                             | Qt::WindowMinimizeButtonHint,
                      QSize(234, 147));
     SetHint(this, QStringLiteral("Dates|Select a date range to use"));
 
@@ -24,10 +25,11 @@ TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
     cxComboBoxJRNLTYPE->setObjectName(QStringLiteral("cxComboBoxJRNLTYPE"));
     cxComboBoxJRNLTYPE->setEditable(true);
     cxComboBoxJRNLTYPE->setInsertPolicy(QComboBox::NoInsert);
-    cxComboBoxJRNLTYPE->addItems({QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS")});
+    cxComboBoxJRNLTYPE->addItems({ QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS") });
     cxComboBoxJRNLTYPE->setEditText(QStringLiteral("PURCHASES"));
     cxComboBoxJRNLTYPE->setGeometry(10, 24, 105, 24);
-    SetHint(cxComboBoxJRNLTYPE, QStringLiteral("Journal Type|Journal type to report purchase or payments"));
+    SetHint(cxComboBoxJRNLTYPE,
+            QStringLiteral("Journal Type|Journal type to report purchase or payments"));
 
     LabelSTARTPERIOD = BoldLabel(this, QStringLiteral("Starting Date"), 10, 56, "LabelSTARTPERIOD");
     cxDateEditSTARTPERIOD = new DateEdit(this);
@@ -53,8 +55,10 @@ TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
     cxButtonSELECT->setGeometry(149, 112, 75, 27);
     SetHint(cxButtonSELECT, QStringLiteral("Select the date range and continue"));
 
-    connect(cxButtonSELECT, &QPushButton::clicked, this, &TSelectReportOptions::cxButtonSELECTClick);
-    connect(cxButtonCANCEL, &QPushButton::clicked, this, &TSelectReportOptions::cxButtonCANCELClick);
+    connect(cxButtonSELECT, &QPushButton::clicked, this,
+            &TSelectReportOptions::cxButtonSELECTClick);
+    connect(cxButtonCANCEL, &QPushButton::clicked, this,
+            &TSelectReportOptions::cxButtonCANCELClick);
     cxComboBoxJRNLTYPE->installEventFilter(this);
     cxComboBoxJRNLTYPE->lineEdit()->installEventFilter(this);
     cxComboBoxJRNLTYPE->setFocus();
@@ -64,9 +68,11 @@ bool TSelectReportOptions::eventFilter(QObject *o, QEvent *e)
 {
     // An editable combo box keeps Enter to itself; here one Enter from any
     // box presses Select, unless the list is open to pick from.
-    if ((o == cxComboBoxJRNLTYPE || o == cxComboBoxJRNLTYPE->lineEdit()) && e->type() == QEvent::KeyPress) {
+    if ((o == cxComboBoxJRNLTYPE || o == cxComboBoxJRNLTYPE->lineEdit())
+        && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !cxComboBoxJRNLTYPE->view()->isVisible()) {
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter)
+            && !cxComboBoxJRNLTYPE->view()->isVisible()) {
             cxButtonSELECT->click();
             return true;
         }

@@ -27,11 +27,13 @@ static const SimpleTextFont &simpleFont(const ReportFont &spec, const QFont &fon
     for (const Entry &e : cache)
         if (e.dpi == dpi && e.spec == spec)
             return *e.f;
-    cache.push_back(Entry{spec, dpi, std::make_unique<SimpleTextFont>(font, spec.size * dpi / 72.0)});
+    cache.push_back(
+            Entry{ spec, dpi, std::make_unique<SimpleTextFont>(font, spec.size * dpi / 72.0) });
     return *cache.back().f;
 }
 
-void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX, double dpiY)
+void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX,
+                     double dpiY)
 {
     const double sx = dpiX / 25.4, sy = dpiY / 25.4;
     p.save();
@@ -53,7 +55,8 @@ void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &p
             pen.setWidthF(std::max(it.pen * sx, 1.0));
             pen.setCapStyle(Qt::FlatCap);
             p.setPen(pen);
-            p.drawLine(QPointF(it.x * sx, it.y * sy), QPointF((it.x + it.w) * sx, (it.y + it.h) * sy));
+            p.drawLine(QPointF(it.x * sx, it.y * sy),
+                       QPointF((it.x + it.w) * sx, (it.y + it.h) * sy));
             break;
         }
         case ReportItem::Image:
@@ -65,10 +68,12 @@ void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &p
                 break;
             if (int(it.style) != currentStyle) {
                 if (!fonts[it.style]) {
-                    fonts[it.style] = std::make_unique<QFont>(ReportQFont(doc.styles[it.style].font));
+                    fonts[it.style] =
+                            std::make_unique<QFont>(ReportQFont(doc.styles[it.style].font));
                     p.setFont(*fonts[it.style]);
                     metrics[it.style] = std::make_unique<QFontMetricsF>(p.font(), p.device());
-                    simple[it.style] = &simpleFont(doc.styles[it.style].font, *fonts[it.style], dpiY);
+                    simple[it.style] =
+                            &simpleFont(doc.styles[it.style].font, *fonts[it.style], dpiY);
                 }
                 p.setFont(*fonts[it.style]);
                 p.setPen(Qt::black);
@@ -81,7 +86,8 @@ void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &p
             double width = 0;
             if (simple[it.style]->glyphRun(t, &run, &width)) {
                 const QFontMetricsF &fm = *metrics[it.style];
-                const double baseline = r.top() + (r.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+                const double baseline =
+                        r.top() + (r.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
                 const int h = doc.styles[it.style].hAlign;
                 if (width > r.width() + 0.5 && r.width() > 0) {
                     p.save();
@@ -90,14 +96,15 @@ void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &p
                     p.drawGlyphRun(QPointF(0, 0), run);
                     p.restore();
                 } else {
-                    const double x = (h & Qt::AlignRight)     ? r.right() - width
-                                     : (h & Qt::AlignHCenter) ? r.left() + (r.width() - width) / 2
-                                                              : r.left();
+                    const double x = (h & Qt::AlignRight) ? r.right() - width
+                            : (h & Qt::AlignHCenter)      ? r.left() + (r.width() - width) / 2
+                                                          : r.left();
                     p.drawGlyphRun(QPointF(x, baseline), run);
                 }
                 break;
             }
-            const int flags = doc.styles[it.style].hAlign | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+            const int flags = doc.styles[it.style].hAlign | Qt::AlignVCenter | Qt::TextSingleLine
+                    | Qt::TextDontClip;
             // The text was fitted on the reference device; a screen's hinted
             // glyphs can come out a little wider, and are then narrowed to the
             // box rather than cut.
@@ -141,21 +148,25 @@ QPageLayout a4Layout(QPageLayout::Orientation o)
 void openSaveFile(QSaveFile &f)
 {
     if (!f.open(QIODevice::WriteOnly))
-        throw ReportOutputError(QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
+        throw ReportOutputError(
+                QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
 }
 
 void commitSaveFile(QSaveFile &f)
 {
     if (!f.commit())
-        throw ReportOutputError(QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
+        throw ReportOutputError(
+                QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
 }
 
 QString cssFamily(const QString &family)
 {
     if (family == QLatin1String("Arial Narrow"))
-        return QStringLiteral("'Arial Narrow','Liberation Sans Narrow','DejaVu Sans Condensed',sans-serif");
+        return QStringLiteral(
+                "'Arial Narrow','Liberation Sans Narrow','DejaVu Sans Condensed',sans-serif");
     if (family == QLatin1String("Arial"))
-        return QStringLiteral("Arial,'Liberation Sans',Helvetica,'DejaVu Sans Condensed',sans-serif");
+        return QStringLiteral(
+                "Arial,'Liberation Sans',Helvetica,'DejaVu Sans Condensed',sans-serif");
     return QStringLiteral("'%1',sans-serif").arg(family);
 }
 
@@ -172,20 +183,26 @@ QString cssColor(QRgb c)
 class HtmlWriter
 {
 public:
-    explicit HtmlWriter(QIODevice &out) : m_out(out) {}
+    explicit HtmlWriter(QIODevice &out) : m_out(out) { }
 
     void begin(const ReportDocument &doc)
     {
         QByteArray h = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<title>"
-            + doc.title.toHtmlEscaped().toUtf8() + "</title>\n<style>\n"
-            "body{margin:0;background:#e8e8e8}\n"
-            ".page{position:relative;overflow:hidden;background:#fff;margin:8mm auto;box-shadow:0 0 2mm #999;"
-            "width:" + mm(doc.widthMm).toUtf8() + ";height:" + mm(doc.heightMm).toUtf8() + "}\n"
-            ".t{position:absolute;white-space:pre;overflow:hidden;color:#000}\n"
-            // A figure never loses digits to a browser font a little wider than ours.
-            ".w{overflow:visible}\n"
-            ".f,.l,.i{position:absolute}\n"
-            "@media print{body{background:#fff}.page{margin:0;box-shadow:none;page-break-after:always}}\n";
+                + doc.title.toHtmlEscaped().toUtf8()
+                + "</title>\n<style>\n"
+                  "body{margin:0;background:#e8e8e8}\n"
+                  ".page{position:relative;overflow:hidden;background:#fff;margin:8mm "
+                  "auto;box-shadow:0 0 2mm #999;"
+                  "width:"
+                + mm(doc.widthMm).toUtf8() + ";height:" + mm(doc.heightMm).toUtf8()
+                + "}\n"
+                  ".t{position:absolute;white-space:pre;overflow:hidden;color:#000}\n"
+                  // A figure never loses digits to a browser font a little wider than ours.
+                  ".w{overflow:visible}\n"
+                  ".f,.l,.i{position:absolute}\n"
+                  "@media "
+                  "print{body{background:#fff}.page{margin:0;box-shadow:none;page-break-after:"
+                  "always}}\n";
         m_out.write(h);
         m_header = true;
     }
@@ -197,11 +214,16 @@ public:
         QByteArray css;
         for (size_t i = m_styles; i < doc.styles.size(); ++i) {
             const ReportStyle &s = doc.styles[i];
-            css += ".s" + QByteArray::number(qulonglong(i)) + "{font-family:" + cssFamily(s.font.family).toUtf8()
-                + ";font-size:" + QByteArray::number(s.font.size, 'f', 1) + "pt"
-                + (s.font.bold ? ";font-weight:bold" : "") + (s.font.italic ? ";font-style:italic" : "")
-                + (s.font.underline ? ";text-decoration:underline" : "") + ";text-align:"
-                + (s.hAlign & Qt::AlignRight ? "right" : s.hAlign & Qt::AlignHCenter ? "center" : "left") + "}\n";
+            css += ".s" + QByteArray::number(qulonglong(i))
+                    + "{font-family:" + cssFamily(s.font.family).toUtf8()
+                    + ";font-size:" + QByteArray::number(s.font.size, 'f', 1) + "pt"
+                    + (s.font.bold ? ";font-weight:bold" : "")
+                    + (s.font.italic ? ";font-style:italic" : "")
+                    + (s.font.underline ? ";text-decoration:underline" : "") + ";text-align:"
+                    + (s.hAlign & Qt::AlignRight             ? "right"
+                               : s.hAlign & Qt::AlignHCenter ? "center"
+                                                             : "left")
+                    + "}\n";
         }
         m_styles = doc.styles.size();
         for (size_t i = m_images; i < doc.images.size(); ++i) {
@@ -209,8 +231,9 @@ public:
             QBuffer buf(&png);
             buf.open(QIODevice::WriteOnly);
             doc.images[i].save(&buf, "PNG");
-            css += ".i" + QByteArray::number(qulonglong(i)) + "{background:url(data:image/png;base64," + png.toBase64()
-                + ") no-repeat;background-size:100% 100%}\n";
+            css += ".i" + QByteArray::number(qulonglong(i))
+                    + "{background:url(data:image/png;base64," + png.toBase64()
+                    + ") no-repeat;background-size:100% 100%}\n";
         }
         m_images = doc.images.size();
         if (m_header) {
@@ -223,26 +246,33 @@ public:
         QString html = QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(page.number);
         for (const ReportItem &it : page.items) {
             const QString pos = QStringLiteral("left:%1;top:%2;width:%3;height:%4")
-                                    .arg(mm(it.x), mm(it.y), mm(it.w), mm(it.h));
+                                        .arg(mm(it.x), mm(it.y), mm(it.w), mm(it.h));
             switch (it.kind) {
             case ReportItem::Fill:
-                html += QStringLiteral("<div class=\"f\" style=\"%1;background:%2\"></div>\n").arg(pos, cssColor(it.color));
+                html += QStringLiteral("<div class=\"f\" style=\"%1;background:%2\"></div>\n")
+                                .arg(pos, cssColor(it.color));
                 break;
             case ReportItem::Line: {
                 const double pen = std::max(double(it.pen), 0.2);
-                html += QStringLiteral("<div class=\"l\" style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"></div>\n")
-                            .arg(mm(it.x), mm(it.y - pen / 2), mm(std::max(double(it.w), pen)),
-                                 mm(std::max(double(it.h), pen)), cssColor(it.color));
+                html += QStringLiteral("<div class=\"l\" "
+                                       "style=\"left:%1;top:%2;width:%3;height:%4;background:%5\"><"
+                                       "/div>\n")
+                                .arg(mm(it.x), mm(it.y - pen / 2), mm(std::max(double(it.w), pen)),
+                                     mm(std::max(double(it.h), pen)), cssColor(it.color));
                 break;
             }
             case ReportItem::Image:
-                html += QStringLiteral("<div class=\"i i%1\" style=\"%2\"></div>\n").arg(it.image).arg(pos);
+                html += QStringLiteral("<div class=\"i i%1\" style=\"%2\"></div>\n")
+                                .arg(it.image)
+                                .arg(pos);
                 break;
             case ReportItem::Text:
-                html += QStringLiteral("<div class=\"t s%1\" style=\"%2;line-height:%3\">%4</div>\n")
-                            .arg(QString::number(it.style)
-                                 + ((it.flags & ReportItem::Whole) ? QStringLiteral(" w") : QString()))
-                            .arg(pos, mm(it.h), page.itemText(it).toHtmlEscaped());
+                html += QStringLiteral(
+                                "<div class=\"t s%1\" style=\"%2;line-height:%3\">%4</div>\n")
+                                .arg(QString::number(it.style)
+                                     + ((it.flags & ReportItem::Whole) ? QStringLiteral(" w")
+                                                                       : QString()))
+                                .arg(pos, mm(it.h), page.itemText(it).toHtmlEscaped());
                 break;
             }
         }

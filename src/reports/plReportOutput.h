@@ -16,7 +16,8 @@ class QPrinter;
 
 // Paints one page on a device whose resolution is dpiX by dpiY, with the
 // paper's top-left corner at the painter's origin.
-void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX, double dpiY);
+void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX,
+                     double dpiY);
 // The page as a picture at the given resolution (screen preview, checks).
 QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi);
 

@@ -24,13 +24,16 @@ namespace {
 std::function<void(ReportPreview &)> g_showHook;
 constexpr double MinZoom = 0.1, MaxZoom = 5.0;
 constexpr int PageGap = 16; // pixels of desk around the paper
-}
+} // namespace
 
 // The paper on a grey desk, with a thin shadow.
 class ReportPreviewPage : public QWidget
 {
 public:
-    explicit ReportPreviewPage(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("QRPreviewPage")); }
+    explicit ReportPreviewPage(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("QRPreviewPage"));
+    }
     void setImage(const QImage &img)
     {
         m_img = img;
@@ -60,8 +63,8 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
 {
     setObjectName(QStringLiteral("QRPreview"));
     setWindowTitle(m_doc.title.isEmpty() ? QStringLiteral("Print Preview") : m_doc.title);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
     auto *lay = new QVBoxLayout(this);
@@ -74,55 +77,62 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
 
     QStyle *st = style();
     m_first = action("actFirstPage", QStringLiteral("First"), QStringLiteral("First page"),
-                     st->standardIcon(QStyle::SP_MediaSkipBackward), QKeySequence(Qt::CTRL | Qt::Key_Home),
-                     [this] { firstPage(); });
+                     st->standardIcon(QStyle::SP_MediaSkipBackward),
+                     QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { firstPage(); });
     m_prior = action("actPriorPage", QStringLiteral("Previous"), QStringLiteral("Previous page"),
-                     st->standardIcon(QStyle::SP_MediaSeekBackward), QKeySequence(Qt::Key_PageUp), [this] { priorPage(); });
+                     st->standardIcon(QStyle::SP_MediaSeekBackward), QKeySequence(Qt::Key_PageUp),
+                     [this] { priorPage(); });
     m_next = action("actNextPage", QStringLiteral("Next"), QStringLiteral("Next page"),
-                    st->standardIcon(QStyle::SP_MediaSeekForward), QKeySequence(Qt::Key_PageDown), [this] { nextPage(); });
+                    st->standardIcon(QStyle::SP_MediaSeekForward), QKeySequence(Qt::Key_PageDown),
+                    [this] { nextPage(); });
     m_last = action("actLastPage", QStringLiteral("Last"), QStringLiteral("Last page"),
-                    st->standardIcon(QStyle::SP_MediaSkipForward), QKeySequence(Qt::CTRL | Qt::Key_End),
-                    [this] { lastPage(); });
-    bar->addActions({m_first, m_prior, m_next, m_last});
+                    st->standardIcon(QStyle::SP_MediaSkipForward),
+                    QKeySequence(Qt::CTRL | Qt::Key_End), [this] { lastPage(); });
+    bar->addActions({ m_first, m_prior, m_next, m_last });
     m_pageInfo = new QLabel(bar);
     m_pageInfo->setObjectName(QStringLiteral("lblPageInfo"));
     m_pageInfo->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageInfo);
     bar->addSeparator();
-    bar->addAction(action("actZoomWholePage", QStringLiteral("Whole Page"), QStringLiteral("Zoom to show a whole page"),
-                          QIcon(), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoomWholePage(); }));
-    bar->addAction(action("actZoomPageWidth", QStringLiteral("Page Width"), QStringLiteral("Zoom to the page's width"),
-                          QIcon(), QKeySequence(), [this] { zoomPageWidth(); }));
-    bar->addAction(action("actZoom100", QStringLiteral("100%"), QStringLiteral("Actual size"), QIcon(), QKeySequence(),
-                          [this] {
+    bar->addAction(action("actZoomWholePage", QStringLiteral("Whole Page"),
+                          QStringLiteral("Zoom to show a whole page"), QIcon(),
+                          QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoomWholePage(); }));
+    bar->addAction(action("actZoomPageWidth", QStringLiteral("Page Width"),
+                          QStringLiteral("Zoom to the page's width"), QIcon(), QKeySequence(),
+                          [this] { zoomPageWidth(); }));
+    bar->addAction(action("actZoom100", QStringLiteral("100%"), QStringLiteral("Actual size"),
+                          QIcon(), QKeySequence(), [this] {
                               m_fit = FitNone;
                               setZoom(1.0);
                           }));
     bar->addAction(action("actZoomIn", QStringLiteral("Zoom In"), QStringLiteral("Larger"), QIcon(),
                           QKeySequence(QKeySequence::ZoomIn), [this] { zoomIn(); }));
-    bar->addAction(action("actZoomOut", QStringLiteral("Zoom Out"), QStringLiteral("Smaller"), QIcon(),
-                          QKeySequence(QKeySequence::ZoomOut), [this] { zoomOut(); }));
+    bar->addAction(action("actZoomOut", QStringLiteral("Zoom Out"), QStringLiteral("Smaller"),
+                          QIcon(), QKeySequence(QKeySequence::ZoomOut), [this] { zoomOut(); }));
     m_zoomInfo = new QLabel(bar);
     m_zoomInfo->setObjectName(QStringLiteral("lblZoom"));
     m_zoomInfo->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_zoomInfo);
     bar->addSeparator();
-    bar->addAction(action("actPrint", QStringLiteral("Print..."), QStringLiteral("Print the report"), PurselogImage(9),
+    bar->addAction(action("actPrint", QStringLiteral("Print..."),
+                          QStringLiteral("Print the report"), PurselogImage(9),
                           QKeySequence(QKeySequence::Print), [this] { printReport(); }));
-    bar->addAction(action("actSavePDF", QStringLiteral("Save PDF..."), QStringLiteral("Save the report as a PDF file"),
-                          st->standardIcon(QStyle::SP_DialogSaveButton), QKeySequence(QKeySequence::Save),
-                          [this] { savePDF(); }));
+    bar->addAction(action("actSavePDF", QStringLiteral("Save PDF..."),
+                          QStringLiteral("Save the report as a PDF file"),
+                          st->standardIcon(QStyle::SP_DialogSaveButton),
+                          QKeySequence(QKeySequence::Save), [this] { savePDF(); }));
     bar->addAction(action("actExportHTML", QStringLiteral("Export HTML..."),
-                          QStringLiteral("Export the report as an HTML page"), QIcon(), QKeySequence(),
-                          [this] { exportHTML(); }));
+                          QStringLiteral("Export the report as an HTML page"), QIcon(),
+                          QKeySequence(), [this] { exportHTML(); }));
     bar->addAction(action("actExportCSV", QStringLiteral("Export CSV..."),
-                          QStringLiteral("Export the report's rows as a CSV file"), QIcon(), QKeySequence(),
-                          [this] { exportCSV(); }));
+                          QStringLiteral("Export the report's rows as a CSV file"), QIcon(),
+                          QKeySequence(), [this] { exportCSV(); }));
     bar->addAction(action("actExportXLSX", QStringLiteral("Export XLSX..."),
-                          QStringLiteral("Export the report's rows as an Excel workbook"), QIcon(), QKeySequence(),
-                          [this] { exportXLSX(); }));
+                          QStringLiteral("Export the report's rows as an Excel workbook"), QIcon(),
+                          QKeySequence(), [this] { exportXLSX(); }));
     bar->addSeparator();
-    QAction *close = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Close"), this);
+    QAction *close = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton),
+                                 QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("actClose"));
     close->setToolTip(QStringLiteral("Close the preview"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
@@ -145,8 +155,9 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
 
 ReportPreview::~ReportPreview() = default;
 
-QAction *ReportPreview::action(const char *name, const QString &text, const QString &tip, const QIcon &icon,
-                            const QKeySequence &key, std::function<void()> slot)
+QAction *ReportPreview::action(const char *name, const QString &text, const QString &tip,
+                               const QIcon &icon, const QKeySequence &key,
+                               std::function<void()> slot)
 {
     auto *a = new QAction(icon, text, this);
     a->setObjectName(QLatin1String(name));
@@ -243,7 +254,8 @@ void ReportPreview::updatePage()
 {
     const double dpr = devicePixelRatioF();
     if (m_page < pageCount()) {
-        QImage img = RenderReportPage(m_doc, m_doc.pages[size_t(m_page)], m_zoom * screenDpi() * dpr);
+        QImage img =
+                RenderReportPage(m_doc, m_doc.pages[size_t(m_page)], m_zoom * screenDpi() * dpr);
         img.setDevicePixelRatio(dpr);
         m_view->setImage(img);
     }
@@ -301,9 +313,7 @@ void ReportPreview::printReport()
     dlg.setObjectName(QStringLiteral("QRPrintDialog"));
     if (dlg.exec() != QDialog::Accepted)
         return;
-    RunCommand([&] {
-        m_form.Print(printer);
-    });
+    RunCommand([&] { m_form.Print(printer); });
 }
 
 void ReportPreview::savePDF()
@@ -318,9 +328,7 @@ void ReportPreview::savePDF()
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    RunCommand([&] {
-        m_form.ExportPDF(file);
-    });
+    RunCommand([&] { m_form.ExportPDF(file); });
 }
 
 void ReportPreview::exportHTML()
@@ -335,9 +343,7 @@ void ReportPreview::exportHTML()
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    RunCommand([&] {
-        m_form.ExportHTML(file);
-    });
+    RunCommand([&] { m_form.ExportHTML(file); });
 }
 
 void ReportPreview::exportCSV()
@@ -354,11 +360,13 @@ void ReportPreview::exportRows(bool xlsx)
 {
     FileDialogRequest r;
     r.mode = FileDialogRequest::Save;
-    r.title = xlsx ? QStringLiteral("Export Report Rows as XLSX") : QStringLiteral("Export Report Rows as CSV");
+    r.title = xlsx ? QStringLiteral("Export Report Rows as XLSX")
+                   : QStringLiteral("Export Report Rows as CSV");
     r.folder = QDir::homePath();
     r.fileName = m_doc.title + (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
     r.defaultSuffix = xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv");
-    r.filter = xlsx ? QStringLiteral("Excel Workbook (*.xlsx)") : QStringLiteral("CSV File (*.csv)");
+    r.filter =
+            xlsx ? QStringLiteral("Excel Workbook (*.xlsx)") : QStringLiteral("CSV File (*.csv)");
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;

@@ -27,7 +27,9 @@ std::vector<ReportLabel *> labelsOf(const ReportBand *band, bool headings)
             continue;
         out.push_back(l);
     }
-    std::stable_sort(out.begin(), out.end(), [](const ReportLabel *a, const ReportLabel *b) { return a->Rect.x() < b->Rect.x(); });
+    std::stable_sort(out.begin(), out.end(), [](const ReportLabel *a, const ReportLabel *b) {
+        return a->Rect.x() < b->Rect.x();
+    });
     return out;
 }
 
@@ -45,7 +47,7 @@ std::optional<Money> shownAmount(const QString &text)
 {
     if (auto v = ParseStatementAmount(text))
         return v;
-    for (const QLocale &l : {QLocale::system(), ReportCurrencyLocale()}) {
+    for (const QLocale &l : { QLocale::system(), ReportCurrencyLocale() }) {
         QString t = text;
         t.remove(l.currencySymbol());
         t.remove(l.groupSeparator());
@@ -61,7 +63,7 @@ std::optional<Money> shownAmount(const QString &text)
 QDate shownDate(const QString &text)
 {
     const QString t = text.trimmed();
-    for (QString f : {ShortDateFormat(), QStringLiteral("dd/MM/yyyy")}) {
+    for (QString f : { ShortDateFormat(), QStringLiteral("dd/MM/yyyy") }) {
         if (f.isEmpty())
             continue;
         f.replace(QLatin1Char('/'), DateSeparator());
@@ -100,8 +102,8 @@ std::unique_ptr<ExportTable> ReportRowsTable(ReportForm &form)
     QString currentGroup;
 
     {
-        Restore keepDetail{detail, detail->BeforePrint};
-        Restore keepGroup{group, group ? group->BeforePrint : nullptr};
+        Restore keepDetail{ detail, detail->BeforePrint };
+        Restore keepGroup{ group, group ? group->BeforePrint : nullptr };
         detail->BeforePrint = [&, before = keepDetail.before](ReportBand &b, bool &print) {
             if (before)
                 before(b, print);
@@ -133,13 +135,14 @@ std::unique_ptr<ExportTable> ReportRowsTable(ReportForm &form)
     std::vector<ExportColumn> cols;
     const bool withGroup = group && !groupLabels.empty();
     if (withGroup)
-        cols.push_back({nameOf(groupLabels.front()), ExportColumn::Text});
+        cols.push_back({ nameOf(groupLabels.front()), ExportColumn::Text });
     for (size_t c = 0; c < values.size(); ++c) {
         const ReportLabel *v = values[c];
         const ReportLabel *best = nullptr;
         double bestOverlap = 0;
         for (const ReportLabel *h : headings) {
-            const double overlap = std::min(v->Rect.right(), h->Rect.right()) - std::max(v->Rect.left(), h->Rect.left());
+            const double overlap = std::min(v->Rect.right(), h->Rect.right())
+                    - std::max(v->Rect.left(), h->Rect.left());
             if (overlap > bestOverlap) {
                 bestOverlap = overlap;
                 best = h;
@@ -159,9 +162,9 @@ std::unique_ptr<ExportTable> ReportRowsTable(ReportForm &form)
                 allDates = false;
         }
         col.kind = !anyValue ? ExportColumn::Text
-                   : allMoney ? ExportColumn::Money
-                   : allDates ? ExportColumn::Date
-                              : ExportColumn::Text;
+                : allMoney   ? ExportColumn::Money
+                : allDates   ? ExportColumn::Date
+                             : ExportColumn::Text;
         cols.push_back(col);
     }
 

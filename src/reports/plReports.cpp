@@ -69,7 +69,8 @@ void ShowReport(ReportForm &rep)
     rep.Preview();
 }
 
-template<typename Report> void RunJournalReport()
+template<typename Report>
+void RunJournalReport()
 {
     QDate start, end;
     QString type;
@@ -139,9 +140,10 @@ void RunCustomReport(const GridViewSource &grid)
 
 QStringList ReportJob::ReportKinds()
 {
-    return {QStringLiteral("journal"), QStringLiteral("by-account"), QStringLiteral("gst"),
-            QStringLiteral("account-summary"), QStringLiteral("account-list"), QStringLiteral("custom"),
-            QStringLiteral("bas")};
+    return { QStringLiteral("journal"),      QStringLiteral("by-account"),
+             QStringLiteral("gst"),          QStringLiteral("account-summary"),
+             QStringLiteral("account-list"), QStringLiteral("custom"),
+             QStringLiteral("bas") };
 }
 
 ReportJob::ReportJob(const ReportRequest &r)
@@ -181,7 +183,8 @@ ReportJob::ReportJob(const ReportRequest &r)
         std::shared_ptr<const std::vector<int>> order;
         const FindFilter filter(r.filter);
         if (rows && !filter.isEmpty())
-            order = std::make_shared<const std::vector<int>>(filter.apply(*rows, JournalFindColumns(*rows)));
+            order = std::make_shared<const std::vector<int>>(
+                    filter.apply(*rows, JournalFindColumns(*rows)));
         if (!rows)
             rows = std::make_shared<const RowStore>(std::vector<FieldDef>{});
         m_view = std::make_unique<RowStoreView>(rows, order);

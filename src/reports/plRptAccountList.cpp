@@ -8,9 +8,10 @@ std::vector<TdxMemData::Field> AccountMemFields(); // plRptAccountSum.cpp
 namespace {
 int iLine = 0;
 bool bOdd = false;
-}
+} // namespace
 
-TQRAccountsList::TQRAccountsList() : ReportForm(QPageLayout::Portrait, 42.9), dxMemRep(AccountMemFields())
+TQRAccountsList::TQRAccountsList()
+    : ReportForm(QPageLayout::Portrait, 42.9), dxMemRep(AccountMemFields())
 {
     QRLabelREPHEAD1->Rect = QRectF(52.1, 2.1, 80.7, 11.6);
     QRLabelREPHEAD2->Enabled = false;
@@ -20,7 +21,8 @@ TQRAccountsList::TQRAccountsList() : ReportForm(QPageLayout::Portrait, 42.9), dx
     ReportBand *h = PageHeaderBand;
     AddHeading(h, QStringLiteral("QRLabel1"), QStringLiteral("PID"), 2.1, 32.0, 8.7);
     AddHeading(h, QStringLiteral("QRLabel2"), QStringLiteral("ACCOUNT CODE"), 18.8, 32.0, 34.1);
-    AddHeading(h, QStringLiteral("QRLabel3"), QStringLiteral("ACCOUNT DESCRIPTION"), 60.3, 32.0, 123.3);
+    AddHeading(h, QStringLiteral("QRLabel3"), QStringLiteral("ACCOUNT DESCRIPTION"), 60.3, 32.0,
+               123.3);
     h->addHLine(QStringLiteral("QRShape1"), 0, 40.5, QuickRep.BandWidth());
     KeepHeadingsAboveRule(h, 40.5);
 
@@ -52,8 +54,10 @@ void TQRAccountsList::CreateAcntSumTable()
         const qint32 pid = acc.FieldByName(QStringLiteral("PID")).AsInteger();
         dxMemRep.Append();
         dxMemRep.SetAsInteger(QStringLiteral("PID"), pid);
-        dxMemRep.SetAsString(QStringLiteral("ACCOUNTCODE"), acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString());
-        dxMemRep.SetAsString(QStringLiteral("DESCRIPTION"), acc.FieldByName(QStringLiteral("DESCRIPTION")).AsString());
+        dxMemRep.SetAsString(QStringLiteral("ACCOUNTCODE"),
+                             acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString());
+        dxMemRep.SetAsString(QStringLiteral("DESCRIPTION"),
+                             acc.FieldByName(QStringLiteral("DESCRIPTION")).AsString());
         dxMemRep.SetAsString(QStringLiteral("SORTBY"), QString::number(pid));
         dxMemRep.Post();
     }

@@ -11,7 +11,7 @@ int iLine = 0;
 bool bOdd = false;
 
 constexpr double LineHeight = 5.6;
-}
+} // namespace
 
 BasWorksheetReport::BasWorksheetReport()
     : ReportForm(QPageLayout::Portrait, 32.0), currencyLocale(ReportCurrencyLocale())
@@ -26,10 +26,12 @@ BasWorksheetReport::BasWorksheetReport()
     m_section = QuickRep.addGroup(QStringLiteral("sectionHeader"), 14.0, gap);
     m_section->Expression = [this] { return sectionOf(m_lines[size_t(m_row)].kind); };
     m_section->ReprintOnNewPage = true;
-    m_sectionTitle = m_section->addLabel(QStringLiteral("sectionTitle"), 0.8, 1.0, 120.0, 6.0, QString(), 11, true);
-    auto heading = [this](std::vector<ReportLabel *> &set, const char *name, const char *caption, double x, double w,
-                          int align = Qt::AlignLeft) {
-        set.push_back(m_section->addLabel(QLatin1String(name), x, 7.4, w, 5.0, QLatin1String(caption), 9, true, align));
+    m_sectionTitle = m_section->addLabel(QStringLiteral("sectionTitle"), 0.8, 1.0, 120.0, 6.0,
+                                         QString(), 11, true);
+    auto heading = [this](std::vector<ReportLabel *> &set, const char *name, const char *caption,
+                          double x, double w, int align = Qt::AlignLeft) {
+        set.push_back(m_section->addLabel(QLatin1String(name), x, 7.4, w, 5.0,
+                                          QLatin1String(caption), 9, true, align));
     };
     heading(m_labelHeadings, "labelHeading", "Label", 0.8, 14.0);
     heading(m_labelHeadings, "descriptionHeading", "Description", 16.0, 70.0);
@@ -48,8 +50,10 @@ BasWorksheetReport::BasWorksheetReport()
     m_section->BeforePrint = [this](ReportBand &, bool &) { sectionBeforePrint(); };
 
     m_detail = QuickRep.addBand(BandType::Detail, QStringLiteral("detailBand"), LineHeight);
-    auto value = [this](const char *name, double x, double w, int align, double size, bool bold = false) {
-        return m_detail->addLabel(QLatin1String(name), x, 0.5, w, LineHeight - 1.0, QString(), size, bold, align);
+    auto value = [this](const char *name, double x, double w, int align, double size,
+                        bool bold = false) {
+        return m_detail->addLabel(QLatin1String(name), x, 0.5, w, LineHeight - 1.0, QString(), size,
+                                  bold, align);
     };
     m_code = value("codeValue", 0.8, 14.0, Qt::AlignLeft, 10, true);
     m_caption = value("captionValue", 16.0, 70.0, Qt::AlignLeft, 10);
@@ -66,12 +70,15 @@ BasWorksheetReport::BasWorksheetReport()
     m_detail->BeforePrint = [this](ReportBand &, bool &) { detailBeforePrint(); };
 
     ReportBand *notes = QuickRep.addBand(BandType::Summary, QStringLiteral("notesBand"), 12.0);
-    notes->addLabel(QStringLiteral("basisNote"), 0.8, 1.0, bw - 1.6, 4.0,
-                    QStringLiteral("Cash basis: an entry counts in the period of its date. Sales are PAYMENTS "
-                                   "entries, purchases PURCHASES entries; no other type counts."),
-                    8);
+    notes->addLabel(
+            QStringLiteral("basisNote"), 0.8, 1.0, bw - 1.6, 4.0,
+            QStringLiteral(
+                    "Cash basis: an entry counts in the period of its date. Sales are PAYMENTS "
+                    "entries, purchases PURCHASES entries; no other type counts."),
+            8);
     notes->addLabel(QStringLiteral("formNote"), 0.8, 5.5, bw - 1.6, 4.0,
-                    QStringLiteral("On the form: whole dollars, cents dropped, no symbols. A negative figure is not "
+                    QStringLiteral("On the form: whole dollars, cents dropped, no symbols. A "
+                                   "negative figure is not "
                                    "written on the form; review the entries behind it."),
                     8);
 
@@ -117,7 +124,8 @@ void BasWorksheetReport::QuickRepBeforePrint()
     QRLabelREPHEAD1->Caption = QStringLiteral("BAS WORKSHEET");
     QRLabelREPHEAD2->Caption = PeriodLine(startDate, endDate);
     const QString name = BasPeriodName(startDate, endDate);
-    QRLabelREPHEAD3->Caption = name.isEmpty() ? QStringLiteral("Cash basis") : name + QStringLiteral(" - cash basis");
+    QRLabelREPHEAD3->Caption =
+            name.isEmpty() ? QStringLiteral("Cash basis") : name + QStringLiteral(" - cash basis");
     Caption = QStringLiteral("BAS Worksheet");
     FillOwnerBlock();
     buildLines();
@@ -138,8 +146,9 @@ void BasWorksheetReport::buildLines()
     BasWorksheetCalc calc(codes);
     TIBOQuery &q = dmRep->qryPurselog;
     q.clearSQL();
-    q.setSQL(QStringLiteral("select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE order by "
-                            "jrnldate, pid;"));
+    q.setSQL(QStringLiteral(
+            "select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE order by "
+            "jrnldate, pid;"));
     q.setDatabase(&dmRep->IBODatabase);
     q.ParamByName(QStringLiteral("STARTDATE")).setAsDate(startDate);
     q.ParamByName(QStringLiteral("ENDDATE")).setAsDate(endDate);
@@ -232,9 +241,9 @@ void BasWorksheetReport::detailBeforePrint()
     const Line &line = m_lines[size_t(m_row)];
     const bool figure = line.kind == Line::Label || line.kind == Line::Info;
     const bool review = line.kind == Line::Review;
-    for (ReportLabel *l : {m_code, m_caption, m_exact, m_form, m_note})
+    for (ReportLabel *l : { m_code, m_caption, m_exact, m_form, m_note })
         l->Enabled = figure;
-    for (ReportLabel *l : {m_pid, m_date, m_payee, m_amount, m_gst, m_reason})
+    for (ReportLabel *l : { m_pid, m_date, m_payee, m_amount, m_gst, m_reason })
         l->Enabled = review;
     m_none->Enabled = line.kind == Line::NoReview;
 
@@ -259,7 +268,8 @@ void BasWorksheetReport::detailBeforePrint()
         m_gst->Caption = money(e.gst);
         m_reason->Caption = line.item.text;
     } else {
-        m_none->Caption = QStringLiteral("None: every entry of the period has a counted type, an account and GST of "
-                                         "zero or one eleventh of its amount.");
+        m_none->Caption = QStringLiteral(
+                "None: every entry of the period has a counted type, an account and GST of "
+                "zero or one eleventh of its amount.");
     }
 }

@@ -9,16 +9,16 @@ bool bOdd = false;
 std::vector<TdxMemData::Field> memFields()
 {
     return {
-        {QStringLiteral("PID"), FieldType::Integer, 0},
-        {QStringLiteral("GST"), FieldType::Text, 5},
-        {QStringLiteral("JRNLTYPE"), FieldType::Text, 3},
-        {QStringLiteral("NAME"), FieldType::Text, 40},
-        {QStringLiteral("DATEPAID"), FieldType::Date, 0},
-        {QStringLiteral("SALES"), FieldType::Money, 0},
-        {QStringLiteral("TAXIN"), FieldType::Money, 0},
-        {QStringLiteral("PURCH"), FieldType::Money, 0},
-        {QStringLiteral("TAXOUT"), FieldType::Money, 0},
-        {QStringLiteral("SORTBY"), FieldType::Text, 20},
+        { QStringLiteral("PID"), FieldType::Integer, 0 },
+        { QStringLiteral("GST"), FieldType::Text, 5 },
+        { QStringLiteral("JRNLTYPE"), FieldType::Text, 3 },
+        { QStringLiteral("NAME"), FieldType::Text, 40 },
+        { QStringLiteral("DATEPAID"), FieldType::Date, 0 },
+        { QStringLiteral("SALES"), FieldType::Money, 0 },
+        { QStringLiteral("TAXIN"), FieldType::Money, 0 },
+        { QStringLiteral("PURCH"), FieldType::Money, 0 },
+        { QStringLiteral("TAXOUT"), FieldType::Money, 0 },
+        { QStringLiteral("SORTBY"), FieldType::Text, 20 },
     };
 }
 
@@ -56,7 +56,7 @@ CurrencyPattern patternOf(const QLocale &l)
     p.ok = true;
     return p;
 }
-}
+} // namespace
 
 QLocale ReportCurrencyLocale()
 {
@@ -85,18 +85,23 @@ QString CurrencyText(Money m, const QLocale &locale)
     const qint64 raw = m.raw();
     // Unsigned: the most negative amount has no positive counterpart in 64 bits.
     const quint64 mag = raw < 0 ? quint64(-(raw + 1)) + 1 : quint64(raw);
-    const quint64 units = (mag + quint64(scale) / 2) / quint64(scale); // in the currency's smallest unit
+    const quint64 units =
+            (mag + quint64(scale) / 2) / quint64(scale); // in the currency's smallest unit
     quint64 div = 1;
     for (int i = 0; i < p.decimals; ++i)
         div *= 10;
     QString number = locale.toString(units / div);
     if (p.decimals > 0)
-        number += locale.decimalPoint() + QStringLiteral("%1").arg(units % div, p.decimals, 10, QLatin1Char('0'));
+        number += locale.decimalPoint()
+                + QStringLiteral("%1").arg(units % div, p.decimals, 10, QLatin1Char('0'));
     const bool negative = raw < 0 && units != 0;
     return negative ? p.negPrefix + number + p.negSuffix : p.posPrefix + number + p.posSuffix;
 }
 
-TQRGSTListing::TQRGSTListing() : ReportForm(QPageLayout::Portrait, 32.0), dxMemRep(memFields()), CurrencyLocale(ReportCurrencyLocale())
+TQRGSTListing::TQRGSTListing()
+    : ReportForm(QPageLayout::Portrait, 32.0),
+      dxMemRep(memFields()),
+      CurrencyLocale(ReportCurrencyLocale())
 {
     QRImageLOGO->Rect = QRectF(0, 0, 45.2, 25.4);
     QRLabelABN->Rect = QRectF(15.1, 25.4, 29.9, 4.5);
@@ -108,20 +113,27 @@ TQRGSTListing::TQRGSTListing() : ReportForm(QPageLayout::Portrait, 32.0), dxMemR
     QRMemoOWNER->Rect = QRectF(131.5, 2.1, 51.9, 27.8);
     const double bw = QuickRep.BandWidth();
 
-    QRBandGROUPFOOTER = QuickRep.addBand(BandType::GroupFooter, QStringLiteral("QRBandGROUPFOOTER"), 10.6);
+    QRBandGROUPFOOTER =
+            QuickRep.addBand(BandType::GroupFooter, QStringLiteral("QRBandGROUPFOOTER"), 10.6);
     QRGroup = QuickRep.addGroup(QStringLiteral("QRGroup"), 19.1, QRBandGROUPFOOTER);
     QRGroup->Expression = [this] { return dxMemRep.AsString(QStringLiteral("GST")); };
     QRGroup->ReprintOnNewPage = true;
-    QRLabelGROUP = QRGroup->addLabel(QStringLiteral("QRLabelGROUP"), 0.8, 0, 81.2, 6.6, QString(), 10, true);
+    QRLabelGROUP = QRGroup->addLabel(QStringLiteral("QRLabelGROUP"), 0.8, 0, 81.2, 6.6, QString(),
+                                     10, true);
     ReportBand *g = QRGroup;
     AddHeading(g, QStringLiteral("QRLabel1"), QStringLiteral("Date"), 0.8, 9.8, 10.6);
     AddHeading(g, QStringLiteral("QRLabel2"), QStringLiteral("GST CODE"), 19.1, 9.8, 10.6);
     AddHeading(g, QStringLiteral("QRLabel3"), QStringLiteral("ID#"), 31.2, 9.8, 7.4);
-    AddHeading(g, QStringLiteral("QRLabel4"), QStringLiteral("Name / Description"), 40.5, 9.8, 55.6);
-    AddHeading(g, QStringLiteral("QRLabel5"), QStringLiteral("Purchases Made"), 97.6, 9.8, 19.8, Qt::AlignRight);
-    AddHeading(g, QStringLiteral("QRLabel6"), QStringLiteral("Payments Received"), 119.1, 9.8, 19.8, Qt::AlignRight);
-    AddHeading(g, QStringLiteral("QRLabel7"), QStringLiteral("GST on Purchases"), 140.5, 9.8, 19.8, Qt::AlignRight);
-    AddHeading(g, QStringLiteral("QRLabel8"), QStringLiteral("GST on Payments"), 161.9, 9.8, 19.8, Qt::AlignRight);
+    AddHeading(g, QStringLiteral("QRLabel4"), QStringLiteral("Name / Description"), 40.5, 9.8,
+               55.6);
+    AddHeading(g, QStringLiteral("QRLabel5"), QStringLiteral("Purchases Made"), 97.6, 9.8, 19.8,
+               Qt::AlignRight);
+    AddHeading(g, QStringLiteral("QRLabel6"), QStringLiteral("Payments Received"), 119.1, 9.8, 19.8,
+               Qt::AlignRight);
+    AddHeading(g, QStringLiteral("QRLabel7"), QStringLiteral("GST on Purchases"), 140.5, 9.8, 19.8,
+               Qt::AlignRight);
+    AddHeading(g, QStringLiteral("QRLabel8"), QStringLiteral("GST on Payments"), 161.9, 9.8, 19.8,
+               Qt::AlignRight);
     g->addHLine(QStringLiteral("QRShape1"), 0, 17.7, bw);
     KeepHeadingsAboveRule(g, 17.7);
     QRGroup->BeforePrint = [this](ReportBand &, bool &) { QRGroupBeforePrint(); };
@@ -131,31 +143,42 @@ TQRGSTListing::TQRGSTListing() : ReportForm(QPageLayout::Portrait, 32.0), dxMemR
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 19.1, 10.6);
     QRLabelJRNLTYPE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLTYPE"), 31.2, 7.4);
     QRLabelNAME = AddValue(DetailBand1, QStringLiteral("QRLabelNAME"), 40.5, 55.6);
-    QRLabelSALES = AddValue(DetailBand1, QStringLiteral("QRLabelSALES"), 97.6, 19.8, Qt::AlignRight);
-    QRLabelPURCH = AddValue(DetailBand1, QStringLiteral("QRLabelPURCH"), 119.1, 19.8, Qt::AlignRight);
-    QRLabelTAXIN = AddValue(DetailBand1, QStringLiteral("QRLabelTAXIN"), 140.5, 19.8, Qt::AlignRight);
-    QRLabelTAXOUT = AddValue(DetailBand1, QStringLiteral("QRLabelTAXOUT"), 161.9, 19.8, Qt::AlignRight);
+    QRLabelSALES =
+            AddValue(DetailBand1, QStringLiteral("QRLabelSALES"), 97.6, 19.8, Qt::AlignRight);
+    QRLabelPURCH =
+            AddValue(DetailBand1, QStringLiteral("QRLabelPURCH"), 119.1, 19.8, Qt::AlignRight);
+    QRLabelTAXIN =
+            AddValue(DetailBand1, QStringLiteral("QRLabelTAXIN"), 140.5, 19.8, Qt::AlignRight);
+    QRLabelTAXOUT =
+            AddValue(DetailBand1, QStringLiteral("QRLabelTAXOUT"), 161.9, 19.8, Qt::AlignRight);
     DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
-    auto totals = [&](ReportBand *b, const char *prefix, ReportLabel **sales, ReportLabel **purch, ReportLabel **taxin,
-                      ReportLabel **taxout) {
+    auto totals = [&](ReportBand *b, const char *prefix, ReportLabel **sales, ReportLabel **purch,
+                      ReportLabel **taxin, ReportLabel **taxout) {
         b->addHLine(QStringLiteral("QRShape%1").arg(QLatin1String(prefix)), 71.2, 0, 113.2);
-        AddTotal(b, QStringLiteral("QRLabel%1TOTAL").arg(QLatin1String(prefix)), 60.9, 34.1)->Caption =
-            QStringLiteral("Total");
-        *sales = AddTotal(b, QStringLiteral("QRLabel%1SALES").arg(QLatin1String(prefix)), 97.6, 19.8, 8);
-        *purch = AddTotal(b, QStringLiteral("QRLabel%1PURCH").arg(QLatin1String(prefix)), 119.1, 19.8, 8);
-        *taxin = AddTotal(b, QStringLiteral("QRLabel%1TAXIN").arg(QLatin1String(prefix)), 140.5, 19.8, 8);
-        *taxout = AddTotal(b, QStringLiteral("QRLabel%1TAXOUT").arg(QLatin1String(prefix)), 161.9, 19.8, 8);
+        AddTotal(b, QStringLiteral("QRLabel%1TOTAL").arg(QLatin1String(prefix)), 60.9, 34.1)
+                ->Caption = QStringLiteral("Total");
+        *sales = AddTotal(b, QStringLiteral("QRLabel%1SALES").arg(QLatin1String(prefix)), 97.6,
+                          19.8, 8);
+        *purch = AddTotal(b, QStringLiteral("QRLabel%1PURCH").arg(QLatin1String(prefix)), 119.1,
+                          19.8, 8);
+        *taxin = AddTotal(b, QStringLiteral("QRLabel%1TAXIN").arg(QLatin1String(prefix)), 140.5,
+                          19.8, 8);
+        *taxout = AddTotal(b, QStringLiteral("QRLabel%1TAXOUT").arg(QLatin1String(prefix)), 161.9,
+                           19.8, 8);
     };
     totals(QRBandGROUPFOOTER, "G", &QRLabelGSALES, &QRLabelGPURCH, &QRLabelGTAXIN, &QRLabelGTAXOUT);
-    QRBandGROUPFOOTER->BeforePrint = [this](ReportBand &, bool &) { QRBandGROUPFOOTERBeforePrint(); };
+    QRBandGROUPFOOTER->BeforePrint = [this](ReportBand &, bool &) {
+        QRBandGROUPFOOTERBeforePrint();
+    };
 
     SummaryBand1 = QuickRep.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
     totals(SummaryBand1, "T", &QRLabelTSALES, &QRLabelTPURCH, &QRLabelTTAXIN, &QRLabelTTAXOUT);
     SummaryBand1->BeforePrint = [this](ReportBand &, bool &) { SummaryBand1BeforePrint(); };
     // Amounts in the currency format may carry the currency's letters ("kr").
-    for (ReportLabel *l : {QRLabelSALES, QRLabelPURCH, QRLabelTAXIN, QRLabelTAXOUT, QRLabelGSALES, QRLabelGPURCH,
-                        QRLabelGTAXIN, QRLabelGTAXOUT, QRLabelTSALES, QRLabelTPURCH, QRLabelTTAXIN, QRLabelTTAXOUT})
+    for (ReportLabel *l : { QRLabelSALES, QRLabelPURCH, QRLabelTAXIN, QRLabelTAXOUT, QRLabelGSALES,
+                            QRLabelGPURCH, QRLabelGTAXIN, QRLabelGTAXOUT, QRLabelTSALES,
+                            QRLabelTPURCH, QRLabelTTAXIN, QRLabelTTAXOUT })
         l->Figure = true;
 
     bFirst = true;
@@ -179,15 +202,17 @@ void TQRGSTListing::CreateGstTable()
     dxMemRep.Open();
     TIBOQuery &q = dmRep->qryPurselog;
     q.clearSQL();
-    q.setSQL(QStringLiteral("select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE order by "
-                            "jrnldate;"));
+    q.setSQL(QStringLiteral(
+            "select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE order by "
+            "jrnldate;"));
     q.setDatabase(&dmRep->IBODatabase);
     q.ParamByName(QStringLiteral("STARTDATE")).setAsDate(dStartDate);
     q.ParamByName(QStringLiteral("ENDDATE")).setAsDate(dEndDate);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
         auto f = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
-        const QString sGSTCode = f("INCLUDESGST").AsInteger() == 1 ? QStringLiteral("GST") : QStringLiteral("N-T");
+        const QString sGSTCode =
+                f("INCLUDESGST").AsInteger() == 1 ? QStringLiteral("GST") : QStringLiteral("N-T");
         const QDate date = f("JRNLDATE").AsDate();
         const QString sSortBy = sGSTCode + date.toString(QStringLiteral("yyyyMMdd"));
         Money curSalesAmt, curSalesGST, curPurchAmt, curPurchGST;
@@ -226,7 +251,8 @@ void TQRGSTListing::QuickRepBeforePrint()
         bFirst = false;
         CreateReportData();
         QRLabelREPHEAD1->Caption = QStringLiteral("PURSELOG GST SUMMARY");
-        QRLabelREPHEAD2->Caption = TitleDate(dStartDate) + QStringLiteral(" TO ") + TitleDate(dEndDate);
+        QRLabelREPHEAD2->Caption =
+                TitleDate(dStartDate) + QStringLiteral(" TO ") + TitleDate(dEndDate);
         Caption = QStringLiteral("GST Report");
         FillOwnerBlock();
         CreateGstTable();
@@ -240,8 +266,8 @@ void TQRGSTListing::QuickRepBeforePrint()
 void TQRGSTListing::QRGroupBeforePrint()
 {
     QRLabelGROUP->Caption = dxMemRep.AsString(QStringLiteral("GST")) == QLatin1String("GST")
-        ? QStringLiteral("GST - Goods & Services Tax")
-        : QStringLiteral("N-T - Not Reportable");
+            ? QStringLiteral("GST - Goods & Services Tax")
+            : QStringLiteral("N-T - Not Reportable");
 }
 
 void TQRGSTListing::DetailBandBeforePrint()

@@ -31,8 +31,8 @@ public:
     ReportBand *QRBandGROUPFOOTER;
     ReportBand *SummaryBand1;
     ReportLabel *QRLabelGROUP;
-    ReportLabel *QRLabelDATEPAID, *QRLabelGST, *QRLabelJRNLTYPE, *QRLabelNAME, *QRLabelSALES, *QRLabelPURCH,
-        *QRLabelTAXIN, *QRLabelTAXOUT;
+    ReportLabel *QRLabelDATEPAID, *QRLabelGST, *QRLabelJRNLTYPE, *QRLabelNAME, *QRLabelSALES,
+            *QRLabelPURCH, *QRLabelTAXIN, *QRLabelTAXOUT;
     ReportLabel *QRLabelGSALES, *QRLabelGPURCH, *QRLabelGTAXIN, *QRLabelGTAXOUT;
     ReportLabel *QRLabelTSALES, *QRLabelTPURCH, *QRLabelTTAXIN, *QRLabelTTAXOUT;
 

@@ -12,12 +12,12 @@ bool bOdd = false;
 std::vector<TdxMemData::Field> memFields()
 {
     return JournalRowFields({
-            {QStringLiteral("SORTBY"), FieldType::Text, 40},
-            {QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20},
-            {QStringLiteral("ACCOUNTDESC"), FieldType::Text, 80},
+            { QStringLiteral("SORTBY"), FieldType::Text, 40 },
+            { QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20 },
+            { QStringLiteral("ACCOUNTDESC"), FieldType::Text, 80 },
     });
 }
-}
+} // namespace
 
 TQRPurselogDetl::TQRPurselogDetl() : ReportForm(QPageLayout::Landscape, 27.8), dxMemRep(memFields())
 {
@@ -29,8 +29,11 @@ TQRPurselogDetl::TQRPurselogDetl() : ReportForm(QPageLayout::Landscape, 27.8), d
 
     QRBand = QuickRep.addBand(BandType::GroupFooter, QStringLiteral("QRBand"), 10.6);
     QRGroupACCOUNT = QuickRep.addGroup(QStringLiteral("QRGroupACCOUNT"), 23.8, QRBand);
-    QRGroupACCOUNT->Expression = [this] { return dxMemRep.AsString(QStringLiteral("ACCOUNTCODE")); };
-    QRLabelACCOUNT = QRGroupACCOUNT->addLabel(QStringLiteral("QRLabelACCOUNT"), 0.5, 3.7, 100, 5.0, QString(), 10, true);
+    QRGroupACCOUNT->Expression = [this] {
+        return dxMemRep.AsString(QStringLiteral("ACCOUNTCODE"));
+    };
+    QRLabelACCOUNT = QRGroupACCOUNT->addLabel(QStringLiteral("QRLabelACCOUNT"), 0.5, 3.7, 100, 5.0,
+                                              QString(), 10, true);
     QRLabelACCOUNT->Font.italic = true;
     QRLabelACCOUNT->Font.underline = true;
     QRLabelACCOUNT->AutoSize = true;
@@ -41,9 +44,12 @@ TQRPurselogDetl::TQRPurselogDetl() : ReportForm(QPageLayout::Landscape, 27.8), d
     AddHeading(g, QStringLiteral("QRLabel4"), QStringLiteral("PAYMENT METHOD"), 47.6, 13.2, 18.5);
     AddHeading(g, QStringLiteral("QRLabel5"), QStringLiteral("PAYEE"), 71.7, 13.2, 18.5);
     AddHeading(g, QStringLiteral("QRLabel6"), QStringLiteral("REFERENCE"), 114.3, 13.2, 26.5);
-    AddHeading(g, QStringLiteral("QRLabel7"), QStringLiteral("DESCRIPTION OF ITEM"), 143.4, 13.2, 79.4);
-    AddHeading(g, QStringLiteral("QRLabel8"), QStringLiteral("AMOUNT PAID"), 225.7, 13.2, 23.8, Qt::AlignRight);
-    AddHeading(g, QStringLiteral("QRLabel9"), QStringLiteral("GST PAID"), 251.1, 13.2, 19.6, Qt::AlignRight);
+    AddHeading(g, QStringLiteral("QRLabel7"), QStringLiteral("DESCRIPTION OF ITEM"), 143.4, 13.2,
+               79.4);
+    AddHeading(g, QStringLiteral("QRLabel8"), QStringLiteral("AMOUNT PAID"), 225.7, 13.2, 23.8,
+               Qt::AlignRight);
+    AddHeading(g, QStringLiteral("QRLabel9"), QStringLiteral("GST PAID"), 251.1, 13.2, 19.6,
+               Qt::AlignRight);
     g->addHLine(QStringLiteral("QRShape1"), 0, 22.0, bw);
     KeepHeadingsAboveRule(g, 22.0);
     QRGroupACCOUNT->BeforePrint = [this](ReportBand &, bool &) { QRGroupACCOUNTBeforePrint(); };
@@ -52,13 +58,16 @@ TQRPurselogDetl::TQRPurselogDetl() : ReportForm(QPageLayout::Landscape, 27.8), d
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 2.1, 8.7);
     // A whole date is a little wider than its column at 8 pt; the box takes in
     // the gaps beside it so that the year is never cut.
-    QRLabelJRNLDATE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLDATE"), 11.4, 15.3, Qt::AlignHCenter);
-    QRLabelJRNLTYPE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLTYPE"), 27.3, 18.3, Qt::AlignHCenter);
+    QRLabelJRNLDATE =
+            AddValue(DetailBand1, QStringLiteral("QRLabelJRNLDATE"), 11.4, 15.3, Qt::AlignHCenter);
+    QRLabelJRNLTYPE =
+            AddValue(DetailBand1, QStringLiteral("QRLabelJRNLTYPE"), 27.3, 18.3, Qt::AlignHCenter);
     QRLabelPAYMETHOD = AddValue(DetailBand1, QStringLiteral("QRLabelPAYMETHOD"), 47.6, 21.2);
     QRLabelPAYEE = AddValue(DetailBand1, QStringLiteral("QRLabelPAYEE"), 71.7, 39.7);
     QRLabelREFERENCE = AddValue(DetailBand1, QStringLiteral("QRLabelREFERENCE"), 114.3, 26.5);
     QRLabelDESCRIPTION = AddValue(DetailBand1, QStringLiteral("QRLabelDESCRIPTION"), 143.4, 79.4);
-    QRLabelAMOUNT = AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 225.7, 23.8, Qt::AlignRight);
+    QRLabelAMOUNT =
+            AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 225.7, 23.8, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 251.1, 19.6, Qt::AlignRight);
     DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
@@ -108,8 +117,9 @@ void TQRPurselogDetl::CreateAcntDetlTable()
 
     TIBOQuery &q = dmRep->qryPurselog;
     q.clearSQL();
-    q.setSQL(QStringLiteral("select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE and "
-                            "jrnltype = :JRNLTYPE;"));
+    q.setSQL(QStringLiteral(
+            "select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE and "
+            "jrnltype = :JRNLTYPE;"));
     q.setDatabase(&dmRep->IBODatabase);
     q.ParamByName(QStringLiteral("STARTDATE")).setAsDate(dStartDate);
     q.ParamByName(QStringLiteral("ENDDATE")).setAsDate(dEndDate);
@@ -119,7 +129,8 @@ void TQRPurselogDetl::CreateAcntDetlTable()
     // The first account in code order whose code matches, case ignored.
     QHash<QString, QString> descriptions;
     for (acc.First(); !acc.Eof(); acc.Next()) {
-        const QString key = acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString().toCaseFolded();
+        const QString key =
+                acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString().toCaseFolded();
         if (!descriptions.contains(key))
             descriptions.insert(key, acc.FieldByName(QStringLiteral("DESCRIPTION")).AsString());
     }
@@ -129,7 +140,8 @@ void TQRPurselogDetl::CreateAcntDetlTable()
         const qint32 pid = q.FieldByName(QStringLiteral("PID")).AsInteger();
         dxMemRep.Append();
         SetJournalRow(dxMemRep, pid, e);
-        dxMemRep.SetAsString(QStringLiteral("ACCOUNTDESC"), descriptions.value(e.accountCode.toCaseFolded()));
+        dxMemRep.SetAsString(QStringLiteral("ACCOUNTDESC"),
+                             descriptions.value(e.accountCode.toCaseFolded()));
         dxMemRep.SetAsString(QStringLiteral("SORTBY"), SortKey(e.accountCode, pid));
         dxMemRep.Post();
     }
@@ -156,8 +168,9 @@ void TQRPurselogDetl::QuickRepBeforePrint()
 
 void TQRPurselogDetl::QRGroupACCOUNTBeforePrint()
 {
-    QRLabelACCOUNT->Caption = QStringLiteral("CODE: ") + dxMemRep.AsString(QStringLiteral("ACCOUNTCODE"))
-        + QStringLiteral(" - ") + dxMemRep.AsString(QStringLiteral("ACCOUNTDESC"));
+    QRLabelACCOUNT->Caption = QStringLiteral("CODE: ")
+            + dxMemRep.AsString(QStringLiteral("ACCOUNTCODE")) + QStringLiteral(" - ")
+            + dxMemRep.AsString(QStringLiteral("ACCOUNTDESC"));
 }
 
 void TQRPurselogDetl::DetailBandBeforePrint()

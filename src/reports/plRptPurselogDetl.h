@@ -22,8 +22,8 @@ public:
     ReportBand *QRBand; // the account's footer
     ReportBand *SummaryBand;
     ReportLabel *QRLabelACCOUNT;
-    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
-        *QRLabelDESCRIPTION, *QRLabelAMOUNT, *QRLabelGST;
+    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE,
+            *QRLabelREFERENCE, *QRLabelDESCRIPTION, *QRLabelAMOUNT, *QRLabelGST;
     ReportLabel *QRLabelGAMT, *QRLabelGGST;
     ReportLabel *QRLabelSUPPLIERTOT, *QRLabelTAMOUNT, *QRLabelTGST;
 

@@ -11,11 +11,11 @@ bool bOdd = false;
 std::vector<TdxMemData::Field> memFields()
 {
     return JournalRowFields({
-            {QStringLiteral("SORTBY"), FieldType::Text, 20},
-            {QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20},
+            { QStringLiteral("SORTBY"), FieldType::Text, 20 },
+            { QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20 },
     });
 }
-}
+} // namespace
 
 TQRPurselogGrid::TQRPurselogGrid() : ReportForm(QPageLayout::Landscape, 44.2), dxMemRep(memFields())
 {
@@ -30,29 +30,35 @@ TQRPurselogGrid::TQRPurselogGrid() : ReportForm(QPageLayout::Landscape, 44.2), d
     AddHeading(h, QStringLiteral("QRLabel4"), QStringLiteral("PAYMENT METHOD"), 43.1, 33.1, 21.2);
     AddHeading(h, QStringLiteral("QRLabel5"), QStringLiteral("PAYEE"), 65.6, 33.1, 39.7);
     AddHeading(h, QStringLiteral("QRLabel6"), QStringLiteral("REFERENCE"), 106.9, 33.1, 26.5);
-    AddHeading(h, QStringLiteral("QRLabel7"), QStringLiteral("DESCRIPTION OF ITEM"), 135.2, 33.1, 66.1);
+    AddHeading(h, QStringLiteral("QRLabel7"), QStringLiteral("DESCRIPTION OF ITEM"), 135.2, 33.1,
+               66.1);
     AddHeading(h, QStringLiteral("QRLabel8"), QStringLiteral("ACCOUNT CODE"), 202.9, 33.1, 23.8);
-    AddHeading(h, QStringLiteral("QRLabel9"), QStringLiteral("AMOUNT PAID"), 228.3, 33.1, 21.2, Qt::AlignRight);
-    AddHeading(h, QStringLiteral("QRLabel10"), QStringLiteral("GST PAID"), 251.1, 33.1, 19.6, Qt::AlignRight);
+    AddHeading(h, QStringLiteral("QRLabel9"), QStringLiteral("AMOUNT PAID"), 228.3, 33.1, 21.2,
+               Qt::AlignRight);
+    AddHeading(h, QStringLiteral("QRLabel10"), QStringLiteral("GST PAID"), 251.1, 33.1, 19.6,
+               Qt::AlignRight);
     h->addHLine(QStringLiteral("QRShape1"), 0, 41.5, 271.2);
     KeepHeadingsAboveRule(h, 41.5);
 
     DetailBand1 = QuickRep.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 0.8, 7.9);
-    QRLabelJRNLDATE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLDATE"), 10.6, 14.6, Qt::AlignHCenter);
+    QRLabelJRNLDATE =
+            AddValue(DetailBand1, QStringLiteral("QRLabelJRNLDATE"), 10.6, 14.6, Qt::AlignHCenter);
     QRLabelJRNLTYPE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLTYPE"), 26.2, 15.9);
     QRLabelPAYMETHOD = AddValue(DetailBand1, QStringLiteral("QRLabelPAYMETHOD"), 43.1, 21.2);
     QRLabelPAYEE = AddValue(DetailBand1, QStringLiteral("QRLabelPAYEE"), 65.6, 39.7);
     QRLabelREFERENCE = AddValue(DetailBand1, QStringLiteral("QRLabelREFERENCE"), 106.9, 26.5);
     QRLabelDESCRIPTION = AddValue(DetailBand1, QStringLiteral("QRLabelDESCRIPTION"), 135.2, 66.1);
     QRLabelACCOUNTCODE = AddValue(DetailBand1, QStringLiteral("QRLabelACCOUNTCODE"), 202.9, 23.8);
-    QRLabelAMOUNT = AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 228.3, 21.2, Qt::AlignRight);
+    QRLabelAMOUNT =
+            AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 228.3, 21.2, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 251.1, 19.6, Qt::AlignRight);
     DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
     SummaryBand1 = QuickRep.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
     SummaryBand1->addHLine(QStringLiteral("QRShape2"), 198.4, 0, 72.8);
-    AddTotal(SummaryBand1, QStringLiteral("QRLabelSUPPLIERTOT"), 188.9, 34.1)->Caption = QStringLiteral("Total");
+    AddTotal(SummaryBand1, QStringLiteral("QRLabelSUPPLIERTOT"), 188.9, 34.1)->Caption =
+            QStringLiteral("Total");
     QRLabelTAMOUNT = AddTotal(SummaryBand1, QStringLiteral("QRLabelTAMOUNT"), 228.3, 21.2);
     QRLabelTGST = AddTotal(SummaryBand1, QStringLiteral("QRLabelTGST"), 251.1, 19.6);
     SummaryBand1->BeforePrint = [this](ReportBand &, bool &) { SummaryBand1BeforePrint(); };
@@ -78,16 +84,18 @@ void TQRPurselogGrid::CreateRepTable()
     if (!oGridTVDB)
         return;
     const GridViewSource &g = *oGridTVDB;
-    static const char *const names[] = {"PID", "JRNLDATE", "JRNLTYPE", "PAYMETHOD", "PAYEE",
-                                        "REFERENCE", "DESCRIPTION", "GST", "ACCOUNTCODE", "AMOUNT"};
+    static const char *const names[] = { "PID",         "JRNLDATE",  "JRNLTYPE",    "PAYMETHOD",
+                                         "PAYEE",       "REFERENCE", "DESCRIPTION", "GST",
+                                         "ACCOUNTCODE", "AMOUNT" };
     int col[10];
     for (int i = 0; i < 10; ++i) {
         col[i] = g.FindColumnByFieldName(QLatin1String(names[i]));
         if (col[i] < 0)
-            throw std::runtime_error(std::string("The journal view has no column for the field ") + names[i]);
+            throw std::runtime_error(std::string("The journal view has no column for the field ")
+                                     + names[i]);
     }
-    const int iPID = col[0], iDATE = col[1], iTYPE = col[2], iMETHOD = col[3], iPAYEE = col[4], iREF = col[5],
-              iDESC = col[6], iGST = col[7], iCODE = col[8], iAMOUNT = col[9];
+    const int iPID = col[0], iDATE = col[1], iTYPE = col[2], iMETHOD = col[3], iPAYEE = col[4],
+              iREF = col[5], iDESC = col[6], iGST = col[7], iCODE = col[8], iAMOUNT = col[9];
     const int n = g.FilteredRecordCount();
     for (int i = 0; i < n; ++i) {
         const int r = g.FilteredRecordIndex(i);

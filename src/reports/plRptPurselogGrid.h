@@ -18,8 +18,9 @@ public:
 
     ReportBand *DetailBand1;
     ReportBand *SummaryBand1;
-    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
-        *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT, *QRLabelGST;
+    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE,
+            *QRLabelREFERENCE, *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT,
+            *QRLabelGST;
     ReportLabel *QRLabelTAMOUNT, *QRLabelTGST;
 
     Money rTotAmt, rTotGst;

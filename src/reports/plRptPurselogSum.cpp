@@ -7,7 +7,7 @@ namespace {
 // from one run to the next.
 int iLine = 0;
 bool bOdd = false;
-}
+} // namespace
 
 TQRPurselogSum::TQRPurselogSum() : ReportForm(QPageLayout::Landscape, 44.2)
 {
@@ -22,23 +22,28 @@ TQRPurselogSum::TQRPurselogSum() : ReportForm(QPageLayout::Landscape, 44.2)
     AddHeading(h, QStringLiteral("QRLabel4"), QStringLiteral("PAYMENT METHOD"), 43.1, 33.1, 21.2);
     AddHeading(h, QStringLiteral("QRLabel5"), QStringLiteral("PAYEE"), 65.6, 33.1, 39.7);
     AddHeading(h, QStringLiteral("QRLabel6"), QStringLiteral("REFERENCE"), 106.9, 33.1, 26.5);
-    AddHeading(h, QStringLiteral("QRLabel7"), QStringLiteral("DESCRIPTION OF ITEM"), 135.2, 33.1, 66.1);
+    AddHeading(h, QStringLiteral("QRLabel7"), QStringLiteral("DESCRIPTION OF ITEM"), 135.2, 33.1,
+               66.1);
     AddHeading(h, QStringLiteral("QRLabel8"), QStringLiteral("ACCOUNT CODE"), 202.9, 33.1, 23.8);
-    AddHeading(h, QStringLiteral("QRLabel9"), QStringLiteral("AMOUNT PAID"), 228.3, 33.1, 21.2, Qt::AlignRight);
-    AddHeading(h, QStringLiteral("QRLabel10"), QStringLiteral("GST PAID"), 251.1, 33.1, 19.6, Qt::AlignRight);
+    AddHeading(h, QStringLiteral("QRLabel9"), QStringLiteral("AMOUNT PAID"), 228.3, 33.1, 21.2,
+               Qt::AlignRight);
+    AddHeading(h, QStringLiteral("QRLabel10"), QStringLiteral("GST PAID"), 251.1, 33.1, 19.6,
+               Qt::AlignRight);
     h->addHLine(QStringLiteral("QRShape1"), 0, 41.5, QuickRep.BandWidth());
     KeepHeadingsAboveRule(h, 41.5);
 
     DetailBand1 = QuickRep.addBand(BandType::Detail, QStringLiteral("DetailBand1"), 5.6);
     QRLabelPID = AddValue(DetailBand1, QStringLiteral("QRLabelPID"), 0.8, 7.9);
-    QRLabelJRNLDATE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLDATE"), 10.6, 14.6, Qt::AlignHCenter);
+    QRLabelJRNLDATE =
+            AddValue(DetailBand1, QStringLiteral("QRLabelJRNLDATE"), 10.6, 14.6, Qt::AlignHCenter);
     QRLabelJRNLTYPE = AddValue(DetailBand1, QStringLiteral("QRLabelJRNLTYPE"), 26.2, 15.9);
     QRLabelPAYMETHOD = AddValue(DetailBand1, QStringLiteral("QRLabelPAYMETHOD"), 43.1, 21.2);
     QRLabelPAYEE = AddValue(DetailBand1, QStringLiteral("QRLabelPAYEE"), 65.6, 39.7);
     QRLabelREFERENCE = AddValue(DetailBand1, QStringLiteral("QRLabelREFERENCE"), 106.9, 26.5);
     QRLabelDESCRIPTION = AddValue(DetailBand1, QStringLiteral("QRLabelDESCRIPTION"), 135.2, 66.1);
     QRLabelACCOUNTCODE = AddValue(DetailBand1, QStringLiteral("QRLabelACCOUNTCODE"), 202.9, 23.8);
-    QRLabelAMOUNT = AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 228.3, 21.2, Qt::AlignRight);
+    QRLabelAMOUNT =
+            AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 228.3, 21.2, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 251.1, 19.6, Qt::AlignRight);
     DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
@@ -73,8 +78,9 @@ void TQRPurselogSum::QuickRepBeforePrint()
 
         TIBOQuery &q = dmRep->qryPurselog;
         q.clearSQL();
-        q.setSQL(QStringLiteral("select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE and "
-                                "jrnltype = :jrnltype order by jrnldate;"));
+        q.setSQL(QStringLiteral(
+                "select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE and "
+                "jrnltype = :jrnltype order by jrnldate;"));
         q.setDatabase(&dmRep->IBODatabase);
         q.ParamByName(QStringLiteral("STARTDATE")).setAsDate(dStartDate);
         q.ParamByName(QStringLiteral("ENDDATE")).setAsDate(dEndDate);

@@ -16,8 +16,9 @@ public:
 
     ReportBand *DetailBand1;
     ReportBand *SummaryBand1;
-    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE, *QRLabelREFERENCE,
-        *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT, *QRLabelGST;
+    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE,
+            *QRLabelREFERENCE, *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT,
+            *QRLabelGST;
     ReportLabel *QRLabelSUPPLIERTOT, *QRLabelTAMOUNT, *QRLabelTGST;
 
     Money rTotAmt, rTotGst;

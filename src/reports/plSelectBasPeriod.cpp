@@ -16,15 +16,16 @@ namespace {
 // Financial years offered, the current one first.
 constexpr int YearsOffered = 10;
 
-}
+} // namespace
 
 BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(parent)
 {
     SetUpFixedDialog(this, "BasPeriodDialog", QStringLiteral("Select BAS Period"),
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                             | Qt::WindowCloseButtonHint,
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                             | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
                      QSize(300, 160));
-    SetHint(this, QStringLiteral("BAS period|Select the quarter, month or dates the worksheet covers"));
+    SetHint(this,
+            QStringLiteral("BAS period|Select the quarter, month or dates the worksheet covers"));
 
     BoldLabel(this, QStringLiteral("Financial Year"), 10, 6, "financialYearLabel");
     financialYearCombo = new QComboBox(this);
@@ -78,9 +79,10 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     periodCombo->setCurrentIndex(periodCombo->findData((monthOfYear - 1) / 3 + 1));
     applyChoice();
 
-    connect(financialYearCombo, &QComboBox::currentIndexChanged, this, &BasPeriodDialog::applyChoice);
+    connect(financialYearCombo, &QComboBox::currentIndexChanged, this,
+            &BasPeriodDialog::applyChoice);
     connect(periodCombo, &QComboBox::currentIndexChanged, this, &BasPeriodDialog::applyChoice);
-    for (DateEdit *d : {startDateEdit, endDateEdit}) {
+    for (DateEdit *d : { startDateEdit, endDateEdit }) {
         connect(d, &DateEdit::dateChanged, this, &BasPeriodDialog::datesEdited);
         connect(d->lineEdit(), &QLineEdit::textEdited, this, &BasPeriodDialog::datesEdited);
     }

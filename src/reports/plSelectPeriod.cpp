@@ -10,8 +10,9 @@
 TSelectDatePeriod::TSelectDatePeriod(QWidget *owner) : QDialog(owner)
 {
     SetUpFixedDialog(this, "SelectDatePeriod", QStringLiteral("Select Date Range"),
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                             | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                             | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                             | Qt::WindowMinimizeButtonHint,
                      QSize(224, 101));
     SetHint(this, QStringLiteral("Dates|Select a date range to use"));
 

@@ -36,7 +36,8 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int w)
     return l;
 }
 
-template<typename W> W *field(QWidget *parent, const char *name, int x, int y, int w)
+template<typename W>
+W *field(QWidget *parent, const char *name, int x, int y, int w)
 {
     auto *e = new W(parent);
     e->setObjectName(QLatin1String(name));
@@ -62,8 +63,8 @@ void invalid(const QString &msg)
 TSettings::TSettings(QWidget *owner) : QDialog(owner)
 {
     SetUpFixedDialog(this, "Settings", QStringLiteral("``"),
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                             | Qt::MSWindowsFixedSizeDialogHint,
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(454, 292));
     SetHint(this, QStringLiteral("Settings|Edit the Purselog configuration settings"));
 
@@ -88,11 +89,14 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
         return w;
     };
     const int gap = 4, right = cxPageControl->width() - 10;
-    const int lx = 6, lw = textWidth({"Company", "Name", "Address", "Suburb", "Email", "Website"});
+    const int lx = 6,
+              lw = textWidth({ "Company", "Name", "Address", "Suburb", "Email", "Website" });
     const int fx = lx + lw + gap;
-    const int rlx = fx + 177 + 2 * gap, rlw = textWidth({"Phone", "Mobile"}), rfx = rlx + rlw + gap;
-    const int stateW = textWidth({"State"}), pcodeW = textWidth({"PCode"});
-    const int suburbW = std::min(177, right - fx - (gap + stateW + gap + 56 + gap + pcodeW + gap + 46));
+    const int rlx = fx + 177 + 2 * gap, rlw = textWidth({ "Phone", "Mobile" }),
+              rfx = rlx + rlw + gap;
+    const int stateW = textWidth({ "State" }), pcodeW = textWidth({ "PCode" });
+    const int suburbW =
+            std::min(177, right - fx - (gap + stateW + gap + 56 + gap + pcodeW + gap + 46));
     const int stateX = fx + suburbW + gap, pcodeX = stateX + stateW + gap + 56 + gap;
     label(p, QStringLiteral("Company"), lx, 8, lw);
     cxTextEditCOMPANY = field<QLineEdit>(p, "cxTextEditCOMPANY", fx, 8, 177);
@@ -110,7 +114,8 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
     label(p, QStringLiteral("State"), stateX, 120, stateW);
     cxComboBoxSTATE = field<QComboBox>(p, "cxComboBoxSTATE", stateX + stateW + gap, 120, 56);
     cxComboBoxSTATE->setEditable(true);
-    cxComboBoxSTATE->setInsertPolicy(QComboBox::NoInsert); // the state is typed, the list stays empty
+    cxComboBoxSTATE->setInsertPolicy(
+            QComboBox::NoInsert); // the state is typed, the list stays empty
     label(p, QStringLiteral("PCode"), pcodeX, 120, pcodeW);
     cxTextEditPCODE = field<QLineEdit>(p, "cxTextEditPCODE", pcodeX + pcodeW + gap, 120, 46);
     label(p, QStringLiteral("Email"), lx, 148, lw);
@@ -153,7 +158,8 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
     cxButtonLOAD->setObjectName(QStringLiteral("cxButtonLOAD"));
     cxButtonLOAD->setGeometry(318, 22, 90, 27);
     cxButtonLOAD->setIcon(PurselogImage(12));
-    SetHint(cxButtonLOAD, QStringLiteral("Load Image|Load a image to use as company logo on reports"));
+    SetHint(cxButtonLOAD,
+            QStringLiteral("Load Image|Load a image to use as company logo on reports"));
     cxButtonCLEAR = new QPushButton(QStringLiteral("Clear"), p);
     cxButtonCLEAR->setObjectName(QStringLiteral("cxButtonCLEAR"));
     cxButtonCLEAR->setGeometry(318, 56, 90, 27);
@@ -241,8 +247,8 @@ void TSettings::showLogo()
         cxImageLOGO->clear();
         return;
     }
-    cxImageLOGO->setPixmap(QPixmap::fromImage(
-        img.scaled(cxImageLOGO->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    cxImageLOGO->setPixmap(QPixmap::fromImage(img.scaled(
+            cxImageLOGO->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 bool TSettings::ValidSettings()
@@ -258,35 +264,66 @@ bool TSettings::ValidSettings()
     QString abnDigits = abnText().trimmed();
     abnDigits.remove(QLatin1Char(' '));
     const Money gst = cxCurrencyEditGST->value();
-    const bool gstOk = cxCurrencyEditGST->isValid() && !cxCurrencyEditGST->text().trimmed().isEmpty()
-        && gst >= kMinGST && gst <= kMaxGST;
+    const bool gstOk = cxCurrencyEditGST->isValid()
+            && !cxCurrencyEditGST->text().trimmed().isEmpty() && gst >= kMinGST && gst <= kMaxGST;
 
     // Evaluated lazily: the first failing check wins.
     const std::function<Check()> checks[] = {
-        [&] { return Check{cxTextEditCOMPANY->text().isEmpty() && cxTextEditNAME->text().isEmpty(),
-                           QStringLiteral("Company name OR Owners name must be entered !!!"), cxTabSheetOWNER, cxTextEditNAME}; },
-        [&] { return Check{cxTextEditPHONE->text().isEmpty() && cxTextEditMOBILE->text().isEmpty(),
-                           QStringLiteral("Phone or Mobile number must be entered !!!"), cxTabSheetOWNER, cxTextEditPHONE}; },
-        [&] { return Check{cxTextEditADDR1->text().isEmpty(), QStringLiteral("Address 1 must be entered !!!"),
-                           cxTabSheetOWNER, cxTextEditADDR1}; },
-        [&] { return Check{cxTextEditSUBURB->text().isEmpty(), QStringLiteral("Suburb must be entered !!!"),
-                           cxTabSheetOWNER, cxTextEditSUBURB}; },
-        [&] { return Check{cxComboBoxSTATE->currentText().isEmpty(), QStringLiteral("State must be entered !!!"),
-                           cxTabSheetOWNER, cxComboBoxSTATE}; },
-        [&] { return Check{cxTextEditPCODE->text().isEmpty(), QStringLiteral("Post code must be entered !!!"),
-                           cxTabSheetOWNER, cxTextEditPCODE}; },
-        [&] { return Check{cxTextEditEMAIL->text().isEmpty(), QStringLiteral("Email address must be entered !!!"),
-                           cxTabSheetOWNER, cxTextEditEMAIL}; },
-        [&] { return Check{cxTextEditINVOICENUM->text().isEmpty(), QStringLiteral("Invoice number must be entered !!!"),
-                           cxTabSheetOTHER, cxTextEditINVOICENUM}; },
+        [&] {
+            return Check{ cxTextEditCOMPANY->text().isEmpty() && cxTextEditNAME->text().isEmpty(),
+                          QStringLiteral("Company name OR Owners name must be entered !!!"),
+                          cxTabSheetOWNER, cxTextEditNAME };
+        },
+        [&] {
+            return Check{ cxTextEditPHONE->text().isEmpty() && cxTextEditMOBILE->text().isEmpty(),
+                          QStringLiteral("Phone or Mobile number must be entered !!!"),
+                          cxTabSheetOWNER, cxTextEditPHONE };
+        },
+        [&] {
+            return Check{ cxTextEditADDR1->text().isEmpty(),
+                          QStringLiteral("Address 1 must be entered !!!"), cxTabSheetOWNER,
+                          cxTextEditADDR1 };
+        },
+        [&] {
+            return Check{ cxTextEditSUBURB->text().isEmpty(),
+                          QStringLiteral("Suburb must be entered !!!"), cxTabSheetOWNER,
+                          cxTextEditSUBURB };
+        },
+        [&] {
+            return Check{ cxComboBoxSTATE->currentText().isEmpty(),
+                          QStringLiteral("State must be entered !!!"), cxTabSheetOWNER,
+                          cxComboBoxSTATE };
+        },
+        [&] {
+            return Check{ cxTextEditPCODE->text().isEmpty(),
+                          QStringLiteral("Post code must be entered !!!"), cxTabSheetOWNER,
+                          cxTextEditPCODE };
+        },
+        [&] {
+            return Check{ cxTextEditEMAIL->text().isEmpty(),
+                          QStringLiteral("Email address must be entered !!!"), cxTabSheetOWNER,
+                          cxTextEditEMAIL };
+        },
+        [&] {
+            return Check{ cxTextEditINVOICENUM->text().isEmpty(),
+                          QStringLiteral("Invoice number must be entered !!!"), cxTabSheetOTHER,
+                          cxTextEditINVOICENUM };
+        },
         // The rate box accepts only 0.10 to 0.50; checked before the ABN
         // warning so that answering No can never save a bad rate.
-        [&] { return Check{!gstOk, QStringLiteral("GST % must be between 0.10 and 0.50 !!!"), cxTabSheetOTHER,
-                           cxCurrencyEditGST}; },
-        [&] { return Check{abnEmpty, QStringLiteral("WARNING: ABN number should be entered !!!"), cxTabSheetOTHER,
-                           cxMaskEditABN}; },
-        [&] { return Check{!abnEmpty && abnDigits.size() != 11,
-                           QStringLiteral("ABN number must be eleven digits or blank !!!"), cxTabSheetOTHER, cxMaskEditABN}; },
+        [&] {
+            return Check{ !gstOk, QStringLiteral("GST % must be between 0.10 and 0.50 !!!"),
+                          cxTabSheetOTHER, cxCurrencyEditGST };
+        },
+        [&] {
+            return Check{ abnEmpty, QStringLiteral("WARNING: ABN number should be entered !!!"),
+                          cxTabSheetOTHER, cxMaskEditABN };
+        },
+        [&] {
+            return Check{ !abnEmpty && abnDigits.size() != 11,
+                          QStringLiteral("ABN number must be eleven digits or blank !!!"),
+                          cxTabSheetOTHER, cxMaskEditABN };
+        },
     };
     QString msg;
     for (const auto &check : checks) {
@@ -302,9 +339,10 @@ bool TSettings::ValidSettings()
         return true;
     if (msg.left(8) == QLatin1String("WARNING:")) {
         // Only an explicit No saves without the ABN.
-        return ShowMsg(QStringLiteral("WARNING"), msg + QLatin1Char('\r') + QStringLiteral("Would you like to correct?"),
+        return ShowMsg(QStringLiteral("WARNING"),
+                       msg + QLatin1Char('\r') + QStringLiteral("Would you like to correct?"),
                        mtWarning, mbYes | mbNo, 0, 1, 0)
-            == mrNo;
+                == mrNo;
     }
     invalid(msg);
     return false;
@@ -340,8 +378,9 @@ void TSettings::SaveSettings()
     IB_DSQL.ParamByName(QStringLiteral("GSTDIV")).setAsCurrency(Money::fromUnits(gstDiv));
     IB_DSQL.ParamByName(QStringLiteral("LOGO")).setAsInteger(iLogo);
     // The settings of the run change only with the row.
-    IB_DSQL.ExecuteExpectingRow(QStringLiteral(
-        "The books have no settings row, so there is nowhere to store the settings. Nothing was changed."));
+    IB_DSQL.ExecuteExpectingRow(
+            QStringLiteral("The books have no settings row, so there is nowhere to store the "
+                           "settings. Nothing was changed."));
 
     iOwnersLogo = iLogo;
     sOwnersName = cxTextEditNAME->text();
@@ -365,9 +404,7 @@ void TSettings::cxButtonSAVEClick()
     if (!ValidSettings())
         return;
     // the dialog stays open with the entries
-    if (!RunCommand([&] {
-            SaveSettings();
-        }))
+    if (!RunCommand([&] { SaveSettings(); }))
         return;
     accept();
 }
@@ -391,14 +428,16 @@ void TSettings::cxButtonLOADClick()
 
     QFile src(chosen);
     if (!src.open(QIODevice::ReadOnly)) {
-        ShowErrorBox(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(chosen), src.errorString()));
+        ShowErrorBox(QStringLiteral("Cannot read %1: %2")
+                             .arg(QDir::toNativeSeparators(chosen), src.errorString()));
         return;
     }
     const QByteArray bytes = src.readAll();
     src.close();
     // The reports print this file: only a real PNG image may replace the logo.
     QImage img;
-    if (!bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n")) || !img.loadFromData(bytes, "PNG")) {
+    if (!bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
+        || !img.loadFromData(bytes, "PNG")) {
         invalid(QStringLiteral("%1 is not a PNG image !!!").arg(QDir::toNativeSeparators(chosen)));
         return;
     }
@@ -406,7 +445,7 @@ void TSettings::cxButtonLOADClick()
     QSaveFile dst(logoFileName());
     if (!dst.open(QIODevice::WriteOnly) || dst.write(bytes) != bytes.size() || !dst.commit()) {
         ShowErrorBox(QStringLiteral("Cannot write the logo file %1: %2")
-                         .arg(QDir::toNativeSeparators(logoFileName()), dst.errorString()));
+                             .arg(QDir::toNativeSeparators(logoFileName()), dst.errorString()));
         showLogo();
         return;
     }
@@ -420,7 +459,7 @@ void TSettings::cxButtonCLEARClick()
         return;
     if (!f.remove()) {
         ShowErrorBox(QStringLiteral("Cannot delete the logo file %1: %2")
-                         .arg(QDir::toNativeSeparators(logoFileName()), f.errorString()));
+                             .arg(QDir::toNativeSeparators(logoFileName()), f.errorString()));
         return;
     }
     cxImageLOGO->clear();

@@ -43,7 +43,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_find = new QLineEdit(findBar);
     m_find->setObjectName(QStringLiteral("findEdit"));
     m_find->setPlaceholderText(QStringLiteral("Enter text to search..."));
-    m_find->setToolTip(QStringLiteral("Words are alternatives; \"a phrase\" as a whole; +word must occur; -word must not"));
+    m_find->setToolTip(QStringLiteral(
+            "Words are alternatives; \"a phrase\" as a whole; +word must occur; -word must not"));
     m_find->setClearButtonEnabled(true);
     auto *findBtn = new QPushButton(QStringLiteral("Find"), findBar);
     findBtn->setObjectName(QStringLiteral("findButton"));
@@ -77,7 +78,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setStretchLastSection(false);
     m_view->viewport()->installEventFilter(this);
-    m_view->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #1c5fa8; selection-color: white; }"));
+    m_view->setStyleSheet(QStringLiteral(
+            "QTableView { selection-background-color: #1c5fa8; selection-color: white; }"));
     lay->addWidget(m_view, 1);
 
     m_footer = new GridFooter(m_view, this);
@@ -89,17 +91,28 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     auto *nl = new QHBoxLayout(nav);
     nl->setContentsMargins(2, 1, 2, 1);
     nl->setSpacing(1);
-    auto *first = navButton("navFirst", QStringLiteral("First record"), QStyle::SP_MediaSkipBackward, QStringLiteral("|<"));
-    auto *prevPage = navButton("navPrevPage", QStringLiteral("Previous page"), QStyle::SP_MediaSeekBackward, QStringLiteral("<<"));
-    auto *prev = navButton("navPrev", QStringLiteral("Prior record"), QStyle::SP_ArrowLeft, QStringLiteral("<"));
-    auto *next = navButton("navNext", QStringLiteral("Next record"), QStyle::SP_ArrowRight, QStringLiteral(">"));
-    auto *nextPage = navButton("navNextPage", QStringLiteral("Next page"), QStyle::SP_MediaSeekForward, QStringLiteral(">>"));
-    auto *last = navButton("navLast", QStringLiteral("Last record"), QStyle::SP_MediaSkipForward, QStringLiteral(">|"));
-    auto *refresh = navButton("navRefresh", QStringLiteral("Refresh"), QStyle::SP_BrowserReload, QStringLiteral("R"));
-    auto *setBm = navButton("navSetBookmark", QStringLiteral("Save bookmark"), QStyle::SP_DialogSaveButton, QStringLiteral("B"));
-    auto *gotoBm = navButton("navGotoBookmark", QStringLiteral("Goto bookmark"), QStyle::SP_DialogOpenButton, QStringLiteral("G"));
-    auto *filter = navButton("navFilter", QStringLiteral("Find rows (the find panel)"), QStyle::SP_FileDialogContentsView, QStringLiteral("F"));
-    for (QToolButton *b : {first, prevPage, prev, next, nextPage, last, refresh, setBm, gotoBm, filter})
+    auto *first = navButton("navFirst", QStringLiteral("First record"),
+                            QStyle::SP_MediaSkipBackward, QStringLiteral("|<"));
+    auto *prevPage = navButton("navPrevPage", QStringLiteral("Previous page"),
+                               QStyle::SP_MediaSeekBackward, QStringLiteral("<<"));
+    auto *prev = navButton("navPrev", QStringLiteral("Prior record"), QStyle::SP_ArrowLeft,
+                           QStringLiteral("<"));
+    auto *next = navButton("navNext", QStringLiteral("Next record"), QStyle::SP_ArrowRight,
+                           QStringLiteral(">"));
+    auto *nextPage = navButton("navNextPage", QStringLiteral("Next page"),
+                               QStyle::SP_MediaSeekForward, QStringLiteral(">>"));
+    auto *last = navButton("navLast", QStringLiteral("Last record"), QStyle::SP_MediaSkipForward,
+                           QStringLiteral(">|"));
+    auto *refresh = navButton("navRefresh", QStringLiteral("Refresh"), QStyle::SP_BrowserReload,
+                              QStringLiteral("R"));
+    auto *setBm = navButton("navSetBookmark", QStringLiteral("Save bookmark"),
+                            QStyle::SP_DialogSaveButton, QStringLiteral("B"));
+    auto *gotoBm = navButton("navGotoBookmark", QStringLiteral("Goto bookmark"),
+                             QStyle::SP_DialogOpenButton, QStringLiteral("G"));
+    auto *filter = navButton("navFilter", QStringLiteral("Find rows (the find panel)"),
+                             QStyle::SP_FileDialogContentsView, QStringLiteral("F"));
+    for (QToolButton *b :
+         { first, prevPage, prev, next, nextPage, last, refresh, setBm, gotoBm, filter })
         nl->addWidget(b);
     m_info = new QLabel(nav);
     m_info->setObjectName(QStringLiteral("navInfo"));
@@ -119,9 +132,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             emit refreshRequested();
         } else if (m_query) {
             const int f = FocusedRowIndex(), t = TopRowIndex();
-            if (!RunCommand([&] {
-                    m_query->Open();
-                }))
+            if (!RunCommand([&] { m_query->Open(); }))
                 return;
             setFocusedRowIndex(f);
             setTopRowIndex(t);
@@ -129,15 +140,24 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     connect(setBm, &QToolButton::clicked, this, &DataGrid::setBookmark);
     connect(gotoBm, &QToolButton::clicked, this, &DataGrid::gotoBookmark);
-    connect(filter, &QToolButton::clicked, this, [this] { m_find->setFocus(); m_find->selectAll(); });
+    connect(filter, &QToolButton::clicked, this, [this] {
+        m_find->setFocus();
+        m_find->selectAll();
+    });
 
     m_findTimer = new QTimer(this);
     m_findTimer->setSingleShot(true);
     m_findTimer->setInterval(250);
     connect(m_findTimer, &QTimer::timeout, this, [this] { applyFilter(true); });
     connect(m_find, &QLineEdit::textChanged, this, [this] { m_findTimer->start(); });
-    connect(m_find, &QLineEdit::returnPressed, this, [this] { m_findTimer->stop(); applyFilter(true); });
-    connect(findBtn, &QPushButton::clicked, this, [this] { m_findTimer->stop(); applyFilter(true); });
+    connect(m_find, &QLineEdit::returnPressed, this, [this] {
+        m_findTimer->stop();
+        applyFilter(true);
+    });
+    connect(findBtn, &QPushButton::clicked, this, [this] {
+        m_findTimer->stop();
+        applyFilter(true);
+    });
     connect(clearBtn, &QPushButton::clicked, this, [this] { setFindText(QString()); });
     m_find->installEventFilter(this);
 
@@ -145,8 +165,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &cur) { onCurrentRowChanged(cur); });
     connect(m_view, &GridTableView::incrementalSearch, this, &DataGrid::onIncrementalSearch);
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        const Qt::SortOrder o = (section == m_sortColumn && m_sortOrder == Qt::AscendingOrder) ? Qt::DescendingOrder
-                                                                                             : Qt::AscendingOrder;
+        const Qt::SortOrder o = (section == m_sortColumn && m_sortOrder == Qt::AscendingOrder)
+                ? Qt::DescendingOrder
+                : Qt::AscendingOrder;
         sortByColumn(section, o);
     });
     updateInfo();
@@ -158,7 +179,8 @@ DataGrid::~DataGrid()
         disconnect(c);
 }
 
-QToolButton *DataGrid::navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon, const QString &text)
+QToolButton *DataGrid::navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon,
+                                 const QString &text)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QLatin1String(name));
@@ -175,8 +197,8 @@ void DataGrid::setViewName(const QString &name)
     m_view->setObjectName(name);
 }
 
-GridColumn *DataGrid::addColumn(const QString &name, const QString &field, const QString &caption, int width,
-                                  Qt::Alignment headerAlign, GridColumn::Summary footer)
+GridColumn *DataGrid::addColumn(const QString &name, const QString &field, const QString &caption,
+                                int width, Qt::Alignment headerAlign, GridColumn::Summary footer)
 {
     auto *c = new GridColumn(name, field, caption, width, headerAlign, footer, this);
     m_columns << c;
@@ -194,7 +216,8 @@ GridColumn *DataGrid::columnByName(const QString &name) const
 
 void DataGrid::setColumnsSizable(bool b)
 {
-    m_view->horizontalHeader()->setSectionResizeMode(b ? QHeaderView::Interactive : QHeaderView::Fixed);
+    m_view->horizontalHeader()->setSectionResizeMode(b ? QHeaderView::Interactive
+                                                       : QHeaderView::Fixed);
 }
 
 void DataGrid::setFooterVisible(bool b)
@@ -209,11 +232,14 @@ void DataGrid::setDataSource(TIBOQuery *q)
     m_queryConnections.clear();
     m_query = q;
     if (q) {
-        m_queryConnections.push_back(connect(q, &TIBOQuery::opened, this, [this] { rebuild(false); }));
-        m_queryConnections.push_back(connect(q, &TIBOQuery::closed, this, [this] { rebuild(false); }));
+        m_queryConnections.push_back(
+                connect(q, &TIBOQuery::opened, this, [this] { rebuild(false); }));
+        m_queryConnections.push_back(
+                connect(q, &TIBOQuery::closed, this, [this] { rebuild(false); }));
         m_queryConnections.push_back(connect(q, &TIBOQuery::rowRemoved, this, [this](int rec) {
             // The query dropped the row from memory; drop it from our orders too.
-            auto fix = [rec](const std::shared_ptr<const std::vector<int>> &v) -> std::shared_ptr<const std::vector<int>> {
+            auto fix = [rec](const std::shared_ptr<const std::vector<int>> &v)
+                    -> std::shared_ptr<const std::vector<int>> {
                 if (!v)
                     return v;
                 auto out = std::make_shared<std::vector<int>>();
@@ -235,8 +261,10 @@ void DataGrid::setDataSource(TIBOQuery *q)
             setTopRowIndex(top);
             updateFooter();
         }));
-        m_queryConnections.push_back(connect(q, &TIBOQuery::currentChanged, this, [this] { syncFromQuery(); }));
-        m_queryConnections.push_back(connect(q, &QObject::destroyed, this, [this] { setDataSource(nullptr); }));
+        m_queryConnections.push_back(
+                connect(q, &TIBOQuery::currentChanged, this, [this] { syncFromQuery(); }));
+        m_queryConnections.push_back(
+                connect(q, &QObject::destroyed, this, [this] { setDataSource(nullptr); }));
     }
     rebuild(false);
 }
@@ -256,7 +284,8 @@ static int shownWidth(const QHeaderView *h, const GridColumn *c)
 
 void DataGrid::rebuild(bool keepFocus)
 {
-    m_rows = (m_query && m_query->Active()) ? std::shared_ptr<const RowStore>(m_query->store()) : nullptr;
+    m_rows = (m_query && m_query->Active()) ? std::shared_ptr<const RowStore>(m_query->store())
+                                            : nullptr;
     for (GridColumn *c : m_columns)
         c->storeColumn = m_rows ? m_rows->fieldIndex(c->fieldName) : -1;
     m_filtered.reset();
@@ -293,7 +322,8 @@ void DataGrid::applyFilter(bool keepFocus)
         // Every row in the query's order needs no order of its own (a million
         // rows would cost 4 MB for nothing).
         if (candidates || !next.isEmpty())
-            result = std::make_shared<const std::vector<int>>(next.apply(*m_rows, cols, candidates));
+            result =
+                    std::make_shared<const std::vector<int>>(next.apply(*m_rows, cols, candidates));
     }
     m_filter = next;
     m_filtered = result;
@@ -448,7 +478,9 @@ void DataGrid::movePage(int direction)
 {
     if (!m_query)
         return;
-    const int visible = qMax(1, m_view->viewport()->height() / qMax(1, m_view->verticalHeader()->defaultSectionSize()));
+    const int visible = qMax(1,
+                             m_view->viewport()->height()
+                                     / qMax(1, m_view->verticalHeader()->defaultSectionSize()));
     m_query->MoveBy(direction * visible);
 }
 
@@ -504,7 +536,8 @@ void DataGrid::syncFromQuery()
     if (pos >= 0 && pos < rowCount()) {
         const int col = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : 0;
         const QModelIndex idx = m_model->index(pos, col);
-        m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(
+                idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_view->scrollTo(idx);
     } else {
         m_view->selectionModel()->clear();

@@ -33,9 +33,9 @@ public:
     // The view (cxGridDBTV): name it as the window's control.
     GridTableView *view() const { return m_view; }
     void setViewName(const QString &name);
-    GridColumn *addColumn(const QString &name, const QString &field, const QString &caption, int width,
-                             Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter,
-                             GridColumn::Summary footer = GridColumn::NoSummary);
+    GridColumn *addColumn(const QString &name, const QString &field, const QString &caption,
+                          int width, Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter,
+                          GridColumn::Summary footer = GridColumn::NoSummary);
     QList<GridColumn *> columns() const { return m_columns; }
     GridColumn *columnByName(const QString &name) const;
     void setColumnsSizable(bool b);
@@ -64,7 +64,7 @@ public:
     QLineEdit *findEdit() const { return m_find; }
     void setFindText(const QString &text); // applies at once
     QString findText() const;
-    void setCaseInsensitive(bool) {} // the search never regards case
+    void setCaseInsensitive(bool) { } // the search never regards case
 
     // Sorting as by header clicks; -1 restores the query's order.
     void sortByColumn(int column, Qt::SortOrder order);
@@ -108,7 +108,8 @@ private:
     void syncFromQuery();
     void onCurrentRowChanged(const QModelIndex &cur);
     void onIncrementalSearch(const QString &text, int column);
-    QToolButton *navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon, const QString &text);
+    QToolButton *navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon,
+                           const QString &text);
     void movePage(int direction);
 
     GridTableView *m_view;
@@ -121,8 +122,9 @@ private:
     QList<GridColumn *> m_columns;
     QPointer<TIBOQuery> m_query;
     std::shared_ptr<const RowStore> m_rows;
-    std::shared_ptr<const std::vector<int>> m_sorted;   // all rows in the shown sort order
-    std::shared_ptr<const std::vector<int>> m_filtered; // what the view shows; null: every row as stored
+    std::shared_ptr<const std::vector<int>> m_sorted; // all rows in the shown sort order
+    std::shared_ptr<const std::vector<int>>
+            m_filtered; // what the view shows; null: every row as stored
     FindFilter m_filter;
     std::vector<Money> m_sums; // footer sums, in column order
     std::vector<char> m_sumTooLarge; // per sum: beyond the money range, no figure

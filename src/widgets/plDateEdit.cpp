@@ -103,7 +103,8 @@ bool DateEdit::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_edit && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
+        if (k->key() == Qt::Key_F4
+            || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
             showCalendar();
             return true;
         }

@@ -8,8 +8,8 @@
 #include <QFont>
 #include <QLabel>
 
-void SetUpFixedDialog(QDialog *dialog, const char *name, const QString &caption, Qt::WindowFlags flags,
-                      QSize size, int pointSize)
+void SetUpFixedDialog(QDialog *dialog, const char *name, const QString &caption,
+                      Qt::WindowFlags flags, QSize size, int pointSize)
 {
     dialog->setObjectName(QLatin1String(name));
     if (!caption.isNull())

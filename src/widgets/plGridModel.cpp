@@ -8,15 +8,21 @@
 
 // --- columns and model -------------------------------------------------------
 
-GridColumn::GridColumn(const QString &name, const QString &field, const QString &caption_, int width_,
-                             Qt::Alignment headerAlign, Summary footer_, QObject *parent)
-    : QObject(parent), fieldName(field), caption(caption_), width(width_), headerAlignment(headerAlign), footer(footer_)
+GridColumn::GridColumn(const QString &name, const QString &field, const QString &caption_,
+                       int width_, Qt::Alignment headerAlign, Summary footer_, QObject *parent)
+    : QObject(parent),
+      fieldName(field),
+      caption(caption_),
+      width(width_),
+      headerAlignment(headerAlign),
+      footer(footer_)
 {
     setObjectName(name);
 }
 
-void GridModel::reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
-                       const QList<GridColumn *> &columns)
+void GridModel::reset(std::shared_ptr<const RowStore> rows,
+                      std::shared_ptr<const std::vector<int>> order,
+                      const QList<GridColumn *> &columns)
 {
     beginResetModel();
     m_rows = std::move(rows);

@@ -19,8 +19,8 @@ class GridColumn : public QObject
 public:
     enum Summary { NoSummary, Count, Sum };
     GridColumn(const QString &name, const QString &field, const QString &caption, int width,
-                  Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter, Summary footer = NoSummary,
-                  QObject *parent = nullptr);
+               Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter,
+               Summary footer = NoSummary, QObject *parent = nullptr);
     QString fieldName;
     QString caption; // empty: the field name is shown
     int width;
@@ -34,7 +34,7 @@ class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit GridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit GridModel(QObject *parent = nullptr) : QAbstractTableModel(parent) { }
     void reset(std::shared_ptr<const RowStore> rows, std::shared_ptr<const std::vector<int>> order,
                const QList<GridColumn *> &columns);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -43,7 +43,11 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     QString displayText(int row, int column) const;
     int recordAt(int row) const { return m_order ? (*m_order)[size_t(row)] : row; }
-    void setSortIndicator(int column, Qt::SortOrder order) { m_sortColumn = column; m_sortOrder = order; }
+    void setSortIndicator(int column, Qt::SortOrder order)
+    {
+        m_sortColumn = column;
+        m_sortOrder = order;
+    }
 
 private:
     std::shared_ptr<const RowStore> m_rows;

@@ -50,13 +50,14 @@ void RowIndicator::paintSection(QPainter *painter, const QRect &rect, int logica
         painter->setBrush(Qt::black);
         painter->setPen(Qt::NoPen);
         const QPoint c = rect.center();
-        const QPolygon tri({QPoint(c.x() - 3, c.y() - 5), QPoint(c.x() + 3, c.y()), QPoint(c.x() - 3, c.y() + 5)});
+        const QPolygon tri({ QPoint(c.x() - 3, c.y() - 5), QPoint(c.x() + 3, c.y()),
+                             QPoint(c.x() - 3, c.y() + 5) });
         painter->drawPolygon(tri);
     }
     painter->restore();
 }
 
-GridTableView::GridTableView(QWidget *parent) : QTableView(parent) {}
+GridTableView::GridTableView(QWidget *parent) : QTableView(parent) { }
 
 void GridTableView::keyboardSearch(const QString &search)
 {
@@ -74,8 +75,10 @@ GridFooter::GridFooter(QTableView *view, QWidget *parent) : QWidget(parent), m_v
 {
     setObjectName(QStringLiteral("gridFooter"));
     setAutoFillBackground(true);
-    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
-    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this,
+            qOverload<>(&QWidget::update));
+    connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            qOverload<>(&QWidget::update));
 }
 
 void GridFooter::setTexts(const QStringList &texts, const QList<Qt::Alignment> &align)
@@ -97,7 +100,8 @@ void GridFooter::paintEvent(QPaintEvent *)
     p.setPen(palette().mid().color());
     p.drawLine(rect().topLeft(), rect().topRight());
     const QHeaderView *h = m_view->horizontalHeader();
-    const int x0 = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+    const int x0 = m_view->frameWidth()
+            + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
     QFont bold = font();
     bold.setBold(true);
     m_painted.clear();
@@ -119,7 +123,8 @@ void GridFooter::paintEvent(QPaintEvent *)
         }
         p.setFont(f);
         QRectF drawn;
-        p.drawText(QRectF(cell), int(m_align.value(i, Qt::AlignLeft)) | Qt::AlignVCenter, m_texts.at(i), &drawn);
-        m_painted.append(PaintedText{i, m_texts.at(i), cell, drawn, f.pointSizeF()});
+        p.drawText(QRectF(cell), int(m_align.value(i, Qt::AlignLeft)) | Qt::AlignVCenter,
+                   m_texts.at(i), &drawn);
+        m_painted.append(PaintedText{ i, m_texts.at(i), cell, drawn, f.pointSizeF() });
     }
 }

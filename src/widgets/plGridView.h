@@ -38,7 +38,10 @@ class GridFooter : public QWidget
 public:
     explicit GridFooter(QTableView *view, QWidget *parent = nullptr);
     void setTexts(const QStringList &texts, const QList<Qt::Alignment> &align);
-    QString text(int column) const { return column < m_texts.size() ? m_texts.at(column) : QString(); }
+    QString text(int column) const
+    {
+        return column < m_texts.size() ? m_texts.at(column) : QString();
+    }
     QSize sizeHint() const override;
 
     // What the last paint drew: a text too wide for its cell is drawn in a

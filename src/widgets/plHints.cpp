@@ -35,8 +35,8 @@ void SetHint(QAction *a, const QString &hint)
     a->setStatusTip(LongHint(hint));
 }
 
-QToolButton *PanelButton(QWidget *panel, const char *name, const QString &caption, const QString &hint, int picture,
-                         int left, int top, int width)
+QToolButton *PanelButton(QWidget *panel, const char *name, const QString &caption,
+                         const QString &hint, int picture, int left, int top, int width)
 {
     auto *b = new QToolButton(panel);
     b->setObjectName(QLatin1String(name));

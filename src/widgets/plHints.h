@@ -16,5 +16,5 @@ void SetHint(QAction *a, const QString &hint);
 class QToolButton;
 // A panel button of the program: picture (PurselogImage index) above the
 // caption, 44 pixels high, placed at (left, top), with its hint.
-QToolButton *PanelButton(QWidget *panel, const char *name, const QString &caption, const QString &hint, int picture,
-                         int left, int top, int width);
+QToolButton *PanelButton(QWidget *panel, const char *name, const QString &caption,
+                         const QString &hint, int picture, int left, int top, int width);

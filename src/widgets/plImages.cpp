@@ -9,8 +9,9 @@ static void initWidgetResources()
 
 QIcon PurselogImage(int index)
 {
-    static const char *names[] = {"add", "delete", "edit", "copy", "exit", "first", "last",
-                                  "next", "previous", "print", "accountlist", "clear", "load"};
+    static const char *names[] = { "add",         "delete", "edit", "copy",     "exit",
+                                   "first",       "last",   "next", "previous", "print",
+                                   "accountlist", "clear",  "load" };
     static bool init = (initWidgetResources(), true);
     Q_UNUSED(init);
     if (index < 0 || index >= int(std::size(names)))

@@ -19,12 +19,18 @@ struct Btn
 };
 
 const Btn kButtons[] = {
-    {mbYes, QMessageBox::Yes, mrYes},         {mbNo, QMessageBox::No, mrNo},
-    {mbOK, QMessageBox::Ok, mrOk},            {mbCancel, QMessageBox::Cancel, mrCancel},
-    {mbAbort, QMessageBox::Abort, mrAbort},   {mbRetry, QMessageBox::Retry, mrRetry},
-    {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbAll, QMessageBox::YesToAll, mrAll},
-    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll}, {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
-    {mbHelp, QMessageBox::Help, mrHelp},      {mbClose, QMessageBox::Close, mrClose},
+    { mbYes, QMessageBox::Yes, mrYes },
+    { mbNo, QMessageBox::No, mrNo },
+    { mbOK, QMessageBox::Ok, mrOk },
+    { mbCancel, QMessageBox::Cancel, mrCancel },
+    { mbAbort, QMessageBox::Abort, mrAbort },
+    { mbRetry, QMessageBox::Retry, mrRetry },
+    { mbIgnore, QMessageBox::Ignore, mrIgnore },
+    { mbAll, QMessageBox::YesToAll, mrAll },
+    { mbNoToAll, QMessageBox::NoToAll, mrNoToAll },
+    { mbYesToAll, QMessageBox::YesToAll, mrYesToAll },
+    { mbHelp, QMessageBox::Help, mrHelp },
+    { mbClose, QMessageBox::Close, mrClose },
 };
 
 // Knows whether it was closed by its frame, which answers "no button" (2)
@@ -72,7 +78,8 @@ int showBox(const ShowMsgCall &c)
         box.setWindowTitle(c.caption);
     // CR LF is one line break, as is a lone CR or LF.
     QString text = c.msg;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(text);
     QPushButton *focus = nullptr;
     QPushButton *escape = nullptr;
@@ -134,8 +141,10 @@ QString ChooseFile(const FileDialogRequest &r, QWidget *parent)
     if (g_chooser)
         return g_chooser(r);
     QFileDialog dlg(parent, r.title, r.folder, r.filter);
-    dlg.setAcceptMode(r.mode == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(r.mode == FileDialogRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setAcceptMode(r.mode == FileDialogRequest::Save ? QFileDialog::AcceptSave
+                                                        : QFileDialog::AcceptOpen);
+    dlg.setFileMode(r.mode == FileDialogRequest::Save ? QFileDialog::AnyFile
+                                                      : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(r.defaultSuffix);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);

@@ -19,10 +19,10 @@ struct FileDialogRequest
 {
     enum Mode { Open, Save } mode = Open;
     QString title;
-    QString folder;      // initial folder
-    QString fileName;    // proposed name (Save)
+    QString folder; // initial folder
+    QString fileName; // proposed name (Save)
     QString defaultSuffix;
-    QString filter;      // Qt form: "Backup Zip file (*.zip)"
+    QString filter; // Qt form: "Backup Zip file (*.zip)"
     bool confirmOverwrite = true;
 };
 using FileChooser = std::function<QString(const FileDialogRequest &)>;

@@ -17,7 +17,8 @@
 namespace {
 // Runs the dialog modally the way the main window does; drive() acts on it
 // while it is open.
-template<typename D> void execWith(D &dlg, const std::function<void(D &)> &drive)
+template<typename D>
+void execWith(D &dlg, const std::function<void(D &)> &drive)
 {
     bool driven = false;
     WhenModal([&](QWidget *) {
@@ -85,7 +86,8 @@ void TestAccess::storedForm()
     QVERIFY2(h.startsWith(QLatin1String("$argon2id$")), qPrintable(h));
     QVERIFY(!h.contains(QLatin1String("secret1")));
     QVERIFY(PasswordMatches(h, QStringLiteral("secret1")));
-    QVERIFY(PasswordMatches(QStringLiteral(" ") + h + QStringLiteral(" "), QStringLiteral("\tsecret1")));
+    QVERIFY(PasswordMatches(QStringLiteral(" ") + h + QStringLiteral(" "),
+                            QStringLiteral("\tsecret1")));
     QVERIFY(!PasswordMatches(h, QStringLiteral("secret")));
     QVERIFY(!PasswordMatches(h, QString()));
     QVERIFY(HashPassword(QStringLiteral(" \t ")).isEmpty());
@@ -120,14 +122,17 @@ void TestAccess::loginAttempts_data()
     QTest::addColumn<bool>("loggedIn");
     QTest::addColumn<int>("wrong");
 
-    QTest::newRow("right") << QStringList{QStringLiteral("Secret 1")} << true << 0;
-    QTest::newRow("right with blanks around it") << QStringList{QStringLiteral("   Secret 1  ")} << true << 0;
+    QTest::newRow("right") << QStringList{ QStringLiteral("Secret 1") } << true << 0;
+    QTest::newRow("right with blanks around it")
+            << QStringList{ QStringLiteral("   Secret 1  ") } << true << 0;
     QTest::newRow("other letter case, then right")
-        << QStringList{QStringLiteral("secret 1"), QStringLiteral("Secret 1")} << true << 1;
+            << QStringList{ QStringLiteral("secret 1"), QStringLiteral("Secret 1") } << true << 1;
     QTest::newRow("two wrong then right")
-        << QStringList{QStringLiteral("SECRET 1"), QString(), QStringLiteral("Secret 1")} << true << 2;
+            << QStringList{ QStringLiteral("SECRET 1"), QString(), QStringLiteral("Secret 1") }
+            << true << 2;
     QTest::newRow("three wrong end the program")
-        << QStringList{QStringLiteral("secret 1"), QStringLiteral("Secret1"), QString()} << false << 3;
+            << QStringList{ QStringLiteral("secret 1"), QStringLiteral("Secret1"), QString() }
+            << false << 3;
 }
 
 void TestAccess::loginAttempts()
@@ -225,39 +230,52 @@ void TestAccess::loginCloseEndsProgram()
 
 void TestAccess::changePassword_data()
 {
-    QTest::addColumn<QString>("stored");   // plain password in force, empty: none
+    QTest::addColumn<QString>("stored"); // plain password in force, empty: none
     QTest::addColumn<QString>("oldPw");
     QTest::addColumn<QString>("newPw");
     QTest::addColumn<QString>("conPw");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("retype");      // new and confirm emptied, focus in new
-    QTest::addColumn<QString>("result");   // password in force afterwards, empty: none
+    QTest::addColumn<bool>("retype"); // new and confirm emptied, focus in new
+    QTest::addColumn<QString>("result"); // password in force afterwards, empty: none
 
     const QString s1 = QStringLiteral("secret1");
     const QString n6 = QStringLiteral("abcdef");
     const QString wrongOld = QStringLiteral("Incorrect password!");
     const QString mistyped = QStringLiteral("You've mistyped your new password.  Try again.");
-    const QString tooShort = QStringLiteral("Your new password is not accepted!\r\n"
-                                            "The length of your new password should be greater than 5 characters.");
-    const QString same = QStringLiteral("Password not changed!\r\nYour new password is the same as your old one.");
+    const QString tooShort =
+            QStringLiteral("Your new password is not accepted!\r\n"
+                           "The length of your new password should be greater than 5 characters.");
+    const QString same = QStringLiteral(
+            "Password not changed!\r\nYour new password is the same as your old one.");
     const QString changed = QStringLiteral("Password changed.");
 
-    QTest::newRow("old password wrong") << s1 << QStringLiteral("secret2") << n6 << n6 << wrongOld << false << s1;
-    QTest::newRow("old password in another case") << s1 << QStringLiteral("SECRET1") << n6 << n6 << wrongOld << false << s1;
+    QTest::newRow("old password wrong")
+            << s1 << QStringLiteral("secret2") << n6 << n6 << wrongOld << false << s1;
+    QTest::newRow("old password in another case")
+            << s1 << QStringLiteral("SECRET1") << n6 << n6 << wrongOld << false << s1;
     QTest::newRow("old password empty") << s1 << QString() << n6 << n6 << wrongOld << false << s1;
-    QTest::newRow("none stored, old typed") << QString() << QStringLiteral("x") << n6 << n6 << wrongOld << false << QString();
-    QTest::newRow("none stored, old blank") << QString() << QStringLiteral("   ") << n6 << n6 << changed << false << n6;
-    QTest::newRow("old with blanks around it") << s1 << QStringLiteral(" secret1  ") << n6 << n6 << changed << false << n6;
-    QTest::newRow("confirmation differs") << s1 << s1 << n6 << QStringLiteral("abcdeg") << mistyped << true << s1;
-    QTest::newRow("confirmation differs in blanks") << s1 << s1 << n6 << QStringLiteral("abcdef ") << mistyped << true << s1;
-    QTest::newRow("five characters") << s1 << s1 << QStringLiteral("abcde") << QStringLiteral("abcde") << tooShort << true << s1;
+    QTest::newRow("none stored, old typed")
+            << QString() << QStringLiteral("x") << n6 << n6 << wrongOld << false << QString();
+    QTest::newRow("none stored, old blank")
+            << QString() << QStringLiteral("   ") << n6 << n6 << changed << false << n6;
+    QTest::newRow("old with blanks around it")
+            << s1 << QStringLiteral(" secret1  ") << n6 << n6 << changed << false << n6;
+    QTest::newRow("confirmation differs")
+            << s1 << s1 << n6 << QStringLiteral("abcdeg") << mistyped << true << s1;
+    QTest::newRow("confirmation differs in blanks")
+            << s1 << s1 << n6 << QStringLiteral("abcdef ") << mistyped << true << s1;
+    QTest::newRow("five characters") << s1 << s1 << QStringLiteral("abcde")
+                                     << QStringLiteral("abcde") << tooShort << true << s1;
     QTest::newRow("six characters") << s1 << s1 << n6 << n6 << changed << false << n6;
     QTest::newRow("blank-padded seven characters")
-        << s1 << s1 << QStringLiteral("  abc  ") << QStringLiteral("  abc  ") << changed << false << QStringLiteral("abc");
+            << s1 << s1 << QStringLiteral("  abc  ") << QStringLiteral("  abc  ") << changed
+            << false << QStringLiteral("abc");
     QTest::newRow("same as the old one") << s1 << s1 << s1 << s1 << same << false << s1;
     QTest::newRow("same once trimmed is a change")
-        << s1 << QStringLiteral(" secret1") << QStringLiteral("secret1 ") << QStringLiteral("secret1 ") << changed << false << s1;
-    QTest::newRow("empty new password removes it") << s1 << s1 << QString() << QString() << changed << false << QString();
+            << s1 << QStringLiteral(" secret1") << QStringLiteral("secret1 ")
+            << QStringLiteral("secret1 ") << changed << false << s1;
+    QTest::newRow("empty new password removes it")
+            << s1 << s1 << QString() << QString() << changed << false << QString();
 }
 
 void TestAccess::changePassword()
@@ -288,14 +306,15 @@ void TestAccess::changePassword()
     QTest::keyClicks(conBox, conPw);
     child<QPushButton>(&dlg, "cxButtonSAVE")->click();
 
-    QCOMPARE(msgs.messages(), QStringList{message});
+    QCOMPARE(msgs.messages(), QStringList{ message });
     QCOMPARE(msgs.lastCaption(), QStringLiteral("Change Password"));
     QCOMPARE(msgs.calls.first().dlgType, int(mtInformation));
     QCOMPARE(msgs.calls.first().buttons, unsigned(mbOK));
     QCOMPARE(msgs.calls.first().defButton, int(mrOk));
     QCOMPARE(msgs.beeps, 0);
 
-    const QString inDb = books.scalar(QStringLiteral("select password from settings where pid = 1"));
+    const QString inDb =
+            books.scalar(QStringLiteral("select password from settings where pid = 1"));
     QCOMPARE(inDb, sPassword);
     const bool saved = message == QLatin1String("Password changed.");
     QCOMPARE(dlg.isVisible(), !saved);
@@ -362,7 +381,8 @@ void TestAccess::changePasswordFailedWriteKeepsPassword()
     dlg.cxButtonSAVE->click();
 
     QCOMPARE(msgs.errorCount(), 1);
-    QVERIFY2(msgs.lastMessage().contains(QLatin1String("settings are locked")), qPrintable(msgs.lastMessage()));
+    QVERIFY2(msgs.lastMessage().contains(QLatin1String("settings are locked")),
+             qPrintable(msgs.lastMessage()));
     QVERIFY(!msgs.messages().contains(QStringLiteral("Password changed.")));
     QVERIFY(dlg.isVisible());
     // The program and the books still agree on the old password.

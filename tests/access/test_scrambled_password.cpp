@@ -76,13 +76,16 @@ void TestScrambledPassword::matches_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("match");
     QTest::newRow("right") << kScrambled << kPlain << true;
-    QTest::newRow("right, blanks around the typed text") << kScrambled << QStringLiteral("  Secret 1\t") << true;
-    QTest::newRow("right, blanks around the stored value") << QStringLiteral("  j%aV%o _ ") << kPlain << true;
+    QTest::newRow("right, blanks around the typed text")
+            << kScrambled << QStringLiteral("  Secret 1\t") << true;
+    QTest::newRow("right, blanks around the stored value")
+            << QStringLiteral("  j%aV%o _ ") << kPlain << true;
     QTest::newRow("other letter case") << kScrambled << QStringLiteral("secret 1") << false;
     QTest::newRow("the scrambled text itself") << kScrambled << kScrambled << false;
     QTest::newRow("one character short") << kScrambled << QStringLiteral("Secret ") << false;
     QTest::newRow("empty") << kScrambled << QString() << false;
-    QTest::newRow("another word") << QStringLiteral("Dn!o%V\\\\") << QStringLiteral("hunter22") << true;
+    QTest::newRow("another word") << QStringLiteral("Dn!o%V\\\\") << QStringLiteral("hunter22")
+                                  << true;
     QTest::newRow("symbols") << QStringLiteral("LwrrU{V|k") << QStringLiteral("Pa$$w0rd!") << true;
 }
 
@@ -102,11 +105,14 @@ void TestScrambledPassword::login_data()
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<bool>("loggedIn");
     QTest::addColumn<int>("wrong");
-    QTest::newRow("right") << QStringList{kPlain} << true << 0;
-    QTest::newRow("wrong, then right") << QStringList{QStringLiteral("SECRET 1"), kPlain} << true << 1;
-    QTest::newRow("two wrong, then right") << QStringList{kScrambled, QString(), kPlain} << true << 2;
-    QTest::newRow("three wrong") << QStringList{kScrambled, QStringLiteral("secret 1"), QStringLiteral("Secret1")} << false
-                                 << 3;
+    QTest::newRow("right") << QStringList{ kPlain } << true << 0;
+    QTest::newRow("wrong, then right")
+            << QStringList{ QStringLiteral("SECRET 1"), kPlain } << true << 1;
+    QTest::newRow("two wrong, then right")
+            << QStringList{ kScrambled, QString(), kPlain } << true << 2;
+    QTest::newRow("three wrong") << QStringList{ kScrambled, QStringLiteral("secret 1"),
+                                                 QStringLiteral("Secret1") }
+                                 << false << 3;
 }
 
 void TestScrambledPassword::login()
@@ -202,7 +208,7 @@ void TestScrambledPassword::changePasswordFromIt()
     });
     dlg->exec();
     delete dlg;
-    QCOMPARE(msgs.messages(), QStringList{QStringLiteral("Password changed.")});
+    QCOMPARE(msgs.messages(), QStringList{ QStringLiteral("Password changed.") });
     const QString after = storedNow(books);
     QVERIFY(after.startsWith(QLatin1String("$argon2id$")));
     QVERIFY(PasswordMatches(after, QStringLiteral("Better 22")));

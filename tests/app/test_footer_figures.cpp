@@ -24,18 +24,23 @@ void TestFooterFigures::footerSumsWhole_data()
     QTest::addColumn<QStringList>("gsts");
     QTest::addColumn<QString>("amountSum");
     QTest::addColumn<QString>("gstSum");
-    QTest::newRow("fits") << QStringList{"110.00", "55.50"} << QStringList{"10.00", "5.05"} << "165.50" << "15.05";
-    QTest::newRow("eight digits") << QStringList{"11229176.69"} << QStringList{"1020834.24"} << "11229176.69"
+    QTest::newRow("fits") << QStringList{ "110.00", "55.50" } << QStringList{ "10.00", "5.05" }
+                          << "165.50"
+                          << "15.05";
+    QTest::newRow("eight digits") << QStringList{ "11229176.69" } << QStringList{ "1020834.24" }
+                                  << "11229176.69"
                                   << "1020834.24";
     QTest::newRow("fourteen digits")
-        << QStringList{"98765432109876.54", "1234567890123.45"} << QStringList{"8978675646352.41", "112233444556.68"}
-        << "99999999999999.99" << "9090909090909.09";
-    QTest::newRow("negative") << QStringList{"-98765432109876.54"} << QStringList{"-8978675646352.41"}
-                              << "-98765432109876.54" << "-8978675646352.41";
+            << QStringList{ "98765432109876.54", "1234567890123.45" }
+            << QStringList{ "8978675646352.41", "112233444556.68" } << "99999999999999.99"
+            << "9090909090909.09";
+    QTest::newRow("negative") << QStringList{ "-98765432109876.54" }
+                              << QStringList{ "-8978675646352.41" } << "-98765432109876.54"
+                              << "-8978675646352.41";
     // Ten of the largest amounts the editor takes add up beyond 64 bits.
-    QTest::newRow("beyond the range") << QStringList(10, QStringLiteral("99999999999999.9999"))
-                                      << QStringList(10, QStringLiteral("0.01")) << DataGrid::sumTooLargeText()
-                                      << "0.10";
+    QTest::newRow("beyond the range")
+            << QStringList(10, QStringLiteral("99999999999999.9999"))
+            << QStringList(10, QStringLiteral("0.01")) << DataGrid::sumTooLargeText() << "0.10";
 }
 
 void TestFooterFigures::footerSumsWhole()
@@ -68,8 +73,10 @@ void TestFooterFigures::footerSumsWhole()
     auto *footer = w.cxGrid->findChild<GridFooter *>(QStringLiteral("gridFooter"));
     QVERIFY(footer);
     footer->grab();
-    const int amountCol = int(w.cxGrid->columns().indexOf(w.cxGrid->columnByName(QStringLiteral("cxGridDBTVAMOUNT"))));
-    const int gstCol = int(w.cxGrid->columns().indexOf(w.cxGrid->columnByName(QStringLiteral("cxGridDBTVGSTAMOUNT"))));
+    const int amountCol = int(w.cxGrid->columns().indexOf(
+            w.cxGrid->columnByName(QStringLiteral("cxGridDBTVAMOUNT"))));
+    const int gstCol = int(w.cxGrid->columns().indexOf(
+            w.cxGrid->columnByName(QStringLiteral("cxGridDBTVGSTAMOUNT"))));
     QVERIFY(amountCol >= 0 && gstCol >= 0);
     int checked = 0;
     for (const GridFooter::PaintedText &p : footer->paintedTexts()) {
@@ -79,9 +86,9 @@ void TestFooterFigures::footerSumsWhole()
         QCOMPARE(p.text, p.column == amountCol ? amountSum : gstSum);
         QVERIFY2(QRectF(p.cell).adjusted(-0.5, -0.5, 0.5, 0.5).contains(p.drawn),
                  qPrintable(QStringLiteral("%1 drawn %2 wide in a cell of %3")
-                                .arg(p.text)
-                                .arg(p.drawn.width())
-                                .arg(p.cell.width())));
+                                    .arg(p.text)
+                                    .arg(p.drawn.width())
+                                    .arg(p.cell.width())));
         QFont f = footer->font();
         f.setPointSizeF(p.pointSize);
         f.setBold(true);

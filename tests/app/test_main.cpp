@@ -206,8 +206,10 @@ void TestMain::copyOldEntry()
     QVERIFY(copy > oldPid);
     QCOMPARE(books.scalar(QStringLiteral("select jrnldate from purselog where pid = %1").arg(copy)),
              QStringLiteral("2024-08-15"));
-    QCOMPARE(books.scalar(QStringLiteral("select payee || '|' || reference || '|' || amount || '|' || gst || '|' || "
-                                         "overridegst from purselog where pid = %1").arg(copy)),
+    QCOMPARE(books.scalar(QStringLiteral("select payee || '|' || reference || '|' || amount || '|' "
+                                         "|| gst || '|' || "
+                                         "overridegst from purselog where pid = %1")
+                                  .arg(copy)),
              QStringLiteral("LAST YEAR|CHQ 9|110.0000|10.0000|1"));
     // Listed first among today's entries; the focus keeps its row number.
     w.cxGrid->setFocusedRowIndex(0);
@@ -237,8 +239,9 @@ void TestMain::emptyJournal()
     click(w, "cxButtonCOPY");
     QCOMPARE(msg.errorCount(), 0);
     QCOMPARE(books.count(), 1);
-    QCOMPARE(books.scalar(QStringLiteral("select coalesce(payee, '<null>') || '|' || amount || '|' || gst || '|' || "
-                                         "includesgst || '|' || overridegst || '|' || jrnldate from purselog")),
+    QCOMPARE(books.scalar(QStringLiteral(
+                     "select coalesce(payee, '<null>') || '|' || amount || '|' || gst || '|' || "
+                     "includesgst || '|' || overridegst || '|' || jrnldate from purselog")),
              QStringLiteral("|0.0000|0.0000|0|0|2024-08-15"));
     QCOMPARE(w.cxGrid->rowCount(), 1);
 }
@@ -246,7 +249,8 @@ void TestMain::emptyJournal()
 void TestMain::findPanelFooter()
 {
     TestBooks books;
-    const char *payees[] = {"OFFICEWORKS", "TELSTRA", "OFFICEWORKS BRANCH", "BP", "OFFICEWORKS ONLINE"};
+    const char *payees[] = { "OFFICEWORKS", "TELSTRA", "OFFICEWORKS BRANCH", "BP",
+                             "OFFICEWORKS ONLINE" };
     for (int i = 0; i < 5; ++i) {
         TestBooks::Entry e;
         e.payee = QLatin1String(payees[i]);
@@ -261,8 +265,10 @@ void TestMain::findPanelFooter()
     QTest::keyClick(w.cxGrid->findEdit(), Qt::Key_Return);
     QCOMPARE(w.cxGrid->rowCount(), 3);
     QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID")), QStringLiteral("3"));
-    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVAMOUNT")), QStringLiteral("9.75"));   // 1.25+3.25+5.25
-    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVGSTAMOUNT")), QStringLiteral("0.36")); // .10+.12+.14
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVAMOUNT")),
+             QStringLiteral("9.75")); // 1.25+3.25+5.25
+    QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVGSTAMOUNT")),
+             QStringLiteral("0.36")); // .10+.12+.14
     // Navigation works within the filtered rows.
     click(w, "cxButtonLAST");
     QCOMPARE(focusedPayee(w), QStringLiteral("OFFICEWORKS"));
@@ -325,7 +331,8 @@ void TestMain::closeQuestionRealBox_data()
     QTest::addColumn<int>("returned");
     QTest::addColumn<bool>("closes");
     QTest::newRow("Escape answers No") << QStringLiteral("escape") << int(mrNo) << false;
-    QTest::newRow("the frame's close box answers 2") << QStringLiteral("frame") << int(mrCancel) << true;
+    QTest::newRow("the frame's close box answers 2")
+            << QStringLiteral("frame") << int(mrCancel) << true;
     QTest::newRow("Yes clicked") << QStringLiteral("yes") << int(mrYes) << true;
     QTest::newRow("No clicked") << QStringLiteral("no") << int(mrNo) << false;
     QTest::newRow("Enter on the focused Yes") << QStringLiteral("enter") << int(mrYes) << true;
@@ -356,7 +363,8 @@ void TestMain::closeQuestionRealBox()
         seen = true;
         title = box->windowTitle();
         text = box->text();
-        QWidget *target = box->focusWidget() ? box->focusWidget() : box; // the key goes where the box has its focus
+        QWidget *target = box->focusWidget() ? box->focusWidget()
+                                             : box; // the key goes where the box has its focus
         if (how == QLatin1String("escape"))
             QTest::keyClick(target, Qt::Key_Escape);
         else if (how == QLatin1String("enter"))
@@ -385,17 +393,21 @@ void TestMain::closeQuestionRealBox()
 
 void TestMain::loginAtStartup_data()
 {
-    QTest::addColumn<QString>("stored");   // the settings' password column
+    QTest::addColumn<QString>("stored"); // the settings' password column
     QTest::addColumn<QStringList>("typed"); // each followed by Enter
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("opened");
     const QString hash = HashPassword(QStringLiteral("Secret 1"));
-    QTest::newRow("stored password, typed right") << hash << QStringList{QStringLiteral("Secret 1")} << true << true;
+    QTest::newRow("stored password, typed right")
+            << hash << QStringList{ QStringLiteral("Secret 1") } << true << true;
     QTest::newRow("wrong, then right")
-        << hash << QStringList{QStringLiteral("secret 1"), QStringLiteral("Secret 1")} << true << true;
+            << hash << QStringList{ QStringLiteral("secret 1"), QStringLiteral("Secret 1") } << true
+            << true;
     QTest::newRow("three refusals end the program")
-        << hash << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")} << true << false;
-    QTest::newRow("blank stored password: no login") << QStringLiteral("   ") << QStringList() << false << true;
+            << hash << QStringList{ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }
+            << true << false;
+    QTest::newRow("blank stored password: no login")
+            << QStringLiteral("   ") << QStringList() << false << true;
     QTest::newRow("no stored password: no login") << QString() << QStringList() << false << true;
 }
 
@@ -408,31 +420,32 @@ void TestMain::loginAtStartup()
     TestBooks books;
     addDays(books, 2);
     books.exec(QStringLiteral("update settings set password = %1 where pid = 1")
-                   .arg(stored.isNull() ? QStringLiteral("null") : QLatin1Char('\'') + stored + QLatin1Char('\'')));
+                       .arg(stored.isNull() ? QStringLiteral("null")
+                                            : QLatin1Char('\'') + stored + QLatin1Char('\'')));
     books.closeDb();
     MsgResponder msg;
     bool loginSeen = false;
     WhenModal(
-        [&](QWidget *m) {
-            auto *login = modalAs<TLogin>(m);
-            if (!login)
-                return;
-            loginSeen = true;
-            QPointer<TLogin> alive(login);
-            for (const QString &t : typed) {
-                if (!alive || !alive->isVisible())
-                    break;
-                alive->cxTextEditPASSWORD->clear();
-                QTest::keyClicks(alive->cxTextEditPASSWORD, t);
-                QTest::keyClick(alive->cxTextEditPASSWORD, Qt::Key_Return);
-            }
-            // A refused login ends the program: its window goes with the event loop.
-            if (alive && alive->isVisible() && !ApplicationTerminated()) {
-                CloseModalsAbove();
-                QFAIL("the login is still open after the typed passwords");
-            }
-        },
-        asked ? 10000 : 200);
+            [&](QWidget *m) {
+                auto *login = modalAs<TLogin>(m);
+                if (!login)
+                    return;
+                loginSeen = true;
+                QPointer<TLogin> alive(login);
+                for (const QString &t : typed) {
+                    if (!alive || !alive->isVisible())
+                        break;
+                    alive->cxTextEditPASSWORD->clear();
+                    QTest::keyClicks(alive->cxTextEditPASSWORD, t);
+                    QTest::keyClick(alive->cxTextEditPASSWORD, Qt::Key_Return);
+                }
+                // A refused login ends the program: its window goes with the event loop.
+                if (alive && alive->isVisible() && !ApplicationTerminated()) {
+                    CloseModalsAbove();
+                    QFAIL("the login is still open after the typed passwords");
+                }
+            },
+            asked ? 10000 : 200);
     Tmain w;
     CancelPendingWhenModal();
     QCOMPARE(loginSeen, asked);
@@ -441,7 +454,8 @@ void TestMain::loginAtStartup()
     if (opened) {
         QCOMPARE(w.windowTitle(), QStringLiteral("Purselog - TEST CO"));
         QCOMPARE(w.cxGrid->rowCount(), 2);
-        QCOMPARE(msg.messages().count(QStringLiteral("Incorrect password!")), typed.size() - 1 > 0 ? typed.size() - 1 : 0);
+        QCOMPARE(msg.messages().count(QStringLiteral("Incorrect password!")),
+                 typed.size() - 1 > 0 ? typed.size() - 1 : 0);
         return;
     }
     // Refused: the journal was never read, and closing asks nothing.
@@ -518,7 +532,7 @@ void TestMain::aboutShowsVersions()
 void TestMain::sortByHeader()
 {
     TestBooks books;
-    const char *payees[] = {"CHARLIE", "alpha", "BRAVO"};
+    const char *payees[] = { "CHARLIE", "alpha", "BRAVO" };
     for (const char *p : payees) {
         TestBooks::Entry e;
         e.payee = QLatin1String(p);
@@ -528,10 +542,13 @@ void TestMain::sortByHeader()
     Tmain w;
     const int payeeCol = 4;
     w.cxGrid->view()->horizontalHeader()->sectionClicked(payeeCol);
-    QCOMPARE(w.cxGrid->view()->model()->index(0, payeeCol).data().toString(), QStringLiteral("alpha"));
-    QCOMPARE(w.cxGrid->view()->model()->index(2, payeeCol).data().toString(), QStringLiteral("CHARLIE"));
+    QCOMPARE(w.cxGrid->view()->model()->index(0, payeeCol).data().toString(),
+             QStringLiteral("alpha"));
+    QCOMPARE(w.cxGrid->view()->model()->index(2, payeeCol).data().toString(),
+             QStringLiteral("CHARLIE"));
     w.cxGrid->view()->horizontalHeader()->sectionClicked(payeeCol);
-    QCOMPARE(w.cxGrid->view()->model()->index(0, payeeCol).data().toString(), QStringLiteral("CHARLIE"));
+    QCOMPARE(w.cxGrid->view()->model()->index(0, payeeCol).data().toString(),
+             QStringLiteral("CHARLIE"));
     // The journal's current row follows the sorted view.
     click(w, "cxButtonFIRST");
     QCOMPARE(focusedPayee(w), QStringLiteral("CHARLIE"));
@@ -545,8 +562,12 @@ void TestMain::sortByDateAndAmount_data()
     // ("10/12/2023" before "2/1/2024"; "9.00" before "25.50" before "100.00").
     QTest::addColumn<int>("column");
     QTest::addColumn<QStringList>("ascending"); // payees, top to bottom
-    QTest::newRow("date") << 3 << QStringList{QStringLiteral("DEC"), QStringLiteral("JAN"), QStringLiteral("FEB")};
-    QTest::newRow("amount") << 8 << QStringList{QStringLiteral("FEB"), QStringLiteral("DEC"), QStringLiteral("JAN")};
+    QTest::newRow("date") << 3
+                          << QStringList{ QStringLiteral("DEC"), QStringLiteral("JAN"),
+                                          QStringLiteral("FEB") };
+    QTest::newRow("amount") << 8
+                            << QStringList{ QStringLiteral("FEB"), QStringLiteral("DEC"),
+                                            QStringLiteral("JAN") };
 }
 
 void TestMain::sortByDateAndAmount()
@@ -559,7 +580,9 @@ void TestMain::sortByDateAndAmount()
         const char *payee;
         QDate date;
         const char *amount;
-    } rows[] = {{"JAN", QDate(2024, 1, 2), "100.00"}, {"DEC", QDate(2023, 12, 10), "25.50"}, {"FEB", QDate(2024, 2, 9), "9.00"}};
+    } rows[] = { { "JAN", QDate(2024, 1, 2), "100.00" },
+                 { "DEC", QDate(2023, 12, 10), "25.50" },
+                 { "FEB", QDate(2024, 2, 9), "9.00" } };
     for (const auto &r : rows) {
         TestBooks::Entry e;
         e.payee = QLatin1String(r.payee);
@@ -595,10 +618,10 @@ void TestMain::printAfterSortAndFilter()
         const char *payee;
         const char *amount;
         const char *gst;
-    } rows[] = {{"OFFICEWORKS ALPHA", "33.00", "3.00"},
-                {"TELSTRA", "55.00", "5.00"},
-                {"OFFICEWORKS BRAVO", "11.00", "1.00"},
-                {"OFFICEWORKS CHARLIE", "22.00", "2.00"}};
+    } rows[] = { { "OFFICEWORKS ALPHA", "33.00", "3.00" },
+                 { "TELSTRA", "55.00", "5.00" },
+                 { "OFFICEWORKS BRAVO", "11.00", "1.00" },
+                 { "OFFICEWORKS CHARLIE", "22.00", "2.00" } };
     for (const auto &r : rows) {
         TestBooks::Entry e;
         e.date = QDate(2024, 3, 5);
@@ -634,10 +657,12 @@ void TestMain::printAfterSortAndFilter()
     QVERIFY2(all.contains(QStringLiteral("66.00")), qPrintable(all));
     QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
                          [](const QString &t) {
-                             return t.trimmed().endsWith(QLatin1String("6.00")) && !t.trimmed().endsWith(QLatin1String("66.00"));
+                             return t.trimmed().endsWith(QLatin1String("6.00"))
+                                     && !t.trimmed().endsWith(QLatin1String("66.00"));
                          }),
              qPrintable(all));
-    QVERIFY2(!all.contains(QStringLiteral("121.00")) && !all.contains(QStringLiteral("55.00")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("121.00")) && !all.contains(QStringLiteral("55.00")),
+             qPrintable(all));
 }
 
 void TestMain::doubleClickEditsThatRow()
@@ -666,7 +691,8 @@ void TestMain::doubleClickEditsThatRow()
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(title, QStringLiteral("Edit Purselog Item"));
     QCOMPARE(payee, QStringLiteral("P1"));
-    QCOMPARE(pid, books.scalar(QStringLiteral("select pid from purselog where payee = 'P1'")).toInt());
+    QCOMPARE(pid,
+             books.scalar(QStringLiteral("select pid from purselog where payee = 'P1'")).toInt());
     QCOMPARE(books.count(), 3);
 }
 
@@ -702,7 +728,7 @@ void TestMain::editOnEmptyJournalAddsNew()
 void TestMain::incrementalSearchAndNavigator()
 {
     TestBooks books;
-    const char *payees[] = {"OFFICEWORKS", "TELSTRA", "TELECOM", "BP"};
+    const char *payees[] = { "OFFICEWORKS", "TELSTRA", "TELECOM", "BP" };
     for (const char *p : payees) {
         TestBooks::Entry e;
         e.payee = QLatin1String(p);

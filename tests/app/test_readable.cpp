@@ -32,7 +32,8 @@
 namespace {
 QString plainText(const QLabel *l)
 {
-    if (l->textFormat() == Qt::PlainText || (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(l->text())))
+    if (l->textFormat() == Qt::PlainText
+        || (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(l->text())))
         return QString(l->text()).remove(QLatin1Char('&'));
     QTextDocument doc;
     doc.setHtml(l->text());
@@ -44,8 +45,10 @@ QRect textRect(const QLabel *l)
 {
     const QFontMetrics fm(l->font());
     const QSize need(fm.horizontalAdvance(plainText(l)), fm.height());
-    const QRect inside = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-    return QStyle::alignedRect(l->layoutDirection(), l->alignment(), need, inside).translated(l->pos());
+    const QRect inside =
+            l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    return QStyle::alignedRect(l->layoutDirection(), l->alignment(), need, inside)
+            .translated(l->pos());
 }
 
 // A one-line label whose text is wider or taller than its box is cut.
@@ -55,9 +58,15 @@ void verifyWhole(const QLabel *l)
     const QString t = plainText(l);
     const QRect inside = l->contentsRect();
     QVERIFY2(fm.horizontalAdvance(t) <= inside.width(),
-             qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3").arg(t).arg(fm.horizontalAdvance(t)).arg(inside.width())));
+             qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3")
+                                .arg(t)
+                                .arg(fm.horizontalAdvance(t))
+                                .arg(inside.width())));
     QVERIFY2(fm.height() <= inside.height(),
-             qPrintable(QStringLiteral("\"%1\" needs %2 px high, has %3").arg(t).arg(fm.height()).arg(inside.height())));
+             qPrintable(QStringLiteral("\"%1\" needs %2 px high, has %3")
+                                .arg(t)
+                                .arg(fm.height())
+                                .arg(inside.height())));
 }
 
 // Nothing drawn over a label's text: no sibling control, and no sibling label
@@ -65,7 +74,8 @@ void verifyWhole(const QLabel *l)
 void verifyUncovered(const QLabel *l)
 {
     const QRect text = textRect(l);
-    const QList<QWidget *> siblings = l->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const QList<QWidget *> siblings =
+            l->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (const QWidget *w : siblings) {
         if (w == l || !w->isVisibleTo(l->window()))
             continue;
@@ -73,8 +83,10 @@ void verifyUncovered(const QLabel *l)
         QRect covers = w->geometry();
         if (other && !other->autoFillBackground())
             covers = other->text().isEmpty() || other->wordWrap() ? QRect() : textRect(other);
-        QVERIFY2(!covers.intersects(text), qPrintable(QStringLiteral("\"%1\" is covered by %2 (%3)")
-                                                          .arg(plainText(l), w->objectName(), QLatin1String(w->metaObject()->className()))));
+        QVERIFY2(!covers.intersects(text),
+                 qPrintable(QStringLiteral("\"%1\" is covered by %2 (%3)")
+                                    .arg(plainText(l), w->objectName(),
+                                         QLatin1String(w->metaObject()->className()))));
     }
 }
 } // namespace
@@ -97,13 +109,16 @@ void TestReadable::messageBoxLineBreaks_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("CR LF") << QStringLiteral("Your new password is not accepted!\r\nThe length of your new password should "
-                                            "be greater than 5 characters.")
-                           << QStringLiteral("Your new password is not accepted!\nThe length of your new password should be "
+    QTest::newRow("CR LF") << QStringLiteral(
+            "Your new password is not accepted!\r\nThe length of your new password should "
+            "be greater than 5 characters.")
+                           << QStringLiteral("Your new password is not accepted!\nThe length of "
+                                             "your new password should be "
                                              "greater than 5 characters.");
     QTest::newRow("LF") << QStringLiteral("one\ntwo") << QStringLiteral("one\ntwo");
     QTest::newRow("CR") << QStringLiteral("one\rtwo") << QStringLiteral("one\ntwo");
-    QTest::newRow("an empty line meant as one") << QStringLiteral("one\r\n\r\ntwo") << QStringLiteral("one\n\ntwo");
+    QTest::newRow("an empty line meant as one")
+            << QStringLiteral("one\r\n\r\ntwo") << QStringLiteral("one\n\ntwo");
     QTest::newRow("CR LF at the end") << QStringLiteral("one\r\n") << QStringLiteral("one\n");
 }
 
@@ -122,7 +137,8 @@ void TestReadable::messageBoxLineBreaks()
         text = label->text();
         box->button(QMessageBox::Ok)->click();
     });
-    const int r = ShowMsg(QStringLiteral("Change Password"), message, mtInformation, mbOK, mrOk, 0, 0);
+    const int r =
+            ShowMsg(QStringLiteral("Change Password"), message, mtInformation, mbOK, mrOk, 0, 0);
     SetShowMsgHandler({});
     QCOMPARE(r, int(mrOk));
     QCOMPARE(text, shown);
@@ -149,7 +165,8 @@ void TestReadable::aboutTextsWhole()
     QVERIFY(!mail->geometry().intersects(web->geometry()));
     // Everything inside the dialog.
     for (const QWidget *w : about.findChildren<QWidget *>())
-        QVERIFY2(QRect(QPoint(0, 0), about.size()).contains(QRect(w->mapTo(&about, QPoint(0, 0)), w->size())),
+        QVERIFY2(QRect(QPoint(0, 0), about.size())
+                         .contains(QRect(w->mapTo(&about, QPoint(0, 0)), w->size())),
                  qPrintable(w->objectName()));
 }
 
@@ -169,16 +186,22 @@ void TestReadable::gridHeadersWhole()
             opt.rect = QRect(0, 0, h->sectionSize(i), h->height());
             opt.section = i;
             opt.text = h->model()->headerData(i, Qt::Horizontal).toString();
-            opt.textAlignment = Qt::Alignment(h->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
-            opt.sortIndicator = i == sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
+            opt.textAlignment = Qt::Alignment(
+                    h->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+            opt.sortIndicator =
+                    i == sorted ? QStyleOptionHeader::SortDown : QStyleOptionHeader::None;
             QFont f = h->font();
             const QVariant fv = h->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
             if (fv.isValid())
                 f = fv.value<QFont>();
             const QRect label = h->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, h);
             const int need = QFontMetrics(f).horizontalAdvance(opt.text);
-            QVERIFY2(need <= label.width(), qPrintable(QStringLiteral("%1: needs %2 px, has %3 (sorted on %4)")
-                                                           .arg(opt.text).arg(need).arg(label.width()).arg(sorted)));
+            QVERIFY2(need <= label.width(),
+                     qPrintable(QStringLiteral("%1: needs %2 px, has %3 (sorted on %4)")
+                                        .arg(opt.text)
+                                        .arg(need)
+                                        .arg(label.width())
+                                        .arg(sorted)));
         }
     };
     check(-1);
@@ -188,7 +211,8 @@ void TestReadable::gridHeadersWhole()
     int total = 0;
     for (int i = 0; i < h->count(); ++i)
         total += h->sectionSize(i);
-    QVERIFY2(total + w.cxGrid->view()->verticalHeader()->width() < w.cxGrid->view()->viewport()->width() + 1,
+    QVERIFY2(total + w.cxGrid->view()->verticalHeader()->width()
+                     < w.cxGrid->view()->viewport()->width() + 1,
              qPrintable(QString::number(total)));
 }
 
@@ -234,7 +258,9 @@ void TestReadable::altOpensMenus()
     {
         Qt::Key key;
         const char *menu;
-    } const menus[] = {{Qt::Key_F, "miFile"}, {Qt::Key_R, "miReports"}, {Qt::Key_H, "miHelp"}};
+    } const menus[] = { { Qt::Key_F, "miFile" },
+                        { Qt::Key_R, "miReports" },
+                        { Qt::Key_H, "miHelp" } };
     // A button whose mnemonic no menu uses keeps it: Alt+L presses Last.
     auto *last = w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"));
     QTest::keyClick(&w, Qt::Key_L, Qt::AltModifier);
@@ -255,18 +281,24 @@ void TestReadable::altOpensMenus()
         QCOMPARE(msg.beeps, 0);
     }
     // Its caption still shows the letter.
-    QCOMPARE(w.findChild<QToolButton *>(QStringLiteral("cxButtonFIRST"))->text(), QStringLiteral("&First"));
+    QCOMPARE(w.findChild<QToolButton *>(QStringLiteral("cxButtonFIRST"))->text(),
+             QStringLiteral("&First"));
 }
 
 void TestReadable::enterPressesSelect_data()
 {
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("box");
-    QTest::newRow("report options, journal type") << "options" << "cxComboBoxJRNLTYPE";
-    QTest::newRow("report options, start") << "options" << "cxDateEditSTARTPERIOD";
-    QTest::newRow("report options, end") << "options" << "cxDateEditENDPERIOD";
-    QTest::newRow("date period, start") << "period" << "cxDateEditSTARTPERIOD";
-    QTest::newRow("date period, end") << "period" << "cxDateEditENDPERIOD";
+    QTest::newRow("report options, journal type") << "options"
+                                                  << "cxComboBoxJRNLTYPE";
+    QTest::newRow("report options, start") << "options"
+                                           << "cxDateEditSTARTPERIOD";
+    QTest::newRow("report options, end") << "options"
+                                         << "cxDateEditENDPERIOD";
+    QTest::newRow("date period, start") << "period"
+                                        << "cxDateEditSTARTPERIOD";
+    QTest::newRow("date period, end") << "period"
+                                      << "cxDateEditENDPERIOD";
 }
 
 void TestReadable::enterPressesSelect()
@@ -302,8 +334,9 @@ void TestReadable::enterPressesSelect()
     dlg->exec();
     QVERIFY2(!stillOpen, "the first Enter did not press Select");
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
-    const int tag = dialog == QLatin1String("options") ? static_cast<TSelectReportOptions *>(dlg.get())->Tag
-                                                       : static_cast<TSelectDatePeriod *>(dlg.get())->Tag;
+    const int tag = dialog == QLatin1String("options")
+            ? static_cast<TSelectReportOptions *>(dlg.get())->Tag
+            : static_cast<TSelectDatePeriod *>(dlg.get())->Tag;
     QCOMPARE(tag, 1);
     QCOMPARE(from->date(), start);
     QCOMPARE(to->date(), end);

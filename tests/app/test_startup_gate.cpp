@@ -31,12 +31,14 @@ const QString kPassword = QStringLiteral("Secret 1");
 
 // Every row of the three tables, read through a connection of the test's own.
 QString booksContent(TestBooks &books,
-                     const QStringList &tables = {QStringLiteral("PURSELOG"), QStringLiteral("ACCOUNTS"),
-                                                  QStringLiteral("SETTINGS")})
+                     const QStringList &tables = { QStringLiteral("PURSELOG"),
+                                                   QStringLiteral("ACCOUNTS"),
+                                                   QStringLiteral("SETTINGS") })
 {
     QString out;
     for (const QString &table : tables)
-        out += table + QLatin1Char('\n') + rowTexts(books, table).join(QLatin1Char('\n')) + QLatin1Char('\n');
+        out += table + QLatin1Char('\n') + rowTexts(books, table).join(QLatin1Char('\n'))
+                + QLatin1Char('\n');
     books.closeDb();
     return out;
 }
@@ -52,7 +54,8 @@ public:
 
     ModalDriver()
     {
-        ReportPreview::setShowHook([this](ReportPreview &) { seen << QStringLiteral("ReportPreview"); });
+        ReportPreview::setShowHook(
+                [this](ReportPreview &) { seen << QStringLiteral("ReportPreview"); });
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
@@ -70,7 +73,8 @@ private:
         seen << QLatin1String(m->metaObject()->className());
         if (auto *login = qobject_cast<TLogin *>(m)) {
             QPointer<TLogin> alive(login);
-            while (alive && alive->isVisible() && !passwords.isEmpty() && !ApplicationTerminated()) {
+            while (alive && alive->isVisible() && !passwords.isEmpty()
+                   && !ApplicationTerminated()) {
                 QLineEdit *box = login->cxTextEditPASSWORD;
                 box->clear();
                 QTest::keyClicks(box, passwords.takeFirst());
@@ -163,7 +167,8 @@ void TestStartupGate::startWithoutBooks(Started &s, bool password, bool bringBac
     books.addEntry(e);
     books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
     if (password)
-        books.exec(QStringLiteral("update settings set password = '%1' where pid = 1").arg(HashPassword(kPassword)));
+        books.exec(QStringLiteral("update settings set password = '%1' where pid = 1")
+                           .arg(HashPassword(kPassword)));
     s.before = booksContent(books);
     const QString away = books.dbPath() + QStringLiteral(".away");
     QVERIFY(QFile::rename(books.dbPath(), away));
@@ -194,27 +199,36 @@ void TestStartupGate::everyCommand_data()
         QStringList opens;
     };
     const Command commands[] = {
-        {"First", Way::Button, "cxButtonFIRST", none},
-        {"Prev", Way::Button, "cxButtonPREV", none},
-        {"Next", Way::Button, "cxButtonNEXT", none},
-        {"Last", Way::Button, "cxButtonLAST", none},
-        {"Add", Way::Button, "cxButtonADD", {QStringLiteral("TEditPurselog")}},
+        { "First", Way::Button, "cxButtonFIRST", none },
+        { "Prev", Way::Button, "cxButtonPREV", none },
+        { "Next", Way::Button, "cxButtonNEXT", none },
+        { "Last", Way::Button, "cxButtonLAST", none },
+        { "Add", Way::Button, "cxButtonADD", { QStringLiteral("TEditPurselog") } },
         // The row commands end with the start-up: the user gave them before
         // any row was shown.
-        {"Edit", Way::Button, "cxButtonEDIT", none},
-        {"Delete", Way::Button, "cxButtonDELETE", none},
-        {"Copy", Way::Button, "cxButtonCOPY", none},
-        {"double click", Way::DoubleClick, "", none},
-        {"Print", Way::Button, "cxButtonPRINT", {QStringLiteral("ReportPreview")}},
-        {"navigator Refresh", Way::Button, "navRefresh", none},
-        {"Account Codes", Way::Action, "miAccounts", {QStringLiteral("TAccounts")}},
-        {"Configuration", Way::Action, "miConfiguration", {QStringLiteral("TSettings")}},
-        {"Change Password", Way::Action, "miChangePassword", {QStringLiteral("TChangePass")}},
-        {"Accounts List", Way::Action, "miAccountsList", {QStringLiteral("ReportPreview")}},
-        {"Purselog details", Way::Action, "miPurselogReport", {QStringLiteral("TSelectReportOptions")}},
-        {"Purselog by account", Way::Action, "miPurselogByAccount", {QStringLiteral("TSelectReportOptions")}},
-        {"GST Summary", Way::Action, "miGSTSummary", {QStringLiteral("TSelectDatePeriod")}},
-        {"BAS Worksheet", Way::Action, "actionBasWorksheet", {QStringLiteral("BasPeriodDialog")}},
+        { "Edit", Way::Button, "cxButtonEDIT", none },
+        { "Delete", Way::Button, "cxButtonDELETE", none },
+        { "Copy", Way::Button, "cxButtonCOPY", none },
+        { "double click", Way::DoubleClick, "", none },
+        { "Print", Way::Button, "cxButtonPRINT", { QStringLiteral("ReportPreview") } },
+        { "navigator Refresh", Way::Button, "navRefresh", none },
+        { "Account Codes", Way::Action, "miAccounts", { QStringLiteral("TAccounts") } },
+        { "Configuration", Way::Action, "miConfiguration", { QStringLiteral("TSettings") } },
+        { "Change Password", Way::Action, "miChangePassword", { QStringLiteral("TChangePass") } },
+        { "Accounts List", Way::Action, "miAccountsList", { QStringLiteral("ReportPreview") } },
+        { "Purselog details",
+          Way::Action,
+          "miPurselogReport",
+          { QStringLiteral("TSelectReportOptions") } },
+        { "Purselog by account",
+          Way::Action,
+          "miPurselogByAccount",
+          { QStringLiteral("TSelectReportOptions") } },
+        { "GST Summary", Way::Action, "miGSTSummary", { QStringLiteral("TSelectDatePeriod") } },
+        { "BAS Worksheet",
+          Way::Action,
+          "actionBasWorksheet",
+          { QStringLiteral("BasPeriodDialog") } },
     };
     for (const Command &c : commands)
         QTest::newRow(c.tag) << c.way << QString::fromLatin1(c.name) << c.opens;
@@ -231,13 +245,15 @@ void TestStartupGate::everyCommand()
         Started s;
         startWithoutBooks(s, true);
         ModalDriver modal;
-        modal.passwords = {QStringLiteral("secret 1"), QStringLiteral("Secret1"), QString()};
+        modal.passwords = { QStringLiteral("secret 1"), QStringLiteral("Secret1"), QString() };
         give(*s.w, way, name);
-        QCOMPARE(modal.seen, QStringList{QStringLiteral("TLogin")});
+        QCOMPARE(modal.seen, QStringList{ QStringLiteral("TLogin") });
         QVERIFY(ApplicationTerminated());
-        QCOMPARE(s.msg->messages(), (QStringList{QStringLiteral("Incorrect password!"), QStringLiteral("Incorrect password!"),
-                                                 QStringLiteral("Incorrect password!"),
-                                                 QStringLiteral("3 incorrect attempts! - Aborting login.")}));
+        QCOMPARE(s.msg->messages(),
+                 (QStringList{ QStringLiteral("Incorrect password!"),
+                               QStringLiteral("Incorrect password!"),
+                               QStringLiteral("Incorrect password!"),
+                               QStringLiteral("3 incorrect attempts! - Aborting login.") }));
         QCOMPARE(s.w->windowTitle(), QStringLiteral("Purselog"));
         QCOMPARE(s.w->cxGrid->rowCount(), 0);
         QVERIFY(!s.w->dmData->qryPurselog.Active());
@@ -251,9 +267,10 @@ void TestStartupGate::everyCommand()
         Started s;
         startWithoutBooks(s, true);
         ModalDriver modal;
-        modal.passwords = {QStringLiteral("wrong"), kPassword};
+        modal.passwords = { QStringLiteral("wrong"), kPassword };
         give(*s.w, way, name);
-        QCOMPARE(modal.seen.join(QLatin1Char(',')), (QStringList{QStringLiteral("TLogin")} + opens).join(QLatin1Char(',')));
+        QCOMPARE(modal.seen.join(QLatin1Char(',')),
+                 (QStringList{ QStringLiteral("TLogin") } + opens).join(QLatin1Char(',')));
         QVERIFY(!ApplicationTerminated());
         QCOMPARE(s.msg->messages().value(0), QStringLiteral("Incorrect password!"));
         QCOMPARE(s.msg->messages().count(QStringLiteral("Incorrect password!")), 1);
@@ -280,9 +297,9 @@ void TestStartupGate::everyCommand()
         QCOMPARE(s.w->cxGrid->rowCount(), 0);
         // Once the books are back the next command gets through.
         QVERIFY(QFile::rename(s.books->dbPath() + QStringLiteral(".away"), s.books->dbPath()));
-        modal.passwords = {kPassword};
+        modal.passwords = { kPassword };
         give(*s.w, way, name);
-        QCOMPARE(modal.seen, QStringList{QStringLiteral("TLogin")} + opens);
+        QCOMPARE(modal.seen, QStringList{ QStringLiteral("TLogin") } + opens);
         QVERIFY(s.w->startupCompleted());
         QCOMPARE(booksContent(*s.books), s.before);
     }
@@ -311,7 +328,8 @@ void TestStartupGate::refreshShowsTheJournal()
     QCOMPARE(w.cxGrid->rowCount(), 2);
     QCOMPARE(w.cxGrid->recordInfo()->text(), QStringLiteral("Record 1 of 2"));
     QCOMPARE(w.cxGrid->footerText(QStringLiteral("cxGridDBTVPID")), QStringLiteral("2"));
-    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(), QStringLiteral("FIRST PAYEE"));
+    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(),
+             QStringLiteral("FIRST PAYEE"));
     // From now on the commands work as usual: Copy copies the focused entry.
     s.msg->answers.enqueue(mrYes);
     w.findChild<QToolButton *>(QStringLiteral("cxButtonCOPY"))->click();
@@ -348,11 +366,12 @@ void TestStartupGate::backupAndRestoreBeforeLogin()
     QCOMPARE(booksContent(books), s.before);
 
     // The next command asks for the password of the restored books.
-    modal.passwords = {kPassword};
+    modal.passwords = { kPassword };
     w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"))->click();
-    QCOMPARE(modal.seen, QStringList{QStringLiteral("TLogin")});
+    QCOMPARE(modal.seen, QStringList{ QStringLiteral("TLogin") });
     QCOMPARE(w.cxGrid->rowCount(), 2);
-    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(), QStringLiteral("SECOND PAYEE"));
+    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(),
+             QStringLiteral("SECOND PAYEE"));
 }
 
 void TestStartupGate::rowCommandsActOnShownRowsOnly()
@@ -368,7 +387,7 @@ void TestStartupGate::rowCommandsActOnShownRowsOnly()
     books.addEntry(e);
     books.exec(QStringLiteral("drop table accounts"));
     books.closeDb();
-    const QStringList kept{QStringLiteral("PURSELOG"), QStringLiteral("SETTINGS")};
+    const QStringList kept{ QStringLiteral("PURSELOG"), QStringLiteral("SETTINGS") };
     const QString before = booksContent(books, kept);
     MsgResponder msg;
     ModalDriver modal;
@@ -377,7 +396,7 @@ void TestStartupGate::rowCommandsActOnShownRowsOnly()
     QCOMPARE(msg.errorCount(), 1);
     QCOMPARE(w.cxGrid->rowCount(), 0);
 
-    for (const char *name : {"cxButtonDELETE", "cxButtonCOPY", "cxButtonEDIT"}) {
+    for (const char *name : { "cxButtonDELETE", "cxButtonCOPY", "cxButtonEDIT" }) {
         msg.clear();
         msg.answers.enqueue(mrYes);
         w.findChild<QToolButton *>(QLatin1String(name))->click();
@@ -390,8 +409,9 @@ void TestStartupGate::rowCommandsActOnShownRowsOnly()
 
     // With the table back the start-up completes; the next Delete acts on the
     // row the grid shows.
-    books.exec(QStringLiteral("create table accounts (pid integer generated by default as identity primary key, "
-                              "accountcode varchar(20) not null unique, description varchar(50))"));
+    books.exec(QStringLiteral(
+            "create table accounts (pid integer generated by default as identity primary key, "
+            "accountcode varchar(20) not null unique, description varchar(50))"));
     books.closeDb();
     msg.clear();
     w.findChild<QToolButton *>(QStringLiteral("cxButtonDELETE"))->click();

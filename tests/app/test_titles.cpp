@@ -25,15 +25,18 @@ QString x11Title(QWidget *w)
     const WId id = w->winId();
     QGuiApplication::sync();
     QProcess p;
-    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_NAME")});
+    p.start(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_NAME") });
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<xprop failed: %1>").arg(QString::fromLocal8Bit(p.readAllStandardError()));
+        return QStringLiteral("<xprop failed: %1>")
+                .arg(QString::fromLocal8Bit(p.readAllStandardError()));
     // _NET_WM_NAME(UTF8_STRING) = "text"
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     const int open = out.indexOf(QLatin1String("= \""));
     if (open < 0 || !out.endsWith(QLatin1Char('"')))
         return QStringLiteral("<no title: %1>").arg(out);
-    return out.mid(open + 3, out.size() - open - 4).replace(QLatin1String("\\\""), QLatin1String("\""));
+    return out.mid(open + 3, out.size() - open - 4)
+            .replace(QLatin1String("\\\""), QLatin1String("\""));
 }
 } // namespace
 
@@ -56,7 +59,8 @@ void TestTitles::initTestCase()
 void TestTitles::titlesAsSet()
 {
     TestBooks books;
-    books.exec(QStringLiteral("update settings set password = '%1' where pid = 1").arg(HashPassword(QStringLiteral("Secret 1"))));
+    books.exec(QStringLiteral("update settings set password = '%1' where pid = 1")
+                       .arg(HashPassword(QStringLiteral("Secret 1"))));
     books.closeDb();
     MsgResponder msg;
     QString login, loginWindow;
@@ -96,7 +100,8 @@ void TestTitles::messageBoxTitle()
         title = x11Title(m);
         static_cast<QDialog *>(m)->reject();
     });
-    ShowMsg(QStringLiteral("CLOSE PURSELOG"), QStringLiteral("Close the purselog system, are you sure ?"), mtConfirmation,
+    ShowMsg(QStringLiteral("CLOSE PURSELOG"),
+            QStringLiteral("Close the purselog system, are you sure ?"), mtConfirmation,
             mbYes | mbNo, 0, 0, 0);
     SetShowMsgHandler({});
     QCOMPARE(title, QStringLiteral("CLOSE PURSELOG"));

@@ -38,7 +38,8 @@ QByteArray randomBytes(int n)
 
 QStringList filesIn(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(dir).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 using Run = ProgramRun;
@@ -68,7 +69,8 @@ void useFolder(const QString &dir)
 
 void writeIniWithoutBooks(const QString &dir)
 {
-    writeTestFile(dir + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+    writeTestFile(dir + QStringLiteral("/purselog.ini"),
+                  "[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
 }
 
 // Every journal row, as text.
@@ -80,11 +82,13 @@ QStringList journal(TIBODatabase &db)
     QStringList rows;
     for (q.First(); !q.Eof(); q.Next())
         rows << QStringLiteral("%1 %2 %3 %4 %5")
-                    .arg(q.FieldByName(QStringLiteral("PID")).AsInteger())
-                    .arg(q.FieldByName(QStringLiteral("JRNLDATE")).AsDate().toString(Qt::ISODate),
-                         q.FieldByName(QStringLiteral("PAYEE")).AsString(),
-                         q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toString(),
-                         q.FieldByName(QStringLiteral("GST")).AsCurrency().toString());
+                        .arg(q.FieldByName(QStringLiteral("PID")).AsInteger())
+                        .arg(q.FieldByName(QStringLiteral("JRNLDATE"))
+                                     .AsDate()
+                                     .toString(Qt::ISODate),
+                             q.FieldByName(QStringLiteral("PAYEE")).AsString(),
+                             q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().toString(),
+                             q.FieldByName(QStringLiteral("GST")).AsCurrency().toString());
     return rows;
 }
 
@@ -123,7 +127,9 @@ class OtherProgram
 public:
     explicit OtherProgram(const QString &dbFile)
     {
-        m_p.start(QStringLiteral(ISQL), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), dbFile});
+        m_p.start(QStringLiteral(ISQL),
+                  { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                    dbFile });
         m_p.waitForStarted();
         m_p.write("select 'ATTACHED' from rdb$database;\n");
         QByteArray out;
@@ -159,7 +165,8 @@ public:
     {
         if (geteuid() == 0) {
             m_chattr = QStandardPaths::findExecutable(QStringLiteral("chattr"));
-            m_ok = !m_chattr.isEmpty() && QProcess::execute(m_chattr, {QStringLiteral("+i"), path}) == 0;
+            m_ok = !m_chattr.isEmpty()
+                    && QProcess::execute(m_chattr, { QStringLiteral("+i"), path }) == 0;
         } else if (QFileInfo(path).isDir()) {
             m_ok = ::chmod(QFile::encodeName(path).constData(), 0555) == 0;
         }
@@ -173,7 +180,7 @@ public:
         if (m_chattr.isEmpty())
             ::chmod(QFile::encodeName(m_path).constData(), 0755);
         else
-            QProcess::execute(m_chattr, {QStringLiteral("-i"), m_path});
+            QProcess::execute(m_chattr, { QStringLiteral("-i"), m_path });
         m_ok = false;
     }
 
@@ -192,7 +199,9 @@ void fillFolder(TestBooks &books, const QString &prefix, int entries)
         books.addEntry(e);
     }
     books.closeDb();
-    books.writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n; %1\n").arg(prefix));
+    books.writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./"
+                                  "\nFBName=SYSDBA\nFBProtocol=LOCAL\n; %1\n")
+                           .arg(prefix));
     writeTestFile(books.dir() + QStringLiteral("sub/f.txt"), prefix.toUtf8() + " sub\n");
     writeTestFile(books.dir() + QStringLiteral("zz/last.txt"), prefix.toUtf8() + " last\n");
 }
@@ -310,7 +319,10 @@ void TestBackup::cancelDoesNothing()
     if (backup) {
         QCOMPARE(r.mode, FileDialogRequest::Save);
         QCOMPARE(r.title, QStringLiteral("Select a file to save the backup..."));
-        QVERIFY2(QRegularExpression(QStringLiteral("^purselog\\d{14}\\.zip$")).match(r.fileName).hasMatch(), qPrintable(r.fileName));
+        QVERIFY2(QRegularExpression(QStringLiteral("^purselog\\d{14}\\.zip$"))
+                         .match(r.fileName)
+                         .hasMatch(),
+                 qPrintable(r.fileName));
         QVERIFY(r.confirmOverwrite);
     } else {
         QCOMPARE(r.mode, FileDialogRequest::Open);
@@ -336,7 +348,8 @@ void TestBackup::sixEntriesBackUpAndRestore()
     writeTestFile(prog + QStringLiteral("/data.bin"), randomBytes(300000));
     writeTestFile(prog + QStringLiteral("/sub/one.txt"), "one\n");
     writeTestFile(prog + QStringLiteral("/sub/two.txt"), QByteArray(100000, 'z'));
-    QFile::setPermissions(prog + QStringLiteral("/readonly.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(prog + QStringLiteral("/readonly.txt"),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     useFolder(prog);
     const auto original = folderSnapshot(prog);
     const QString archive = root.path() + QStringLiteral("/saved.zip");
@@ -353,7 +366,8 @@ void TestBackup::sixEntriesBackUpAndRestore()
     QCOMPARE(msgs.calls.first().dlgType, int(mtInformation));
     QCOMPARE(msgs.calls.first().buttons, unsigned(mbOK));
     QCOMPARE(msgs.calls.first().beep, 1);
-    QCOMPARE(side.status, QStringList({QStringLiteral("Saving data to backup file..."), QString()}));
+    QCOMPARE(side.status,
+             QStringList({ QStringLiteral("Saving data to backup file..."), QString() }));
     QVERIFY(!side.progress.isEmpty());
     QCOMPARE(side.progress.last(), 0); // reset when hidden
     QVERIFY(side.progress.contains(1000));
@@ -361,20 +375,23 @@ void TestBackup::sixEntriesBackUpAndRestore()
 
     QStringList names = ArchiveEntryNames(archive);
     names.sort();
-    QCOMPARE(names, QStringList({QStringLiteral(".hidden"), QStringLiteral("data.bin"), QStringLiteral("readonly.txt"),
-                                 QStringLiteral("sub/"), QStringLiteral("sub/one.txt"), QStringLiteral("sub/two.txt")}));
+    QCOMPARE(names,
+             QStringList({ QStringLiteral(".hidden"), QStringLiteral("data.bin"),
+                           QStringLiteral("readonly.txt"), QStringLiteral("sub/"),
+                           QStringLiteral("sub/one.txt"), QStringLiteral("sub/two.txt") }));
     // Info-ZIP reads it; files deflated at the fastest level; no Zip64 records.
-    const Run test = run(QStringLiteral(UNZIP), {QStringLiteral("-t"), archive});
+    const Run test = run(QStringLiteral(UNZIP), { QStringLiteral("-t"), archive });
     QVERIFY2(test.code == 0, qPrintable(test.out + test.err));
     QVERIFY(test.out.contains(QStringLiteral("No errors detected")));
-    const Run info = run(QStringLiteral(ZIPINFO), {archive});
+    const Run info = run(QStringLiteral(ZIPINFO), { archive });
     QCOMPARE(info.out.count(QStringLiteral(" defF ")), 5);
     QVERIFY(!readTestFile(archive).contains(QByteArray("PK\x06\x06", 4)));
 
     // Damage the folder, then restore it: a read-only file replaced, a lost
     // sub-folder made again.
     writeTestFile(prog + QStringLiteral("/data.bin"), "changed");
-    QFile::setPermissions(prog + QStringLiteral("/readonly.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(prog + QStringLiteral("/readonly.txt"),
+                          QFile::ReadOwner | QFile::WriteOwner);
     writeTestFile(prog + QStringLiteral("/readonly.txt"), "changed\n");
     QFile::setPermissions(prog + QStringLiteral("/readonly.txt"), QFile::ReadOwner);
     QVERIFY(QDir(prog + QStringLiteral("/sub")).removeRecursively());
@@ -389,7 +406,8 @@ void TestBackup::sixEntriesBackUpAndRestore()
     QCOMPARE(msgs.calls.first().msg, QStringLiteral("6 data files successfully restored"));
     QCOMPARE(msgs.calls.first().dlgType, int(mtInformation));
     QCOMPARE(msgs.calls.first().beep, 1);
-    QCOMPARE(side.status, QStringList({QStringLiteral("Restoring data from backup file..."), QString()}));
+    QCOMPARE(side.status,
+             QStringList({ QStringLiteral("Restoring data from backup file..."), QString() }));
     QVERIFY(side.progress.contains(1000));
     QCOMPARE(side.reloads, 1);
     QCOMPARE(folderSnapshot(prog), original);
@@ -406,9 +424,13 @@ void TestBackup::restoresArchiveMadeByInfoZip()
     writeTestFile(src + QStringLiteral("/a/b/deep.txt"), QByteArray(200000, 'd'));
     QDir().mkpath(src + QStringLiteral("/empty"));
     const QString archive = root.path() + QStringLiteral("/infozip.zip");
-    const Run z = run(QStringLiteral(ZIP), {QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral(".")}, src);
+    const Run z =
+            run(QStringLiteral(ZIP),
+                { QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral(".") }, src);
     QVERIFY2(z.code == 0, qPrintable(z.err));
-    const int entries = run(QStringLiteral(ZIPINFO), {QStringLiteral("-1"), archive}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    const int entries = run(QStringLiteral(ZIPINFO), { QStringLiteral("-1"), archive })
+                                .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                .size();
     QCOMPARE(entries, 9);
 
     const QString prog = root.path() + QStringLiteral("/prog");
@@ -419,7 +441,8 @@ void TestBackup::restoresArchiveMadeByInfoZip()
     files.answers << archive;
     MainWindowSide side;
     QVERIFY(RunRestore(side.ui()));
-    QCOMPARE(msgs.lastMessage(), QStringLiteral("%1 data files successfully restored").arg(entries));
+    QCOMPARE(msgs.lastMessage(),
+             QStringLiteral("%1 data files successfully restored").arg(entries));
     QCOMPARE(folderSnapshot(prog), folderSnapshot(src));
 }
 
@@ -437,7 +460,8 @@ void TestBackup::archiveNeverContainsItself()
 
     files.answers << first;
     QVERIFY(RunBackup(side.ui()));
-    QVERIFY(!ArchiveEntryNames(first).contains(QStringLiteral("backups/purselog20240815143005.zip")));
+    QVERIFY(!ArchiveEntryNames(first).contains(
+            QStringLiteral("backups/purselog20240815143005.zip")));
     // Onto the same name: the old archive is replaced, not added to or taken in.
     files.answers << first;
     QVERIFY(RunBackup(side.ui()));
@@ -449,7 +473,8 @@ void TestBackup::archiveNeverContainsItself()
     QVERIFY(names.contains(QStringLiteral("backups/purselog20240815143005.zip")));
     QVERIFY(!names.contains(QStringLiteral("backups/purselog20240816090000.zip")));
     QCOMPARE(filesIn(root.path() + QStringLiteral("/backups")),
-             QStringList({QStringLiteral("purselog20240815143005.zip"), QStringLiteral("purselog20240816090000.zip")}));
+             QStringList({ QStringLiteral("purselog20240815143005.zip"),
+                           QStringLiteral("purselog20240816090000.zip") }));
 }
 
 void TestBackup::liveBooksRestoreToCleanDatabase()
@@ -465,7 +490,8 @@ void TestBackup::liveBooksRestoreToCleanDatabase()
     }
     const QStringList committed = journal(books.db());
     auto dm = std::make_unique<TData>();
-    dm->qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+    dm->qryPurselog.setSQL(
+            QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
     dm->qryPurselog.Open();
     QCOMPARE(dm->qryPurselog.RecordCount(), 40);
     const quint64 epoch = dm->IBODatabase.epoch();
@@ -477,7 +503,8 @@ void TestBackup::liveBooksRestoreToCleanDatabase()
     MainWindowSide side;
     files.answers << archive;
     QVERIFY(RunBackup(side.ui()));
-    QCOMPARE(msgs.messages(), QStringList({QStringLiteral("Data files successfully saved to backup")}));
+    QCOMPARE(msgs.messages(),
+             QStringList({ QStringLiteral("Data files successfully saved to backup") }));
     // Closed for the copy, open again afterwards.
     QVERIFY(dm->IBODatabase.Connected());
     QVERIFY(dm->IBODatabase.epoch() > epoch);
@@ -504,9 +531,11 @@ void TestBackup::liveBooksRestoreToCleanDatabase()
     // Full validation needs the file to itself.
     dm.reset();
     books.closeDb();
-    const Run gfix = run(QStringLiteral(GFIX), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
-                                                QStringLiteral("SYSDBA"), books.dbPath()});
-    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(), qPrintable(gfix.out + gfix.err));
+    const Run gfix = run(QStringLiteral(GFIX),
+                         { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                           QStringLiteral("SYSDBA"), books.dbPath() });
+    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(),
+             qPrintable(gfix.out + gfix.err));
     QCOMPARE(journal(books.db()), committed);
 }
 
@@ -532,7 +561,8 @@ void TestBackup::refusedWhileAnotherProgramHasTheBooks()
     if (!backup) {
         BackupFolder(books.dir(), archive);
         books.addEntry(TestBooks::Entry()); // the restore would take this away
-        writeTestFile(books.dir() + QStringLiteral("pllogo.png"), "a logo the archive does not have");
+        writeTestFile(books.dir() + QStringLiteral("pllogo.png"),
+                      "a logo the archive does not have");
     }
     const QStringList rows = journal(books.db());
     books.closeDb(); // only the other program has them open
@@ -549,8 +579,10 @@ void TestBackup::refusedWhileAnotherProgramHasTheBooks()
     MainWindowSide side;
     auto attempt = [&] {
         if (commandLine)
-            return backup ? admin({QStringLiteral("backup"), QStringLiteral("--out"), archive, QStringLiteral("--ini"), ini})
-                          : admin({QStringLiteral("restore"), archive, QStringLiteral("--ini"), ini});
+            return backup
+                    ? admin({ QStringLiteral("backup"), QStringLiteral("--out"), archive,
+                              QStringLiteral("--ini"), ini })
+                    : admin({ QStringLiteral("restore"), archive, QStringLiteral("--ini"), ini });
         chooser.answers << archive;
         Run r;
         r.code = (backup ? RunBackup(side.ui()) : RunRestore(side.ui())) ? 0 : 1;
@@ -577,12 +609,14 @@ void TestBackup::refusedWhileAnotherProgramHasTheBooks()
     // Once the other program has closed them, the same command goes through.
     const Run r = attempt();
     QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
-    const QString expected = backup ? QStringLiteral("Data files successfully saved to backup")
-                                    : QStringLiteral("2 data files successfully restored"); // the INI and the books
+    const QString expected = backup
+            ? QStringLiteral("Data files successfully saved to backup")
+            : QStringLiteral("2 data files successfully restored"); // the INI and the books
     QCOMPARE(r.out.trimmed(), expected);
     if (!backup) {
         QCOMPARE(books.count(), 1);
-        QVERIFY(QFileInfo::exists(books.dir() + QStringLiteral("pllogo.png"))); // not in the archive: kept
+        QVERIFY(QFileInfo::exists(books.dir()
+                                  + QStringLiteral("pllogo.png"))); // not in the archive: kept
     }
 }
 
@@ -590,25 +624,43 @@ void TestBackup::unfriendlyArchiveChangesNothing_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("climbs out") << "traversal" << "outside the program folder";
-    QTest::newRow("climbs out from a sub-folder") << "traversal-nested" << "outside the program folder";
-    QTest::newRow("climbs out with backslashes") << "traversal-backslash" << "outside the program folder";
-    QTest::newRow("absolute name") << "absolute" << "absolute name";
-    QTest::newRow("symbolic link, then a file through it") << "symlink" << "symbolic link";
-    QTest::newRow("device entry") << "device" << "special file";
-    QTest::newRow("bomb: entries sharing one stream") << "bomb-overlap" << "zip bomb";
-    QTest::newRow("bomb: header smaller than the data") << "bomb-lying" << "zip bomb";
-    QTest::newRow("bomb: impossible size claim") << "bomb-claim" << "zip bomb";
-    QTest::newRow("bomb: bzip2, a million to one") << "bzip2-bomb" << "zip bomb";
-    QTest::newRow("bomb: bzip2 header smaller than the data") << "bzip2-lying" << "zip bomb";
+    QTest::newRow("climbs out") << "traversal"
+                                << "outside the program folder";
+    QTest::newRow("climbs out from a sub-folder") << "traversal-nested"
+                                                  << "outside the program folder";
+    QTest::newRow("climbs out with backslashes") << "traversal-backslash"
+                                                 << "outside the program folder";
+    QTest::newRow("absolute name") << "absolute"
+                                   << "absolute name";
+    QTest::newRow("symbolic link, then a file through it") << "symlink"
+                                                           << "symbolic link";
+    QTest::newRow("device entry") << "device"
+                                  << "special file";
+    QTest::newRow("bomb: entries sharing one stream") << "bomb-overlap"
+                                                      << "zip bomb";
+    QTest::newRow("bomb: header smaller than the data") << "bomb-lying"
+                                                        << "zip bomb";
+    QTest::newRow("bomb: impossible size claim") << "bomb-claim"
+                                                 << "zip bomb";
+    QTest::newRow("bomb: bzip2, a million to one") << "bzip2-bomb"
+                                                   << "zip bomb";
+    QTest::newRow("bomb: bzip2 header smaller than the data") << "bzip2-lying"
+                                                              << "zip bomb";
     // Refused either way: as a method this libzip cannot read, or as a bomb.
     QTest::newRow("bomb: lzma") << "lzma-bomb"
-                                << (zip_compression_method_supported(ZIP_CM_LZMA, 0) ? "zip bomb" : "cannot read");
-    QTest::newRow("one name twice") << "duplicate" << "appears twice";
-    QTest::newRow("one name twice, once with ./") << "duplicate-dot" << "appears twice";
-    QTest::newRow("too many entries") << "too-many" << "100003 entries";
-    QTest::newRow("last entry damaged") << "damaged" << "damaged";
-    QTest::newRow("not a zip file") << "not-zip" << "is not a zip archive";
+                                << (zip_compression_method_supported(ZIP_CM_LZMA, 0)
+                                            ? "zip bomb"
+                                            : "cannot read");
+    QTest::newRow("one name twice") << "duplicate"
+                                    << "appears twice";
+    QTest::newRow("one name twice, once with ./") << "duplicate-dot"
+                                                  << "appears twice";
+    QTest::newRow("too many entries") << "too-many"
+                                      << "100003 entries";
+    QTest::newRow("last entry damaged") << "damaged"
+                                        << "damaged";
+    QTest::newRow("not a zip file") << "not-zip"
+                                    << "is not a zip archive";
 }
 
 void TestBackup::unfriendlyArchiveChangesNothing()
@@ -623,7 +675,8 @@ void TestBackup::unfriendlyArchiveChangesNothing()
     writeTestFile(prog + QStringLiteral("/new.txt.keep"), "canary");
     writeTestFile(prog + QStringLiteral("/sub/keep.txt"), "canary");
     const QString archive = root.path() + QStringLiteral("/unfriendly.zip");
-    const Run made = run(QStringLiteral(PYTHON3), {QStringLiteral(MAKE_ZIP), kind, archive, outside});
+    const Run made =
+            run(QStringLiteral(PYTHON3), { QStringLiteral(MAKE_ZIP), kind, archive, outside });
     QVERIFY2(made.code == 0, qPrintable(made.err));
     useFolder(prog);
     const auto before = folderSnapshot(root.path());
@@ -636,17 +689,19 @@ void TestBackup::unfriendlyArchiveChangesNothing()
 
     QCOMPARE(msgs.calls.size(), 1);
     const QString msg = msgs.lastMessage();
-    QVERIFY2(msg.startsWith(QStringLiteral("Exception: ")) && msg.contains(reason), qPrintable(msg));
+    QVERIFY2(msg.startsWith(QStringLiteral("Exception: ")) && msg.contains(reason),
+             qPrintable(msg));
     QCOMPARE(msgs.calls.first().buttons, unsigned(mbOK));
     QCOMPARE(side.reloads, 0);
     // The progress text stays; there is no success.
-    QCOMPARE(side.status, QStringList({QStringLiteral("Restoring data from backup file...")}));
+    QCOMPARE(side.status, QStringList({ QStringLiteral("Restoring data from backup file...") }));
     QVERIFY(!side.bar.isVisible());
     QCOMPARE(folderSnapshot(root.path()), before);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/evil.txt")));
 
     // The command-line restore refuses it the same way.
-    const Run r = admin({QStringLiteral("restore"), archive, QStringLiteral("--ini"), prog + QStringLiteral("/purselog.ini")});
+    const Run r = admin({ QStringLiteral("restore"), archive, QStringLiteral("--ini"),
+                          prog + QStringLiteral("/purselog.ini") });
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(reason), qPrintable(r.err));
     QCOMPARE(folderSnapshot(root.path()), before);
@@ -676,10 +731,11 @@ void TestBackup::backupFailingHalfWayKeepsOlderArchive()
     QVERIFY(!RunBackup(side.ui()));
     QVERIFY(removed);
     QCOMPARE(msgs.calls.size(), 1);
-    QVERIFY2(msgs.lastMessage().startsWith(QStringLiteral("Exception: ")), qPrintable(msgs.lastMessage()));
-    QCOMPARE(side.status, QStringList({QStringLiteral("Saving data to backup file...")}));
+    QVERIFY2(msgs.lastMessage().startsWith(QStringLiteral("Exception: ")),
+             qPrintable(msgs.lastMessage()));
+    QCOMPARE(side.status, QStringList({ QStringLiteral("Saving data to backup file...") }));
     QCOMPARE(readTestFile(archive), QByteArray("the older archive"));
-    QCOMPARE(filesIn(target), QStringList({QStringLiteral("purselog.zip")}));
+    QCOMPARE(filesIn(target), QStringList({ QStringLiteral("purselog.zip") }));
 }
 
 void TestBackup::backupOntoFullDiskKeepsOlderArchive()
@@ -692,14 +748,16 @@ void TestBackup::backupOntoFullDiskKeepsOlderArchive()
     writeTestFile(prog + QStringLiteral("/big.bin"), randomBytes(4000000));
     const QString archive = target + QStringLiteral("/purselog.zip");
     writeTestFile(archive, "the older archive");
-    const Run r = run(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("ulimit -f 1024; trap '' XFSZ; exec \"$0\" \"$@\""),
-                       QStringLiteral(PURSELOG_ADMIN), QStringLiteral("backup"), QStringLiteral("--out"), archive,
-                       QStringLiteral("--ini"), prog + QStringLiteral("/purselog.ini")});
+    const Run r =
+            run(QStringLiteral("/bin/sh"),
+                { QStringLiteral("-c"),
+                  QStringLiteral("ulimit -f 1024; trap '' XFSZ; exec \"$0\" \"$@\""),
+                  QStringLiteral(PURSELOG_ADMIN), QStringLiteral("backup"), QStringLiteral("--out"),
+                  archive, QStringLiteral("--ini"), prog + QStringLiteral("/purselog.ini") });
     QCOMPARE(r.code, 1);
     QVERIFY2(!r.err.isEmpty(), "no message");
     QCOMPARE(readTestFile(archive), QByteArray("the older archive"));
-    QCOMPARE(filesIn(target), QStringList({QStringLiteral("purselog.zip")}));
+    QCOMPARE(filesIn(target), QStringList({ QStringLiteral("purselog.zip") }));
 }
 
 void TestBackup::backupIntoUnwritableFolderLeavesNothing()
@@ -716,21 +774,21 @@ void TestBackup::backupIntoUnwritableFolderLeavesNothing()
         // Permissions do not stop root: write as an ordinary user instead.
         if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
             QSKIP("needs setpriv to drop root");
-        for (const QString &d : {root.path(), prog})
+        for (const QString &d : { root.path(), prog })
             QFile::setPermissions(d, QFile::Permissions(0x7755));
-        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534") << QStringLiteral("--regid=65534")
-                << QStringLiteral("--clear-groups");
+        command << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534")
+                << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
     } else {
         QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner);
     }
-    command << QStringLiteral(PURSELOG_ADMIN) << QStringLiteral("backup") << QStringLiteral("--out") << archive
-            << QStringLiteral("--ini") << prog + QStringLiteral("/purselog.ini");
+    command << QStringLiteral(PURSELOG_ADMIN) << QStringLiteral("backup") << QStringLiteral("--out")
+            << archive << QStringLiteral("--ini") << prog + QStringLiteral("/purselog.ini");
     const Run r = run(command.takeFirst(), command);
     QFile::setPermissions(target, QFile::Permissions(0x7700));
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(QStringLiteral("Cannot save the backup file")), qPrintable(r.err));
     QCOMPARE(readTestFile(archive), QByteArray("the older archive"));
-    QCOMPARE(filesIn(target), QStringList({QStringLiteral("purselog.zip")}));
+    QCOMPARE(filesIn(target), QStringList({ QStringLiteral("purselog.zip") }));
 }
 
 void TestBackup::restoresBzip2ArchiveOfAnotherTool()
@@ -741,13 +799,16 @@ void TestBackup::restoresBzip2ArchiveOfAnotherTool()
     src.addAccount(QStringLiteral("100"), QStringLiteral("SALES"));
     src.addEntry(TestBooks::Entry());
     src.closeDb();
-    writeTestFile(src.dir() + QStringLiteral("notes.txt"), QByteArray("ledger line\n").repeated(2000));
+    writeTestFile(src.dir() + QStringLiteral("notes.txt"),
+                  QByteArray("ledger line\n").repeated(2000));
     writeTestFile(src.dir() + QStringLiteral("sub/data.bin"), randomBytes(100000));
     QTemporaryDir root;
     const QString archive = root.path() + QStringLiteral("/bzip2.zip");
-    const Run made = run(QStringLiteral(PYTHON3), {QStringLiteral(MAKE_ZIP), QStringLiteral("bzip2-folder"), archive, src.dir()});
+    const Run made =
+            run(QStringLiteral(PYTHON3),
+                { QStringLiteral(MAKE_ZIP), QStringLiteral("bzip2-folder"), archive, src.dir() });
     QVERIFY2(made.code == 0, qPrintable(made.err));
-    QVERIFY(run(QStringLiteral(ZIPINFO), {archive}).out.contains(QStringLiteral(" bzp2 ")));
+    QVERIFY(run(QStringLiteral(ZIPINFO), { archive }).out.contains(QStringLiteral(" bzp2 ")));
 
     const QString prog = root.path() + QStringLiteral("/prog");
     writeIniWithoutBooks(prog);
@@ -762,9 +823,11 @@ void TestBackup::restoresBzip2ArchiveOfAnotherTool()
     // The engine makes its files writable by the group; a restore never does.
     QCOMPARE(modeOf(src.dbPath()), mode_t(0660));
     QCOMPARE(modeOf(prog + QStringLiteral("/purselog.fdb")), mode_t(0640));
-    const Run gfix = run(QStringLiteral(GFIX), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
-                                                QStringLiteral("SYSDBA"), prog + QStringLiteral("/purselog.fdb")});
-    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(), qPrintable(gfix.out + gfix.err));
+    const Run gfix = run(QStringLiteral(GFIX),
+                         { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                           QStringLiteral("SYSDBA"), prog + QStringLiteral("/purselog.fdb") });
+    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(),
+             qPrintable(gfix.out + gfix.err));
 }
 
 void TestBackup::archiveIsTheOwnersAlone_data()
@@ -801,9 +864,10 @@ void TestBackup::archiveIsTheOwnersAlone()
     ::umask(old);
     QVERIFY2(ok, qPrintable(msgs.lastMessage()));
     QCOMPARE(modeOf(archive), mode_t(0600));
-    const Run test = run(QStringLiteral(UNZIP), {QStringLiteral("-t"), archive});
+    const Run test = run(QStringLiteral(UNZIP), { QStringLiteral("-t"), archive });
     QVERIFY2(test.code == 0, qPrintable(test.out + test.err));
-    QCOMPARE(filesIn(root.path()), QStringList({QStringLiteral("out.zip"), QStringLiteral("prog")}));
+    QCOMPARE(filesIn(root.path()),
+             QStringList({ QStringLiteral("out.zip"), QStringLiteral("prog") }));
 }
 
 void TestBackup::workingFilesNeverBackedUp()
@@ -815,11 +879,19 @@ void TestBackup::workingFilesNeverBackedUp()
     writeTestFile(prog + QStringLiteral("/backups/old.zip"), randomBytes(1000));
     // What a restore and two backups killed half-way leave behind, and the
     // partial file of a backup that is still being written (by this process).
-    writeTestFile(prog + QStringLiteral("/.purselog-restore-0123456789ab/new/1"), randomBytes(5000));
+    writeTestFile(prog + QStringLiteral("/.purselog-restore-0123456789ab/new/1"),
+                  randomBytes(5000));
     const QString dead = QString::number(deadPid());
-    writeTestFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123").arg(dead), "partial");
-    writeTestFile(prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123.x1Y2z3").arg(dead), "libzip's");
-    const QString live = QStringLiteral("purselog2.zip.purselog-partial-%1-QwE456").arg(QCoreApplication::applicationPid());
+    writeTestFile(
+            prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123").arg(dead),
+            "partial");
+    writeTestFile(
+            prog
+                    + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123.x1Y2z3")
+                              .arg(dead),
+            "libzip's");
+    const QString live = QStringLiteral("purselog2.zip.purselog-partial-%1-QwE456")
+                                 .arg(QCoreApplication::applicationPid());
     writeTestFile(prog + QStringLiteral("/backups/") + live, "being written");
     useFolder(prog);
 
@@ -831,11 +903,15 @@ void TestBackup::workingFilesNeverBackedUp()
     QVERIFY2(RunBackup(side.ui()), qPrintable(msgs.lastMessage()));
     QStringList names = ArchiveEntryNames(archive);
     names.sort();
-    QCOMPARE(names, QStringList({QStringLiteral("a.txt"), QStringLiteral("backups/"), QStringLiteral("backups/old.zip"),
-                                 QStringLiteral("purselog.ini")}));
+    QCOMPARE(names,
+             QStringList({ QStringLiteral("a.txt"), QStringLiteral("backups/"),
+                           QStringLiteral("backups/old.zip"), QStringLiteral("purselog.ini") }));
     // Left-overs nobody works on any more are gone; the live one stays.
-    QCOMPARE(filesIn(prog), QStringList({QStringLiteral("a.txt"), QStringLiteral("backups"), QStringLiteral("purselog.ini")}));
-    QCOMPARE(filesIn(prog + QStringLiteral("/backups")), QStringList({QStringLiteral("old.zip"), live}));
+    QCOMPARE(filesIn(prog),
+             QStringList({ QStringLiteral("a.txt"), QStringLiteral("backups"),
+                           QStringLiteral("purselog.ini") }));
+    QCOMPARE(filesIn(prog + QStringLiteral("/backups")),
+             QStringList({ QStringLiteral("old.zip"), live }));
 }
 
 void TestBackup::restoreRefusedWhenATargetCannotBeReplaced_data()
@@ -869,13 +945,16 @@ void TestBackup::restoreRefusedWhenATargetCannotBeReplaced()
     QVERIFY(!RunRestore(side.ui()));
     QCOMPARE(msgs.calls.size(), 1);
     const QString msg = msgs.lastMessage();
-    QVERIFY2(msg.startsWith(QStringLiteral("Exception: The backup file ")) && msg.contains(QStringLiteral("nothing was changed"))
-                 && msg.contains(QDir::toNativeSeparators(books.dir() + obstacle)),
+    QVERIFY2(msg.startsWith(QStringLiteral("Exception: The backup file "))
+                     && msg.contains(QStringLiteral("nothing was changed"))
+                     && msg.contains(QDir::toNativeSeparators(books.dir() + obstacle)),
              qPrintable(msg));
     QCOMPARE(side.reloads, 0);
     QCOMPARE(filesButBooks(books.dir()), before);
     block.lift(); // the engine opens no books it cannot write
-    QCOMPARE(payees(books.db()), QStringList({QStringLiteral("OLD 1"), QStringLiteral("OLD 2"), QStringLiteral("OLD 3")}));
+    QCOMPARE(payees(books.db()),
+             QStringList({ QStringLiteral("OLD 1"), QStringLiteral("OLD 2"),
+                           QStringLiteral("OLD 3") }));
     books.closeDb();
 
     // Without the obstacle the same archive restores.
@@ -916,34 +995,59 @@ void TestBackup::failureWhileMovingPutsEverythingBack()
     block.reset();
     QCOMPARE(msgs.calls.size(), 1);
     const QString msg = msgs.lastMessage();
-    QVERIFY2(msg.startsWith(QStringLiteral("Exception: Restoring %1 failed: ").arg(QDir::toNativeSeparators(books.dir() + QStringLiteral("zz/last.txt"))))
-                 && msg.endsWith(QStringLiteral("Nothing was changed: every file is as it was before the restore.")),
+    QVERIFY2(msg.startsWith(QStringLiteral("Exception: Restoring %1 failed: ")
+                                    .arg(QDir::toNativeSeparators(books.dir()
+                                                                  + QStringLiteral("zz/last.txt"))))
+                     && msg.endsWith(QStringLiteral(
+                             "Nothing was changed: every file is as it was before the restore.")),
              qPrintable(msg));
     QCOMPARE(side.reloads, 0);
     QVERIFY(!side.bar.isVisible());
     QCOMPARE(filesButBooks(books.dir()), before);
-    QCOMPARE(payees(books.db()), QStringList({QStringLiteral("OLD 1"), QStringLiteral("OLD 2"), QStringLiteral("OLD 3")}));
+    QCOMPARE(payees(books.db()),
+             QStringList({ QStringLiteral("OLD 1"), QStringLiteral("OLD 2"),
+                           QStringLiteral("OLD 3") }));
     books.closeDb();
-    const Run gfix = run(QStringLiteral(GFIX), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
-                                                QStringLiteral("SYSDBA"), books.dbPath()});
-    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(), qPrintable(gfix.out + gfix.err));
+    const Run gfix = run(QStringLiteral(GFIX),
+                         { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                           QStringLiteral("SYSDBA"), books.dbPath() });
+    QVERIFY2(gfix.code == 0 && gfix.out.trimmed().isEmpty() && gfix.err.trimmed().isEmpty(),
+             qPrintable(gfix.out + gfix.err));
 }
 
 void TestBackup::pipesDevicesAndFoldersGiveAClearError_data()
 {
     QTest::addColumn<bool>("backup");
-    QTest::addColumn<QString>("books");   // what stands where the books should be
+    QTest::addColumn<QString>("books"); // what stands where the books should be
     QTest::addColumn<QString>("archive"); // what the archive is
     QTest::addColumn<QString>("expected");
-    QTest::newRow("restore, books a pipe") << false << "pipe" << "zip" << "purselog.fdb is a pipe, not a database";
-    QTest::newRow("restore, books a folder") << false << "folder" << "zip" << "purselog.fdb is a folder, not a database";
-    QTest::newRow("restore, books a device") << false << "device" << "zip" << "purselog.fdb is a device, not a database";
-    QTest::newRow("backup, books a pipe") << true << "pipe" << "new" << "purselog.fdb is a pipe, not a database";
-    QTest::newRow("restore from a pipe") << false << "none" << "pipe" << "in.zip is a pipe, not a backup file.";
-    QTest::newRow("restore from a folder") << false << "none" << "folder" << "in.zip is a folder, not a backup file.";
-    QTest::newRow("restore from a device") << false << "none" << "device" << "in.zip is a device, not a backup file.";
-    QTest::newRow("backup onto a pipe") << true << "none" << "pipe" << "in.zip: it is a pipe, not a file.";
-    QTest::newRow("backup onto a folder") << true << "none" << "folder" << "in.zip: it is a folder.";
+    QTest::newRow("restore, books a pipe") << false << "pipe"
+                                           << "zip"
+                                           << "purselog.fdb is a pipe, not a database";
+    QTest::newRow("restore, books a folder") << false << "folder"
+                                             << "zip"
+                                             << "purselog.fdb is a folder, not a database";
+    QTest::newRow("restore, books a device") << false << "device"
+                                             << "zip"
+                                             << "purselog.fdb is a device, not a database";
+    QTest::newRow("backup, books a pipe") << true << "pipe"
+                                          << "new"
+                                          << "purselog.fdb is a pipe, not a database";
+    QTest::newRow("restore from a pipe") << false << "none"
+                                         << "pipe"
+                                         << "in.zip is a pipe, not a backup file.";
+    QTest::newRow("restore from a folder") << false << "none"
+                                           << "folder"
+                                           << "in.zip is a folder, not a backup file.";
+    QTest::newRow("restore from a device") << false << "none"
+                                           << "device"
+                                           << "in.zip is a device, not a backup file.";
+    QTest::newRow("backup onto a pipe") << true << "none"
+                                        << "pipe"
+                                        << "in.zip: it is a pipe, not a file.";
+    QTest::newRow("backup onto a folder") << true << "none"
+                                          << "folder"
+                                          << "in.zip: it is a folder.";
 }
 
 void TestBackup::pipesDevicesAndFoldersGiveAClearError()
@@ -980,7 +1084,8 @@ void TestBackup::pipesDevicesAndFoldersGiveAClearError()
     MainWindowSide side;
     QVERIFY(!(backup ? RunBackup(side.ui()) : RunRestore(side.ui())));
     QCOMPARE(msgs.calls.size(), 1);
-    QVERIFY2(msgs.lastMessage().startsWith(QStringLiteral("Exception: ")) && msgs.lastMessage().contains(expected),
+    QVERIFY2(msgs.lastMessage().startsWith(QStringLiteral("Exception: "))
+                     && msgs.lastMessage().contains(expected),
              qPrintable(msgs.lastMessage()));
     QCOMPARE(side.reloads, 0);
     QCOMPARE(folderSnapshot(root.path()), before);
@@ -1025,9 +1130,11 @@ void TestBackup::folderBusyInAnotherProgram()
         if (goesAhead)
             return;
         QCOMPARE(msgs.calls.size(), 1);
-        QCOMPARE(msgs.lastMessage(), QStringLiteral("Exception: Another program is backing up or restoring the folder %1. "
-                                                    "Try again when it has finished.")
-                                         .arg(QDir::toNativeSeparators(QDir::cleanPath(prog))));
+        QCOMPARE(msgs.lastMessage(),
+                 QStringLiteral(
+                         "Exception: Another program is backing up or restoring the folder %1. "
+                         "Try again when it has finished.")
+                         .arg(QDir::toNativeSeparators(QDir::cleanPath(prog))));
         QCOMPARE(folderSnapshot(root.path()), before);
     }
     // Once the other program has finished, the same command goes through.

@@ -38,13 +38,17 @@ void TestData::schemaReadableByIsql()
 {
     TestBooks books;
     QProcess p;
-    p.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), books.dbPath()});
-    p.write("show table purselog; show table accounts; show table settings; select pid, company, dataversion from settings;");
+    p.start(QStringLiteral("isql-fb"),
+            { QStringLiteral("-user"), QStringLiteral("SYSDBA"), books.dbPath() });
+    p.write("show table purselog; show table accounts; show table settings; select pid, company, "
+            "dataversion from settings;");
     p.closeWriteChannel();
     QVERIFY(p.waitForFinished(30000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char *col : {"PID", "JRNLTYPE", "JRNLDATE", "PAYMETHOD", "REFERENCE", "PAYEE", "DESCRIPTION", "ACCOUNTCODE",
-                            "AMOUNT", "INCLUDESGST", "GST", "OVERRIDEGST", "COMPANY", "DATAVERSION", "PASSWORD", "GSTDIV", "LOGO"})
+    for (const char *col :
+         { "PID", "JRNLTYPE", "JRNLDATE", "PAYMETHOD", "REFERENCE", "PAYEE", "DESCRIPTION",
+           "ACCOUNTCODE", "AMOUNT", "INCLUDESGST", "GST", "OVERRIDEGST", "COMPANY", "DATAVERSION",
+           "PASSWORD", "GSTDIV", "LOGO" })
         QVERIFY2(out.contains(QLatin1String(col)), col);
     QVERIFY(out.contains(QRegularExpression(QStringLiteral("JRNLDATE\\s+DATE"))));
     QVERIFY(out.contains(QRegularExpression(QStringLiteral("AMOUNT\\s+NUMERIC\\(18, 4\\)"))));
@@ -57,7 +61,7 @@ void TestData::forcedWritesOn()
 {
     TestBooks books;
     QProcess p;
-    p.start(QStringLiteral("fbstat"), {QStringLiteral("-h"), books.dbPath()});
+    p.start(QStringLiteral("fbstat"), { QStringLiteral("-h"), books.dbPath() });
     QVERIFY(p.waitForFinished(30000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(out.contains(QStringLiteral("force write")), qPrintable(out));
@@ -82,14 +86,17 @@ void TestData::moneyRoundTrip()
     e.gst = amount;
     const int pid = books.addEntry(e);
     TIBOQuery q(&books.db());
-    q.setSQL(QStringLiteral("select amount, gst, amount + gst as twice from purselog where pid = :pid"));
+    q.setSQL(QStringLiteral(
+            "select amount, gst, amount + gst as twice from purselog where pid = :pid"));
     q.ParamByName(QStringLiteral("PID")).setAsInteger(pid);
     q.Open();
     const Money m = *Money::parse(amount).value;
     QCOMPARE(q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency(), m);
     QCOMPARE(q.FieldByName(QStringLiteral("GST")).AsCurrency(), m);
     // isql-fb sees the same digits.
-    QCOMPARE(books.scalar(QStringLiteral("select cast(amount as varchar(30)) from purselog where pid = %1").arg(pid)),
+    QCOMPARE(books.scalar(QStringLiteral(
+                                  "select cast(amount as varchar(30)) from purselog where pid = %1")
+                                  .arg(pid)),
              m.toString(4));
 }
 
@@ -97,9 +104,11 @@ void TestData::textRoundTrip()
 {
     TestBooks books;
     TestBooks::Entry e;
-    e.payee = QStringLiteral("Z\u00fcrich \u00c5ngstr\u00f6m \u20ac \u4e2d\u6587 O'Brien \"x\"; DROP TABLE PURSELOG; --");
+    e.payee = QStringLiteral("Z\u00fcrich \u00c5ngstr\u00f6m \u20ac \u4e2d\u6587 O'Brien \"x\"; "
+                             "DROP TABLE PURSELOG; --");
     const int pid = books.addEntry(e);
-    QCOMPARE(books.scalar(QStringLiteral("select payee from purselog where pid = %1").arg(pid)), e.payee);
+    QCOMPARE(books.scalar(QStringLiteral("select payee from purselog where pid = %1").arg(pid)),
+             e.payee);
     QCOMPARE(books.count(), 1);
 }
 
@@ -126,7 +135,9 @@ void TestData::pidOrderAndJournalList()
             break;
     }
     order.removeDuplicates();
-    QCOMPARE(order, (QStringList{QStringLiteral("SECOND"), QStringLiteral("FIRST"), QStringLiteral("OLD")}));
+    QCOMPARE(order,
+             (QStringList{ QStringLiteral("SECOND"), QStringLiteral("FIRST"),
+                           QStringLiteral("OLD") }));
     QCOMPARE(q.FieldByName(QStringLiteral("JRNLDATE")).AsDate(), QDate(2023, 1, 1));
 }
 
@@ -136,22 +147,26 @@ void TestData::commitRuleSeenFromSecondConnection()
     TData one(nullptr, true);
     TData two(nullptr, true);
     TIB_DSQL ins(&one.IBODatabase);
-    ins.setSQL(QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNTCODE, DESCRIPTION) VALUES (:ACCOUNTCODE, :DESCRIPTION);"));
+    ins.setSQL(QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNTCODE, DESCRIPTION) VALUES "
+                              "(:ACCOUNTCODE, :DESCRIPTION);"));
     ins.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(QStringLiteral("100"));
     ins.ParamByName(QStringLiteral("DESCRIPTION")).setAsString(QStringLiteral("FUEL"));
     ins.Execute();
     two.qryAccounts.setSQL(QStringLiteral("select * from accounts order by accountcode;"));
     two.qryAccounts.Open();
     QCOMPARE(two.qryAccounts.RecordCount(), 1);
-    QCOMPARE(two.qryAccounts.FieldByName(QStringLiteral("DESCRIPTION")).AsString(), QStringLiteral("FUEL"));
+    QCOMPARE(two.qryAccounts.FieldByName(QStringLiteral("DESCRIPTION")).AsString(),
+             QStringLiteral("FUEL"));
     // And from another process.
-    QCOMPARE(books.scalar(QStringLiteral("select description from accounts")), QStringLiteral("FUEL"));
+    QCOMPARE(books.scalar(QStringLiteral("select description from accounts")),
+             QStringLiteral("FUEL"));
 }
 
 void TestData::nullsReadAsEmpty()
 {
     TestBooks books;
-    books.exec(QStringLiteral("insert into purselog (payee, amount, gst, includesgst) values (null, null, null, null)"));
+    books.exec(QStringLiteral("insert into purselog (payee, amount, gst, includesgst) values "
+                              "(null, null, null, null)"));
     TIBOQuery q(&books.db());
     q.setSQL(QStringLiteral("select * from purselog"));
     q.Open();
@@ -211,7 +226,8 @@ void TestData::deleteCurrentRow()
     dm.qryAccounts.Delete(TIBOQuery::Table::Accounts);
     QCOMPARE(dm.qryAccounts.RecordCount(), 2);
     QCOMPARE(dm.qryAccounts.FieldByName(QStringLiteral("PID")).AsInteger(), c);
-    QCOMPARE(books.scalar(QStringLiteral("select list(pid) from (select pid from accounts order by pid)")),
+    QCOMPARE(books.scalar(QStringLiteral(
+                     "select list(pid) from (select pid from accounts order by pid)")),
              QStringLiteral("%1,%2").arg(a).arg(c));
 }
 
@@ -220,7 +236,8 @@ void TestData::namedParameters()
     TestBooks books;
     books.addAccount(QStringLiteral("X:1"), QStringLiteral("it's"));
     TIBOQuery q(&books.db());
-    q.setSQL(QStringLiteral("select count(*) as n from accounts where accountcode = :code or ':code' = :CODE"));
+    q.setSQL(QStringLiteral(
+            "select count(*) as n from accounts where accountcode = :code or ':code' = :CODE"));
     q.ParamByName(QStringLiteral("code")).setAsString(QStringLiteral("X:1"));
     q.Open();
     QCOMPARE(q.FieldByName(QStringLiteral("N")).AsInteger(), 1);
@@ -257,7 +274,8 @@ void TestData::missingDatabaseIsAClearError()
         dm.DataModuleCreate();
         QFAIL("connected to a missing file");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(books.dbPath()) || e.message().contains(QStringLiteral("No such file")),
+        QVERIFY2(e.message().contains(books.dbPath())
+                         || e.message().contains(QStringLiteral("No such file")),
                  qPrintable(e.message()));
     }
     QVERIFY(!dm.IBODatabase.Connected());
@@ -277,7 +295,8 @@ void TestData::reconnectAfterDisconnect()
     QVERIFY(std::find(was.begin(), was.end(), &dm.IBODatabase) != was.end());
     // A prepared statement from the old attachment is never reused.
     dm.qrySettings.Open();
-    QCOMPARE(dm.qrySettings.FieldByName(QStringLiteral("COMPANY")).AsString(), QStringLiteral("TEST CO"));
+    QCOMPARE(dm.qrySettings.FieldByName(QStringLiteral("COMPANY")).AsString(),
+             QStringLiteral("TEST CO"));
     TIBODatabase::ReconnectAll(was);
 }
 
@@ -286,8 +305,9 @@ void TestData::secondProgramGetsClearMessage()
     TestBooks books;
     TData dm(nullptr, true); // this process holds the file
     QProcess p;
-    p.start(QStringLiteral(PURSELOG_ADMIN), {QStringLiteral("generate"), QStringLiteral("--entries"), QStringLiteral("1"),
-                                            QStringLiteral("--ini"), books.dir() + QStringLiteral("purselog.ini")});
+    p.start(QStringLiteral(PURSELOG_ADMIN),
+            { QStringLiteral("generate"), QStringLiteral("--entries"), QStringLiteral("1"),
+              QStringLiteral("--ini"), books.dir() + QStringLiteral("purselog.ini") });
     QVERIFY(p.waitForFinished(60000));
     QVERIFY(p.exitCode() != 0);
     const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -301,7 +321,8 @@ void TestData::secondProgramGetsClearMessage()
 void TestData::settingsLoad()
 {
     TestBooks books;
-    books.exec(QStringLiteral("update settings set name = 'ANN', abn = '51 824 753 556', gst = 0.1, gstdiv = 11, logo = 1, "
+    books.exec(QStringLiteral("update settings set name = 'ANN', abn = '51 824 753 556', gst = "
+                              "0.1, gstdiv = 11, logo = 1, "
                               "password = '  ' where pid = 1"));
     TData dm(nullptr, true);
     LoadSettings(&dm);
@@ -332,23 +353,32 @@ void TestData::settingsWithoutRow()
 void TestData::createRefusesExisting()
 {
     TestBooks books;
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, CreatePurselogDatabase(books.params(), QStringLiteral("X"), QStringLiteral("1")));
-    QCOMPARE(books.scalar(QStringLiteral("select company from settings")), QStringLiteral("TEST CO"));
+    QVERIFY_THROWS_EXCEPTION(
+            DatabaseError,
+            CreatePurselogDatabase(books.params(), QStringLiteral("X"), QStringLiteral("1")));
+    QCOMPARE(books.scalar(QStringLiteral("select company from settings")),
+             QStringLiteral("TEST CO"));
 }
 
 void TestData::engineLockFolderIsPrivate_data()
 {
     // The admin tool creates books with the embedded engine, which keeps its
     // lock files in a folder of the user's own.
-    QTest::addColumn<bool>("runtime");   // XDG_RUNTIME_DIR names a folder of the user's
+    QTest::addColumn<bool>("runtime"); // XDG_RUNTIME_DIR names a folder of the user's
     QTest::addColumn<QString>("before"); // what stands at the lock folder's place
     QTest::addColumn<QString>("problem"); // empty: the books are made
-    QTest::newRow("runtime folder") << true << "none" << "";
-    QTest::newRow("runtime folder, lock folder open to all") << true << "open" << "has mode 0777 instead of 0700";
-    QTest::newRow("runtime folder, lock folder a link") << true << "link" << "is a symbolic link";
-    QTest::newRow("no runtime folder") << false << "none" << "";
-    QTest::newRow("no runtime folder, lock folder open to all") << false << "open" << "has mode 0777 instead of 0700";
-    QTest::newRow("no runtime folder, lock folder a link") << false << "link" << "is a symbolic link";
+    QTest::newRow("runtime folder") << true << "none"
+                                    << "";
+    QTest::newRow("runtime folder, lock folder open to all") << true << "open"
+                                                             << "has mode 0777 instead of 0700";
+    QTest::newRow("runtime folder, lock folder a link") << true << "link"
+                                                        << "is a symbolic link";
+    QTest::newRow("no runtime folder") << false << "none"
+                                       << "";
+    QTest::newRow("no runtime folder, lock folder open to all") << false << "open"
+                                                                << "has mode 0777 instead of 0700";
+    QTest::newRow("no runtime folder, lock folder a link") << false << "link"
+                                                           << "is a symbolic link";
 }
 
 void TestData::engineLockFolderIsPrivate()
@@ -360,7 +390,7 @@ void TestData::engineLockFolderIsPrivate()
     const QString run = tmp.path() + QStringLiteral("/run");
     const QString temp = tmp.path() + QStringLiteral("/temp");
     const QString prog = tmp.path() + QStringLiteral("/prog");
-    for (const QString &d : {run, temp, prog})
+    for (const QString &d : { run, temp, prog })
         QVERIFY(QDir().mkpath(d));
     QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
     const QString lock = runtime ? run + QStringLiteral("/purselog-firebird")
@@ -399,7 +429,8 @@ void TestData::engineLockFolderIsPrivate()
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PURSELOG_ADMIN), {QStringLiteral("create"), QStringLiteral("--ini"), ini.fileName()});
+    p.start(QStringLiteral(PURSELOG_ADMIN),
+            { QStringLiteral("create"), QStringLiteral("--ini"), ini.fileName() });
     QVERIFY(p.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
 
@@ -415,7 +446,8 @@ void TestData::engineLockFolderIsPrivate()
         QVERIFY(!QDir(lock).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     } else {
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY2(err.contains(problem) && err.contains(QStringLiteral("lock files")), qPrintable(err));
+        QVERIFY2(err.contains(problem) && err.contains(QStringLiteral("lock files")),
+                 qPrintable(err));
         QVERIFY(!QFileInfo::exists(prog + QStringLiteral("/made.fdb")));
     }
     QFile v(victim);

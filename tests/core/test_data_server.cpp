@@ -35,7 +35,8 @@ void TestDataServer::moneyAndTextRoundTrip()
     dm.qryPurselog.setSQL(QStringLiteral("select * from purselog where pid = :PID"));
     dm.qryPurselog.ParamByName(QStringLiteral("PID")).setAsInteger(pid);
     dm.qryPurselog.Open();
-    QCOMPARE(dm.qryPurselog.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().raw(), -123456789012345678LL);
+    QCOMPARE(dm.qryPurselog.FieldByName(QStringLiteral("AMOUNT")).AsCurrency().raw(),
+             -123456789012345678LL);
     QCOMPARE(dm.qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(), e.payee);
 }
 
@@ -46,7 +47,8 @@ void TestDataServer::commitRuleAcrossConnections()
     TestBooks books(o);
     TData one(nullptr, true), two(nullptr, true);
     TIB_DSQL ins(&one.IBODatabase);
-    ins.setSQL(QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNTCODE, DESCRIPTION) VALUES (:ACCOUNTCODE, :DESCRIPTION);"));
+    ins.setSQL(QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNTCODE, DESCRIPTION) VALUES "
+                              "(:ACCOUNTCODE, :DESCRIPTION);"));
     ins.ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(QStringLiteral("200"));
     ins.ParamByName(QStringLiteral("DESCRIPTION")).setAsString(QStringLiteral("SALES"));
     ins.Execute();
@@ -66,7 +68,8 @@ void TestDataServer::wrongPasswordRefused()
         dm.DataModuleCreate();
         QFAIL("connected with a wrong password");
     } catch (const DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("password"), Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("password"), Qt::CaseInsensitive),
+                 qPrintable(e.message()));
     }
     sFBPassw = KRVEncrypt(QStringLiteral("secret"));
 }
@@ -89,7 +92,7 @@ void TestDataServer::serverLockFolderIsPrivate()
     // The tests' own server keeps its lock files where no other user can reach.
     const QString dir = qEnvironmentVariable("PURSELOG_TEST_FBSERVER");
     QVERIFY(!dir.isEmpty());
-    for (const QString &d : {dir, dir + QStringLiteral("/lock")}) {
+    for (const QString &d : { dir, dir + QStringLiteral("/lock") }) {
         struct stat st;
         QVERIFY(::lstat(QFile::encodeName(d).constData(), &st) == 0);
         QVERIFY2(S_ISDIR(st.st_mode), qPrintable(d));

@@ -17,7 +17,7 @@ namespace {
 
 RowStore textRows(const QStringList &texts)
 {
-    RowStore rows({FieldDef{QStringLiteral("PAYEE"), FieldType::Text}});
+    RowStore rows({ FieldDef{ QStringLiteral("PAYEE"), FieldType::Text } });
     for (const QString &t : texts) {
         RowStore::Writer w(rows);
         const QByteArray b = t.toUtf8();
@@ -29,8 +29,8 @@ RowStore textRows(const QStringList &texts)
 
 RowStore moneyRows(const std::vector<Cell> &cells)
 {
-    RowStore rows({FieldDef{QStringLiteral("PID"), FieldType::Integer},
-                   FieldDef{QStringLiteral("AMOUNT"), FieldType::Money}});
+    RowStore rows({ FieldDef{ QStringLiteral("PID"), FieldType::Integer },
+                    FieldDef{ QStringLiteral("AMOUNT"), FieldType::Money } });
     int pid = 0;
     for (const Cell &c : cells) {
         RowStore::Writer w(rows);
@@ -68,13 +68,17 @@ void TestGridRows::textOrder_data()
     QTest::addColumn<std::vector<int>>("expected");
 
     // a-z count as capitals; rows that compare equal keep the store's order.
-    QTest::newRow("case folded, stable") << QStringList{"b", "A", "a", "B"} << false << std::vector<int>{1, 2, 0, 3};
-    QTest::newRow("descending, still stable") << QStringList{"b", "A", "a", "B"} << true << std::vector<int>{0, 3, 1, 2};
+    QTest::newRow("case folded, stable")
+            << QStringList{ "b", "A", "a", "B" } << false << std::vector<int>{ 1, 2, 0, 3 };
+    QTest::newRow("descending, still stable")
+            << QStringList{ "b", "A", "a", "B" } << true << std::vector<int>{ 0, 3, 1, 2 };
     // Byte by byte: UTF-8 letters beyond ASCII come after Z (and z).
-    QTest::newRow("bytes beyond ASCII last") << QStringList{"\u00c9CLAIR", "zebra", "Young"} << false
-                                             << std::vector<int>{2, 1, 0};
-    QTest::newRow("a prefix first") << QStringList{"AB", "A", ""} << false << std::vector<int>{2, 1, 0};
-    QTest::newRow("digits as text") << QStringList{"10", "9", "100"} << false << std::vector<int>{0, 2, 1};
+    QTest::newRow("bytes beyond ASCII last") << QStringList{ "\u00c9CLAIR", "zebra", "Young" }
+                                             << false << std::vector<int>{ 2, 1, 0 };
+    QTest::newRow("a prefix first")
+            << QStringList{ "AB", "A", "" } << false << std::vector<int>{ 2, 1, 0 };
+    QTest::newRow("digits as text")
+            << QStringList{ "10", "9", "100" } << false << std::vector<int>{ 0, 2, 1 };
 }
 
 void TestGridRows::textOrder()
@@ -92,12 +96,15 @@ void TestGridRows::moneyOrder_data()
     QTest::addColumn<bool>("descending");
     QTest::addColumn<std::vector<int>>("expected");
 
-    const std::vector<Cell> mixed{50000, std::nullopt, -10000, 50000};
-    QTest::newRow("NULL first, ties in store order") << mixed << false << std::vector<int>{1, 2, 0, 3};
-    QTest::newRow("descending: NULL last") << mixed << true << std::vector<int>{0, 3, 2, 1};
+    const std::vector<Cell> mixed{ 50000, std::nullopt, -10000, 50000 };
+    QTest::newRow("NULL first, ties in store order")
+            << mixed << false << std::vector<int>{ 1, 2, 0, 3 };
+    QTest::newRow("descending: NULL last") << mixed << true << std::vector<int>{ 0, 3, 2, 1 };
     // By value, not by the text it shows: 9.00 before 10.00.
-    QTest::newRow("by value") << std::vector<Cell>{100000, 90000, 1} << false << std::vector<int>{2, 1, 0};
-    QTest::newRow("the extremes") << std::vector<Cell>{Most, -Most, 0} << false << std::vector<int>{1, 2, 0};
+    QTest::newRow("by value") << std::vector<Cell>{ 100000, 90000, 1 } << false
+                              << std::vector<int>{ 2, 1, 0 };
+    QTest::newRow("the extremes") << std::vector<Cell>{ Most, -Most, 0 } << false
+                                  << std::vector<int>{ 1, 2, 0 };
 }
 
 void TestGridRows::moneyOrder()
@@ -116,15 +123,19 @@ void TestGridRows::sums_data()
     QTest::addColumn<qint64>("sum"); // ten-thousandths
     QTest::addColumn<bool>("tooLarge");
 
-    QTest::newRow("NULL adds nothing") << std::vector<Cell>{15000, 22500, std::nullopt} << std::vector<int>{}
-                                       << qint64(37500) << false;
-    QTest::newRow("only the shown rows") << std::vector<Cell>{15000, 22500, 1000000} << std::vector<int>{2, 0}
-                                         << qint64(1015000) << false;
-    QTest::newRow("nothing shown") << std::vector<Cell>{15000} << std::vector<int>{-1} << qint64(0) << false;
+    QTest::newRow("NULL adds nothing") << std::vector<Cell>{ 15000, 22500, std::nullopt }
+                                       << std::vector<int>{} << qint64(37500) << false;
+    QTest::newRow("only the shown rows") << std::vector<Cell>{ 15000, 22500, 1000000 }
+                                         << std::vector<int>{ 2, 0 } << qint64(1015000) << false;
+    QTest::newRow("nothing shown")
+            << std::vector<Cell>{ 15000 } << std::vector<int>{ -1 } << qint64(0) << false;
     // The order of the rows never decides whether the sum fits.
-    QTest::newRow("over and back") << std::vector<Cell>{Most, 1, -1} << std::vector<int>{} << Most << false;
-    QTest::newRow("beyond the range") << std::vector<Cell>{Most, 1} << std::vector<int>{} << qint64(0) << true;
-    QTest::newRow("below the range") << std::vector<Cell>{-Most, -Most} << std::vector<int>{} << qint64(0) << true;
+    QTest::newRow("over and back")
+            << std::vector<Cell>{ Most, 1, -1 } << std::vector<int>{} << Most << false;
+    QTest::newRow("beyond the range")
+            << std::vector<Cell>{ Most, 1 } << std::vector<int>{} << qint64(0) << true;
+    QTest::newRow("below the range")
+            << std::vector<Cell>{ -Most, -Most } << std::vector<int>{} << qint64(0) << true;
 }
 
 void TestGridRows::sums()
@@ -138,7 +149,8 @@ void TestGridRows::sums()
     for (int r : order)
         if (r >= 0)
             shown.push_back(r);
-    const std::vector<ColumnSum> sums = SumMoneyColumns(rows, order.empty() ? nullptr : &shown, {1});
+    const std::vector<ColumnSum> sums =
+            SumMoneyColumns(rows, order.empty() ? nullptr : &shown, { 1 });
     QCOMPARE(sums.size(), size_t(1));
     QCOMPARE(sums[0].tooLarge, tooLarge);
     if (!tooLarge)
@@ -151,12 +163,12 @@ void TestGridRows::sumOfManyRows()
     std::vector<Cell> cells(120001, 1); // 0.0001 each
     cells[7] = std::nullopt;
     const RowStore rows = moneyRows(cells);
-    const std::vector<ColumnSum> all = SumMoneyColumns(rows, nullptr, {1});
+    const std::vector<ColumnSum> all = SumMoneyColumns(rows, nullptr, { 1 });
     QCOMPARE(all[0].sum, Money::fromRaw(120000));
     std::vector<int> evens;
     for (int i = 0; i < 120001; i += 2)
         evens.push_back(i);
-    const std::vector<ColumnSum> some = SumMoneyColumns(rows, &evens, {1});
+    const std::vector<ColumnSum> some = SumMoneyColumns(rows, &evens, { 1 });
     QCOMPARE(some[0].sum, Money::fromRaw(60001));
 }
 

@@ -81,7 +81,8 @@ void TestHelpers::smartDate_data()
     QTest::newRow("largest integer") << "2147483647" << QDate(2024, 8, 15);
     QTest::newRow("one past the largest integer") << "2147483648" << QDate();
     QTest::newRow("huge month") << "7/99999999999/2023" << QDate();
-    QTest::newRow("huge part skipped past the third") << "7/3/2023/99999999999" << QDate(2023, 3, 7);
+    QTest::newRow("huge part skipped past the third")
+            << "7/3/2023/99999999999" << QDate(2023, 3, 7);
     QTest::newRow("leading zeros") << "0007/003/02023" << QDate(2023, 3, 7);
     QTest::newRow("day 32") << "32/1/2023" << QDate(2023, 1, 15);
     QTest::newRow("month 0") << "7/0/2023" << QDate(2023, 8, 7);
@@ -93,13 +94,15 @@ void TestHelpers::smartDate_data()
     QTest::newRow("first day accepted") << "1/1/1910" << QDate(1910, 1, 1);
     QTest::newRow("year 2051 replaced") << "1/1/2051" << QDate(2024, 1, 1);
     QTest::newRow("29 Feb this year") << "29/2" << QDate(2024, 2, 29);
-    QTest::newRow("arabic digits") << "\u0667/\u0663/\u0662\u0660\u0662\u0663" << QDate(2024, 8, 15);
+    QTest::newRow("arabic digits")
+            << "\u0667/\u0663/\u0662\u0660\u0662\u0663" << QDate(2024, 8, 15);
     QTest::newRow("full-width digits") << "\uff17/\uff13" << QDate(2024, 8, 15);
     QTest::newRow("emoji part") << "7/\U0001F4C5/3/2023" << QDate(2023, 3, 7);
     QTest::newRow("control characters") << "7\t/3\n" << QDate(2024, 8, 15);
     QTest::newRow("nul character") << QString(QChar(0)) + QStringLiteral("7") << QDate(2024, 8, 15);
     QTest::newRow("very long number") << QString(5000, QLatin1Char('1')) << QDate();
-    QTest::newRow("very many separators") << QStringLiteral("1/").repeated(5000) << QDate(2024, 1, 1);
+    QTest::newRow("very many separators")
+            << QStringLiteral("1/").repeated(5000) << QDate(2024, 1, 1);
     QTest::newRow("sql") << "7/3/2023'; DROP TABLE PURSELOG; --" << QDate(2024, 3, 7);
 }
 
@@ -140,8 +143,7 @@ void TestHelpers::smartDateRandomTextNeverCrashes()
         try {
             QVERIFY(SmartDate(t, out, kNow));
             QVERIFY2(out.isValid(), qPrintable(t));
-        } catch (const ConvertError &) {
-        }
+        } catch (const ConvertError &) { }
     }
 }
 
@@ -198,7 +200,8 @@ void TestHelpers::moneyParse_data()
     QTest::newRow("grouping") << "1,234.50" << 12345000LL << none;
     QTest::newRow("largest") << "99999999999999.9999" << 999999999999999999LL << none;
     QTest::newRow("exact big") << "12345678901234.5678" << 123456789012345678LL << none;
-    QTest::newRow("too many decimals") << "1.23456" << 0LL << int(Money::ParseError::TooManyDecimals);
+    QTest::newRow("too many decimals")
+            << "1.23456" << 0LL << int(Money::ParseError::TooManyDecimals);
     QTest::newRow("trailing zero decimals ok") << "1.230000" << 12300LL << none;
     QTest::newRow("too large") << "100000000000000" << 0LL << int(Money::ParseError::TooLarge);
     QTest::newRow("letters") << "12a" << 0LL << int(Money::ParseError::Syntax);
@@ -242,7 +245,8 @@ void TestHelpers::buildInfo()
     QCOMPARE(GetBuildInfoAsString(), QStringLiteral(PURSELOG_VERSION));
     quint16 a = 9, b = 9, c = 9, d = 9;
     GetBuildInfo(a, b, c, d);
-    QCOMPARE(QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d), QStringLiteral(PURSELOG_VERSION));
+    QCOMPARE(QStringLiteral("%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d),
+             QStringLiteral(PURSELOG_VERSION));
     QCOMPARE(BoolToInt(true), 1);
     QCOMPARE(BoolToInt(false), 0);
 }
@@ -293,20 +297,30 @@ void TestHelpers::scramblerProperties()
     IniFile ini(QString{});
     const QString all = KRVEncrypt(sAMap);
     ini.parse(QByteArrayLiteral("[FIREBIRD]\nFBPassw=") + all.toUtf8() + "\n");
-    QCOMPARE(KRVDecrypt(ini.ReadString(QStringLiteral("firebird"), QStringLiteral("fbpassw"), QString())), sAMap);
+    QCOMPARE(KRVDecrypt(ini.ReadString(QStringLiteral("firebird"), QStringLiteral("fbpassw"),
+                                       QString())),
+             sAMap);
 }
 
 void TestHelpers::iniReader()
 {
     IniFile ini(QString{});
-    ini.parse(QByteArrayLiteral("; comment\n[Other]\nFBData=no\n  [ firebird ]  \n fbdata  =  books.fdb  \n"
-                                "FBPath=a,b \"quoted\" @x\r\n#FBName=hidden\nFBData=second\nnoequals\n"));
-    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBData"), QStringLiteral("d")), QStringLiteral("books.fdb"));
-    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBPATH"), QStringLiteral("d")),
+    ini.parse(QByteArrayLiteral(
+            "; comment\n[Other]\nFBData=no\n  [ firebird ]  \n fbdata  =  books.fdb  \n"
+            "FBPath=a,b \"quoted\" @x\r\n#FBName=hidden\nFBData=second\nnoequals\n"));
+    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBData"),
+                            QStringLiteral("d")),
+             QStringLiteral("books.fdb"));
+    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBPATH"),
+                            QStringLiteral("d")),
              QStringLiteral("a,b \"quoted\" @x"));
-    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBName"), QStringLiteral("d")), QStringLiteral("d"));
-    QCOMPARE(ini.ReadString(QStringLiteral("other"), QStringLiteral("fbdata"), QStringLiteral("d")), QStringLiteral("no"));
-    QCOMPARE(ini.ReadString(QStringLiteral("missing"), QStringLiteral("x"), QStringLiteral("d")), QStringLiteral("d"));
+    QCOMPARE(ini.ReadString(QStringLiteral("FIREBIRD"), QStringLiteral("FBName"),
+                            QStringLiteral("d")),
+             QStringLiteral("d"));
+    QCOMPARE(ini.ReadString(QStringLiteral("other"), QStringLiteral("fbdata"), QStringLiteral("d")),
+             QStringLiteral("no"));
+    QCOMPARE(ini.ReadString(QStringLiteral("missing"), QStringLiteral("x"), QStringLiteral("d")),
+             QStringLiteral("d"));
 }
 
 void TestHelpers::iniDefaults()
@@ -346,21 +360,54 @@ void TestHelpers::connectionParams_data()
     QTest::addColumn<bool>("local");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("filePath");
-    QTest::newRow("local ignores drive") << "LOCAL" << "C" << "/data/" << "books.fdb" << "3050" << true
-                                         << "/data/books.fdb" << "/data/books.fdb";
-    QTest::newRow("local any case") << "Local" << "D" << "/data/" << "books.fdb" << "3050" << true
-                                    << "/data/books.fdb" << "/data/books.fdb";
-    QTest::newRow("local lower") << "local" << "D" << "/x/" << "b.fdb" << "" << true << "/x/b.fdb" << "/x/b.fdb";
-    QTest::newRow("relative to program") << "LOCAL" << "C" << "data/" << "books.fdb" << "3050" << true
-                                         << "{dir}data/books.fdb" << "{dir}data/books.fdb";
-    QTest::newRow("tcp default port") << "TCP" << "dbhost" << "/data/" << "books.fdb" << "3050" << false
-                                      << "dbhost:/data/books.fdb" << "/data/books.fdb";
-    QTest::newRow("tcp/ip other port") << "tcp/ip" << "dbhost" << "/data/" << "books.fdb" << "3051" << false
-                                       << "dbhost/3051:/data/books.fdb" << "/data/books.fdb";
-    QTest::newRow("any other text") << "network" << "10.0.0.5" << "/srv/" << "p.fdb" << "" << false
-                                    << "10.0.0.5:/srv/p.fdb" << "/srv/p.fdb";
-    QTest::newRow("server names its port") << "TCP" << "dbhost/3055" << "/d/" << "b.fdb" << "3051" << false
-                                           << "dbhost/3055:/d/b.fdb" << "/d/b.fdb";
+    QTest::newRow("local ignores drive") << "LOCAL"
+                                         << "C"
+                                         << "/data/"
+                                         << "books.fdb"
+                                         << "3050" << true << "/data/books.fdb"
+                                         << "/data/books.fdb";
+    QTest::newRow("local any case") << "Local"
+                                    << "D"
+                                    << "/data/"
+                                    << "books.fdb"
+                                    << "3050" << true << "/data/books.fdb"
+                                    << "/data/books.fdb";
+    QTest::newRow("local lower") << "local"
+                                 << "D"
+                                 << "/x/"
+                                 << "b.fdb"
+                                 << "" << true << "/x/b.fdb"
+                                 << "/x/b.fdb";
+    QTest::newRow("relative to program") << "LOCAL"
+                                         << "C"
+                                         << "data/"
+                                         << "books.fdb"
+                                         << "3050" << true << "{dir}data/books.fdb"
+                                         << "{dir}data/books.fdb";
+    QTest::newRow("tcp default port") << "TCP"
+                                      << "dbhost"
+                                      << "/data/"
+                                      << "books.fdb"
+                                      << "3050" << false << "dbhost:/data/books.fdb"
+                                      << "/data/books.fdb";
+    QTest::newRow("tcp/ip other port") << "tcp/ip"
+                                       << "dbhost"
+                                       << "/data/"
+                                       << "books.fdb"
+                                       << "3051" << false << "dbhost/3051:/data/books.fdb"
+                                       << "/data/books.fdb";
+    QTest::newRow("any other text") << "network"
+                                    << "10.0.0.5"
+                                    << "/srv/"
+                                    << "p.fdb"
+                                    << "" << false << "10.0.0.5:/srv/p.fdb"
+                                    << "/srv/p.fdb";
+    QTest::newRow("server names its port") << "TCP"
+                                           << "dbhost/3055"
+                                           << "/d/"
+                                           << "b.fdb"
+                                           << "3051" << false << "dbhost/3055:/d/b.fdb"
+                                           << "/d/b.fdb";
 }
 
 void TestHelpers::connectionParams()
@@ -376,8 +423,10 @@ void TestHelpers::connectionParams()
     TestBooks::Options o;
     o.create = false;
     TestBooks books(o);
-    books.writeIni(QStringLiteral("[FIREBIRD]\nFBProtocol=%1\nFBServer=%2\nFBPath=%3\nFBData=%4\nFBPort=%5\nFBName=bob\nFBPassw=%6\n")
-                       .arg(protocol, server, path, data, port, KRVEncrypt(QStringLiteral("pw d"))));
+    books.writeIni(
+            QStringLiteral("[FIREBIRD]\nFBProtocol=%1\nFBServer=%2\nFBPath=%3\nFBData=%4\nFBPort=%"
+                           "5\nFBName=bob\nFBPassw=%6\n")
+                    .arg(protocol, server, path, data, port, KRVEncrypt(QStringLiteral("pw d"))));
     const ConnectionParams p = BuildConnectionParams();
     QCOMPARE(p.local, local);
     QCOMPARE(p.databaseName, QString(name).replace(QLatin1String("{dir}"), books.dir()));
@@ -391,14 +440,20 @@ void TestHelpers::paramTranslation_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("translated");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("plain") << "select * from t where a = :A and b = :bee;" << "select * from t where a = ? and b = ?;"
-                           << QStringList{"A", "BEE"};
-    QTest::newRow("repeated") << "x = :p or y = :P" << "x = ? or y = ?" << QStringList{"P", "P"};
-    QTest::newRow("literal") << "a = ':not' and b = :yes" << "a = ':not' and b = ?" << QStringList{"YES"};
-    QTest::newRow("doubled quote") << "a = 'it''s :no' and :b" << "a = 'it''s :no' and ?" << QStringList{"B"};
-    QTest::newRow("quoted name") << "select \":x\" from t where :y" << "select \":x\" from t where ?" << QStringList{"Y"};
-    QTest::newRow("comments") << "-- :c\nselect /* :d */ :e" << "-- :c\nselect /* :d */ ?" << QStringList{"E"};
-    QTest::newRow("time literal") << "cast('10:30' as time)" << "cast('10:30' as time)" << QStringList{};
+    QTest::newRow("plain") << "select * from t where a = :A and b = :bee;"
+                           << "select * from t where a = ? and b = ?;" << QStringList{ "A", "BEE" };
+    QTest::newRow("repeated") << "x = :p or y = :P"
+                              << "x = ? or y = ?" << QStringList{ "P", "P" };
+    QTest::newRow("literal") << "a = ':not' and b = :yes"
+                             << "a = ':not' and b = ?" << QStringList{ "YES" };
+    QTest::newRow("doubled quote") << "a = 'it''s :no' and :b"
+                                   << "a = 'it''s :no' and ?" << QStringList{ "B" };
+    QTest::newRow("quoted name") << "select \":x\" from t where :y"
+                                 << "select \":x\" from t where ?" << QStringList{ "Y" };
+    QTest::newRow("comments") << "-- :c\nselect /* :d */ :e"
+                              << "-- :c\nselect /* :d */ ?" << QStringList{ "E" };
+    QTest::newRow("time literal") << "cast('10:30' as time)"
+                                  << "cast('10:30' as time)" << QStringList{};
 }
 
 void TestHelpers::paramTranslation()
@@ -415,34 +470,41 @@ void TestHelpers::findFilter_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("rows");
-    QTest::newRow("empty") << "" << QList<int>{0, 1, 2, 3};
-    QTest::newRow("one word any case") << "officeworks" << QList<int>{0};
-    QTest::newRow("alternatives") << "officeworks telstra" << QList<int>{0, 1};
-    QTest::newRow("phrase") << "\"mobile plan\"" << QList<int>{1};
+    QTest::newRow("empty") << "" << QList<int>{ 0, 1, 2, 3 };
+    QTest::newRow("one word any case") << "officeworks" << QList<int>{ 0 };
+    QTest::newRow("alternatives") << "officeworks telstra" << QList<int>{ 0, 1 };
+    QTest::newRow("phrase") << "\"mobile plan\"" << QList<int>{ 1 };
     QTest::newRow("phrase words apart") << "\"plan mobile\"" << QList<int>{};
-    QTest::newRow("must") << "+fuel +bp" << QList<int>{2};
-    QTest::newRow("must not") << "fuel -bp" << QList<int>{3};
-    QTest::newRow("only must not") << "-fuel" << QList<int>{0, 1};
-    QTest::newRow("amount text") << "110.00" << QList<int>{0};
-    QTest::newRow("date text") << "03/2024" << QList<int>{2, 3};
-    QTest::newRow("another amount") << "65.00" << QList<int>{3};
-    QTest::newRow("beyond ASCII") << "caf\u00c9" << QList<int>{3};
+    QTest::newRow("must") << "+fuel +bp" << QList<int>{ 2 };
+    QTest::newRow("must not") << "fuel -bp" << QList<int>{ 3 };
+    QTest::newRow("only must not") << "-fuel" << QList<int>{ 0, 1 };
+    QTest::newRow("amount text") << "110.00" << QList<int>{ 0 };
+    QTest::newRow("date text") << "03/2024" << QList<int>{ 2, 3 };
+    QTest::newRow("another amount") << "65.00" << QList<int>{ 3 };
+    QTest::newRow("beyond ASCII") << "caf\u00c9" << QList<int>{ 3 };
 }
 
 void TestHelpers::findFilter()
 {
     QFETCH(QString, text);
     QFETCH(QList<int>, rows);
-    RowStore store({{QStringLiteral("PID"), FieldType::Integer},
-                    {QStringLiteral("PAYEE"), FieldType::Text},
-                    {QStringLiteral("DESCRIPTION"), FieldType::Text},
-                    {QStringLiteral("JRNLDATE"), FieldType::Date},
-                    {QStringLiteral("AMOUNT"), FieldType::Money}});
-    struct R { int pid; const char *payee; const char *desc; QDate d; qint64 amt; };
-    const R data[] = {{1, "OFFICEWORKS", "PAPER", QDate(2024, 1, 2), 1100000},
-                      {2, "TELSTRA", "MOBILE PLAN", QDate(2024, 2, 2), 550000},
-                      {3, "BP", "FUEL", QDate(2024, 3, 2), 700000},
-                      {4, "AMPOL caf\u00e9", "FUEL", QDate(2024, 3, 9), 650000}};
+    RowStore store({ { QStringLiteral("PID"), FieldType::Integer },
+                     { QStringLiteral("PAYEE"), FieldType::Text },
+                     { QStringLiteral("DESCRIPTION"), FieldType::Text },
+                     { QStringLiteral("JRNLDATE"), FieldType::Date },
+                     { QStringLiteral("AMOUNT"), FieldType::Money } });
+    struct R
+    {
+        int pid;
+        const char *payee;
+        const char *desc;
+        QDate d;
+        qint64 amt;
+    };
+    const R data[] = { { 1, "OFFICEWORKS", "PAPER", QDate(2024, 1, 2), 1100000 },
+                       { 2, "TELSTRA", "MOBILE PLAN", QDate(2024, 2, 2), 550000 },
+                       { 3, "BP", "FUEL", QDate(2024, 3, 2), 700000 },
+                       { 4, "AMPOL caf\u00e9", "FUEL", QDate(2024, 3, 9), 650000 } };
     for (const R &r : data) {
         RowStore::Writer w(store);
         w.putInt32(r.pid);
@@ -454,7 +516,7 @@ void TestHelpers::findFilter()
         w.putInt64(r.amt);
         w.finish();
     }
-    const std::vector<int> got = FindFilter(text).apply(store, {0, 1, 2, 3, 4});
+    const std::vector<int> got = FindFilter(text).apply(store, { 0, 1, 2, 3, 4 });
     QCOMPARE(QList<int>(got.begin(), got.end()), rows);
 }
 
@@ -491,7 +553,8 @@ void TestHelpers::privateFolder()
     if (before == QLatin1String("none")) {
     } else if (before == QLatin1String("link")) {
         QVERIFY(QDir().mkdir(tmp.path() + QStringLiteral("/mine")));
-        QVERIFY(::chmod(QFile::encodeName(tmp.path() + QStringLiteral("/mine")).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(tmp.path() + QStringLiteral("/mine")).constData(), 0700)
+                == 0);
         QVERIFY(QFile::link(tmp.path() + QStringLiteral("/mine"), path));
     } else if (before == QLatin1String("dangling")) {
         QVERIFY(QFile::link(tmp.path() + QStringLiteral("/nothing"), path));
@@ -507,7 +570,8 @@ void TestHelpers::privateFolder()
         QVERIFY(::mkdir(p.constData(), 0700) == 0);
         QVERIFY(::chmod(p.constData(), mode_t(before.toUInt(nullptr, 8))) == 0);
     }
-    struct stat was {};
+    struct stat was
+    { };
     ::lstat(p.constData(), &was);
 
     const mode_t old = ::umask(mode_t(mask));
@@ -521,7 +585,8 @@ void TestHelpers::privateFolder()
         QCOMPARE(st.st_mode & 07777, mode_t(0700));
         QCOMPARE(st.st_uid, geteuid());
     } else {
-        QVERIFY2(got.contains(problem) && got.contains(QDir::toNativeSeparators(path)), qPrintable(got));
+        QVERIFY2(got.contains(problem) && got.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(got));
         // Refused as it is: nothing was made private by force.
         QCOMPARE(st.st_mode, was.st_mode);
         QCOMPARE(st.st_uid, was.st_uid);

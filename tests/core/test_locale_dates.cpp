@@ -41,14 +41,16 @@ void TestLocaleDates::shownDateReadsBack_data()
     QTest::addColumn<QString>("separator"); // the premise: what the locale writes dates with
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("edited");    // the shown text with its day typed over
+    QTest::addColumn<QString>("edited"); // the shown text with its day typed over
     QTest::addColumn<QDate>("editedDate");
 
     struct Locale
     {
         const char *name, *sep;
     };
-    const Locale locales[] = {{"C", "/"}, {"en_AU", "/"}, {"de_DE", "."}, {"nl_NL", "-"}, {"sv_SE", "-"}};
+    const Locale locales[] = {
+        { "C", "/" }, { "en_AU", "/" }, { "de_DE", "." }, { "nl_NL", "-" }, { "sv_SE", "-" }
+    };
     struct Case
     {
         QDate date;
@@ -57,18 +59,18 @@ void TestLocaleDates::shownDateReadsBack_data()
         QDate editedDate;
     };
     const Case cases[] = {
-        {QDate(2024, 3, 5), "05/03/2024", "06/03/2024", QDate(2024, 3, 6)},
-        {QDate(2024, 2, 29), "29/02/2024", "28/02/2024", QDate(2024, 2, 28)},
-        {QDate(1910, 1, 1), "01/01/1910", "02/01/1910", QDate(1910, 1, 2)},
-        {QDate(2050, 12, 31), "31/12/2050", "30/12/2050", QDate(2050, 12, 30)},
+        { QDate(2024, 3, 5), "05/03/2024", "06/03/2024", QDate(2024, 3, 6) },
+        { QDate(2024, 2, 29), "29/02/2024", "28/02/2024", QDate(2024, 2, 28) },
+        { QDate(1910, 1, 1), "01/01/1910", "02/01/1910", QDate(1910, 1, 2) },
+        { QDate(2050, 12, 31), "31/12/2050", "30/12/2050", QDate(2050, 12, 30) },
     };
     for (const Locale &l : locales)
         for (const Case &c : cases) {
             const QString sep = QLatin1String(l.sep);
             QTest::addRow("%s %s", l.name, c.shown)
-                << QString::fromLatin1(l.name) << sep << c.date
-                << QString::fromLatin1(c.shown).replace(QLatin1Char('/'), sep)
-                << QString::fromLatin1(c.edited).replace(QLatin1Char('/'), sep) << c.editedDate;
+                    << QString::fromLatin1(l.name) << sep << c.date
+                    << QString::fromLatin1(c.shown).replace(QLatin1Char('/'), sep)
+                    << QString::fromLatin1(c.edited).replace(QLatin1Char('/'), sep) << c.editedDate;
         }
 }
 

@@ -18,7 +18,8 @@ EntryBooks::EntryBooks()
 void EntryBooks::reopen()
 {
     dm->qryPurselog.Close();
-    dm->qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+    dm->qryPurselog.setSQL(
+            QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
     dm->qryPurselog.Open();
     dm->qryAccounts.Close();
     dm->qryAccounts.setSQL(QStringLiteral("select * from Accounts order by accountcode;"));
@@ -48,7 +49,9 @@ void Leave(QWidget *box)
 {
     box->setFocus();
     QWidget *next = box->nextInFocusChain();
-    while (next && (next == box || box->isAncestorOf(next) || !next->isEnabled() || next->focusPolicy() == Qt::NoFocus))
+    while (next
+           && (next == box || box->isAncestorOf(next) || !next->isEnabled()
+               || next->focusPolicy() == Qt::NoFocus))
         next = next->nextInFocusChain();
     if (next)
         next->setFocus(Qt::TabFocusReason);

@@ -46,7 +46,8 @@ void TestAccountEditor::addPresetCodeSaves()
     QCOMPARE(msg.calls.size(), 0);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(dlg.sAcntCode, QStringLiteral("450"));
-    QCOMPARE(b.books.scalar(QStringLiteral("select description from accounts where accountcode = '450'")),
+    QCOMPARE(b.books.scalar(
+                     QStringLiteral("select description from accounts where accountcode = '450'")),
              QStringLiteral("BANK FEES"));
 }
 
@@ -58,15 +59,30 @@ void TestAccountEditor::checks_data()
     QTest::addColumn<QString>("message"); // empty: saved
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("code empty") << false << "" << "X" << "Account code must be entered !!!" << "cxTextEditACNTCODE";
-    QTest::newRow("description empty") << false << "500" << "" << "Account description must be entered !!!"
+    QTest::newRow("code empty") << false << ""
+                                << "X"
+                                << "Account code must be entered !!!"
+                                << "cxTextEditACNTCODE";
+    QTest::newRow("description empty") << false << "500"
+                                       << ""
+                                       << "Account description must be entered !!!"
                                        << "cxTextEditACNTDESC";
-    QTest::newRow("both empty: code first") << false << "" << "" << "Account code must be entered !!!"
+    QTest::newRow("both empty: code first") << false << ""
+                                            << ""
+                                            << "Account code must be entered !!!"
                                             << "cxTextEditACNTCODE";
-    QTest::newRow("code in use") << false << "200" << "AGAIN" << "This account code is already in use !!!"
+    QTest::newRow("code in use") << false << "200"
+                                 << "AGAIN"
+                                 << "This account code is already in use !!!"
                                  << "cxTextEditACNTCODE";
-    QTest::newRow("blank description is filled") << false << "500" << "   " << "" << "";
-    QTest::newRow("edit counts itself once") << true << "" << "NEW TEXT" << "" << "";
+    QTest::newRow("blank description is filled") << false << "500"
+                                                 << "   "
+                                                 << ""
+                                                 << "";
+    QTest::newRow("edit counts itself once") << true << ""
+                                             << "NEW TEXT"
+                                             << ""
+                                             << "";
 }
 
 void TestAccountEditor::checks()
@@ -83,7 +99,8 @@ void TestAccountEditor::checks()
     TEditAccount dlg;
     dlg.dmAcnts = b.dm.get();
     if (edit) {
-        QVERIFY(b.dm->qryAccounts.Locate(QStringLiteral("ACCOUNTCODE"), QStringLiteral("200"), false));
+        QVERIFY(b.dm->qryAccounts.Locate(QStringLiteral("ACCOUNTCODE"), QStringLiteral("200"),
+                                         false));
         dlg.iPid = b.dm->qryAccounts.FieldByName(QStringLiteral("PID")).AsInteger();
     }
     ShowActive(&dlg);
@@ -133,10 +150,15 @@ void TestAccountEditor::editChangesDescriptionOnly()
     child<QPushButton>(&dlg, "cxButtonSAVE")->click();
     QCOMPARE(msg.calls.size(), 0);
     QCOMPARE(dlg.sAcntCode, QStringLiteral("200"));
-    QCOMPARE(b.books.scalar(QStringLiteral("select accountcode || '/' || description from accounts where pid = %1").arg(pid)),
-             QStringLiteral("200/CAR COSTS"));
+    QCOMPARE(
+            b.books.scalar(
+                    QStringLiteral(
+                            "select accountcode || '/' || description from accounts where pid = %1")
+                            .arg(pid)),
+            QStringLiteral("200/CAR COSTS"));
     QCOMPARE(b.books.count(QString(), QStringLiteral("ACCOUNTS")), 3);
-    QCOMPARE(b.books.scalar(QStringLiteral("select description from accounts where accountcode = '100'")),
+    QCOMPARE(b.books.scalar(
+                     QStringLiteral("select description from accounts where accountcode = '100'")),
              QStringLiteral("OFFICE SUPPLIES"));
 }
 
@@ -185,7 +207,8 @@ void TestAccountEditor::upperCaseAndLimits()
     QCOMPARE(desc->text().size(), 50);
     QVERIFY(desc->text().startsWith(QStringLiteral("PETTY CASH XXX")));
     child<QPushButton>(&dlg, "cxButtonSAVE")->click();
-    QCOMPARE(b.books.scalar(QStringLiteral("select char_length(description) from accounts where accountcode = 'AB-12345678901234567'")),
+    QCOMPARE(b.books.scalar(QStringLiteral("select char_length(description) from accounts where "
+                                           "accountcode = 'AB-12345678901234567'")),
              QStringLiteral("50"));
 }
 

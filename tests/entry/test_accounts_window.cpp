@@ -51,7 +51,10 @@ struct Window
                 return m->index(r, 2).data().toString();
         return QString();
     }
-    void focusCode(const QString &code) { w->cxGrid->setFocusedRowIndex(int(codes().indexOf(code))); }
+    void focusCode(const QString &code)
+    {
+        w->cxGrid->setFocusedRowIndex(int(codes().indexOf(code)));
+    }
 
     TestBooks books;
     MsgResponder msg;
@@ -88,7 +91,9 @@ void TestAccountsWindow::opensOnItsOwnConnection()
     QCOMPARE(x.w->windowTitle(), QStringLiteral("Accounts List"));
     QVERIFY(x.w->dmAccounts);
     QVERIFY(x.w->dmAccounts->IBODatabase.Connected());
-    QCOMPARE(x.codes(), (QStringList{QStringLiteral("050"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300")}));
+    QCOMPARE(x.codes(),
+             (QStringList{ QStringLiteral("050"), QStringLiteral("100"), QStringLiteral("200"),
+                           QStringLiteral("300") }));
     QAbstractItemModel *m = x.w->cxGrid->view()->model();
     QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("PID"));
     QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CODE"));
@@ -140,8 +145,9 @@ void TestAccountsWindow::addShowsNewCodeInOrder()
     });
     x.click("cxButtonADD");
     QVERIFY(seen);
-    QCOMPARE(x.codes(), (QStringList{QStringLiteral("050"), QStringLiteral("100"), QStringLiteral("150"),
-                                     QStringLiteral("200"), QStringLiteral("300")}));
+    QCOMPARE(x.codes(),
+             (QStringList{ QStringLiteral("050"), QStringLiteral("100"), QStringLiteral("150"),
+                           QStringLiteral("200"), QStringLiteral("300") }));
     QCOMPARE(x.descriptionOf(QStringLiteral("150")), QStringLiteral("POSTAGE"));
     QCOMPARE(x.current("ACCOUNTCODE"), QStringLiteral("150"));
     QCOMPARE(x.w->cxGrid->FocusedRowIndex(), 2);
@@ -175,7 +181,8 @@ void TestAccountsWindow::editDescription()
     });
     if (doubleClick) {
         QTableView *view = x.w->cxGrid->view();
-        const QRect cell = view->visualRect(view->model()->index(x.w->cxGrid->FocusedRowIndex(), 2));
+        const QRect cell =
+                view->visualRect(view->model()->index(x.w->cxGrid->FocusedRowIndex(), 2));
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     } else {
         x.click("cxButtonEDIT");
@@ -184,7 +191,9 @@ void TestAccountsWindow::editDescription()
     QCOMPARE(x.descriptionOf(QStringLiteral("200")), QStringLiteral("CAR"));
     QCOMPARE(x.current("ACCOUNTCODE"), QStringLiteral("200"));
     QCOMPARE(x.codes().size(), 4);
-    QCOMPARE(x.books.scalar(QStringLiteral("select description from accounts where accountcode = '200'")), QStringLiteral("CAR"));
+    QCOMPARE(x.books.scalar(
+                     QStringLiteral("select description from accounts where accountcode = '200'")),
+             QStringLiteral("CAR"));
     QCOMPARE(x.msg.calls.size(), 0);
 }
 
@@ -217,7 +226,8 @@ void TestAccountsWindow::deleteAccount()
     const ShowMsgCall &c = x.msg.calls.first();
     if (inUse) {
         QCOMPARE(c.caption, QStringLiteral("ACCOUNT INUSE"));
-        QCOMPARE(c.msg, QStringLiteral("This account has existing purselog entries - cannot delete!"));
+        QCOMPARE(c.msg,
+                 QStringLiteral("This account has existing purselog entries - cannot delete!"));
         QCOMPARE(c.dlgType, int(mtError));
         QCOMPARE(c.buttons, unsigned(mbOK));
     } else {
@@ -227,7 +237,8 @@ void TestAccountsWindow::deleteAccount()
         QCOMPARE(c.buttons, unsigned(mbYes | mbNo));
     }
     QCOMPARE(c.beep, 1);
-    QCOMPARE(x.books.count(QStringLiteral("accountcode = '200'"), QStringLiteral("ACCOUNTS")), deleted ? 0 : 1);
+    QCOMPARE(x.books.count(QStringLiteral("accountcode = '200'"), QStringLiteral("ACCOUNTS")),
+             deleted ? 0 : 1);
     QCOMPARE(x.codes().contains(QStringLiteral("200")), !deleted);
     QCOMPARE(x.books.count(QString(), QStringLiteral("ACCOUNTS")), deleted ? 3 : 4);
 }

@@ -49,7 +49,11 @@ struct Editor
     }
     Editor(const Editor &) = delete;
 
-    template<typename T> T *c(const char *name) { return child<T>(dlg.get(), name); }
+    template<typename T>
+    T *c(const char *name)
+    {
+        return child<T>(dlg.get(), name);
+    }
     QLineEdit *payee() { return c<QLineEdit>("cxTextEditPAYEE"); }
     QLineEdit *description() { return c<QLineEdit>("cxTextEditDESCRIPTION"); }
     QLineEdit *reference() { return c<QLineEdit>("cxTextEditREFERENCE"); }
@@ -147,16 +151,20 @@ void TestEntryEditor::addDefaults()
     QStringList methods;
     for (int i = 0; i < e.method()->count(); ++i)
         methods << e.method()->itemText(i);
-    QCOMPARE(methods, (QStringList{QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"),
-                                   QStringLiteral("EFT"), QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"),
-                                   QStringLiteral("SQUARE")}));
+    QCOMPARE(
+            methods,
+            (QStringList{ QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"),
+                          QStringLiteral("EFT"), QStringLiteral("MASTERCARD"),
+                          QStringLiteral("DIRECT DEBIT"), QStringLiteral("SQUARE") }));
     QVERIFY(e.payee()->text().isEmpty());
     QVERIFY(e.description()->text().isEmpty());
     QVERIFY(e.reference()->text().isEmpty());
     QVERIFY(e.account()->currentText().isEmpty());
     QVERIFY(e.accountDescription()->text().isEmpty());
     // The list: the empty code, then every code in order.
-    QCOMPARE(d.accountCodes(), (QStringList{QString(), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300")}));
+    QCOMPARE(d.accountCodes(),
+             (QStringList{ QString(), QStringLiteral("100"), QStringLiteral("200"),
+                           QStringLiteral("300") }));
     QCOMPARE(e.account()->count(), 4);
     QCOMPARE(e.amount()->value(), Money());
     QVERIFY(e.includesGst()->isChecked());
@@ -192,7 +200,8 @@ void TestEntryEditor::gstFromTypedAmount_data()
     QTest::newRow("50.00: 4.5455 rounds up") << "50.00" << true << "4.55";
     QTest::newRow("0.06: 0.0055 rounds up") << "0.06" << true << "0.01";
     QTest::newRow("0.05: 0.0045 rounds down") << "0.05" << true << "0.00";
-    QTest::newRow("0.0545: the quotient is taken to four places first") << "0.0545" << true << "0.01";
+    QTest::newRow("0.0545: the quotient is taken to four places first")
+            << "0.0545" << true << "0.01";
     QTest::newRow("large amount stays exact") << "1234567890.12" << true << "112233444.56";
     QTest::newRow("no GST included") << "110.00" << false << "0.00";
 }
@@ -269,48 +278,122 @@ void TestEntryEditor::checks_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("overrideGst"); // empty: not ticked
-    QTest::addColumn<QString>("date");        // "today": left as it is
+    QTest::addColumn<QString>("date"); // "today": left as it is
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
 
     const QString t = QStringLiteral("today");
-    QTest::newRow("1 payee empty") << "" << "PAPER" << "100" << "110.00" << "" << t
-                                   << "Payee name must be entered !!!" << "cxTextEditPAYEE";
-    QTest::newRow("2 description empty") << "   " << "" << "100" << "110.00" << "" << t
-                                         << "Description of item must be entered !!!" << "cxTextEditDESCRIPTION";
-    QTest::newRow("first failure wins") << "X" << "" << "" << "0" << "" << t
-                                        << "Description of item must be entered !!!" << "cxTextEditDESCRIPTION";
-    QTest::newRow("4 account empty") << "X" << "Y" << "" << "110.00" << "" << t
-                                     << "Account code to allocate this item must be entered !!!" << "cxComboBoxACCOUNTCODE";
-    QTest::newRow("5 amount zero") << "X" << "Y" << "100" << "0.00" << "" << t
-                                   << "Amount of this purselog item must be entered !!!" << "cxCurrencyEditAMOUNT";
-    QTest::newRow("5 amount negative") << "X" << "Y" << "100" << "-5.00" << "" << t
-                                       << "Amount of this purselog item must be entered !!!" << "cxCurrencyEditAMOUNT";
-    QTest::newRow("6 over-ride without GST") << "X" << "Y" << "100" << "110.00" << "0.00" << t
-                                             << "If GST Amount over-ridden then GST value must be entered !!!"
-                                             << "cxCurrencyEditGST";
-    QTest::newRow("7 unknown account") << "X" << "Y" << "999" << "110.00" << "" << t
-                                       << "The account code entered is invalid !!!" << "cxComboBoxACCOUNTCODE";
-    QTest::newRow("7 replaces an earlier failure") << "" << "Y" << "999" << "110.00" << "" << t
-                                                   << "The account code entered is invalid !!!" << "cxComboBoxACCOUNTCODE";
-    QTest::newRow("date emptied") << "X" << "Y" << "100" << "110.00" << "" << ""
-                                  << "Date of entry must be entered !!!" << "cxDateEditJRNLDATE";
-    QTest::newRow("date that does not exist") << "X" << "Y" << "100" << "110.00" << "" << "31/4/2023"
-                                              << "Date of entry must be entered !!!" << "cxDateEditJRNLDATE";
-    QTest::newRow("date with day 0") << "X" << "Y" << "100" << "110.00" << "" << "0/3/2023"
-                                     << "Date of entry must be entered !!!" << "cxDateEditJRNLDATE";
-    QTest::newRow("amount with letters") << "X" << "Y" << "100" << "12abc" << "" << t
-                                         << "Amount of this purselog item is invalid - '12abc' is not a valid amount."
-                                         << "cxCurrencyEditAMOUNT";
-    QTest::newRow("amount with five decimals") << "X" << "Y" << "100" << "1.23456" << "" << t
-                                               << "Amount of this purselog item is invalid - An amount can have at most four decimal places."
+    QTest::newRow("1 payee empty") << ""
+                                   << "PAPER"
+                                   << "100"
+                                   << "110.00"
+                                   << "" << t << "Payee name must be entered !!!"
+                                   << "cxTextEditPAYEE";
+    QTest::newRow("2 description empty") << "   "
+                                         << ""
+                                         << "100"
+                                         << "110.00"
+                                         << "" << t << "Description of item must be entered !!!"
+                                         << "cxTextEditDESCRIPTION";
+    QTest::newRow("first failure wins") << "X"
+                                        << ""
+                                        << ""
+                                        << "0"
+                                        << "" << t << "Description of item must be entered !!!"
+                                        << "cxTextEditDESCRIPTION";
+    QTest::newRow("4 account empty")
+            << "X"
+            << "Y"
+            << ""
+            << "110.00"
+            << "" << t << "Account code to allocate this item must be entered !!!"
+            << "cxComboBoxACCOUNTCODE";
+    QTest::newRow("5 amount zero") << "X"
+                                   << "Y"
+                                   << "100"
+                                   << "0.00"
+                                   << "" << t << "Amount of this purselog item must be entered !!!"
+                                   << "cxCurrencyEditAMOUNT";
+    QTest::newRow("5 amount negative")
+            << "X"
+            << "Y"
+            << "100"
+            << "-5.00"
+            << "" << t << "Amount of this purselog item must be entered !!!"
+            << "cxCurrencyEditAMOUNT";
+    QTest::newRow("6 over-ride without GST")
+            << "X"
+            << "Y"
+            << "100"
+            << "110.00"
+            << "0.00" << t << "If GST Amount over-ridden then GST value must be entered !!!"
+            << "cxCurrencyEditGST";
+    QTest::newRow("7 unknown account") << "X"
+                                       << "Y"
+                                       << "999"
+                                       << "110.00"
+                                       << "" << t << "The account code entered is invalid !!!"
+                                       << "cxComboBoxACCOUNTCODE";
+    QTest::newRow("7 replaces an earlier failure")
+            << ""
+            << "Y"
+            << "999"
+            << "110.00"
+            << "" << t << "The account code entered is invalid !!!"
+            << "cxComboBoxACCOUNTCODE";
+    QTest::newRow("date emptied") << "X"
+                                  << "Y"
+                                  << "100"
+                                  << "110.00"
+                                  << ""
+                                  << ""
+                                  << "Date of entry must be entered !!!"
+                                  << "cxDateEditJRNLDATE";
+    QTest::newRow("date that does not exist") << "X"
+                                              << "Y"
+                                              << "100"
+                                              << "110.00"
+                                              << ""
+                                              << "31/4/2023"
+                                              << "Date of entry must be entered !!!"
+                                              << "cxDateEditJRNLDATE";
+    QTest::newRow("date with day 0") << "X"
+                                     << "Y"
+                                     << "100"
+                                     << "110.00"
+                                     << ""
+                                     << "0/3/2023"
+                                     << "Date of entry must be entered !!!"
+                                     << "cxDateEditJRNLDATE";
+    QTest::newRow("amount with letters")
+            << "X"
+            << "Y"
+            << "100"
+            << "12abc"
+            << "" << t << "Amount of this purselog item is invalid - '12abc' is not a valid amount."
+            << "cxCurrencyEditAMOUNT";
+    QTest::newRow("amount with five decimals") << "X"
+                                               << "Y"
+                                               << "100"
+                                               << "1.23456"
+                                               << "" << t
+                                               << "Amount of this purselog item is invalid - An "
+                                                  "amount can have at most four decimal places."
                                                << "cxCurrencyEditAMOUNT";
-    QTest::newRow("amount too large") << "X" << "Y" << "100" << "99999999999999999999" << "" << t
-                                      << "Amount of this purselog item is invalid - The amount is too large."
-                                      << "cxCurrencyEditAMOUNT";
-    QTest::newRow("over-ridden GST with letters") << "X" << "Y" << "100" << "110.00" << "ten" << t
-                                                  << "GST Amount is invalid - 'ten' is not a valid amount."
-                                                  << "cxCurrencyEditGST";
+    QTest::newRow("amount too large")
+            << "X"
+            << "Y"
+            << "100"
+            << "99999999999999999999"
+            << "" << t << "Amount of this purselog item is invalid - The amount is too large."
+            << "cxCurrencyEditAMOUNT";
+    QTest::newRow("over-ridden GST with letters")
+            << "X"
+            << "Y"
+            << "100"
+            << "110.00"
+            << "ten" << t << "GST Amount is invalid - 'ten' is not a valid amount."
+            << "cxCurrencyEditGST";
 }
 
 void TestEntryEditor::checks()
@@ -346,7 +429,8 @@ void TestEntryEditor::checks()
     QCOMPARE(c.defButton, 0);
     QCOMPARE(c.beep, 1);
     QVERIFY(e.dlg->isVisible());
-    QVERIFY2(FocusIsOn(e.dlg->findChild<QWidget *>(focus)), qPrintable(e.dlg->focusWidget()->objectName()));
+    QVERIFY2(FocusIsOn(e.dlg->findChild<QWidget *>(focus)),
+             qPrintable(e.dlg->focusWidget()->objectName()));
     QCOMPARE(e.b.books.count(), 0);
 }
 
@@ -383,8 +467,11 @@ void TestEntryEditor::chequeWarning()
         QCOMPARE(e.msg.calls.size(), 1);
         const ShowMsgCall &c = e.msg.calls.first();
         QCOMPARE(c.caption, QStringLiteral("WARNING"));
-        QCOMPARE(c.msg, QStringLiteral("WARNING: A reference number should be entered for payments by Cheque !!!\r"
-                                       "Would you like to correct?"));
+        QCOMPARE(
+                c.msg,
+                QStringLiteral(
+                        "WARNING: A reference number should be entered for payments by Cheque !!!\r"
+                        "Would you like to correct?"));
         QCOMPARE(c.dlgType, int(mtWarning));
         QCOMPARE(c.buttons, unsigned(mbYes | mbNo));
         QCOMPARE(c.defButton, 0);
@@ -415,7 +502,8 @@ void TestEntryEditor::warningDoesNotHideError()
     e.save();
     QCOMPARE(e.msg.calls.size(), 1);
     QCOMPARE(e.msg.calls.first().caption, QStringLiteral("INVALID"));
-    QCOMPARE(e.msg.calls.first().msg, QStringLiteral("Amount of this purselog item must be entered !!!"));
+    QCOMPARE(e.msg.calls.first().msg,
+             QStringLiteral("Amount of this purselog item must be entered !!!"));
     QCOMPARE(e.b.books.count(), 0);
     QVERIFY(e.dlg->isVisible());
 }
@@ -457,7 +545,8 @@ void TestEntryEditor::newAccount()
             QCOMPARE(ed->windowTitle(), QStringLiteral("Add new account code"));
             QCOMPARE(code->text(), QStringLiteral("NEW1"));
             QVERIFY(code->isEnabled());
-            ed->findChild<QLineEdit *>(QStringLiteral("cxTextEditACNTDESC"))->setText(QStringLiteral("STATIONERY"));
+            ed->findChild<QLineEdit *>(QStringLiteral("cxTextEditACNTDESC"))
+                    ->setText(QStringLiteral("STATIONERY"));
             if (inEditor == QLatin1String("save"))
                 ed->findChild<QPushButton *>(QStringLiteral("cxButtonSAVE"))->click();
             else if (inEditor == QLatin1String("cancel"))
@@ -478,7 +567,8 @@ void TestEntryEditor::newAccount()
     QCOMPARE(editorSeen, answer == mrYes);
     QVERIFY(e.dlg->isVisible());
     QCOMPARE(e.account()->currentText(), QStringLiteral("NEW1")); // the typed text stays either way
-    QCOMPARE(e.b.books.count(QStringLiteral("accountcode = 'NEW1'"), QStringLiteral("ACCOUNTS")), added ? 1 : 0);
+    QCOMPARE(e.b.books.count(QStringLiteral("accountcode = 'NEW1'"), QStringLiteral("ACCOUNTS")),
+             added ? 1 : 0);
     if (added) {
         QCOMPARE(e.account()->itemText(e.account()->count() - 1), QStringLiteral("NEW1"));
         QCOMPARE(e.account()->currentIndex(), e.account()->count() - 1);
@@ -508,7 +598,7 @@ void TestEntryEditor::closeItem_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("answer");
-    for (const char *how : {"Cancel", "close box", "Escape"}) {
+    for (const char *how : { "Cancel", "close box", "Escape" }) {
         QTest::addRow("%s, Yes", how) << QString::fromLatin1(how) << int(mrYes);
         QTest::addRow("%s, No", how) << QString::fromLatin1(how) << int(mrNo);
     }
@@ -586,7 +676,9 @@ void TestEntryEditor::editSavesOnlyItsRow()
     QCOMPARE(after.size(), 3);
     for (int i = 0; i < before.size(); ++i) {
         if (before[i].startsWith(QString::number(pid) + QLatin1Char('|')))
-            QCOMPARE(after[i], QString(before[i]).replace(QStringLiteral("SECOND"), QStringLiteral("CHANGED")));
+            QCOMPARE(after[i],
+                     QString(before[i]).replace(QStringLiteral("SECOND"),
+                                                QStringLiteral("CHANGED")));
         else
             QCOMPARE(after[i], before[i]);
     }

@@ -15,12 +15,12 @@ int main(int argc, char **argv)
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int failed = 0;
     bool ran = false;
-    for (auto make : {NewAccountEditorTest, NewEntryEditorTest, NewAccountsWindowTest}) {
+    for (auto make : { NewAccountEditorTest, NewEntryEditorTest, NewAccountsWindowTest }) {
         std::unique_ptr<QObject> t(make());
         if (only.startsWith(QLatin1String("Test"))) {
             if (only != QLatin1String(t->metaObject()->className()))
                 continue;
-            std::vector<char *> args{argv[0]};
+            std::vector<char *> args{ argv[0] };
             for (int i = 2; i < argc; ++i)
                 args.push_back(argv[i]);
             failed += QTest::qExec(t.get(), int(args.size()), args.data());

@@ -9,7 +9,8 @@ namespace ExchangeKit {
 QStringList EntryTexts(TestBooks &b)
 {
     TIBOQuery q(&b.db());
-    q.setSQL(QStringLiteral("select jrnltype, jrnldate, paymethod, reference, payee, description, accountcode, amount, "
+    q.setSQL(QStringLiteral("select jrnltype, jrnldate, paymethod, reference, payee, description, "
+                            "accountcode, amount, "
                             "includesgst, gst, overridegst from purselog order by jrnldate, pid"));
     q.Open();
     QStringList out;
@@ -17,9 +18,9 @@ QStringList EntryTexts(TestBooks &b)
     for (int r = 0; rows && r < rows->rowCount(); ++r) {
         QStringList f;
         for (int c = 0; c < rows->fieldCount(); ++c)
-            f << (c == 1 ? rows->dateValue(r, c).toString(Qt::ISODate)
-                  : (c == 7 || c == 9) ? rows->moneyValue(r, c).toString(4)
-                                       : rows->textValue(r, c));
+            f << (c == 1                       ? rows->dateValue(r, c).toString(Qt::ISODate)
+                          : (c == 7 || c == 9) ? rows->moneyValue(r, c).toString(4)
+                                               : rows->textValue(r, c));
         out << f.join(QLatin1Char('|'));
     }
     return out;

@@ -13,14 +13,14 @@ namespace StatementFiles {
 
 struct OfxTxn
 {
-    QByteArray type;    // TRNTYPE: CHECK, POS, DEBIT, CREDIT, DIRECTDEBIT ...
-    QByteArray posted;  // DTPOSTED as written: 20240802, 20240804235959[-5:EST]
-    QByteArray amount;  // TRNAMT as written
+    QByteArray type; // TRNTYPE: CHECK, POS, DEBIT, CREDIT, DIRECTDEBIT ...
+    QByteArray posted; // DTPOSTED as written: 20240802, 20240804235959[-5:EST]
+    QByteArray amount; // TRNAMT as written
     QByteArray fitId;
     QByteArray checkNum; // empty: none
-    QByteArray refNum;   // empty: none
-    QByteArray name;     // bytes as they stand in the file
-    QByteArray memo;     // empty: none
+    QByteArray refNum; // empty: none
+    QByteArray name; // bytes as they stand in the file
+    QByteArray memo; // empty: none
 };
 
 // OFX 1.02 with the given header values (ENCODING, CHARSET).

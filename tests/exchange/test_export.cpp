@@ -36,8 +36,9 @@ void fillSample(TestBooks &b)
     b.addAccount(QStringLiteral("100"), QStringLiteral("GENERAL"));
     b.addAccount(QStringLiteral("200"), QStringLiteral("INCOME"));
     b.addAccount(QStringLiteral("450"), QStringLiteral("OFFICE"));
-    auto add = [&b](const char *type, QDate date, const char *method, const char *ref, const QString &payee,
-                    const char *desc, const char *account, const char *amount, int incl, const char *gst, int ovr) {
+    auto add = [&b](const char *type, QDate date, const char *method, const char *ref,
+                    const QString &payee, const char *desc, const char *account, const char *amount,
+                    int incl, const char *gst, int ovr) {
         TestBooks::Entry e;
         e.type = QString::fromUtf8(type);
         e.date = date;
@@ -52,17 +53,24 @@ void fillSample(TestBooks &b)
         e.overrideGst = ovr;
         b.addEntry(e);
     };
-    add("PURCHASES", QDate(2024, 8, 2), "CHEQUE", "100231", QStringLiteral("BUNNINGS, WAREHOUSE"), "SHELVING \"XL\"", "450",
-        "110.00", 1, "10.00", 0);
-    add("PAYMENTS", QDate(2024, 8, 3), "EFT", "INV-9", QStringLiteral("ACME"), "CONSULTING", "200", "1100.00", 1, "99.99", 1);
-    add("PURCHASES", QDate(2024, 8, 3), "CASH", "", QStringLiteral("AUSTRALIA POST"), "STAMPS", "450", "12.3456", 0, "0", 0);
-    add("PURCHASES", QDate(2024, 8, 4), "@CASH", "-REFUND", QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"),
-        "+61 2 4200 1234", "100", "5.00", 1, "0.45", 0);
-    add("PAYMENTS", QDate(2024, 8, 5), "EFT", "", QString::fromUtf16(u"CAF\u00c9 \u00c9CLAIR \U0001F600"), "'QUOTED", "200",
-        "0.06", 1, "0.01", 0);
-    add("", QDate(2024, 8, 5), "", "", QString(), "", "", "0", 0, "0", 0); // a copy of an empty journal
-    add("PURCHASES", QDate(2024, 8, 5), "CASH", "", QStringLiteral("SECOND SAME DAY"), "X", "100", "1.00", 1, "0.09", 0);
-    add("PURCHASES", QDate(2024, 8, 1), "CASH", "", QStringLiteral("LATE ENTRY"), "ENTERED AFTER", "100", "2.20", 1, "0.20", 0);
+    add("PURCHASES", QDate(2024, 8, 2), "CHEQUE", "100231", QStringLiteral("BUNNINGS, WAREHOUSE"),
+        "SHELVING \"XL\"", "450", "110.00", 1, "10.00", 0);
+    add("PAYMENTS", QDate(2024, 8, 3), "EFT", "INV-9", QStringLiteral("ACME"), "CONSULTING", "200",
+        "1100.00", 1, "99.99", 1);
+    add("PURCHASES", QDate(2024, 8, 3), "CASH", "", QStringLiteral("AUSTRALIA POST"), "STAMPS",
+        "450", "12.3456", 0, "0", 0);
+    add("PURCHASES", QDate(2024, 8, 4), "@CASH", "-REFUND",
+        QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), "+61 2 4200 1234", "100", "5.00", 1,
+        "0.45", 0);
+    add("PAYMENTS", QDate(2024, 8, 5), "EFT", "",
+        QString::fromUtf16(u"CAF\u00c9 \u00c9CLAIR \U0001F600"), "'QUOTED", "200", "0.06", 1,
+        "0.01", 0);
+    add("", QDate(2024, 8, 5), "", "", QString(), "", "", "0", 0, "0",
+        0); // a copy of an empty journal
+    add("PURCHASES", QDate(2024, 8, 5), "CASH", "", QStringLiteral("SECOND SAME DAY"), "X", "100",
+        "1.00", 1, "0.09", 0);
+    add("PURCHASES", QDate(2024, 8, 1), "CASH", "", QStringLiteral("LATE ENTRY"), "ENTERED AFTER",
+        "100", "2.20", 1, "0.20", 0);
 }
 
 QString readText(const QString &path)
@@ -96,7 +104,8 @@ for i in range(1, ws.max_column + 1):
 print(json.dumps(out))
 )PY";
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), QString::fromLatin1(script), path });
     p.waitForFinished(60000);
     const QByteArray out = p.readAllStandardOutput();
     if (p.exitCode() != 0)
@@ -109,7 +118,8 @@ QJsonArray cell(const QJsonObject &book, int row, int col) // from 1, as a sprea
     return book.value(QStringLiteral("rows")).toArray().at(row - 1).toArray().at(col - 1).toArray();
 }
 
-void writeJournal(TestBooks &b, const QString &path, bool xlsx, const JournalSelection &sel = JournalSelection())
+void writeJournal(TestBooks &b, const QString &path, bool xlsx,
+                  const JournalSelection &sel = JournalSelection())
 {
     const JournalRows rows = SelectJournal(b.db(), sel);
     const auto view = rows.view();
@@ -120,8 +130,9 @@ void writeJournal(TestBooks &b, const QString &path, bool xlsx, const JournalSel
         WriteCsv(*table, path);
 }
 
-const QString kHeader = QStringLiteral("PID,JRNLTYPE,PAYMETHOD,JRNLDATE,PAYEE,REFERENCE,DESCRIPTION,ACCOUNTCODE,AMOUNT,GST,"
-                                       "INCLUDESGST,OVERRIDEGST\r\n");
+const QString kHeader = QStringLiteral(
+        "PID,JRNLTYPE,PAYMETHOD,JRNLDATE,PAYEE,REFERENCE,DESCRIPTION,ACCOUNTCODE,AMOUNT,GST,"
+        "INCLUDESGST,OVERRIDEGST\r\n");
 
 } // namespace
 
@@ -150,16 +161,24 @@ void TestExport::journalCsvAsWritten()
     const QString path = m_dir.path() + QStringLiteral("/journal.csv");
     writeJournal(books, path, false);
     QCOMPARE(readText(path),
-             kHeader + QStringLiteral("7,PURCHASES,CASH,2024-08-05,SECOND SAME DAY,,X,100,1.00,0.09,1,0\r\n")
-                 + QStringLiteral("6,,,2024-08-05,,,,,0.00,0.00,0,0\r\n")
-                 + QString::fromUtf16(u"5,PAYMENTS,EFT,2024-08-05,CAF\u00c9 \u00c9CLAIR \U0001F600,,''QUOTED,200,0.06,0.01,1,0\r\n")
-                 + QStringLiteral("4,PURCHASES,'@CASH,2024-08-04,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'-REFUND,"
-                                  "'+61 2 4200 1234,100,5.00,0.45,1,0\r\n")
-                 + QStringLiteral("3,PURCHASES,CASH,2024-08-03,AUSTRALIA POST,,STAMPS,450,12.3456,0.00,0,0\r\n")
-                 + QStringLiteral("2,PAYMENTS,EFT,2024-08-03,ACME,INV-9,CONSULTING,200,1100.00,99.99,1,1\r\n")
-                 + QStringLiteral("1,PURCHASES,CHEQUE,2024-08-02,\"BUNNINGS, WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\",450,"
-                                  "110.00,10.00,1,0\r\n")
-                 + QStringLiteral("8,PURCHASES,CASH,2024-08-01,LATE ENTRY,,ENTERED AFTER,100,2.20,0.20,1,0\r\n"));
+             kHeader
+                     + QStringLiteral(
+                             "7,PURCHASES,CASH,2024-08-05,SECOND SAME DAY,,X,100,1.00,0.09,1,0\r\n")
+                     + QStringLiteral("6,,,2024-08-05,,,,,0.00,0.00,0,0\r\n")
+                     + QString::fromUtf16(u"5,PAYMENTS,EFT,2024-08-05,CAF\u00c9 \u00c9CLAIR "
+                                          u"\U0001F600,,''QUOTED,200,0.06,0.01,1,0\r\n")
+                     + QStringLiteral("4,PURCHASES,'@CASH,2024-08-04,\"'=HYPERLINK(\"\"http://"
+                                      "x\"\",\"\"y\"\")\",'-REFUND,"
+                                      "'+61 2 4200 1234,100,5.00,0.45,1,0\r\n")
+                     + QStringLiteral("3,PURCHASES,CASH,2024-08-03,AUSTRALIA "
+                                      "POST,,STAMPS,450,12.3456,0.00,0,0\r\n")
+                     + QStringLiteral("2,PAYMENTS,EFT,2024-08-03,ACME,INV-9,CONSULTING,200,1100.00,"
+                                      "99.99,1,1\r\n")
+                     + QStringLiteral("1,PURCHASES,CHEQUE,2024-08-02,\"BUNNINGS, "
+                                      "WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\",450,"
+                                      "110.00,10.00,1,0\r\n")
+                     + QStringLiteral("8,PURCHASES,CASH,2024-08-01,LATE ENTRY,,ENTERED "
+                                      "AFTER,100,2.20,0.20,1,0\r\n"));
 }
 
 void TestExport::csvRoundTrip()
@@ -172,7 +191,7 @@ void TestExport::csvRoundTrip()
     QCOMPARE(original.size(), 8);
 
     TestBooks to;
-    for (const char *code : {"100", "200", "450"})
+    for (const char *code : { "100", "200", "450" })
         to.addAccount(QLatin1String(code), QStringLiteral("SAME CODES"));
     const Statement st = ReadStatementFile(path, StatementReadOptions());
     QCOMPARE(st.formatName, QStringLiteral("journal CSV"));
@@ -183,8 +202,10 @@ void TestExport::csvRoundTrip()
     }
     // Every column, GST and flags included, and the order entries were made.
     QCOMPARE(EntryTexts(to), original);
-    QCOMPARE(to.scalar(QStringLiteral("select list(pid, ',') from (select pid from purselog order by jrnldate, pid)")),
-             from.scalar(QStringLiteral("select list(pid, ',') from (select pid from purselog order by jrnldate, pid)")));
+    QCOMPARE(to.scalar(QStringLiteral("select list(pid, ',') from (select pid from purselog order "
+                                      "by jrnldate, pid)")),
+             from.scalar(QStringLiteral("select list(pid, ',') from (select pid from purselog "
+                                        "order by jrnldate, pid)")));
 
     // A second time adds nothing.
     ImportSession again(to.db(), ReadStatementFile(path, StatementReadOptions()), ImportDefaults());
@@ -227,7 +248,8 @@ void TestExport::xlsxReadBack()
     // Entry 3: every decimal kept, shown with two.
     const QJsonArray r6 = rows.at(5).toArray();
     QVERIFY(is(r6.at(8).toArray(), "n", 12.3456));
-    QVERIFY(is(rows.at(3).toArray().at(4).toArray(), "s", QString::fromUtf16(u"CAF\u00c9 \u00c9CLAIR \U0001F600")));
+    QVERIFY(is(rows.at(3).toArray().at(4).toArray(), "s",
+               QString::fromUtf16(u"CAF\u00c9 \u00c9CLAIR \U0001F600")));
     QVERIFY(is(rows.at(3).toArray().at(6).toArray(), "s", QStringLiteral("'QUOTED")));
     const QJsonArray formats = x.value(QStringLiteral("formats")).toArray().at(1).toArray();
     QCOMPARE(formats.at(0).toString(), QStringLiteral("0"));
@@ -269,7 +291,8 @@ void TestExport::writeFailsLeavesNothing()
     f.close();
     WriteXlsx(*table, kept);
     QVERIFY(readText(kept) != QStringLiteral("old"));
-    const QStringList leftovers = QDir(m_dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+    const QStringList leftovers =
+            QDir(m_dir.path()).entryList({ QStringLiteral(".*.part") }, QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers, QStringList());
 }
 
@@ -294,7 +317,7 @@ void TestExport::gridAsFilteredAndSorted()
     QCOMPARE(lines.first() + QStringLiteral("\r\n"), kHeader);
     for (int i = 1; i < lines.size(); ++i)
         pids << lines.at(i).section(QLatin1Char(','), 0, 0);
-    QCOMPARE(pids, QStringList({"7", "8", "4", "3", "1"}));
+    QCOMPARE(pids, QStringList({ "7", "8", "4", "3", "1" }));
 
     const QString xlsx = m_dir.path() + QStringLiteral("/grid.xlsx");
     files.answers.enqueue(xlsx);
@@ -315,44 +338,64 @@ void TestExport::reportRowsCsv_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("journal") << "journal"
-                             << QStringLiteral("PID,Journal Date,Journal Type,PAYMENT METHOD,PAYEE,REFERENCE,DESCRIPTION OF ITEM,"
-                                               "ACCOUNT CODE,AMOUNT PAID,GST PAID\r\n"
-                                               "8,2024-08-01,PURCHASES,CASH,LATE ENTRY,,ENTERED AFTER,100,2.20,0.20\r\n"
-                                               "1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\","
-                                               "450,110.00,10.00\r\n"
-                                               "3,2024-08-03,PURCHASES,CASH,AUSTRALIA POST,,STAMPS,450,12.35,0.00\r\n"
-                                               "4,2024-08-04,PURCHASES,'@CASH,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'-REFUND,"
-                                               "'+61 2 4200 1234,100,5.00,0.45\r\n"
-                                               "7,2024-08-05,PURCHASES,CASH,SECOND SAME DAY,,X,100,1.00,0.09\r\n");
+    QTest::newRow("journal")
+            << "journal"
+            << QStringLiteral(
+                       "PID,Journal Date,Journal Type,PAYMENT METHOD,PAYEE,REFERENCE,DESCRIPTION "
+                       "OF ITEM,"
+                       "ACCOUNT CODE,AMOUNT PAID,GST PAID\r\n"
+                       "8,2024-08-01,PURCHASES,CASH,LATE ENTRY,,ENTERED AFTER,100,2.20,0.20\r\n"
+                       "1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, WAREHOUSE\",100231,\"SHELVING "
+                       "\"\"XL\"\"\","
+                       "450,110.00,10.00\r\n"
+                       "3,2024-08-03,PURCHASES,CASH,AUSTRALIA POST,,STAMPS,450,12.35,0.00\r\n"
+                       "4,2024-08-04,PURCHASES,'@CASH,\"'=HYPERLINK(\"\"http://"
+                       "x\"\",\"\"y\"\")\",'-REFUND,"
+                       "'+61 2 4200 1234,100,5.00,0.45\r\n"
+                       "7,2024-08-05,PURCHASES,CASH,SECOND SAME DAY,,X,100,1.00,0.09\r\n");
     QTest::newRow("by account, with its groups")
-        << "by-account"
-        << QStringLiteral("ACCOUNT,PID,Journal Date,Journal Type,PAYMENT METHOD,PAYEE,REFERENCE,DESCRIPTION OF ITEM,AMOUNT PAID,"
-                          "GST PAID\r\n"
-                          "CODE: 100 - GENERAL,4,2024-08-04,PURCHASES,'@CASH,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'-REFUND,"
-                          "'+61 2 4200 1234,5.00,0.45\r\n"
-                          "CODE: 100 - GENERAL,7,2024-08-05,PURCHASES,CASH,SECOND SAME DAY,,X,1.00,0.09\r\n"
-                          "CODE: 100 - GENERAL,8,2024-08-01,PURCHASES,CASH,LATE ENTRY,,ENTERED AFTER,2.20,0.20\r\n"
-                          "CODE: 450 - OFFICE,1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\","
-                          "110.00,10.00\r\n"
-                          "CODE: 450 - OFFICE,3,2024-08-03,PURCHASES,CASH,AUSTRALIA POST,,STAMPS,12.35,0.00\r\n");
-    QTest::newRow("account list") << "account-list"
-                                  << QStringLiteral("PID,ACCOUNT CODE,ACCOUNT DESCRIPTION\r\n1,100,GENERAL\r\n2,200,INCOME\r\n"
-                                                    "3,450,OFFICE\r\n");
+            << "by-account"
+            << QStringLiteral("ACCOUNT,PID,Journal Date,Journal Type,PAYMENT "
+                              "METHOD,PAYEE,REFERENCE,DESCRIPTION OF ITEM,AMOUNT PAID,"
+                              "GST PAID\r\n"
+                              "CODE: 100 - "
+                              "GENERAL,4,2024-08-04,PURCHASES,'@CASH,\"'=HYPERLINK(\"\"http://"
+                              "x\"\",\"\"y\"\")\",'-REFUND,"
+                              "'+61 2 4200 1234,5.00,0.45\r\n"
+                              "CODE: 100 - GENERAL,7,2024-08-05,PURCHASES,CASH,SECOND SAME "
+                              "DAY,,X,1.00,0.09\r\n"
+                              "CODE: 100 - GENERAL,8,2024-08-01,PURCHASES,CASH,LATE ENTRY,,ENTERED "
+                              "AFTER,2.20,0.20\r\n"
+                              "CODE: 450 - OFFICE,1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, "
+                              "WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\","
+                              "110.00,10.00\r\n"
+                              "CODE: 450 - OFFICE,3,2024-08-03,PURCHASES,CASH,AUSTRALIA "
+                              "POST,,STAMPS,12.35,0.00\r\n");
+    QTest::newRow("account list")
+            << "account-list"
+            << QStringLiteral(
+                       "PID,ACCOUNT CODE,ACCOUNT DESCRIPTION\r\n1,100,GENERAL\r\n2,200,INCOME\r\n"
+                       "3,450,OFFICE\r\n");
     QTest::newRow("custom: the journal list")
-        << "custom"
-        << QStringLiteral("PID,Journal Date,Journal Type,PAYMENT METHOD,PAYEE,REFERENCE,DESCRIPTION OF ITEM,ACCOUNT CODE,"
-                          "AMOUNT PAID,GST PAID\r\n"
-                          "7,2024-08-05,PURCHASES,CASH,SECOND SAME DAY,,X,100,1.00,0.09\r\n"
-                          "6,2024-08-05,,,,,,,0.00,0.00\r\n")
-            + QString::fromUtf16(u"5,2024-08-05,PAYMENTS,EFT,CAF\u00c9 \u00c9CLAIR \U0001F600,,''QUOTED,200,0.06,0.01\r\n")
-            + QStringLiteral("4,2024-08-04,PURCHASES,'@CASH,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'-REFUND,"
-                             "'+61 2 4200 1234,100,5.00,0.45\r\n"
-                             "3,2024-08-03,PURCHASES,CASH,AUSTRALIA POST,,STAMPS,450,12.35,0.00\r\n"
-                             "2,2024-08-03,PAYMENTS,EFT,ACME,INV-9,CONSULTING,200,1100.00,99.99\r\n"
-                             "1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\",450,"
-                             "110.00,10.00\r\n"
-                             "8,2024-08-01,PURCHASES,CASH,LATE ENTRY,,ENTERED AFTER,100,2.20,0.20\r\n");
+            << "custom"
+            << QStringLiteral("PID,Journal Date,Journal Type,PAYMENT "
+                              "METHOD,PAYEE,REFERENCE,DESCRIPTION OF ITEM,ACCOUNT CODE,"
+                              "AMOUNT PAID,GST PAID\r\n"
+                              "7,2024-08-05,PURCHASES,CASH,SECOND SAME DAY,,X,100,1.00,0.09\r\n"
+                              "6,2024-08-05,,,,,,,0.00,0.00\r\n")
+                    + QString::fromUtf16(u"5,2024-08-05,PAYMENTS,EFT,CAF\u00c9 \u00c9CLAIR "
+                                         u"\U0001F600,,''QUOTED,200,0.06,0.01\r\n")
+                    + QStringLiteral(
+                            "4,2024-08-04,PURCHASES,'@CASH,\"'=HYPERLINK(\"\"http://"
+                            "x\"\",\"\"y\"\")\",'-REFUND,"
+                            "'+61 2 4200 1234,100,5.00,0.45\r\n"
+                            "3,2024-08-03,PURCHASES,CASH,AUSTRALIA POST,,STAMPS,450,12.35,0.00\r\n"
+                            "2,2024-08-03,PAYMENTS,EFT,ACME,INV-9,CONSULTING,200,1100.00,99.99\r\n"
+                            "1,2024-08-02,PURCHASES,CHEQUE,\"BUNNINGS, "
+                            "WAREHOUSE\",100231,\"SHELVING \"\"XL\"\"\",450,"
+                            "110.00,10.00\r\n"
+                            "8,2024-08-01,PURCHASES,CASH,LATE ENTRY,,ENTERED "
+                            "AFTER,100,2.20,0.20\r\n");
 }
 
 void TestExport::reportRowsCsv()
@@ -407,8 +450,10 @@ void TestExport::reportFromPreviewToXlsx()
     QStringList header;
     for (int c = 1; c <= 9; ++c)
         header << cell(x, 1, c).at(1).toString();
-    QCOMPARE(header, QStringList({"GROUP", "Date", "GST CODE", "ID#", "Name / Description", "Purchases Made",
-                                  "Payments Received", "GST on Purchases", "GST on Payments"}));
+    QCOMPARE(header,
+             QStringList({ "GROUP", "Date", "GST CODE", "ID#", "Name / Description",
+                           "Purchases Made", "Payments Received", "GST on Purchases",
+                           "GST on Payments" }));
     const QJsonArray rows = x.value(QStringLiteral("rows")).toArray();
     QCOMPARE(rows.size(), 10); // header, eight entries, totals
     // The first line: the oldest GST entry, amounts as numbers, blank cells blank.
@@ -420,7 +465,8 @@ void TestExport::reportFromPreviewToXlsx()
     QVERIFY(cell(x, 2, 7).at(1).isNull());
     QCOMPARE(cell(x, 2, 8).at(1).toDouble(), 0.2);
     QVERIFY(cell(x, 2, 9).at(1).isNull());
-    QCOMPARE(cell(x, 5, 5).at(1).toString(), QStringLiteral("=HYPERLINK(\"http://x\",\"y\") (-REFUND)"));
+    QCOMPARE(cell(x, 5, 5).at(1).toString(),
+             QStringLiteral("=HYPERLINK(\"http://x\",\"y\") (-REFUND)"));
     QCOMPARE(cell(x, 5, 5).at(0).toString(), QStringLiteral("s"));
     QCOMPARE(cell(x, 8, 1).at(1).toString(), QStringLiteral("N-T - Not Reportable"));
     QCOMPARE(cell(x, 8, 6).at(1).toDouble(), 12.35);
@@ -438,37 +484,44 @@ void TestExport::commandLine()
     books.closeDb();
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
     const QString csv = m_dir.path() + QStringLiteral("/cli.csv");
-    auto run = [](const QStringList &a) { return ExchangeKit::RunAdmin(QStringLiteral(PURSELOG_ADMIN), a); };
-    ExchangeKit::AdminRun r = run({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"),
-                                   QStringLiteral("--out"), csv, QStringLiteral("--from"), QStringLiteral("2024-08-02"),
-                                   QStringLiteral("--to"), QStringLiteral("2024-08-04"), QStringLiteral("--type"),
-                                   QStringLiteral("PURCHASES"), QStringLiteral("--filter"), QStringLiteral("-STAMPS"),
-                                   QStringLiteral("--ini"), ini});
+    auto run = [](const QStringList &a) {
+        return ExchangeKit::RunAdmin(QStringLiteral(PURSELOG_ADMIN), a);
+    };
+    ExchangeKit::AdminRun r = run(
+            { QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"),
+              QStringLiteral("--out"), csv, QStringLiteral("--from"), QStringLiteral("2024-08-02"),
+              QStringLiteral("--to"), QStringLiteral("2024-08-04"), QStringLiteral("--type"),
+              QStringLiteral("PURCHASES"), QStringLiteral("--filter"), QStringLiteral("-STAMPS"),
+              QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, csv + QLatin1Char('\n'));
-    QCOMPARE(readText(csv), kHeader
-                                + QStringLiteral("4,PURCHASES,'@CASH,2024-08-04,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","
-                                                 "'-REFUND,'+61 2 4200 1234,100,5.00,0.45,1,0\r\n")
-                                + QStringLiteral("1,PURCHASES,CHEQUE,2024-08-02,\"BUNNINGS, WAREHOUSE\",100231,"
-                                                 "\"SHELVING \"\"XL\"\"\",450,110.00,10.00,1,0\r\n"));
+    QCOMPARE(
+            readText(csv),
+            kHeader
+                    + QStringLiteral("4,PURCHASES,'@CASH,2024-08-04,\"'=HYPERLINK(\"\"http://"
+                                     "x\"\",\"\"y\"\")\","
+                                     "'-REFUND,'+61 2 4200 1234,100,5.00,0.45,1,0\r\n")
+                    + QStringLiteral("1,PURCHASES,CHEQUE,2024-08-02,\"BUNNINGS, WAREHOUSE\",100231,"
+                                     "\"SHELVING \"\"XL\"\"\",450,110.00,10.00,1,0\r\n"));
 
     const QString xlsx = m_dir.path() + QStringLiteral("/cli.xlsx");
-    r = run({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--out"), xlsx,
-             QStringLiteral("--ini"), ini});
+    r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("xlsx"),
+              QStringLiteral("--out"), xlsx, QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(readXlsx(xlsx).value(QStringLiteral("rows")).toArray().size(), 10);
 
     // And back in, through the command line, into empty books.
     TestBooks empty;
-    for (const char *code : {"100", "200", "450"})
+    for (const char *code : { "100", "200", "450" })
         empty.addAccount(QLatin1String(code), QStringLiteral("X"));
     empty.closeDb();
     const QString all = m_dir.path() + QStringLiteral("/all.csv");
-    QCOMPARE(run({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), all,
-                  QStringLiteral("--ini"), ini})
-                 .exitCode,
+    QCOMPARE(run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"),
+                   QStringLiteral("--out"), all, QStringLiteral("--ini"), ini })
+                     .exitCode,
              0);
-    r = run({QStringLiteral("import"), all, QStringLiteral("--ini"), empty.dir() + QStringLiteral("purselog.ini")});
+    r = run({ QStringLiteral("import"), all, QStringLiteral("--ini"),
+              empty.dir() + QStringLiteral("purselog.ini") });
     QCOMPARE(r.out, QStringLiteral("imported 8, duplicates 0, refused 0\n"));
     QCOMPARE(EntryTexts(empty), EntryTexts(books));
 
@@ -477,17 +530,18 @@ void TestExport::commandLine()
         QStringList args;
         const char *message;
     } bad[] = {
-        {{QStringLiteral("--format"), QStringLiteral("ods"), QStringLiteral("--out"), csv}, "--format must be csv or xlsx"},
-        {{QStringLiteral("--format"), QStringLiteral("csv")}, "--out names the file to write"},
-        {{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), csv, QStringLiteral("--from"),
-          QStringLiteral("2024-13-01")},
-         "--from must be a date written YYYY-MM-DD"},
-        {{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), csv, QStringLiteral("--to"),
-          QStringLiteral("1/8/2024")},
-         "--to must be a date written YYYY-MM-DD"},
+        { { QStringLiteral("--format"), QStringLiteral("ods"), QStringLiteral("--out"), csv },
+          "--format must be csv or xlsx" },
+        { { QStringLiteral("--format"), QStringLiteral("csv") }, "--out names the file to write" },
+        { { QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), csv,
+            QStringLiteral("--from"), QStringLiteral("2024-13-01") },
+          "--from must be a date written YYYY-MM-DD" },
+        { { QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--out"), csv,
+            QStringLiteral("--to"), QStringLiteral("1/8/2024") },
+          "--to must be a date written YYYY-MM-DD" },
     };
     for (const auto &b : bad) {
-        r = run(QStringList{QStringLiteral("export"), QStringLiteral("--ini"), ini} + b.args);
+        r = run(QStringList{ QStringLiteral("export"), QStringLiteral("--ini"), ini } + b.args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(QLatin1String(b.message)), qPrintable(r.err));
     }

@@ -16,8 +16,8 @@ using namespace StatementFiles;
 
 namespace {
 
-StatementLine line(int no, const char *isoDate, const char *amount, const char *payee, const char *memo = "",
-                   const char *reference = "", const char *method = "")
+StatementLine line(int no, const char *isoDate, const char *amount, const char *payee,
+                   const char *memo = "", const char *reference = "", const char *method = "")
 {
     StatementLine l;
     l.lineNo = no;
@@ -104,7 +104,7 @@ private:
 void TestImport::initTestCase()
 {
     m_shared = std::make_unique<TestBooks>();
-    for (const char *code : {"100", "200", "450", "460"})
+    for (const char *code : { "100", "200", "450", "460" })
         m_shared->addAccount(QLatin1String(code), QStringLiteral("ACCOUNT ") + QLatin1String(code));
     // The memory: the latest entry of each payee decides.
     TestBooks::Entry e;
@@ -136,7 +136,7 @@ void TestImport::cleanupTestCase()
 void TestImport::eachLineBecomesAnEntry()
 {
     TestBooks books;
-    for (const char *code : {"100", "200", "450", "460"})
+    for (const char *code : { "100", "200", "450", "460" })
         books.addAccount(QLatin1String(code), QStringLiteral("X"));
     TestBooks::Entry e;
     e.payee = QStringLiteral("OFFICEWORKS");
@@ -149,10 +149,11 @@ void TestImport::eachLineBecomesAnEntry()
     books.addEntry(e);
 
     ImportSession s(books.db(),
-                    statement({line(3, "2024-08-02", "-110.00", "Officeworks", "Toner", "100231", "CHEQUE"),
-                               line(7, "2024-08-03", "-50.00", "AUSTRALIA POST", "STAMPS"),
-                               line(9, "2024-08-04", "+100.00", "New Client", "Consulting"),
-                               line(12, "2024-08-05", "0.06", "TIP JAR", "")}),
+                    statement({ line(3, "2024-08-02", "-110.00", "Officeworks", "Toner", "100231",
+                                     "CHEQUE"),
+                                line(7, "2024-08-03", "-50.00", "AUSTRALIA POST", "STAMPS"),
+                                line(9, "2024-08-04", "+100.00", "New Client", "Consulting"),
+                                line(12, "2024-08-05", "0.06", "TIP JAR", "") }),
                     defaults("200"));
     QCOMPARE(s.count(ImportLine::Status::Ready), 4);
     QCOMPARE(s.tickedCount(), 4);
@@ -162,17 +163,21 @@ void TestImport::eachLineBecomesAnEntry()
     QCOMPARE(t.payments, 2);
     QCOMPARE(t.paymentsAmount.raw(), 1000600);
     QCOMPARE(s.write(), 4);
-    QCOMPARE(entries(books),
-             QStringList({"PURCHASES|2024-03-01|CASH||OFFICEWORKS|DESCRIPTION|450|110.0000|1|10.0000|0",
-                          "PURCHASES|2024-03-01|CASH||AUSTRALIA POST|DESCRIPTION|450|110.0000|0|0.0000|0",
-                          // memory: account 450; 110 / 11
-                          "PURCHASES|2024-08-02|CHEQUE|100231|OFFICEWORKS|TONER|450|110.0000|1|10.0000|0",
-                          // the payee's latest entry had no GST
-                          "PURCHASES|2024-08-03|EFT||AUSTRALIA POST|STAMPS|450|50.0000|0|0.0000|0",
-                          // money in; no memory: the default account; 9.0909 to 9.09
-                          "PAYMENTS|2024-08-04|EFT||NEW CLIENT|CONSULTING|200|100.0000|1|9.0900|0",
-                          // no memo: the payee describes it; 0.0055 rounds to 0.01
-                          "PAYMENTS|2024-08-05|EFT||TIP JAR|TIP JAR|200|0.0600|1|0.0100|0"}));
+    QCOMPARE(
+            entries(books),
+            QStringList(
+                    { "PURCHASES|2024-03-01|CASH||OFFICEWORKS|DESCRIPTION|450|110.0000|1|10.0000|0",
+                      "PURCHASES|2024-03-01|CASH||AUSTRALIA "
+                      "POST|DESCRIPTION|450|110.0000|0|0.0000|0",
+                      // memory: account 450; 110 / 11
+                      "PURCHASES|2024-08-02|CHEQUE|100231|OFFICEWORKS|TONER|450|110.0000|1|10.0000|"
+                      "0",
+                      // the payee's latest entry had no GST
+                      "PURCHASES|2024-08-03|EFT||AUSTRALIA POST|STAMPS|450|50.0000|0|0.0000|0",
+                      // money in; no memory: the default account; 9.0909 to 9.09
+                      "PAYMENTS|2024-08-04|EFT||NEW CLIENT|CONSULTING|200|100.0000|1|9.0900|0",
+                      // no memo: the payee describes it; 0.0055 rounds to 0.01
+                      "PAYMENTS|2024-08-05|EFT||TIP JAR|TIP JAR|200|0.0600|1|0.0100|0" }));
 }
 
 void TestImport::textRules_data()
@@ -184,24 +189,49 @@ void TestImport::textRules_data()
     QTest::addColumn<QString>("method"); // default method
     QTest::addColumn<QString>("expected"); // payee|description|reference|method
 
-    QTest::newRow("capitals") << "blue gum café" << "flat white" << "inv-7" << "" << "EFT"
+    QTest::newRow("capitals") << "blue gum café"
+                              << "flat white"
+                              << "inv-7"
+                              << ""
+                              << "EFT"
                               << QString::fromUtf16(u"BLUE GUM CAF\u00c9|FLAT WHITE|INV-7|EFT");
-    QTest::newRow("padding and line breaks") << "  SHOP\t NAME  " << "LINE ONE\r\nLINE TWO" << " 12 " << "" << "EFT"
+    QTest::newRow("padding and line breaks") << "  SHOP\t NAME  "
+                                             << "LINE ONE\r\nLINE TWO"
+                                             << " 12 "
+                                             << ""
+                                             << "EFT"
                                              << "SHOP  NAME|LINE ONE  LINE TWO|12|EFT";
-    QTest::newRow("payee from the memo") << "" << "DIRECT CREDIT 1234" << "" << "" << "EFT"
+    QTest::newRow("payee from the memo") << ""
+                                         << "DIRECT CREDIT 1234"
+                                         << ""
+                                         << ""
+                                         << "EFT"
                                          << "DIRECT CREDIT 1234|DIRECT CREDIT 1234||EFT";
-    QTest::newRow("the line's kind") << "TELSTRA" << "MOBILE" << "DD7781" << "DIRECT DEBIT" << "EFT"
+    QTest::newRow("the line's kind") << "TELSTRA"
+                                     << "MOBILE"
+                                     << "DD7781"
+                                     << "DIRECT DEBIT"
+                                     << "EFT"
                                      << "TELSTRA|MOBILE|DD7781|DIRECT DEBIT";
-    QTest::newRow("method as typed") << "TELSTRA" << "MOBILE" << "" << "" << "eftpos card"
+    QTest::newRow("method as typed") << "TELSTRA"
+                                     << "MOBILE"
+                                     << ""
+                                     << ""
+                                     << "eftpos card"
                                      << "TELSTRA|MOBILE||eftpos card";
     QTest::newRow("input limits") << QString(100, QLatin1Char('p')) << QString(90, QLatin1Char('d'))
-                                  << QString(60, QLatin1Char('r')) << "" << QString(25, QLatin1Char('M'))
-                                  << QString(80, QLatin1Char('P')) + QLatin1Char('|') + QString(80, QLatin1Char('D'))
-                                         + QLatin1Char('|') + QString(50, QLatin1Char('R')) + QLatin1Char('|')
-                                         + QString(20, QLatin1Char('M'));
+                                  << QString(60, QLatin1Char('r')) << ""
+                                  << QString(25, QLatin1Char('M'))
+                                  << QString(80, QLatin1Char('P')) + QLatin1Char('|')
+                    + QString(80, QLatin1Char('D')) + QLatin1Char('|')
+                    + QString(50, QLatin1Char('R')) + QLatin1Char('|')
+                    + QString(20, QLatin1Char('M'));
     // The 80th unit is the first half of an emoji: the whole emoji goes.
-    QTest::newRow("no half character") << QString(79, QLatin1Char('A')) + QString::fromUtf16(u"\U0001F600") << "X" << ""
-                                       << "" << "EFT" << QString(79, QLatin1Char('A')) + QStringLiteral("|X||EFT");
+    QTest::newRow("no half character")
+            << QString(79, QLatin1Char('A')) + QString::fromUtf16(u"\U0001F600") << "X"
+            << ""
+            << ""
+            << "EFT" << QString(79, QLatin1Char('A')) + QStringLiteral("|X||EFT");
 }
 
 void TestImport::textRules()
@@ -219,20 +249,24 @@ void TestImport::textRules()
     l.method = kind;
     ImportDefaults d = defaults("100");
     d.payMethod = method;
-    ImportSession s(m_shared->db(), statement({l}), d);
+    ImportSession s(m_shared->db(), statement({ l }), d);
     const ImportEntry &e = s.lines()[0].entry;
-    QCOMPARE(QStringList({e.payee, e.description, e.reference, e.payMethod}).join(QLatin1Char('|')), expected);
+    QCOMPARE(QStringList({ e.payee, e.description, e.reference, e.payMethod })
+                     .join(QLatin1Char('|')),
+             expected);
     QCOMPARE(status(s.lines()[0]), QStringLiteral("ready"));
 }
 
 void TestImport::defaultsFillWhatMemoryLacks()
 {
     ImportSession s(m_shared->db(),
-                    statement({line(1, "2024-08-02", "-5.00", "NEWCOMER"), line(2, "2024-08-02", "-5.00", "TELSTRA"),
-                               line(3, "2024-08-02", "-5.00", "OFFICEWORKS", "", "", "CHEQUE")}),
+                    statement({ line(1, "2024-08-02", "-5.00", "NEWCOMER"),
+                                line(2, "2024-08-02", "-5.00", "TELSTRA"),
+                                line(3, "2024-08-02", "-5.00", "OFFICEWORKS", "", "", "CHEQUE") }),
                     defaults("", "CASH"));
     QCOMPARE(status(s.lines()[0]),
-             QStringLiteral("refused: no account code: no earlier entry for this payee and no default account"));
+             QStringLiteral("refused: no account code: no earlier entry for this payee and no "
+                            "default account"));
     QCOMPARE(s.lines()[0].ticked, false);
     QCOMPARE(s.setTicked(0, true), false);
     QCOMPARE(s.lines()[1].entry.accountCode, QStringLiteral("460"));
@@ -270,15 +304,20 @@ void TestImport::duplicatesCountedWithMultiplicity()
     books.addEntry(e); // one coffee already in the books
     e.type = QStringLiteral("PAYMENTS");
     books.addEntry(e); // and 4.50 received from them that day
-    const Statement st = statement({line(1, "2024-08-02", "-4.50", "blue gum cafe"), line(2, "2024-08-02", "-4.50", "BLUE GUM CAFE"),
-                                    line(3, "2024-08-02", "-4.50", "BLUE GUM CAFE"), line(4, "2024-08-02", "+4.50", "BLUE GUM CAFE"),
-                                    line(5, "2024-08-03", "-4.50", "BLUE GUM CAFE"), line(6, "2024-08-02", "-4.55", "BLUE GUM CAFE")});
+    const Statement st = statement({ line(1, "2024-08-02", "-4.50", "blue gum cafe"),
+                                     line(2, "2024-08-02", "-4.50", "BLUE GUM CAFE"),
+                                     line(3, "2024-08-02", "-4.50", "BLUE GUM CAFE"),
+                                     line(4, "2024-08-02", "+4.50", "BLUE GUM CAFE"),
+                                     line(5, "2024-08-03", "-4.50", "BLUE GUM CAFE"),
+                                     line(6, "2024-08-02", "-4.55", "BLUE GUM CAFE") });
     {
         ImportSession s(books.db(), st, defaults("100"));
         QStringList got;
         for (const ImportLine &l : s.lines())
             got << status(l) + (l.ticked ? QStringLiteral(" ticked") : QString());
-        QCOMPARE(got, QStringList({"duplicate", "ready ticked", "ready ticked", "duplicate", "ready ticked", "ready ticked"}));
+        QCOMPARE(got,
+                 QStringList({ "duplicate", "ready ticked", "ready ticked", "duplicate",
+                               "ready ticked", "ready ticked" }));
         QCOMPARE(s.lines()[0].reason, QStringLiteral("already in the journal"));
         // A duplicate may still be ticked on purpose.
         QVERIFY(s.setTicked(0, true));
@@ -302,26 +341,37 @@ void TestImport::refusedAndMended_data()
     QTest::addColumn<QString>("mend");
     QTest::addColumn<QString>("mended"); // type|date|account|amount|gst after mending
 
-    QTest::newRow("date that does not exist") << int(ImportSession::Field::Date)
-                                             << "bad date \"31/02/2024\"" << "2024-02-28"
-                                             << "PURCHASES|2024-02-28|100|5.0000|0.4500";
-    QTest::newRow("amount with a decimal comma") << int(ImportSession::Field::Amount) << "bad amount \"12,50\"" << "12.50"
-                                                 << "PURCHASES|2024-08-02|100|12.5000|1.1400";
-    QTest::newRow("zero amount") << int(ImportSession::Field::Amount) << "the amount is zero" << "$1,100.00"
+    QTest::newRow("date that does not exist")
+            << int(ImportSession::Field::Date) << "bad date \"31/02/2024\""
+            << "2024-02-28"
+            << "PURCHASES|2024-02-28|100|5.0000|0.4500";
+    QTest::newRow("amount with a decimal comma")
+            << int(ImportSession::Field::Amount) << "bad amount \"12,50\""
+            << "12.50"
+            << "PURCHASES|2024-08-02|100|12.5000|1.1400";
+    QTest::newRow("zero amount") << int(ImportSession::Field::Amount) << "the amount is zero"
+                                 << "$1,100.00"
                                  << "PURCHASES|2024-08-02|100|1100.0000|100.0000";
-    QTest::newRow("unknown account") << int(ImportSession::Field::Account) << "unknown account code \"999\"" << "200"
-                                     << "PURCHASES|2024-08-02|200|5.0000|0.4500";
-    QTest::newRow("no payee") << int(ImportSession::Field::Payee) << "no payee" << "shop"
+    QTest::newRow("unknown account")
+            << int(ImportSession::Field::Account) << "unknown account code \"999\""
+            << "200"
+            << "PURCHASES|2024-08-02|200|5.0000|0.4500";
+    QTest::newRow("no payee") << int(ImportSession::Field::Payee) << "no payee"
+                              << "shop"
                               << "PURCHASES|2024-08-02|100|5.0000|0.4500";
-    QTest::newRow("unknown journal type") << int(ImportSession::Field::Type)
-                                          << "unknown journal type \"REFUND\" (PURCHASES or PAYMENTS)" << "payments"
-                                          << "PAYMENTS|2024-08-02|100|5.0000|0.4500";
-    QTest::newRow("what the reader found") << int(ImportSession::Field::Reference)
-                                           << "column 6 is missing (the line has 5)" << "A1"
-                                           << "PURCHASES|2024-08-02|100|5.0000|0.4500";
-    QTest::newRow("over-ridden GST of nothing") << int(ImportSession::Field::Gst)
-                                                << "the GST is over-ridden but no GST is entered" << ""
-                                                << "PURCHASES|2024-08-02|100|5.0000|0.4500";
+    QTest::newRow("unknown journal type")
+            << int(ImportSession::Field::Type)
+            << "unknown journal type \"REFUND\" (PURCHASES or PAYMENTS)"
+            << "payments"
+            << "PAYMENTS|2024-08-02|100|5.0000|0.4500";
+    QTest::newRow("what the reader found")
+            << int(ImportSession::Field::Reference) << "column 6 is missing (the line has 5)"
+            << "A1"
+            << "PURCHASES|2024-08-02|100|5.0000|0.4500";
+    QTest::newRow("over-ridden GST of nothing")
+            << int(ImportSession::Field::Gst) << "the GST is over-ridden but no GST is entered"
+            << ""
+            << "PURCHASES|2024-08-02|100|5.0000|0.4500";
 }
 
 void TestImport::refusedAndMended()
@@ -349,7 +399,7 @@ void TestImport::refusedAndMended()
     } else if (f == ImportSession::Field::Reference) {
         l.problem = QStringLiteral("column 6 is missing (the line has 5)");
     }
-    ImportSession s(m_shared->db(), statement({l}), defaults(qPrintable(account)));
+    ImportSession s(m_shared->db(), statement({ l }), defaults(qPrintable(account)));
     if (f == ImportSession::Field::Type)
         s.setField(0, f, QStringLiteral("refund"));
     if (f == ImportSession::Field::Gst)
@@ -362,8 +412,9 @@ void TestImport::refusedAndMended()
     const ImportEntry &e = s.lines()[0].entry;
     QCOMPARE(status(s.lines()[0]), QStringLiteral("ready"));
     QCOMPARE(s.lines()[0].ticked, true);
-    QCOMPARE(QStringList({e.jrnlType, e.date.toString(Qt::ISODate), e.accountCode, e.amount.toString(4), e.gst.toString(4)})
-                 .join(QLatin1Char('|')),
+    QCOMPARE(QStringList({ e.jrnlType, e.date.toString(Qt::ISODate), e.accountCode,
+                           e.amount.toString(4), e.gst.toString(4) })
+                     .join(QLatin1Char('|')),
              mended);
 }
 
@@ -371,10 +422,12 @@ void TestImport::allOrNothing()
 {
     TestBooks books;
     books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
-    const Statement st = statement({line(1, "2024-08-02", "-10.00", "A"), line(2, "2024-08-02", "-20.00", "B"),
-                                    line(3, "2024-08-02", "-5000.00", "C"), line(4, "2024-08-02", "-30.00", "D")});
+    const Statement st = statement(
+            { line(1, "2024-08-02", "-10.00", "A"), line(2, "2024-08-02", "-20.00", "B"),
+              line(3, "2024-08-02", "-5000.00", "C"), line(4, "2024-08-02", "-30.00", "D") });
     // The books refuse the third entry: the first two must not stay.
-    books.exec(QStringLiteral("alter table purselog add constraint ck_import_test check (amount < 1000)"));
+    books.exec(QStringLiteral(
+            "alter table purselog add constraint ck_import_test check (amount < 1000)"));
     books.closeDb();
     {
         TIBODatabase db;
@@ -425,14 +478,20 @@ void TestImport::wholeEntriesAsWritten()
     // 80 characters, one of them outside the basic plane (81 UTF-16 units).
     const QString eighty = QString(79, QLatin1Char('e')) + QString::fromUtf16(u"\U0001F600");
     ImportSession s(books.db(),
-                    statement({whole(2, eighty), whole(3, QString(81, QLatin1Char('x'))), whole(4, QStringLiteral("Mixed Case"))}),
+                    statement({ whole(2, eighty), whole(3, QString(81, QLatin1Char('x'))),
+                                whole(4, QStringLiteral("Mixed Case")) }),
                     ImportDefaults());
     QCOMPARE(status(s.lines()[0]), QStringLiteral("ready"));
-    QCOMPARE(status(s.lines()[1]), QStringLiteral("refused: PAYEE is longer than the 80 characters the journal holds"));
+    QCOMPARE(status(s.lines()[1]),
+             QStringLiteral("refused: PAYEE is longer than the 80 characters the journal holds"));
     QCOMPARE(s.write(), 2);
     // Written in the order the entries were made in their books (PID 6, then 8).
-    QCOMPARE(entries(books), QStringList({"PURCHASES|2024-08-02|cash||Mixed Case|lower case kept|100|5.0000|1|0.1234|1",
-                                          "PURCHASES|2024-08-02|cash||" + eighty + "|lower case kept|100|5.0000|1|0.1234|1"}));
+    QCOMPARE(
+            entries(books),
+            QStringList(
+                    { "PURCHASES|2024-08-02|cash||Mixed Case|lower case kept|100|5.0000|1|0.1234|1",
+                      "PURCHASES|2024-08-02|cash||" + eighty
+                              + "|lower case kept|100|5.0000|1|0.1234|1" }));
 }
 
 // --- the command line -----------------------------------------------------------
@@ -448,29 +507,40 @@ void TestImport::commandLineOfx()
     e.date = QDate(2024, 1, 5);
     books.addEntry(e);
     books.closeDb();
-    const QString file = Write(m_files.path(), QStringLiteral("statement.qfx"), Ofx102(SampleTransactions(), "USASCII", "1252", true));
+    const QString file = Write(m_files.path(), QStringLiteral("statement.qfx"),
+                               Ofx102(SampleTransactions(), "USASCII", "1252", true));
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
 
-    AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--dry-run"),
-                   QStringLiteral("--ini"), ini});
+    AdminRun r = admin({ QStringLiteral("import"), file, QStringLiteral("--account"),
+                         QStringLiteral("100"), QStringLiteral("--dry-run"),
+                         QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QStringLiteral("would import 4 (dry run: nothing written)\nimported 0, duplicates 0, refused 0\n"));
+    QCOMPARE(r.out,
+             QStringLiteral("would import 4 (dry run: nothing written)\nimported 0, duplicates 0, "
+                            "refused 0\n"));
     QCOMPARE(books.count(), 1);
     books.closeDb();
 
-    r = admin({QStringLiteral("import"), file, QStringLiteral("--format"), QStringLiteral("ofx"), QStringLiteral("--account"),
-               QStringLiteral("100"), QStringLiteral("--method"), QStringLiteral("MASTERCARD"), QStringLiteral("--ini"), ini});
+    r = admin({ QStringLiteral("import"), file, QStringLiteral("--format"), QStringLiteral("ofx"),
+                QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--method"),
+                QStringLiteral("MASTERCARD"), QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("imported 4, duplicates 0, refused 0\n"));
     QCOMPARE(entries(books),
-             QStringList({"PURCHASES|2024-01-05|CASH||BUNNINGS WAREHOUSE|DESCRIPTION|480|110.0000|1|10.0000|0",
-                          "PURCHASES|2024-08-02|CHEQUE|100231|BUNNINGS WAREHOUSE|SHELVING & BRACKETS|480|250.0000|1|22.7300|0",
-                          "PURCHASES|2024-08-04|EFPOS||BLUE GUM CAFE|BLUE GUM CAFE|100|4.5000|1|0.4100|0",
-                          "PAYMENTS|2024-08-05|MASTERCARD||ACME ENGINEERING PTY LTD|INV-901|100|1100.0000|1|100.0000|0",
-                          "PURCHASES|2024-08-06|DIRECT DEBIT|DD7781|TELSTRA|MOBILE PLAN|100|89.9500|1|8.1800|0"}));
+             QStringList({ "PURCHASES|2024-01-05|CASH||BUNNINGS "
+                           "WAREHOUSE|DESCRIPTION|480|110.0000|1|10.0000|0",
+                           "PURCHASES|2024-08-02|CHEQUE|100231|BUNNINGS WAREHOUSE|SHELVING & "
+                           "BRACKETS|480|250.0000|1|22.7300|0",
+                           "PURCHASES|2024-08-04|EFPOS||BLUE GUM CAFE|BLUE GUM "
+                           "CAFE|100|4.5000|1|0.4100|0",
+                           "PAYMENTS|2024-08-05|MASTERCARD||ACME ENGINEERING PTY "
+                           "LTD|INV-901|100|1100.0000|1|100.0000|0",
+                           "PURCHASES|2024-08-06|DIRECT DEBIT|DD7781|TELSTRA|MOBILE "
+                           "PLAN|100|89.9500|1|8.1800|0" }));
     books.closeDb();
 
-    r = admin({QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--ini"), ini});
+    r = admin({ QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"),
+                QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("imported 0, duplicates 4, refused 0\n"));
     QCOMPARE(books.count(), 5);
@@ -488,12 +558,16 @@ void TestImport::commandLineCsvRefusesAll()
                                "31/09/2024,-7.00,SHOP THREE,87.00\r\n"
                                "05/08/2024,-8.00,SHOP FOUR,79.00\r\n");
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
-    const AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--skip"), QStringLiteral("1"),
-                         QStringLiteral("--date-col"), QStringLiteral("1"), QStringLiteral("--date-order"), QStringLiteral("dmy"),
-                         QStringLiteral("--amount-col"), QStringLiteral("2"), QStringLiteral("--payee-col"), QStringLiteral("3"),
-                         QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--ini"), ini});
+    const AdminRun r = admin(
+            { QStringLiteral("import"), file, QStringLiteral("--skip"), QStringLiteral("1"),
+              QStringLiteral("--date-col"), QStringLiteral("1"), QStringLiteral("--date-order"),
+              QStringLiteral("dmy"), QStringLiteral("--amount-col"), QStringLiteral("2"),
+              QStringLiteral("--payee-col"), QStringLiteral("3"), QStringLiteral("--account"),
+              QStringLiteral("100"), QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, QStringLiteral("line 3: column 3 is missing (the line has 2)\nline 4: bad date \"31/09/2024\"\n"));
+    QCOMPARE(r.err,
+             QStringLiteral("line 3: column 3 is missing (the line has 2)\nline 4: bad date "
+                            "\"31/09/2024\"\n"));
     QCOMPARE(r.out, QStringLiteral("imported 0, duplicates 0, refused 2\n"));
     QCOMPARE(books.count(), 0);
 }
@@ -504,13 +578,17 @@ void TestImport::commandLineBadFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
     const QByteArray ofx = Ofx102(SampleTransactions());
-    QTest::newRow("truncated OFX") << ofx.left(ofx.size() * 2 / 3) << "cut.ofx" << "cut short";
+    QTest::newRow("truncated OFX") << ofx.left(ofx.size() * 2 / 3) << "cut.ofx"
+                                   << "cut short";
     QByteArray binary;
     for (int i = 0; i < 3000; ++i)
         binary += char((i * 77 + 3) & 0xff);
-    QTest::newRow("binary") << binary << "photo.csv" << "binary data";
-    QTest::newRow("empty") << QByteArray() << "empty.qif" << "is empty";
-    QTest::newRow("CSV without a mapping") << QByteArray("02/08/2024,-5.00,SHOP\n") << "bank.csv" << "needs its columns named";
+    QTest::newRow("binary") << binary << "photo.csv"
+                            << "binary data";
+    QTest::newRow("empty") << QByteArray() << "empty.qif"
+                           << "is empty";
+    QTest::newRow("CSV without a mapping") << QByteArray("02/08/2024,-5.00,SHOP\n") << "bank.csv"
+                                           << "needs its columns named";
 }
 
 void TestImport::commandLineBadFiles()
@@ -522,10 +600,12 @@ void TestImport::commandLineBadFiles()
     books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
     books.closeDb();
     const QString file = Write(m_files.path(), name, content);
-    const AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"),
-                         QStringLiteral("--ini"), books.dir() + QStringLiteral("purselog.ini")});
+    const AdminRun r = admin({ QStringLiteral("import"), file, QStringLiteral("--account"),
+                               QStringLiteral("100"), QStringLiteral("--ini"),
+                               books.dir() + QStringLiteral("purselog.ini") });
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.startsWith(QLatin1String("purselog-admin: ")) && r.err.contains(message), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith(QLatin1String("purselog-admin: ")) && r.err.contains(message),
+             qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
     QCOMPARE(books.count(), 0);
 }
@@ -543,16 +623,21 @@ void TestImport::commandLineProfileAndUsage()
     m.debitCol = 3;
     m.creditCol = 4;
     m.payeeCol = 1;
-    SaveImportProfile(QStringLiteral("MY BANK"), m, books.dir() + QStringLiteral("importprofiles.json"));
-    const QString file = Write(m_files.path(), QStringLiteral("mybank.txt"),
-                               "Payee;Date;Debit;Credit\nRENT;2024-08-01;1650.00;\nCLIENT;2024-08-02;;2200.00\n");
+    SaveImportProfile(QStringLiteral("MY BANK"), m,
+                      books.dir() + QStringLiteral("importprofiles.json"));
+    const QString file = Write(
+            m_files.path(), QStringLiteral("mybank.txt"),
+            "Payee;Date;Debit;Credit\nRENT;2024-08-01;1650.00;\nCLIENT;2024-08-02;;2200.00\n");
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
-    AdminRun r = admin({QStringLiteral("import"), file, QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--profile"),
-                   QStringLiteral("MY BANK"), QStringLiteral("--account"), QStringLiteral("100"), QStringLiteral("--ini"), ini});
+    AdminRun r = admin({ QStringLiteral("import"), file, QStringLiteral("--format"),
+                         QStringLiteral("csv"), QStringLiteral("--profile"),
+                         QStringLiteral("MY BANK"), QStringLiteral("--account"),
+                         QStringLiteral("100"), QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("imported 2, duplicates 0, refused 0\n"));
-    QCOMPARE(entries(books), QStringList({"PURCHASES|2024-08-01|EFT||RENT|RENT|100|1650.0000|1|150.0000|0",
-                                          "PAYMENTS|2024-08-02|EFT||CLIENT|CLIENT|100|2200.0000|1|200.0000|0"}));
+    QCOMPARE(entries(books),
+             QStringList({ "PURCHASES|2024-08-01|EFT||RENT|RENT|100|1650.0000|1|150.0000|0",
+                           "PAYMENTS|2024-08-02|EFT||CLIENT|CLIENT|100|2200.0000|1|200.0000|0" }));
     books.closeDb();
 
     struct Bad
@@ -561,23 +646,31 @@ void TestImport::commandLineProfileAndUsage()
         const char *message;
     };
     const Bad bad[] = {
-        {{QStringLiteral("--profile"), QStringLiteral("NO SUCH BANK")}, "no saved mapping is named"},
-        {{QStringLiteral("--date-col"), QStringLiteral("0")}, "--date-col must be a whole number from 1"},
-        {{QStringLiteral("--date-order"), QStringLiteral("dym")}, "--date-order must be dmy, mdy or ymd"},
-        {{QStringLiteral("--delimiter"), QStringLiteral(";;")}, "--delimiter must be one character"},
-        {{QStringLiteral("--format"), QStringLiteral("xls")}, "--format must be ofx, qif or csv"},
-        {{QStringLiteral("--colour")}, "Unknown option 'colour'"},
-        {{QStringLiteral("--skip")}, "Missing value after '--skip'"},
+        { { QStringLiteral("--profile"), QStringLiteral("NO SUCH BANK") },
+          "no saved mapping is named" },
+        { { QStringLiteral("--date-col"), QStringLiteral("0") },
+          "--date-col must be a whole number from 1" },
+        { { QStringLiteral("--date-order"), QStringLiteral("dym") },
+          "--date-order must be dmy, mdy or ymd" },
+        { { QStringLiteral("--delimiter"), QStringLiteral(";;") },
+          "--delimiter must be one character" },
+        { { QStringLiteral("--format"), QStringLiteral("xls") },
+          "--format must be ofx, qif or csv" },
+        { { QStringLiteral("--colour") }, "Unknown option 'colour'" },
+        { { QStringLiteral("--skip") }, "Missing value after '--skip'" },
     };
     for (const Bad &b : bad) {
-        r = admin(QStringList{QStringLiteral("import"), file, QStringLiteral("--ini"), ini} + b.args);
+        r = admin(QStringList{ QStringLiteral("import"), file, QStringLiteral("--ini"), ini }
+                  + b.args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(QLatin1String(b.message)), qPrintable(r.err));
     }
-    r = admin({QStringLiteral("import"), file, QStringLiteral("--profile"), QStringLiteral("MY BANK"), QStringLiteral("--account"),
-               QStringLiteral("999"), QStringLiteral("--ini"), ini});
+    r = admin({ QStringLiteral("import"), file, QStringLiteral("--profile"),
+                QStringLiteral("MY BANK"), QStringLiteral("--account"), QStringLiteral("999"),
+                QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QLatin1String("--account 999 is not an account code")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("--account 999 is not an account code")),
+             qPrintable(r.err));
     QCOMPARE(books.count(), 2);
 }
 

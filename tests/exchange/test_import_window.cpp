@@ -72,26 +72,34 @@ static void driveImport(ImportStatementWindow &d, const QString &file)
     d.btnBrowse->click();
     QCOMPARE(d.edtFile->text(), file);
     QVERIFY(!d.grpMapping->isVisible());
-    QCOMPARE(statuses(d), QStringList({"READY", "DUPLICATE: already in the journal",
-                                        "REFUSED: no account code: no earlier entry for this payee and no default account",
-                                        "REFUSED: no account code: no earlier entry for this payee and no default account"}));
-    QCOMPARE(d.lblCounts->text(), QStringLiteral("4 lines: 1 ready, 1 duplicate, 2 refused; 1 ticked"));
+    QCOMPARE(statuses(d),
+             QStringList({ "READY", "DUPLICATE: already in the journal",
+                           "REFUSED: no account code: no earlier entry for this payee and no "
+                           "default account",
+                           "REFUSED: no account code: no earlier entry for this payee and no "
+                           "default account" }));
+    QCOMPARE(d.lblCounts->text(),
+             QStringLiteral("4 lines: 1 ready, 1 duplicate, 2 refused; 1 ticked"));
     QCOMPARE(cellText(d, 0, ImportLinesModel::ColAccount), QStringLiteral("480"));
     QCOMPARE(cellText(d, 0, ImportLinesModel::ColMethod), QStringLiteral("CHEQUE"));
     QCOMPARE(cellText(d, 0, ImportLinesModel::ColGst), QStringLiteral("22.73"));
 
     d.cboAccount->setCurrentText(QStringLiteral("100"));
-    QCOMPARE(d.lblCounts->text(), QStringLiteral("4 lines: 3 ready, 1 duplicate, 0 refused; 3 ticked"));
-    QCOMPARE(d.lblTotals->text(), QStringLiteral("PURCHASES: 2 lines, 339.95    PAYMENTS: 1 lines, 1100.00"));
+    QCOMPARE(d.lblCounts->text(),
+             QStringLiteral("4 lines: 3 ready, 1 duplicate, 0 refused; 3 ticked"));
+    QCOMPARE(d.lblTotals->text(),
+             QStringLiteral("PURCHASES: 2 lines, 339.95    PAYMENTS: 1 lines, 1100.00"));
     QVERIFY(d.btnImport->isEnabled());
 
     // Each field can be changed; a line can be left out.
     QVERIFY(setCell(d, 2, ImportLinesModel::ColDescription, QStringLiteral("consulting august")));
     QVERIFY(setCell(d, 3, ImportLinesModel::ColTick, Qt::Unchecked, Qt::CheckStateRole));
-    QCOMPARE(d.lblTotals->text(), QStringLiteral("PURCHASES: 1 lines, 250.00    PAYMENTS: 1 lines, 1100.00"));
+    QCOMPARE(d.lblTotals->text(),
+             QStringLiteral("PURCHASES: 1 lines, 250.00    PAYMENTS: 1 lines, 1100.00"));
     // A refused line cannot be ticked until it is mended.
     QVERIFY(setCell(d, 0, ImportLinesModel::ColAccount, QStringLiteral("999")));
-    QVERIFY(cellText(d, 0, ImportLinesModel::ColStatus).startsWith(QLatin1String("REFUSED: unknown account code")));
+    QVERIFY(cellText(d, 0, ImportLinesModel::ColStatus)
+                    .startsWith(QLatin1String("REFUSED: unknown account code")));
     QVERIFY(!(d.linesModel->flags(d.linesModel->index(0, 0)) & Qt::ItemIsUserCheckable));
     QVERIFY(!setCell(d, 0, ImportLinesModel::ColTick, Qt::Checked, Qt::CheckStateRole));
     QVERIFY(setCell(d, 0, ImportLinesModel::ColAccount, QStringLiteral("480")));
@@ -118,7 +126,8 @@ void TestImportWindow::fromTheFileMenu()
     e.date = QDate(2024, 8, 4);
     books.addEntry(e);
     books.closeDb();
-    const QString file = Write(m_files.path(), QStringLiteral("august.ofx"), Ofx211(SampleTransactions()));
+    const QString file =
+            Write(m_files.path(), QStringLiteral("august.ofx"), Ofx211(SampleTransactions()));
 
     MsgResponder msg;
     FileResponder files;
@@ -137,15 +146,19 @@ void TestImportWindow::fromTheFileMenu()
     w.findChild<QAction *>(QStringLiteral("miImportStatement"))->trigger();
     QVERIFY(ran);
     QVERIFY(!QTest::currentTestFailed());
-    QCOMPARE(msg.messages(), QStringList({"Import 2 entries into the journal ?"}));
+    QCOMPARE(msg.messages(), QStringList({ "Import 2 entries into the journal ?" }));
     QCOMPARE(msg.calls.first().caption, QStringLiteral("IMPORT"));
     // The grid shows the new entries.
     QCOMPARE(w.cxGrid->rowCount(), 4);
     QCOMPARE(EntryTexts(books),
-             QStringList({"PURCHASES|2024-01-05|CASH||BUNNINGS WAREHOUSE|DESCRIPTION|480|110.0000|1|10.0000|0",
-                          "PURCHASES|2024-08-03|CHEQUE|100231|BUNNINGS WAREHOUSE|SHELVING & BRACKETS|480|250.0000|1|22.7300|0",
-                          "PURCHASES|2024-08-04|CASH||BLUE GUM CAFE|DESCRIPTION|480|4.5000|1|0.4100|0",
-                          "PAYMENTS|2024-08-05|EFT||ACME ENGINEERING PTY LTD|CONSULTING AUGUST|100|1100.0000|1|100.0000|0"}));
+             QStringList(
+                     { "PURCHASES|2024-01-05|CASH||BUNNINGS "
+                       "WAREHOUSE|DESCRIPTION|480|110.0000|1|10.0000|0",
+                       "PURCHASES|2024-08-03|CHEQUE|100231|BUNNINGS WAREHOUSE|SHELVING & "
+                       "BRACKETS|480|250.0000|1|22.7300|0",
+                       "PURCHASES|2024-08-04|CASH||BLUE GUM CAFE|DESCRIPTION|480|4.5000|1|0.4100|0",
+                       "PAYMENTS|2024-08-05|EFT||ACME ENGINEERING PTY LTD|CONSULTING "
+                       "AUGUST|100|1100.0000|1|100.0000|0" }));
 }
 
 void TestImportWindow::csvMappingPreviewAndProfiles()
@@ -165,7 +178,8 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         QCOMPARE(d.cboAccount->count(), 2);
         d.cboAccount->setCurrentText(QStringLiteral("100"));
         d.edtFile->setText(file);
-        d.cboFormat->setCurrentIndex(3); // CSV: read with the first mapping (date 1, amount 2, payee 3)
+        d.cboFormat->setCurrentIndex(
+                3); // CSV: read with the first mapping (date 1, amount 2, payee 3)
         QVERIFY(d.grpMapping->isVisible());
         QCOMPARE(d.tblPreview->rowCount(), 3);
         QCOMPARE(d.tblPreview->columnCount(), 5);
@@ -176,13 +190,15 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         d.spnSkip->setValue(1);
         d.rbDebitCredit->setChecked(true);
         d.spnDebitCol->setValue(3);
-        QCOMPARE(d.lblMapping->text(), QStringLiteral("Give both the debit and the credit column."));
+        QCOMPARE(d.lblMapping->text(),
+                 QStringLiteral("Give both the debit and the credit column."));
         QCOMPARE(d.linesModel->rowCount(), 0);
         d.spnCreditCol->setValue(4);
         d.spnPayeeCol->setValue(0);
         d.spnDescCol->setValue(2);
-        QCOMPARE(statuses(d), QStringList({"READY", "READY"}));
-        QCOMPARE(cellText(d, 0, ImportLinesModel::ColPayee), QStringLiteral("OFFICEWORKS, WOLLONGONG"));
+        QCOMPARE(statuses(d), QStringList({ "READY", "READY" }));
+        QCOMPARE(cellText(d, 0, ImportLinesModel::ColPayee),
+                 QStringLiteral("OFFICEWORKS, WOLLONGONG"));
         QCOMPARE(cellText(d, 0, ImportLinesModel::ColAmount), QStringLiteral("1234.56"));
         QCOMPARE(cellText(d, 1, ImportLinesModel::ColType), QStringLiteral("PAYMENTS"));
 
@@ -222,12 +238,15 @@ void TestImportWindow::badFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
     const QByteArray ofx = Ofx102(SampleTransactions());
-    QTest::newRow("truncated OFX") << ofx.left(ofx.indexOf("TELSTRA")) << "cut.ofx" << "cut short";
+    QTest::newRow("truncated OFX") << ofx.left(ofx.indexOf("TELSTRA")) << "cut.ofx"
+                                   << "cut short";
     QByteArray binary;
     for (int i = 0; i < 2048; ++i)
         binary += char((i * 97 + 1) & 0xff);
-    QTest::newRow("binary") << binary << "image.qif" << "binary data";
-    QTest::newRow("empty") << QByteArray() << "empty.csv" << "is empty";
+    QTest::newRow("binary") << binary << "image.qif"
+                            << "binary data";
+    QTest::newRow("empty") << QByteArray() << "empty.csv"
+                           << "is empty";
 }
 
 void TestImportWindow::badFiles()
@@ -259,9 +278,11 @@ void TestImportWindow::failingImportWritesNothing()
 {
     TestBooks books;
     books.addAccount(QStringLiteral("100"), QStringLiteral("GENERAL"));
-    books.exec(QStringLiteral("alter table purselog add constraint ck_window_test check (amount < 1000)"));
+    books.exec(QStringLiteral(
+            "alter table purselog add constraint ck_window_test check (amount < 1000)"));
     books.closeDb();
-    const QString file = Write(m_files.path(), QStringLiteral("big.ofx"), Ofx102(SampleTransactions()));
+    const QString file =
+            Write(m_files.path(), QStringLiteral("big.ofx"), Ofx102(SampleTransactions()));
     MsgResponder msg;
     FileResponder files;
     files.answers.enqueue(file);

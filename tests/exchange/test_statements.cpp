@@ -85,11 +85,12 @@ void TestStatements::ofxBankStatement()
         const char *payee, *memo, *reference, *method;
     };
     const Want want[] = {
-        {QDate(2024, 8, 2), -2500000, "BUNNINGS WAREHOUSE", "SHELVING & BRACKETS", "100231", "CHEQUE"},
+        { QDate(2024, 8, 2), -2500000, "BUNNINGS WAREHOUSE", "SHELVING & BRACKETS", "100231",
+          "CHEQUE" },
         // 23:59:59 in New York is the 5th in UTC; the statement says the 4th.
-        {QDate(2024, 8, 4), -45000, "BLUE GUM CAFE", "", "", "EFPOS"},
-        {QDate(2024, 8, 5), 11000000, "ACME ENGINEERING PTY LTD", "INV-901", "", ""},
-        {QDate(2024, 8, 6), -899500, "TELSTRA", "MOBILE PLAN", "DD7781", "DIRECT DEBIT"},
+        { QDate(2024, 8, 4), -45000, "BLUE GUM CAFE", "", "", "EFPOS" },
+        { QDate(2024, 8, 5), 11000000, "ACME ENGINEERING PTY LTD", "INV-901", "", "" },
+        { QDate(2024, 8, 6), -899500, "TELSTRA", "MOBILE PLAN", "DD7781", "DIRECT DEBIT" },
     };
     for (int i = 0; i < 4; ++i) {
         const StatementLine &l = st.lines[size_t(i)];
@@ -109,10 +110,16 @@ void TestStatements::ofxBankStatement()
 void TestStatements::ofxEncodings_data()
 {
     QTest::addColumn<QByteArray>("file");
-    const QByteArray cp1252Name = "CAF\xc9 \xc9" "CLAIR \x93" "FINE\x94 \x80" "5";
-    const QByteArray utf8Name = "CAF\xc3\x89 \xc3\x89" "CLAIR \xe2\x80\x9c" "FINE\xe2\x80\x9d \xe2\x82\xac" "5";
+    const QByteArray cp1252Name = "CAF\xc9 \xc9"
+                                  "CLAIR \x93"
+                                  "FINE\x94 \x80"
+                                  "5";
+    const QByteArray utf8Name = "CAF\xc3\x89 \xc3\x89"
+                                "CLAIR \xe2\x80\x9c"
+                                "FINE\xe2\x80\x9d \xe2\x82\xac"
+                                "5";
     auto one = [](const QByteArray &name) {
-        return std::vector<OfxTxn>{{"DEBIT", "20240802", "-5.00", "X1", "", "", name, ""}};
+        return std::vector<OfxTxn>{ { "DEBIT", "20240802", "-5.00", "X1", "", "", name, "" } };
     };
     QTest::newRow("labelled 1252, 1252 bytes") << Ofx102(one(cp1252Name), "USASCII", "1252");
     QTest::newRow("labelled 1252, UTF-8 bytes") << Ofx102(one(utf8Name), "USASCII", "1252");
@@ -133,7 +140,8 @@ void TestStatements::ofxEncodings()
     const QString path = Write(m_dir.path(), QStringLiteral("enc.ofx"), file);
     const Statement st = ReadStatementFile(path, StatementReadOptions());
     QCOMPARE(int(st.lines.size()), 1);
-    QCOMPARE(st.lines[0].payee, QString::fromUtf16(u"CAF\u00c9 \u00c9CLAIR \u201cFINE\u201d \u20ac5"));
+    QCOMPARE(st.lines[0].payee,
+             QString::fromUtf16(u"CAF\u00c9 \u00c9CLAIR \u201cFINE\u201d \u20ac5"));
 }
 
 void TestStatements::ofxAmounts_data()
@@ -158,8 +166,9 @@ void TestStatements::ofxAmounts()
     QFETCH(QByteArray, amount);
     QFETCH(bool, readable);
     QFETCH(qint64, raw);
-    for (const QByteArray &file : {Ofx102({{"DEBIT", "20240802", amount, "A1", "", "", "SHOP", ""}}),
-                                   Ofx211({{"DEBIT", "20240802", amount, "A1", "", "", "SHOP", ""}})}) {
+    for (const QByteArray &file :
+         { Ofx102({ { "DEBIT", "20240802", amount, "A1", "", "", "SHOP", "" } }),
+           Ofx211({ { "DEBIT", "20240802", amount, "A1", "", "", "SHOP", "" } }) }) {
         const QString path = Write(m_dir.path(), QStringLiteral("amt.ofx"), file);
         const Statement st = ReadStatementFile(path, StatementReadOptions());
         QCOMPARE(int(st.lines.size()), 1);
@@ -176,13 +185,17 @@ void TestStatements::ofxBadFiles_data()
     QTest::addColumn<QString>("message");
     const QByteArray whole = Ofx102(SampleTransactions());
     const QByteArray xml = Ofx211(SampleTransactions());
-    QTest::newRow("1.02 cut in a transaction") << whole.left(whole.indexOf("BLUE GUM")) << QStringLiteral("cut short");
-    QTest::newRow("1.02 cut before its last tags") << whole.left(whole.indexOf("</BANKTRANLIST>"))
-                                                   << QStringLiteral("cut short");
-    QTest::newRow("2.11 cut in a transaction") << xml.left(xml.indexOf("TELSTRA")) << QStringLiteral("cut short");
-    QTest::newRow("header only") << whole.left(whole.indexOf("<OFX>")) << QStringLiteral("no <OFX> element");
+    QTest::newRow("1.02 cut in a transaction")
+            << whole.left(whole.indexOf("BLUE GUM")) << QStringLiteral("cut short");
+    QTest::newRow("1.02 cut before its last tags")
+            << whole.left(whole.indexOf("</BANKTRANLIST>")) << QStringLiteral("cut short");
+    QTest::newRow("2.11 cut in a transaction")
+            << xml.left(xml.indexOf("TELSTRA")) << QStringLiteral("cut short");
+    QTest::newRow("header only") << whole.left(whole.indexOf("<OFX>"))
+                                 << QStringLiteral("no <OFX> element");
     QByteArray invest = whole;
-    invest.replace("<BANKMSGSRSV1>", "<INVSTMTMSGSRSV1>").replace("</BANKMSGSRSV1>", "</INVSTMTMSGSRSV1>");
+    invest.replace("<BANKMSGSRSV1>", "<INVSTMTMSGSRSV1>")
+            .replace("</BANKMSGSRSV1>", "</INVSTMTMSGSRSV1>");
     invest.replace("<STMTTRNRS>", "<INVSTMTTRNRS>").replace("</STMTTRNRS>", "</INVSTMTTRNRS>");
     QTest::newRow("not a bank statement") << invest << QStringLiteral("damaged");
 }
@@ -208,35 +221,42 @@ void TestStatements::qifBank_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<DateOrder>("order");
-    QTest::addColumn<QStringList>("dates");  // ISO
+    QTest::addColumn<QStringList>("dates"); // ISO
     QTest::addColumn<QStringList>("amounts"); // raw ten-thousandths
     QTest::addColumn<QStringList>("payees");
     QTest::addColumn<QStringList>("references");
     QTest::addColumn<QStringList>("methods");
 
-    const QByteArray dayFirst = "!Type:Bank\r\nD15/08/2024\r\nT-1,234.56\r\nPOFFICEWORKS\r\nMToner\r\nN100232\r\nLOffice\r\n^\r\n"
-                                "D02/08/2024\r\nU1,100.00\r\nT1,100.00\r\nPACME ENGINEERING\r\nNDEP\r\n^\r\n";
-    QTest::newRow("day first (15/08)") << dayFirst << DateOrder::Auto << QStringList{"2024-08-15", "2024-08-02"}
-                                       << QStringList{"-12345600", "11000000"}
-                                       << QStringList{"OFFICEWORKS", "ACME ENGINEERING"} << QStringList{"100232", ""}
-                                       << QStringList{"CHEQUE", "EFT"};
-    const QByteArray monthFirst = "!Type:Bank\nD8/15'24\nT-4.50\nPBLUE GUM CAFE\nNPOS\n^\nD08/02/2024\nT-20\nPATM WITHDRAWAL\nNATM\n^\n";
-    QTest::newRow("month first (8/15'24)") << monthFirst << DateOrder::Auto << QStringList{"2024-08-15", "2024-08-02"}
-                                           << QStringList{"-45000", "-200000"}
-                                           << QStringList{"BLUE GUM CAFE", "ATM WITHDRAWAL"} << QStringList{"", ""}
-                                           << QStringList{"EFPOS", "CASH"};
+    const QByteArray dayFirst =
+            "!Type:Bank\r\nD15/08/"
+            "2024\r\nT-1,234.56\r\nPOFFICEWORKS\r\nMToner\r\nN100232\r\nLOffice\r\n^\r\n"
+            "D02/08/2024\r\nU1,100.00\r\nT1,100.00\r\nPACME ENGINEERING\r\nNDEP\r\n^\r\n";
+    QTest::newRow("day first (15/08)")
+            << dayFirst << DateOrder::Auto << QStringList{ "2024-08-15", "2024-08-02" }
+            << QStringList{ "-12345600", "11000000" }
+            << QStringList{ "OFFICEWORKS", "ACME ENGINEERING" } << QStringList{ "100232", "" }
+            << QStringList{ "CHEQUE", "EFT" };
+    const QByteArray monthFirst = "!Type:Bank\nD8/15'24\nT-4.50\nPBLUE GUM "
+                                  "CAFE\nNPOS\n^\nD08/02/2024\nT-20\nPATM WITHDRAWAL\nNATM\n^\n";
+    QTest::newRow("month first (8/15'24)")
+            << monthFirst << DateOrder::Auto << QStringList{ "2024-08-15", "2024-08-02" }
+            << QStringList{ "-45000", "-200000" }
+            << QStringList{ "BLUE GUM CAFE", "ATM WITHDRAWAL" } << QStringList{ "", "" }
+            << QStringList{ "EFPOS", "CASH" };
     const QByteArray ambiguous = "!Type:Bank\nD01/02/2024\nT-9.95\nPSPOTIFY\nNINV-77\n^\n";
-    QTest::newRow("ambiguous: the program's day-month") << ambiguous << DateOrder::Auto << QStringList{"2024-02-01"}
-                                                       << QStringList{"-99500"} << QStringList{"SPOTIFY"}
-                                                       << QStringList{"INV-77"} << QStringList{""};
-    QTest::newRow("ambiguous, told month-day") << ambiguous << DateOrder::MDY << QStringList{"2024-01-02"}
-                                              << QStringList{"-99500"} << QStringList{"SPOTIFY"}
-                                              << QStringList{"INV-77"} << QStringList{""};
-    const QByteArray iso = "!type:bank\nD2024-08-03\nT-5\nPBP CONNECT\n^\nD2024.08.04\nT5\nPREFUND\n";
-    QTest::newRow("year first, last record without ^") << iso << DateOrder::Auto << QStringList{"2024-08-03", "2024-08-04"}
-                                                       << QStringList{"-50000", "50000"}
-                                                       << QStringList{"BP CONNECT", "REFUND"} << QStringList{"", ""}
-                                                       << QStringList{"", ""};
+    QTest::newRow("ambiguous: the program's day-month")
+            << ambiguous << DateOrder::Auto << QStringList{ "2024-02-01" }
+            << QStringList{ "-99500" } << QStringList{ "SPOTIFY" } << QStringList{ "INV-77" }
+            << QStringList{ "" };
+    QTest::newRow("ambiguous, told month-day")
+            << ambiguous << DateOrder::MDY << QStringList{ "2024-01-02" } << QStringList{ "-99500" }
+            << QStringList{ "SPOTIFY" } << QStringList{ "INV-77" } << QStringList{ "" };
+    const QByteArray iso =
+            "!type:bank\nD2024-08-03\nT-5\nPBP CONNECT\n^\nD2024.08.04\nT5\nPREFUND\n";
+    QTest::newRow("year first, last record without ^")
+            << iso << DateOrder::Auto << QStringList{ "2024-08-03", "2024-08-04" }
+            << QStringList{ "-50000", "50000" } << QStringList{ "BP CONNECT", "REFUND" }
+            << QStringList{ "", "" } << QStringList{ "", "" };
 }
 
 void TestStatements::qifBank()
@@ -269,16 +289,17 @@ void TestStatements::qifRefused_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("fileError"); // empty: the file reads
     QTest::addColumn<QString>("lineProblem");
-    QTest::newRow("record without a date") << QByteArray("!Type:Bank\nT-5.00\nPSHOP\n^\n") << QString()
-                                           << QStringLiteral("no date");
-    QTest::newRow("record without an amount") << QByteArray("!Type:Bank\nD02/08/2024\nPSHOP\n^\n") << QString()
-                                              << QStringLiteral("no amount");
+    QTest::newRow("record without a date") << QByteArray("!Type:Bank\nT-5.00\nPSHOP\n^\n")
+                                           << QString() << QStringLiteral("no date");
+    QTest::newRow("record without an amount") << QByteArray("!Type:Bank\nD02/08/2024\nPSHOP\n^\n")
+                                              << QString() << QStringLiteral("no amount");
     QTest::newRow("an investment file") << QByteArray("!Type:Invst\nD02/08/2024\nT-5\n^\n")
                                         << QStringLiteral("only bank statements") << QString();
-    QTest::newRow("not QIF at all") << QByteArray("Date,Amount\n") << QStringLiteral("!Type:Bank") << QString();
+    QTest::newRow("not QIF at all")
+            << QByteArray("Date,Amount\n") << QStringLiteral("!Type:Bank") << QString();
     QTest::newRow("days first and months first")
-        << QByteArray("!Type:Bank\nD15/08/2024\nT-1\n^\nD08/16/2024\nT-1\n^\n") << QStringLiteral("day-first")
-        << QString();
+            << QByteArray("!Type:Bank\nD15/08/2024\nT-1\n^\nD08/16/2024\nT-1\n^\n")
+            << QStringLiteral("day-first") << QString();
 }
 
 void TestStatements::qifRefused()
@@ -309,12 +330,13 @@ void TestStatements::csvBankExports_data()
     signedOne.amountCol = 2;
     signedOne.payeeCol = 3;
     QTest::newRow("no header, one signed amount")
-        << QByteArray("02/08/2024,-250.00,\"BUNNINGS WAREHOUSE, WOLLONGONG\",+1234.50\r\n"
-                      "05/08/2024,+1100.00,ACME ENGINEERING PTY LTD,+2334.50\r\n"
-                      "06/08/2024,-89.95,TELSTRA PREPAID,+2244.55\r\n")
-        << signedOne
-        << QStringList{"1|2024-08-02|-2500000|BUNNINGS WAREHOUSE, WOLLONGONG||", "2|2024-08-05|11000000|ACME ENGINEERING PTY LTD||",
-                       "3|2024-08-06|-899500|TELSTRA PREPAID||"};
+            << QByteArray("02/08/2024,-250.00,\"BUNNINGS WAREHOUSE, WOLLONGONG\",+1234.50\r\n"
+                          "05/08/2024,+1100.00,ACME ENGINEERING PTY LTD,+2334.50\r\n"
+                          "06/08/2024,-89.95,TELSTRA PREPAID,+2244.55\r\n")
+            << signedOne
+            << QStringList{ "1|2024-08-02|-2500000|BUNNINGS WAREHOUSE, WOLLONGONG||",
+                            "2|2024-08-05|11000000|ACME ENGINEERING PTY LTD||",
+                            "3|2024-08-06|-899500|TELSTRA PREPAID||" };
 
     CsvMapping debitCredit;
     debitCredit.skip = 1;
@@ -324,13 +346,14 @@ void TestStatements::csvBankExports_data()
     debitCredit.creditCol = 4;
     debitCredit.refCol = 6;
     QTest::newRow("header, debit and credit columns")
-        << QByteArray("Date,Narrative,Debit Amount,Credit Amount,Balance,Serial\n"
-                      "15/08/2024,\"TONER \"\"XL\"\", 2 PACK\",\"$1,234.56\",,\"$5,000.00\",100232\n"
-                      "16/08/2024,SALARY,,\"2,000.00\",7000.00,\n"
-                      "17/08/2024,FEE,-10.00,,6990.00,\n")
-        << debitCredit
-        << QStringList{"2|2024-08-15|-12345600||TONER \"XL\", 2 PACK|100232", "3|2024-08-16|20000000||SALARY|",
-                       "4|2024-08-17|-100000||FEE|"};
+            << QByteArray("Date,Narrative,Debit Amount,Credit Amount,Balance,Serial\n"
+                          "15/08/2024,\"TONER \"\"XL\"\", 2 "
+                          "PACK\",\"$1,234.56\",,\"$5,000.00\",100232\n"
+                          "16/08/2024,SALARY,,\"2,000.00\",7000.00,\n"
+                          "17/08/2024,FEE,-10.00,,6990.00,\n")
+            << debitCredit
+            << QStringList{ "2|2024-08-15|-12345600||TONER \"XL\", 2 PACK|100232",
+                            "3|2024-08-16|20000000||SALARY|", "4|2024-08-17|-100000||FEE|" };
 
     CsvMapping quoted;
     quoted.delimiter = QLatin1Char(';');
@@ -340,9 +363,11 @@ void TestStatements::csvBankExports_data()
     quoted.payeeCol = 2;
     quoted.descCol = 4;
     QTest::newRow("semicolons, a memo over two lines, ymd")
-        << QByteArray("-4.50;BLUE GUM CAFE;2024-08-04;\"FLAT WHITE;\r\nTAKEAWAY\"\r\n(12.00);NEWSAGENT;2024-08-05;PAPERS\r\n")
-        << quoted
-        << QStringList{"1|2024-08-04|-45000|BLUE GUM CAFE|FLAT WHITE;\r\nTAKEAWAY|", "3|2024-08-05|-120000|NEWSAGENT|PAPERS|"};
+            << QByteArray("-4.50;BLUE GUM CAFE;2024-08-04;\"FLAT "
+                          "WHITE;\r\nTAKEAWAY\"\r\n(12.00);NEWSAGENT;2024-08-05;PAPERS\r\n")
+            << quoted
+            << QStringList{ "1|2024-08-04|-45000|BLUE GUM CAFE|FLAT WHITE;\r\nTAKEAWAY|",
+                            "3|2024-08-05|-120000|NEWSAGENT|PAPERS|" };
 
     CsvMapping tabs;
     tabs.delimiter = QLatin1Char('\t');
@@ -350,10 +375,10 @@ void TestStatements::csvBankExports_data()
     tabs.dateOrder = DateOrder::MDY;
     tabs.amountCol = 3;
     tabs.payeeCol = 2;
-    QTest::newRow("tabs, month first, 1252 text") << QByteArray("08/15/2024\tCAF\xc9 NOIR\t-3.80\n\n08/16/2024\tRENT\t-1650\n")
-                                                 << tabs
-                                                 << QStringList{QString::fromUtf16(u"1|2024-08-15|-38000|CAF\u00c9 NOIR||"),
-                                                                "3|2024-08-16|-16500000|RENT||"};
+    QTest::newRow("tabs, month first, 1252 text")
+            << QByteArray("08/15/2024\tCAF\xc9 NOIR\t-3.80\n\n08/16/2024\tRENT\t-1650\n") << tabs
+            << QStringList{ QString::fromUtf16(u"1|2024-08-15|-38000|CAF\u00c9 NOIR||"),
+                            "3|2024-08-16|-16500000|RENT||" };
 }
 
 void TestStatements::csvBankExports()
@@ -368,10 +393,10 @@ void TestStatements::csvBankExports()
         QVERIFY2(l.problem.isEmpty(), qPrintable(l.problem));
         QVERIFY(l.amount.has_value());
         const QString got = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                                .arg(l.lineNo)
-                                .arg(l.date.toString(Qt::ISODate))
-                                .arg(l.amount->raw())
-                                .arg(l.payee, l.memo, l.reference);
+                                    .arg(l.lineNo)
+                                    .arg(l.date.toString(Qt::ISODate))
+                                    .arg(l.amount->raw())
+                                    .arg(l.payee, l.memo, l.reference);
         QCOMPARE(got, expected.at(i));
     }
 }
@@ -383,7 +408,8 @@ void TestStatements::csvMissingColumn()
     m.amountCol = 2;
     m.payeeCol = 3;
     m.refCol = 4;
-    const Statement st = ReadCsvStatement("02/08/2024,-5.00,SHOP,A1\n03/08/2024,-6.00\n04/08/2024,-7.00,SHOP,A3\n", m);
+    const Statement st = ReadCsvStatement(
+            "02/08/2024,-5.00,SHOP,A1\n03/08/2024,-6.00\n04/08/2024,-7.00,SHOP,A3\n", m);
     QCOMPARE(int(st.lines.size()), 3);
     QVERIFY(st.lines[0].problem.isEmpty());
     QCOMPARE(st.lines[1].problem, QStringLiteral("column 3 is missing (the line has 2)"));
@@ -435,7 +461,8 @@ void TestStatements::csvUnclosedQuote()
     m.amountCol = 2;
     m.payeeCol = 3;
     try {
-        ReadCsvStatement("02/08/2024,-5.00,SHOP\n03/08/2024,-6.00,\"CUT SHORT\n04/08/2024,-7.00,SHOP\n", m);
+        ReadCsvStatement(
+                "02/08/2024,-5.00,SHOP\n03/08/2024,-6.00,\"CUT SHORT\n04/08/2024,-7.00,SHOP\n", m);
         QFAIL("an unclosed quote was read");
     } catch (const ImportError &e) {
         QVERIFY2(QString::fromUtf8(e.what()).startsWith(QLatin1String("Line 2:")), e.what());
@@ -462,16 +489,23 @@ void TestStatements::badFilesWhateverTheFormat_data()
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary += char((i * 131 + 7) & 0xff);
-    for (StatementFormat f : {StatementFormat::Unknown, StatementFormat::Ofx, StatementFormat::Qif, StatementFormat::Csv}) {
+    for (StatementFormat f : { StatementFormat::Unknown, StatementFormat::Ofx, StatementFormat::Qif,
+                               StatementFormat::Csv }) {
         const QByteArray name = StatementFormatName(f).toLatin1();
-        QTest::newRow(("empty, " + name).constData()) << QByteArray() << f << QStringLiteral("is empty");
-        QTest::newRow(("blank lines, " + name).constData()) << QByteArray("\r\n \r\n") << f << QStringLiteral("is empty");
-        QTest::newRow(("binary, " + name).constData()) << binary << f << QStringLiteral("binary data");
-        QTest::newRow(("UTF-16, " + name).constData()) << QByteArray("\xff\xfe" "D\0a\0t\0e\0", 10) << f
-                                                       << QStringLiteral("UTF-16");
+        QTest::newRow(("empty, " + name).constData())
+                << QByteArray() << f << QStringLiteral("is empty");
+        QTest::newRow(("blank lines, " + name).constData())
+                << QByteArray("\r\n \r\n") << f << QStringLiteral("is empty");
+        QTest::newRow(("binary, " + name).constData())
+                << binary << f << QStringLiteral("binary data");
+        QTest::newRow(("UTF-16, " + name).constData()) << QByteArray("\xff\xfe"
+                                                                     "D\0a\0t\0e\0",
+                                                                     10)
+                                                       << f << QStringLiteral("UTF-16");
     }
-    QTest::newRow("CSV without a mapping") << QByteArray("02/08/2024,-5.00,SHOP\n") << StatementFormat::Csv
-                                           << QStringLiteral("needs its columns named");
+    QTest::newRow("CSV without a mapping")
+            << QByteArray("02/08/2024,-5.00,SHOP\n") << StatementFormat::Csv
+            << QStringLiteral("needs its columns named");
 }
 
 void TestStatements::badFilesWhateverTheFormat()
@@ -495,13 +529,19 @@ void TestStatements::guessFormat_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<StatementFormat>("format");
-    QTest::newRow("OFX header, any name") << "x.txt" << QByteArray("OFXHEADER:100\r\nDATA:OFXSGML") << StatementFormat::Ofx;
-    QTest::newRow("XML OFX") << "x.dat" << QByteArray("<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>") << StatementFormat::Ofx;
-    QTest::newRow("QIF, with a BOM") << "x.txt" << QByteArray("\xef\xbb\xbf!Type:Bank\n") << StatementFormat::Qif;
+    QTest::newRow("OFX header, any name")
+            << "x.txt" << QByteArray("OFXHEADER:100\r\nDATA:OFXSGML") << StatementFormat::Ofx;
+    QTest::newRow("XML OFX") << "x.dat"
+                             << QByteArray("<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>")
+                             << StatementFormat::Ofx;
+    QTest::newRow("QIF, with a BOM")
+            << "x.txt" << QByteArray("\xef\xbb\xbf!Type:Bank\n") << StatementFormat::Qif;
     QTest::newRow("QFX by name") << "x.qfx" << QByteArray("garbled") << StatementFormat::Ofx;
     QTest::newRow("CSV") << "x.csv" << QByteArray("Date,Amount\n") << StatementFormat::Csv;
-    QTest::newRow("text, other name") << "x.bank" << QByteArray("Date,Amount\n") << StatementFormat::Csv;
-    QTest::newRow("binary") << "x.csv" << QByteArray("PK\x03\x04\0\0\0", 7) << StatementFormat::Unknown;
+    QTest::newRow("text, other name")
+            << "x.bank" << QByteArray("Date,Amount\n") << StatementFormat::Csv;
+    QTest::newRow("binary") << "x.csv" << QByteArray("PK\x03\x04\0\0\0", 7)
+                            << StatementFormat::Unknown;
 }
 
 void TestStatements::guessFormat()
@@ -523,10 +563,12 @@ void TestStatements::dates_data()
     QTest::newRow("mdy") << "08/15/2024" << DateOrder::MDY << QDate(2024, 8, 15);
     QTest::newRow("ymd") << "2024-08-15" << DateOrder::YMD << QDate(2024, 8, 15);
     QTest::newRow("year first beats dmy") << "2024-08-15" << DateOrder::DMY << QDate(2024, 8, 15);
-    QTest::newRow("dashes and a time") << "15-08-2024 00:00:00" << DateOrder::DMY << QDate(2024, 8, 15);
+    QTest::newRow("dashes and a time")
+            << "15-08-2024 00:00:00" << DateOrder::DMY << QDate(2024, 8, 15);
     QTest::newRow("dots, one digit") << "5.8.2024" << DateOrder::DMY << QDate(2024, 8, 5);
     QTest::newRow("two-digit year") << "15/08/24" << DateOrder::DMY << QDate(2024, 8, 15);
-    QTest::newRow("two-digit year, last century") << "15/08/99" << DateOrder::DMY << QDate(1999, 8, 15);
+    QTest::newRow("two-digit year, last century")
+            << "15/08/99" << DateOrder::DMY << QDate(1999, 8, 15);
     QTest::newRow("compact") << "20240815" << DateOrder::DMY << QDate(2024, 8, 15);
     QTest::newRow("31 April") << "31/04/2024" << DateOrder::DMY << QDate();
     QTest::newRow("29 February 2023") << "29/02/2023" << DateOrder::DMY << QDate();
@@ -583,11 +625,15 @@ void TestStatements::decode_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("ASCII") << QByteArray("PLAIN") << QStringLiteral("PLAIN");
-    QTest::newRow("UTF-8") << QByteArray("CAF\xc3\x89 \xe2\x82\xac") << QString::fromUtf16(u"CAF\u00c9 \u20ac");
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xef\xbb\xbfX\xc3\xa9") << QString::fromUtf16(u"X\u00e9");
+    QTest::newRow("UTF-8") << QByteArray("CAF\xc3\x89 \xe2\x82\xac")
+                           << QString::fromUtf16(u"CAF\u00c9 \u20ac");
+    QTest::newRow("UTF-8 with BOM")
+            << QByteArray("\xef\xbb\xbfX\xc3\xa9") << QString::fromUtf16(u"X\u00e9");
     QTest::newRow("1252 letters") << QByteArray("CAF\xc9") << QString::fromUtf16(u"CAF\u00c9");
-    QTest::newRow("1252 quotes, euro, dash") << QByteArray("\x93Q\x94 \x80 \x96") << QString::fromUtf16(u"\u201cQ\u201d \u20ac \u2013");
-    QTest::newRow("overlong UTF-8 is 1252") << QByteArray("\xc0\xaf") << QString::fromUtf16(u"\u00c0\u00af");
+    QTest::newRow("1252 quotes, euro, dash") << QByteArray("\x93Q\x94 \x80 \x96")
+                                             << QString::fromUtf16(u"\u201cQ\u201d \u20ac \u2013");
+    QTest::newRow("overlong UTF-8 is 1252")
+            << QByteArray("\xc0\xaf") << QString::fromUtf16(u"\u00c0\u00af");
     QTest::newRow("cut UTF-8 is 1252") << QByteArray("A\xc3") << QString::fromUtf16(u"A\u00c3");
 }
 
@@ -601,11 +647,16 @@ void TestStatements::decode()
 void TestStatements::formulaTextRoundTrip_data()
 {
     QTest::addColumn<QString>("text");
-    for (const char *t : {"=SUM(A1:A9)", "+61 2 4200 1234", "-5 APPLES", "@IMPORT", "\tTAB FIRST", "\rCR FIRST",
-                          "'QUOTED", "''TWO", "PLAIN", "A,B", "SAY \"HI\"", "TWO\nLINES", " PADDED ", "", "=",
-                          "=HYPERLINK(\"http://x\",\"y\")"})
-        QTest::newRow(QString::fromLatin1(t).replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\t'), QLatin1String("\\t")).toLatin1().constData())
-            << QString::fromLatin1(t);
+    for (const char *t : { "=SUM(A1:A9)", "+61 2 4200 1234", "-5 APPLES", "@IMPORT", "\tTAB FIRST",
+                           "\rCR FIRST", "'QUOTED", "''TWO", "PLAIN", "A,B", "SAY \"HI\"",
+                           "TWO\nLINES", " PADDED ", "", "=", "=HYPERLINK(\"http://x\",\"y\")" })
+        QTest::newRow(QString::fromLatin1(t)
+                              .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                              .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+                              .replace(QLatin1Char('\t'), QLatin1String("\\t"))
+                              .toLatin1()
+                              .constData())
+                << QString::fromLatin1(t);
 }
 
 void TestStatements::formulaTextRoundTrip()
@@ -613,7 +664,8 @@ void TestStatements::formulaTextRoundTrip()
     QFETCH(QString, text);
     const QString field = SpreadsheetSafeText(text);
     QVERIFY2(!LooksLikeFormula(field), qPrintable(field));
-    const QString record = CsvQuote(field) + QLatin1Char(',') + CsvQuote(QStringLiteral("NEXT")) + QStringLiteral("\r\n");
+    const QString record = CsvQuote(field) + QLatin1Char(',') + CsvQuote(QStringLiteral("NEXT"))
+            + QStringLiteral("\r\n");
     const std::vector<CsvRecord> back = ParseCsv(record, QLatin1Char(','));
     QCOMPARE(int(back.size()), 1);
     QCOMPARE(back[0].fields.size(), 2);

@@ -18,13 +18,15 @@ struct FaultEntry
     QString type, method, reference, payee, description, account;
     QDate date;
     QString amountText, gstText; // as typed into the money boxes
-    Money amount, gst;           // as they must be stored
+    Money amount, gst; // as they must be stored
     bool includesGst = false, overrideGst = false;
 };
 
 inline QString faultFiller(qint64 seq, int length)
 {
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \u00c4\u00d6\u00dc\u00c9\u00c6\u00d8\u00c5\u0416\u03a9");
+    static const QString letters =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+                           "\u00c4\u00d6\u00dc\u00c9\u00c6\u00d8\u00c5\u0416\u03a9");
     QString s;
     quint64 x = quint64(seq) * 2654435761u + 1;
     while (s.size() < length) {
@@ -36,9 +38,11 @@ inline QString faultFiller(qint64 seq, int length)
 
 inline FaultEntry faultEntry(qint64 seq)
 {
-    static const QStringList methods = {QStringLiteral("CASH"), QStringLiteral("CHEQUE"), QStringLiteral("EFPOS"),
-                                        QStringLiteral("EFT"), QStringLiteral("MASTERCARD"),
-                                        QStringLiteral("DIRECT DEBIT"), QStringLiteral("SQUARE")};
+    static const QStringList methods = {
+        QStringLiteral("CASH"),  QStringLiteral("CHEQUE"),     QStringLiteral("EFPOS"),
+        QStringLiteral("EFT"),   QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"),
+        QStringLiteral("SQUARE")
+    };
     FaultEntry e;
     e.type = seq % 2 ? QStringLiteral("PAYMENTS") : QStringLiteral("PURCHASES");
     e.date = QDate(2020, 1, 1).addDays(seq % 3000);
@@ -48,7 +52,9 @@ inline FaultEntry faultEntry(qint64 seq)
     const QString head = QStringLiteral("KILL %1 ").arg(seq);
     e.payee = head + faultFiller(seq, int(20 + seq % 61) - head.size()).left(80 - head.size());
     e.description = faultFiller(seq + 7, int(1 + seq % 80));
-    e.account = QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300")}.at(int(seq % 3));
+    e.account =
+            QStringList{ QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300") }.at(
+                    int(seq % 3));
     const qint64 raw = 100 * (1 + (seq * 7919) % 10000000) + (seq % 4 == 0 ? (seq * 13) % 100 : 0);
     e.amount = Money::fromRaw(raw);
     e.amountText = e.amount.toString(4);

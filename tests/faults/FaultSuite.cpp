@@ -49,20 +49,21 @@ Figures &figures()
 QString figuresLine()
 {
     const Figures &f = figures();
-    return QStringLiteral("FAULTS %1 seed=%2: iterations=%3 saves=%4 entries lost=%5 validation errors=%6 escapes=%7 "
+    return QStringLiteral("FAULTS %1 seed=%2: iterations=%3 saves=%4 entries lost=%5 validation "
+                          "errors=%6 escapes=%7 "
                           "(bad inputs=%8 archives=%9 dates=%10) restore kills=%11 mixed=%12")
-        .arg(fullSize() ? QStringLiteral("full") : QStringLiteral("ci"))
-        .arg(seed())
-        .arg(f.iterations)
-        .arg(f.saves)
-        .arg(f.entriesLost)
-        .arg(f.validationErrors)
-        .arg(f.escapes)
-        .arg(f.badInputs)
-        .arg(f.archives)
-        .arg(f.dates)
-        .arg(f.restoreKills)
-        .arg(f.restoresMixed);
+            .arg(fullSize() ? QStringLiteral("full") : QStringLiteral("ci"))
+            .arg(seed())
+            .arg(f.iterations)
+            .arg(f.saves)
+            .arg(f.entriesLost)
+            .arg(f.validationErrors)
+            .arg(f.escapes)
+            .arg(f.badInputs)
+            .arg(f.archives)
+            .arg(f.dates)
+            .arg(f.restoreKills)
+            .arg(f.restoresMixed);
 }
 
 void escape(const QString &what)
@@ -80,8 +81,9 @@ Run run(const QString &program, const QStringList &args, int timeoutMs)
 
 int validate(const QString &dbFile, QString *report)
 {
-    const Run r = run(QStringLiteral(GFIX), {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
-                                            QStringLiteral("SYSDBA"), dbFile});
+    const Run r = run(QStringLiteral(GFIX),
+                      { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                        QStringLiteral("SYSDBA"), dbFile });
     *report = r.out + r.err;
     if (r.code != 0)
         return qMax(1, r.code); // gfix could not validate: count it as a failure
@@ -99,7 +101,9 @@ int validate(const QString &dbFile, QString *report)
             errors += m.captured(2).toInt();
     }
     const bool onlyPointerPageWarnings = errors == 0
-            && QRegularExpression(QStringLiteral("Number of pointer page warnings")).match(*report).hasMatch();
+            && QRegularExpression(QStringLiteral("Number of pointer page warnings"))
+                       .match(*report)
+                       .hasMatch();
     if (errors == 0 && !onlyPointerPageWarnings && !report->trimmed().isEmpty())
         errors = 1; // anything else gfix says is a problem too
     return errors;
@@ -107,10 +111,13 @@ int validate(const QString &dbFile, QString *report)
 
 bool forcedWrites(const QString &dbFile, QString *report)
 {
-    const Run r = run(QStringLiteral(FBSTAT), {QStringLiteral("-h"), dbFile});
+    const Run r = run(QStringLiteral(FBSTAT), { QStringLiteral("-h"), dbFile });
     if (report)
         *report = r.out + r.err;
-    return r.code == 0 && QRegularExpression(QStringLiteral("Attributes\\s+[^\\n]*force write")).match(r.out).hasMatch();
+    return r.code == 0
+            && QRegularExpression(QStringLiteral("Attributes\\s+[^\\n]*force write"))
+                       .match(r.out)
+                       .hasMatch();
 }
 
 QString childProgram()

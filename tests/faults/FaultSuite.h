@@ -24,16 +24,16 @@ quint32 seed();
 // The figures printed on the suite's last line.
 struct Figures
 {
-    int iterations = 0;        // kills of a saving child
-    int saves = 0;             // entries the children reported as saved
-    int entriesLost = 0;       // reported entries missing or not as written
-    int validationErrors = 0;  // errors found by gfix -v -full
-    int escapes = 0;           // bad input or hostile archives that got through
-    int badInputs = 0;         // bad inputs tried on the windows
-    int archives = 0;          // damaged or hostile archives tried on restore
-    int dates = 0;             // texts given to SmartDate
-    int restoreKills = 0;      // kills of a restoring child
-    int restoresMixed = 0;     // folders found neither wholly old nor wholly restored
+    int iterations = 0; // kills of a saving child
+    int saves = 0; // entries the children reported as saved
+    int entriesLost = 0; // reported entries missing or not as written
+    int validationErrors = 0; // errors found by gfix -v -full
+    int escapes = 0; // bad input or hostile archives that got through
+    int badInputs = 0; // bad inputs tried on the windows
+    int archives = 0; // damaged or hostile archives tried on restore
+    int dates = 0; // texts given to SmartDate
+    int restoreKills = 0; // kills of a restoring child
+    int restoresMixed = 0; // folders found neither wholly old nor wholly restored
 };
 Figures &figures();
 QString figuresLine();

@@ -68,15 +68,17 @@ void say(const QString &line)
 
 QString oneLine(QString s)
 {
-    return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 // Every message box is answered at once and written out.
 void answerMessages()
 {
     SetShowMsgHandler([](const ShowMsgCall &c) {
-        say(QStringLiteral("MSG %1|%2|%3").arg(c.isError ? QStringLiteral("error") : QStringLiteral("box"), c.caption,
-                                                oneLine(c.msg)));
+        say(QStringLiteral("MSG %1|%2|%3")
+                    .arg(c.isError ? QStringLiteral("error") : QStringLiteral("box"), c.caption,
+                         oneLine(c.msg)));
         if (c.buttons & mbOK)
             return int(mrOk);
         return int((c.buttons & mbYes) ? mrYes : mrCancel);
@@ -87,7 +89,8 @@ void answerMessages()
 int saveLoop(qint64 first)
 {
     TData dm; // connects; a failure throws
-    dm.qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+    dm.qryPurselog.setSQL(
+            QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
     dm.qryPurselog.Open();
     dm.qryAccounts.setSQL(QStringLiteral("select * from Accounts order by accountcode;"));
     dm.qryAccounts.Open();
@@ -108,8 +111,10 @@ int saveLoop(qint64 first)
         dlg.findChild<QLineEdit *>(QStringLiteral("cxTextEditREFERENCE"))->setText(e.reference);
         dlg.findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))->setEditText(e.account);
         dlg.findChild<MoneyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(e.amountText);
-        dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxINCLUDESGST"))->setChecked(e.includesGst);
-        dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxOVERRIDEGST"))->setChecked(e.overrideGst);
+        dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxINCLUDESGST"))
+                ->setChecked(e.includesGst);
+        dlg.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxOVERRIDEGST"))
+                ->setChecked(e.overrideGst);
         if (e.overrideGst)
             dlg.findChild<MoneyEdit *>(QStringLiteral("cxCurrencyEditGST"))->setText(e.gstText);
         dlg.findChild<QPushButton *>(QStringLiteral("cxButtonSAVE"))->click();
@@ -129,9 +134,9 @@ int openMain(bool hold)
 {
     Tmain w;
     say(QStringLiteral("STARTED %1 %2|%3")
-            .arg(w.startupCompleted() ? 1 : 0)
-            .arg(w.cxGrid->rowCount())
-            .arg(w.windowTitle()));
+                .arg(w.startupCompleted() ? 1 : 0)
+                .arg(w.cxGrid->rowCount())
+                .arg(w.windowTitle()));
     if (!hold)
         return 0;
     say(QStringLiteral("READY"));
@@ -150,7 +155,9 @@ int openMain(bool hold)
 int restoreMain(const QString &archive, int stopAt)
 {
     Tmain w;
-    say(QStringLiteral("STARTED %1 %2").arg(w.startupCompleted() ? 1 : 0).arg(w.cxGrid->rowCount()));
+    say(QStringLiteral("STARTED %1 %2")
+                .arg(w.startupCompleted() ? 1 : 0)
+                .arg(w.cxGrid->rowCount()));
     SetFileChooser([archive](const FileDialogRequest &) { return archive; });
     bool stopped = false;
     QObject::connect(w.progressBar, &QProgressBar::valueChanged, [&](int v) {
@@ -181,18 +188,26 @@ void fillEditor(bool cheque)
         say(QStringLiteral("NO EDITOR"));
         return;
     }
-    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))->setEditText(QStringLiteral("PURCHASES"));
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))
+            ->setEditText(QStringLiteral("PURCHASES"));
     dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxPAYMETHOD"))
-        ->setEditText(cheque ? QStringLiteral("CHEQUE") : QStringLiteral("CASH"));
-    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditPAYEE"))->setText(QStringLiteral("SIGNAL PAYEE"));
-    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDESCRIPTION"))->setText(QStringLiteral("TYPED BEFORE THE SIGNAL"));
-    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))->setEditText(QStringLiteral("100"));
-    dlg->findChild<MoneyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))->setText(QStringLiteral("55.00"));
+            ->setEditText(cheque ? QStringLiteral("CHEQUE") : QStringLiteral("CASH"));
+    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditPAYEE"))
+            ->setText(QStringLiteral("SIGNAL PAYEE"));
+    dlg->findChild<QLineEdit *>(QStringLiteral("cxTextEditDESCRIPTION"))
+            ->setText(QStringLiteral("TYPED BEFORE THE SIGNAL"));
+    dlg->findChild<QComboBox *>(QStringLiteral("cxComboBoxACCOUNTCODE"))
+            ->setEditText(QStringLiteral("100"));
+    dlg->findChild<MoneyEdit *>(QStringLiteral("cxCurrencyEditAMOUNT"))
+            ->setText(QStringLiteral("55.00"));
     // Said from inside the innermost loop, once its window is up.
     QTimer::singleShot(0, [] {
         QWidget *top = QApplication::activeModalWidget();
         auto *box = qobject_cast<QMessageBox *>(top);
-        say(QStringLiteral("READY %1").arg(oneLine(box ? box->text() : top ? top->windowTitle() : QString())));
+        say(QStringLiteral("READY %1")
+                    .arg(oneLine(box           ? box->text()
+                                         : top ? top->windowTitle()
+                                               : QString())));
     });
     if (cheque)
         dlg->findChild<QPushButton *>(QStringLiteral("cxButtonSAVE"))->click();
@@ -213,7 +228,8 @@ int editUntilSignal(bool cheque)
         }
         w.show();
         QTimer::singleShot(0, &w, [&w, cheque] {
-            QTimer::singleShot(0, &w, [cheque] { fillEditor(cheque); }); // runs in the editor's loop
+            QTimer::singleShot(0, &w,
+                               [cheque] { fillEditor(cheque); }); // runs in the editor's loop
             w.findChild<QToolButton *>(QStringLiteral("cxButtonADD"))->click();
         });
         code = QApplication::exec();
@@ -229,7 +245,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fault_child save DIR FIRST | open DIR | hold DIR | restore DIR ZIP [AT] | edit DIR [cheque]\n");
+        std::fprintf(stderr,
+                     "usage: fault_child save DIR FIRST | open DIR | hold DIR | restore DIR ZIP "
+                     "[AT] | edit DIR [cheque]\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -247,7 +265,8 @@ int main(int argc, char **argv)
         if (mode == QLatin1String("hold"))
             return openMain(true);
         if (mode == QLatin1String("restore") && argc > 3)
-            return restoreMain(QString::fromLocal8Bit(argv[3]), argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : -1);
+            return restoreMain(QString::fromLocal8Bit(argv[3]),
+                               argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : -1);
         if (mode == QLatin1String("edit"))
             return editUntilSignal(argc > 3 && QByteArray(argv[3]) == "cheque");
     } catch (const std::exception &e) {

@@ -40,7 +40,8 @@ void writeFile(const QString &path, const QByteArray &content)
 QMap<QString, QByteArray> snapshot(const QString &dir)
 {
     QMap<QString, QByteArray> m;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile f(path);
@@ -107,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool refused = false;
     try {
         (void)ArchiveEntryNames(g_archive);
-    } catch (const ArchiveError &) {
-    }
+    } catch (const ArchiveError &) { }
     try {
         RestoreFolder(g_archive, g_prog);
     } catch (const ArchiveError &e) {
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (snapshot(g_outside) != g_outsideBefore)
         fail("wrote outside the program folder");
-    const QStringList top = QDir(g_root->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList top =
+            QDir(g_root->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     if (top.size() != 3)
         fail("left something beside the program folder");
     if (refused) {

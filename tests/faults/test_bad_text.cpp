@@ -27,8 +27,9 @@ namespace {
 // n characters (code points) mixing one- to four-byte UTF-8 characters.
 QString mixed(int n)
 {
-    static const QStringList chars = {QStringLiteral("A"), QStringLiteral("\u00c4"), QStringLiteral("\u4e2d"),
-                                      QStringLiteral("\U0001F600"), QStringLiteral("'"), QStringLiteral("\u0416")};
+    static const QStringList chars = { QStringLiteral("A"),      QStringLiteral("\u00c4"),
+                                       QStringLiteral("\u4e2d"), QStringLiteral("\U0001F600"),
+                                       QStringLiteral("'"),      QStringLiteral("\u0416") };
     QString s;
     for (int i = 0; i < n; ++i)
         s += chars.at(i % chars.size());
@@ -66,7 +67,8 @@ struct Books
     void reopen()
     {
         dm->qryPurselog.Close();
-        dm->qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+        dm->qryPurselog.setSQL(
+                QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
         dm->qryPurselog.Open();
         dm->qryAccounts.Close();
         dm->qryAccounts.setSQL(QStringLiteral("select * from Accounts order by accountcode;"));
@@ -144,12 +146,15 @@ void validSettingsGlobals()
 
 QString settingsGlobals()
 {
-    return QStringList{sOwnersName, sOwnersAddr1, sOwnersAddr2, sOwnersSuburb, sOwnersState, sOwnersPCode,
-                       sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN, sInvoiceNum,
-                       curGST.toString(4), QString::number(iGSTDIV)}
-        .join(QLatin1Char('|'));
+    return QStringList{ sOwnersName,        sOwnersAddr1,
+                        sOwnersAddr2,       sOwnersSuburb,
+                        sOwnersState,       sOwnersPCode,
+                        sOwnersPhone,       sOwnersMobile,
+                        sOwnersEmail,       sOwnersWebsite,
+                        sOwnersABN,         sInvoiceNum,
+                        curGST.toString(4), QString::number(iGSTDIV) }
+            .join(QLatin1Char('|'));
 }
-
 
 } // namespace
 
@@ -202,11 +207,11 @@ void TestBadText::entryTexts_data()
         int limit;
         bool upper;
     };
-    const Box boxes[] = {{"cxTextEditPAYEE", 80, true},
-                         {"cxTextEditDESCRIPTION", 80, true},
-                         {"cxTextEditREFERENCE", 50, true},
-                         {"cxComboBoxJRNLTYPE", 20, false},
-                         {"cxComboBoxPAYMETHOD", 20, false}};
+    const Box boxes[] = { { "cxTextEditPAYEE", 80, true },
+                          { "cxTextEditDESCRIPTION", 80, true },
+                          { "cxTextEditREFERENCE", 50, true },
+                          { "cxComboBoxJRNLTYPE", 20, false },
+                          { "cxComboBoxPAYMETHOD", 20, false } };
     for (const Box &x : boxes) {
         const QString n = QLatin1String(x.name);
         const QString at = times(QStringLiteral("Z"), x.limit);
@@ -225,12 +230,15 @@ void TestBadText::entryTexts_data()
         row("sql 2", kSql2, true, kSql2);
         row("sql 3", kSql3, false, kept(kSql3, x.limit));
         row("blanks around", QStringLiteral("  A  "), true, QStringLiteral("  A  "));
-        row("combining accent", QStringLiteral("E\u0301E\u0301"), false, QStringLiteral("E\u0301E\u0301"));
+        row("combining accent", QStringLiteral("E\u0301E\u0301"), false,
+            QStringLiteral("E\u0301E\u0301"));
         if (x.upper) {
-            row("lower case beyond ASCII", QStringLiteral("stra\u00dfe \u00f1 \u00e9t\u00e9 \u0436 \u03c9"), true,
+            row("lower case beyond ASCII",
+                QStringLiteral("stra\u00dfe \u00f1 \u00e9t\u00e9 \u0436 \u03c9"), true,
                 QStringLiteral("STRA\u00dfE \u00d1 \u00c9T\u00c9 \u0416 \u03a9"));
         } else {
-            row("lower case kept", QStringLiteral("caf\u00e9 \u00f1"), true, QStringLiteral("caf\u00e9 \u00f1"));
+            row("lower case kept", QStringLiteral("caf\u00e9 \u00f1"), true,
+                QStringLiteral("caf\u00e9 \u00f1"));
         }
     }
 }
@@ -297,24 +305,28 @@ void TestBadText::accountTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("typed");
     QTest::addColumn<QString>("expected");
-    for (const bool code : {true, false}) {
+    for (const bool code : { true, false }) {
         const int limit = code ? 20 : 50;
         const char *box = code ? "code" : "description";
         // Each code row saves a code of its own: the books keep them all.
         QTest::addRow("%s at the limit", box) << code << times(QStringLiteral("K"), limit) << false
                                               << times(QStringLiteral("K"), limit);
-        QTest::addRow("%s typed past the limit", box) << code << times(QStringLiteral("L"), limit + 3) << true
-                                                      << times(QStringLiteral("L"), limit);
-        QTest::addRow("%s pasted past the limit", box) << code << times(QStringLiteral("M"), limit + 3) << false
-                                                       << times(QStringLiteral("M"), limit);
+        QTest::addRow("%s typed past the limit", box)
+                << code << times(QStringLiteral("L"), limit + 3) << true
+                << times(QStringLiteral("L"), limit);
+        QTest::addRow("%s pasted past the limit", box)
+                << code << times(QStringLiteral("M"), limit + 3) << false
+                << times(QStringLiteral("M"), limit);
         const QString accents = times(QStringLiteral("\u00dc"), limit);
         QTest::addRow("%s accents at the limit", box) << code << accents << false << accents;
         const QString astral = times(QStringLiteral("\U0001F4B0"), limit / 2);
         QTest::addRow("%s emoji filling the limit", box) << code << astral << false << astral;
-        QTest::addRow("%s quotes", box) << code << kQuotes << false << kept(kQuotes.toUpper(), limit);
+        QTest::addRow("%s quotes", box)
+                << code << kQuotes << false << kept(kQuotes.toUpper(), limit);
         QTest::addRow("%s sql", box) << code << kSql2 << true << kSql2;
-        QTest::addRow("%s lower case beyond ASCII", box) << code << QStringLiteral("\u00e5\u00e6\u00f8 \u0436") << true
-                                                       << QStringLiteral("\u00c5\u00c6\u00d8 \u0416");
+        QTest::addRow("%s lower case beyond ASCII", box)
+                << code << QStringLiteral("\u00e5\u00e6\u00f8 \u0436") << true
+                << QStringLiteral("\u00c5\u00c6\u00d8 \u0416");
     }
 }
 
@@ -327,7 +339,8 @@ void TestBadText::accountTexts()
     ++figures().badInputs;
     MsgResponder msg;
     static int serial = 0;
-    const QString other = code ? QStringLiteral("SOME DESCRIPTION") : QStringLiteral("D%1").arg(++serial);
+    const QString other =
+            code ? QStringLiteral("SOME DESCRIPTION") : QStringLiteral("D%1").arg(++serial);
     const QString wantCode = code ? expected : other;
     const QString wantDesc = code ? other : expected;
     const int accounts = b->books.count(QString(), QStringLiteral("ACCOUNTS"));
@@ -348,7 +361,8 @@ void TestBadText::accountTexts()
     const QString storedCode = q.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString();
     const QString storedDesc = q.FieldByName(QStringLiteral("DESCRIPTION")).AsString();
     if (storedCode != wantCode || storedDesc != wantDesc)
-        escape(QStringLiteral("account stored '%1' '%2' for '%3'").arg(storedCode, storedDesc, text));
+        escape(QStringLiteral("account stored '%1' '%2' for '%3'")
+                       .arg(storedCode, storedDesc, text));
     QCOMPARE(storedCode, wantCode);
     QCOMPARE(storedDesc, wantDesc);
     QCOMPARE(b->books.count(QString(), QStringLiteral("ACCOUNTS")), accounts + 1);
@@ -361,7 +375,8 @@ void TestBadText::accountTexts()
         dup.cxTextEditACNTCODE->setText(wantCode);
         dup.cxTextEditACNTDESC->setText(QStringLiteral("AGAIN"));
         dup.cxButtonSAVE->click();
-        QCOMPARE(msg.messages(), QStringList{QStringLiteral("This account code is already in use !!!")});
+        QCOMPARE(msg.messages(),
+                 QStringList{ QStringLiteral("This account code is already in use !!!") });
         QVERIFY(dup.isVisible());
         QCOMPARE(b->books.count(QString(), QStringLiteral("ACCOUNTS")), accounts + 1);
         msg.clear();
@@ -380,7 +395,8 @@ void TestBadText::accountTexts()
         entry.cxCurrencyEditAMOUNT->setText(QStringLiteral("1.00"));
         entry.cxButtonSAVE->click();
         QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.lastMessage()));
-        QCOMPARE(b->books.scalar(QStringLiteral("select accountcode from purselog where pid = (select max(pid) from purselog)")),
+        QCOMPARE(b->books.scalar(QStringLiteral("select accountcode from purselog where pid = "
+                                                "(select max(pid) from purselog)")),
                  wantCode);
     }
 
@@ -409,19 +425,26 @@ void TestBadText::settingsTexts_data()
         const char *column;
         int limit; // the column's length, in characters
     };
-    const Box boxes[] = {{"cxTextEditNAME", "NAME", 100},       {"cxTextEditADDR1", "ADDR1", 100},
-                         {"cxTextEditADDR2", "ADDR2", 100},     {"cxTextEditSUBURB", "SUBURB", 60},
-                         {"cxComboBoxSTATE", "STATE", 30},      {"cxTextEditPCODE", "PCODE", 20},
-                         {"cxTextEditPHONE", "PHONE", 40},      {"cxTextEditMOBILE", "MOBILE", 40},
-                         {"cxTextEditEMAIL", "EMAIL", 100},     {"cxTextEditWEBSITE", "WEBSITE", 100},
-                         {"cxTextEditINVOICENUM", "INVOICENUM", 40}};
+    const Box boxes[] = {
+        { "cxTextEditNAME", "NAME", 100 },           { "cxTextEditADDR1", "ADDR1", 100 },
+        { "cxTextEditADDR2", "ADDR2", 100 },         { "cxTextEditSUBURB", "SUBURB", 60 },
+        { "cxComboBoxSTATE", "STATE", 30 },          { "cxTextEditPCODE", "PCODE", 20 },
+        { "cxTextEditPHONE", "PHONE", 40 },          { "cxTextEditMOBILE", "MOBILE", 40 },
+        { "cxTextEditEMAIL", "EMAIL", 100 },         { "cxTextEditWEBSITE", "WEBSITE", 100 },
+        { "cxTextEditINVOICENUM", "INVOICENUM", 40 }
+    };
     for (const Box &x : boxes) {
         const QString n = QLatin1String(x.name), c = QLatin1String(x.column);
-        QTest::addRow("%s at the limit", x.column) << n << c << times(QStringLiteral("s"), x.limit) << true;
-        QTest::addRow("%s past the limit", x.column) << n << c << times(QStringLiteral("s"), x.limit + 1) << false;
-        QTest::addRow("%s mixed characters at the limit", x.column) << n << c << mixed(x.limit) << true;
-        QTest::addRow("%s mixed characters past the limit", x.column) << n << c << mixed(x.limit + 1) << false;
-        QTest::addRow("%s far past the limit", x.column) << n << c << times(QStringLiteral("x"), 5000) << false;
+        QTest::addRow("%s at the limit", x.column)
+                << n << c << times(QStringLiteral("s"), x.limit) << true;
+        QTest::addRow("%s past the limit", x.column)
+                << n << c << times(QStringLiteral("s"), x.limit + 1) << false;
+        QTest::addRow("%s mixed characters at the limit", x.column)
+                << n << c << mixed(x.limit) << true;
+        QTest::addRow("%s mixed characters past the limit", x.column)
+                << n << c << mixed(x.limit + 1) << false;
+        QTest::addRow("%s far past the limit", x.column)
+                << n << c << times(QStringLiteral("x"), 5000) << false;
         QTest::addRow("%s quotes", x.column) << n << c << kQuotes.left(x.limit) << true;
         QTest::addRow("%s sql", x.column) << n << c << kSql1.left(x.limit) << true;
     }
@@ -435,7 +458,8 @@ void TestBadText::settingsTexts()
     QFETCH(bool, fits);
     ++figures().badInputs;
     validSettingsGlobals();
-    const QString rowSql = QStringLiteral("select coalesce(%1, '<null>') from settings where pid = 1").arg(column);
+    const QString rowSql =
+            QStringLiteral("select coalesce(%1, '<null>') from settings where pid = 1").arg(column);
     const QString rowBefore = b->books.scalar(rowSql);
     const QString globalsBefore = settingsGlobals();
     MsgResponder msg;
@@ -465,8 +489,10 @@ void TestBadText::settingsTexts()
     QCOMPARE(msg.calls.size(), 1);
     QVERIFY(msg.calls.first().isError);
     // The refusal says in words which text is too long and what the column keeps.
-    QVERIFY2(msg.lastMessage().contains(QStringLiteral("text given for %1 is %2 characters long").arg(column).arg(text.toUcs4().size()))
-                 && msg.lastMessage().contains(QLatin1String("so it was refused")),
+    QVERIFY2(msg.lastMessage().contains(QStringLiteral("text given for %1 is %2 characters long")
+                                                .arg(column)
+                                                .arg(text.toUcs4().size()))
+                     && msg.lastMessage().contains(QLatin1String("so it was refused")),
              qPrintable(msg.lastMessage()));
     QVERIFY(dlg.isVisible());
     QCOMPARE(boxText(w), text);
@@ -479,13 +505,16 @@ void TestBadText::settingsTexts()
 void TestBadText::abnTakesDigitsOnly_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("abn");     // what the box holds (empty: whatever the mask made of it)
+    QTest::addColumn<QString>("abn"); // what the box holds (empty: whatever the mask made of it)
     QTest::addColumn<QString>("message"); // empty: saved
-    QTest::newRow("junk between the digits") << QStringLiteral("1x2';3\u00e945--67/8*901\U0001F6002345")
-                                             << QStringLiteral("12 345 678 901") << QString();
-    QTest::newRow("a blank typed into a digit") << QStringLiteral("123456 78901") << QString()
-                                                << QStringLiteral("ABN number must be eleven digits or blank !!!");
-    QTest::newRow("sql only") << kSql2 << QStringLiteral("11") << QStringLiteral("ABN number must be eleven digits or blank !!!");
+    QTest::newRow("junk between the digits")
+            << QStringLiteral("1x2';3\u00e945--67/8*901\U0001F6002345")
+            << QStringLiteral("12 345 678 901") << QString();
+    QTest::newRow("a blank typed into a digit")
+            << QStringLiteral("123456 78901") << QString()
+            << QStringLiteral("ABN number must be eleven digits or blank !!!");
+    QTest::newRow("sql only") << kSql2 << QStringLiteral("11")
+                              << QStringLiteral("ABN number must be eleven digits or blank !!!");
 }
 
 void TestBadText::abnTakesDigitsOnly()
@@ -507,12 +536,13 @@ void TestBadText::abnTakesDigitsOnly()
         QCOMPARE(dlg.abnText().trimmed(), abn);
     QCOMPARE(QString(dlg.abnText()).remove(QLatin1Char(' ')).size() == 11, message.isEmpty());
     dlg.cxButtonSAVE->click();
-    const QString stored = b->books.scalar(QStringLiteral("select abn from settings where pid = 1"));
+    const QString stored =
+            b->books.scalar(QStringLiteral("select abn from settings where pid = 1"));
     if (message.isEmpty()) {
         QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.lastMessage()));
         QCOMPARE(stored, abn);
     } else {
-        QCOMPARE(msg.messages(), QStringList{message});
+        QCOMPARE(msg.messages(), QStringList{ message });
         QCOMPARE(stored, QStringLiteral("99 999 999 999"));
     }
 }
@@ -549,10 +579,11 @@ void TestBadText::passwords()
         dlg.cxTextEditCONPW->setText(password);
         QCOMPARE(dlg.cxTextEditNEWPW->text(), password);
         dlg.cxButtonSAVE->click();
-        QCOMPARE(msg.messages(), QStringList{QStringLiteral("Password changed.")});
+        QCOMPARE(msg.messages(), QStringList{ QStringLiteral("Password changed.") });
         QVERIFY(!dlg.isVisible());
     }
-    const QString stored = b->books.scalar(QStringLiteral("select password from settings where pid = 1"));
+    const QString stored =
+            b->books.scalar(QStringLiteral("select password from settings where pid = 1"));
     QCOMPARE(stored, sPassword);
     QVERIFY2(stored.startsWith(QLatin1String("$argon2id$")), qPrintable(stored));
 
@@ -570,7 +601,7 @@ void TestBadText::passwords()
     msg.clear();
     QVERIFY(!login(password.left(password.size() - 1)));
     QVERIFY(login(password));
-    QCOMPARE(msg.messages(), QStringList{QStringLiteral("Incorrect password!")});
+    QCOMPARE(msg.messages(), QStringList{ QStringLiteral("Incorrect password!") });
     QVERIFY(!ApplicationTerminated());
     sPassword.clear();
 }
@@ -579,7 +610,8 @@ void TestBadText::oldPasswordBox()
 {
     // The old-password box checks what is typed; SQL-looking text is only a wrong password.
     sPassword = HashPassword(kSql1);
-    b->books.exec(QStringLiteral("update settings set password = '%1' where pid = 1").arg(sPassword));
+    b->books.exec(
+            QStringLiteral("update settings set password = '%1' where pid = 1").arg(sPassword));
     const QString stored = sPassword;
     MsgResponder msg;
     TChangePass change;
@@ -590,13 +622,15 @@ void TestBadText::oldPasswordBox()
     change.cxTextEditCONPW->setText(QStringLiteral("another1"));
     ++figures().badInputs;
     change.cxButtonSAVE->click();
-    QCOMPARE(msg.messages(), QStringList{QStringLiteral("Incorrect password!")});
-    QCOMPARE(b->books.scalar(QStringLiteral("select password from settings where pid = 1")), stored);
+    QCOMPARE(msg.messages(), QStringList{ QStringLiteral("Incorrect password!") });
+    QCOMPARE(b->books.scalar(QStringLiteral("select password from settings where pid = 1")),
+             stored);
     change.cxTextEditOLDPW->setText(kSql1);
     change.cxButtonSAVE->click();
     QCOMPARE(msg.lastMessage(), QStringLiteral("Password changed."));
-    QVERIFY(PasswordMatches(b->books.scalar(QStringLiteral("select password from settings where pid = 1")),
-                            QStringLiteral("another1")));
+    QVERIFY(PasswordMatches(
+            b->books.scalar(QStringLiteral("select password from settings where pid = 1")),
+            QStringLiteral("another1")));
     sPassword.clear();
 }
 
@@ -604,13 +638,15 @@ void TestBadText::loginWithJunk()
 {
     // Three tries of junk end the program; nothing is written on the way.
     sPassword = HashPassword(QStringLiteral("secret1"));
-    b->books.exec(QStringLiteral("update settings set password = '%1' where pid = 1").arg(sPassword));
+    b->books.exec(
+            QStringLiteral("update settings set password = '%1' where pid = 1").arg(sPassword));
     const QString stored = sPassword;
     MsgResponder msg;
     TLogin dlg;
     dlg.dmUser = b->dm.get();
     dlg.show();
-    const QStringList junk = {kSql2, times(QStringLiteral("\u00e9"), 40000), QStringLiteral("\t\r\n\u0001x\U0001F600")};
+    const QStringList junk = { kSql2, times(QStringLiteral("\u00e9"), 40000),
+                               QStringLiteral("\t\r\n\u0001x\U0001F600") };
     for (const QString &j : junk) {
         ++figures().badInputs;
         dlg.cxTextEditPASSWORD->setText(j);
@@ -619,7 +655,8 @@ void TestBadText::loginWithJunk()
     }
     QVERIFY(ApplicationTerminated());
     QCOMPARE(msg.messages().last(), QStringLiteral("3 incorrect attempts! - Aborting login."));
-    QCOMPARE(b->books.scalar(QStringLiteral("select password from settings where pid = 1")), stored);
+    QCOMPARE(b->books.scalar(QStringLiteral("select password from settings where pid = 1")),
+             stored);
     dlg.hide();
     if (ApplicationTerminated())
         EndTermination();

@@ -34,7 +34,8 @@ const QDateTime kNow(QDate(2024, 8, 15), QTime(14, 30, 5));
 QString randomText(QRandomGenerator &rnd, bool wide = true)
 {
     // Mostly what a date box sees (digits and separators), some of everything.
-    static const QString likely = QStringLiteral("0123456789012345678901234567890123456789//////.....  -x+,:");
+    static const QString likely =
+            QStringLiteral("0123456789012345678901234567890123456789//////.....  -x+,:");
     QString s;
     const int len = int(rnd.bounded(rnd.bounded(8) == 0 ? 200 : 14));
     for (int i = 0; i < len; ++i) {
@@ -137,7 +138,8 @@ void TestBadValue::cleanupTestCase()
 void TestBadValue::openQueries()
 {
     m_dm->qryPurselog.Close();
-    m_dm->qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+    m_dm->qryPurselog.setSQL(
+            QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
     m_dm->qryPurselog.Open();
     m_dm->qryAccounts.Close();
     m_dm->qryAccounts.setSQL(QStringLiteral("select * from Accounts order by accountcode;"));
@@ -150,22 +152,29 @@ void TestBadValue::amounts_data()
 {
     QTest::addColumn<bool>("gstBox"); // the over-ridden GST box, else the amount box
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("stored");  // the exact amount stored, four decimals
+    QTest::addColumn<QString>("stored"); // the exact amount stored, four decimals
     QTest::addColumn<QString>("message"); // the start of the refusal
     const QString invalid = QStringLiteral("Amount of this purselog item is invalid - ");
     const QString missing = QStringLiteral("Amount of this purselog item must be entered !!!");
     const QString gstInvalid = QStringLiteral("GST Amount is invalid - ");
-    const QString gstMissing = QStringLiteral("If GST Amount over-ridden then GST value must be entered !!!");
-    auto amount = [](const char *name, const QString &text, const QString &stored, const QString &message) {
+    const QString gstMissing =
+            QStringLiteral("If GST Amount over-ridden then GST value must be entered !!!");
+    auto amount = [](const char *name, const QString &text, const QString &stored,
+                     const QString &message) {
         QTest::newRow(name) << false << text << stored << message;
     };
     amount("four decimals", QStringLiteral("1.2345"), QStringLiteral("1.2345"), QString());
-    amount("five decimals", QStringLiteral("1.23456"), QString(), invalid + QStringLiteral("An amount can have at most four"));
+    amount("five decimals", QStringLiteral("1.23456"), QString(),
+           invalid + QStringLiteral("An amount can have at most four"));
     amount("a tenth of a cent's tenth", QStringLiteral("0.00001"), QString(), invalid);
-    amount("the largest", QStringLiteral("99999999999999.9999"), QStringLiteral("99999999999999.9999"), QString());
-    amount("one past the largest", QStringLiteral("100000000000000"), QString(), invalid + QStringLiteral("The amount is too large."));
-    amount("largest with a fifth decimal", QStringLiteral("99999999999999.99991"), QString(), invalid);
-    amount("all nines", QString(24, QLatin1Char('9')), QString(), invalid + QStringLiteral("The amount is too large."));
+    amount("the largest", QStringLiteral("99999999999999.9999"),
+           QStringLiteral("99999999999999.9999"), QString());
+    amount("one past the largest", QStringLiteral("100000000000000"), QString(),
+           invalid + QStringLiteral("The amount is too large."));
+    amount("largest with a fifth decimal", QStringLiteral("99999999999999.99991"), QString(),
+           invalid);
+    amount("all nines", QString(24, QLatin1Char('9')), QString(),
+           invalid + QStringLiteral("The amount is too large."));
     amount("negative", QStringLiteral("-0.01"), QString(), missing);
     amount("zero", QStringLiteral("0"), QString(), missing);
     amount("empty", QString(), QString(), missing);
@@ -191,12 +200,15 @@ void TestBadValue::amounts_data()
     amount("arabic digits", QStringLiteral("\u0661\u0662\u0663"), QString(), invalid);
     amount("full-width digits", QStringLiteral("\uff11\uff12\uff13"), QString(), invalid);
     amount("sql", QStringLiteral("1'; DROP TABLE PURSELOG; --"), QString(), invalid);
-    auto gst = [](const char *name, const QString &text, const QString &stored, const QString &message) {
+    auto gst = [](const char *name, const QString &text, const QString &stored,
+                  const QString &message) {
         QTest::newRow(name) << true << text << stored << message;
     };
     gst("gst four decimals", QStringLiteral("12.3456"), QStringLiteral("12.3456"), QString());
-    gst("gst five decimals", QStringLiteral("10.12345"), QString(), gstInvalid + QStringLiteral("An amount can have at most four"));
-    gst("gst too large", QStringLiteral("100000000000000"), QString(), gstInvalid + QStringLiteral("The amount is too large."));
+    gst("gst five decimals", QStringLiteral("10.12345"), QString(),
+        gstInvalid + QStringLiteral("An amount can have at most four"));
+    gst("gst too large", QStringLiteral("100000000000000"), QString(),
+        gstInvalid + QStringLiteral("The amount is too large."));
     gst("gst letters", QStringLiteral("ten"), QString(), gstInvalid);
     gst("gst zero", QStringLiteral("0.00"), QString(), gstMissing);
     gst("gst negative", QStringLiteral("-1"), QString(), gstMissing);
@@ -229,7 +241,8 @@ void TestBadValue::amounts()
         QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.lastMessage()));
         QCOMPARE(m_books->count(), before + 1);
         TIBOQuery q(&m_books->db());
-        q.setSQL(QStringLiteral("select * from purselog where pid = (select max(pid) from purselog)"));
+        q.setSQL(QStringLiteral(
+                "select * from purselog where pid = (select max(pid) from purselog)"));
         q.Open();
         const Money amount = q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
         const Money gst = q.FieldByName(QStringLiteral("GST")).AsCurrency();
@@ -255,19 +268,32 @@ void TestBadValue::gstRate_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored"); // empty: refused
-    QTest::newRow("lowest") << "0.1" << "0.1000";
-    QTest::newRow("highest") << "0.50" << "0.5000";
-    QTest::newRow("four decimals") << "0.1234" << "0.1234";
-    QTest::newRow("trailing zeros") << "0.100000" << "0.1000";
-    QTest::newRow("too many decimals") << "0.1234567" << "";
-    QTest::newRow("below") << "0.09" << "";
-    QTest::newRow("above") << "0.51" << "";
-    QTest::newRow("a percentage") << "10" << "";
-    QTest::newRow("negative") << "-0.2" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("letters") << "ten per cent" << "";
-    QTest::newRow("exponent") << "1e-1" << "";
-    QTest::newRow("sql") << "0.1; DROP TABLE SETTINGS" << "";
+    QTest::newRow("lowest") << "0.1"
+                            << "0.1000";
+    QTest::newRow("highest") << "0.50"
+                             << "0.5000";
+    QTest::newRow("four decimals") << "0.1234"
+                                   << "0.1234";
+    QTest::newRow("trailing zeros") << "0.100000"
+                                    << "0.1000";
+    QTest::newRow("too many decimals") << "0.1234567"
+                                       << "";
+    QTest::newRow("below") << "0.09"
+                           << "";
+    QTest::newRow("above") << "0.51"
+                           << "";
+    QTest::newRow("a percentage") << "10"
+                                  << "";
+    QTest::newRow("negative") << "-0.2"
+                              << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters") << "ten per cent"
+                             << "";
+    QTest::newRow("exponent") << "1e-1"
+                              << "";
+    QTest::newRow("sql") << "0.1; DROP TABLE SETTINGS"
+                         << "";
 }
 
 void TestBadValue::gstRate()
@@ -276,8 +302,8 @@ void TestBadValue::gstRate()
     QFETCH(QString, stored);
     ++figures().badInputs;
     sOwnersCompany = QStringLiteral("TEST CO");
-    sOwnersName = sOwnersAddr1 = sOwnersSuburb = sOwnersState = sOwnersPCode = sOwnersPhone = sOwnersEmail
-        = sInvoiceNum = QStringLiteral("X");
+    sOwnersName = sOwnersAddr1 = sOwnersSuburb = sOwnersState = sOwnersPCode = sOwnersPhone =
+            sOwnersEmail = sInvoiceNum = QStringLiteral("X");
     sOwnersABN = QStringLiteral("12 345 678 901");
     curGST = Money::fromRaw(1100);
     iGSTDIV = 11;
@@ -288,14 +314,16 @@ void TestBadValue::gstRate()
     dlg.show();
     dlg.cxCurrencyEditGST->setText(text);
     dlg.cxButtonSAVE->click();
-    const QString inBooks = m_books->scalar(QStringLiteral("select cast(gst * 10000 as integer) from settings where pid = 1"));
+    const QString inBooks = m_books->scalar(
+            QStringLiteral("select cast(gst * 10000 as integer) from settings where pid = 1"));
     if (!stored.isEmpty()) {
         QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.lastMessage()));
         QCOMPARE(Money::fromRaw(inBooks.toLongLong()).toString(4), stored);
         QCOMPARE(curGST.toString(4), stored);
         return;
     }
-    QCOMPARE(msg.messages(), QStringList{QStringLiteral("GST % must be between 0.10 and 0.50 !!!")});
+    QCOMPARE(msg.messages(),
+             QStringList{ QStringLiteral("GST % must be between 0.10 and 0.50 !!!") });
     QVERIFY(dlg.isVisible());
     if (inBooks != QLatin1String("1100") || curGST != Money::fromRaw(1100))
         escape(QStringLiteral("the GST rate '%1' was written").arg(text));
@@ -315,7 +343,8 @@ void TestBadValue::gstOracle_data()
     QTest::newRow("0.05 (0.0045)") << qint64(500) << qint64(0);
     QTest::newRow("0.0599 (0.0054, over half a cent)") << qint64(599) << qint64(100);
     QTest::newRow("0.5995 (0.0545)") << qint64(5995) << qint64(500);
-    QTest::newRow("0.0545 (0.0050 to the ten-thousandth, then a half cent)") << qint64(545) << qint64(100);
+    QTest::newRow("0.0545 (0.0050 to the ten-thousandth, then a half cent)")
+            << qint64(545) << qint64(100);
     QTest::newRow("-0.06") << qint64(-600) << qint64(-100);
     QTest::newRow("-50.00") << qint64(-500000) << qint64(-45500);
     QTest::newRow("zero") << qint64(0) << qint64(0);
@@ -339,7 +368,8 @@ void TestBadValue::gstDivider_data()
     // A refused key is dropped and the digits around it stay.
     QTest::newRow("negative: the sign is dropped") << QStringLiteral("-12") << 12;
     QTest::newRow("exponent: the letter is dropped") << QStringLiteral("1e2") << 12;
-    QTest::newRow("fraction: the point and what follows are dropped") << QStringLiteral("12.5") << 12;
+    QTest::newRow("fraction: the point and what follows are dropped")
+            << QStringLiteral("12.5") << 12;
     QTest::newRow("zero") << QStringLiteral("0") << 20;
     QTest::newRow("arabic-indic digits") << QStringLiteral("\u0661\u0662") << 20;
     QTest::newRow("lowest") << QStringLiteral("11") << 11;
@@ -374,14 +404,16 @@ void TestBadValue::smartDateRandomText()
 {
     QRandomGenerator rnd(seed());
     const int n = scaled(50000, 2000000);
-    const QDateTime nows[] = {kNow, QDateTime(QDate(2023, 2, 28), QTime(23, 59, 59)), QDateTime(QDate(2050, 12, 31), QTime(0, 0)),
-                              QDateTime(QDate(1910, 1, 1), QTime(12, 0))};
+    const QDateTime nows[] = { kNow, QDateTime(QDate(2023, 2, 28), QTime(23, 59, 59)),
+                               QDateTime(QDate(2050, 12, 31), QTime(0, 0)),
+                               QDateTime(QDate(1910, 1, 1), QTime(12, 0)) };
     for (int i = 0; i < n; ++i) {
         const QString t = randomText(rnd);
         bool ok = false;
         ::smartDate(t, nows[i % 4], &ok);
         if (!ok)
-            escape(QStringLiteral("SmartDate gave no date and no conversion error for '%1'").arg(t));
+            escape(QStringLiteral("SmartDate gave no date and no conversion error for '%1'")
+                           .arg(t));
         QVERIFY2(ok, qPrintable(t));
     }
 }
@@ -439,10 +471,13 @@ void TestBadValue::dateBoxRandomText()
         if (shown.isValid()) {
             QVERIFY2(msg.calls.isEmpty(), qPrintable(t + QStringLiteral(": ") + msg.lastMessage()));
             QCOMPARE(m_books->count(), before + 1);
-            QCOMPARE(m_books->scalar(QStringLiteral("select jrnldate from purselog where pid = (select max(pid) from purselog)")),
-                     m_books->scalar(QStringLiteral("select cast('%1' as date) from rdb$database").arg(shown.toString(Qt::ISODate))));
+            QCOMPARE(m_books->scalar(QStringLiteral("select jrnldate from purselog where pid = "
+                                                    "(select max(pid) from purselog)")),
+                     m_books->scalar(QStringLiteral("select cast('%1' as date) from rdb$database")
+                                             .arg(shown.toString(Qt::ISODate))));
         } else {
-            QCOMPARE(msg.messages(), QStringList{QStringLiteral("Date of entry must be entered !!!")});
+            QCOMPARE(msg.messages(),
+                     QStringList{ QStringLiteral("Date of entry must be entered !!!") });
             if (m_books->count() != before)
                 escape(QStringLiteral("an entry without a date was written for '%1'").arg(t));
             QCOMPARE(m_books->count(), before);

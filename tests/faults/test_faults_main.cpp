@@ -41,13 +41,14 @@ int main(int argc, char **argv)
     const QString only = n > 1 ? QString::fromLocal8Bit(args[1]) : QString();
     int failed = 0;
     bool ran = false;
-    for (auto make : {Faults::NewKillTest, Faults::NewRestoreKillTest, Faults::NewSecondProgramTest, Faults::NewBadTextTest,
-                      Faults::NewBadValueTest, Faults::NewArchiveTest, Faults::NewIniTest}) {
+    for (auto make : { Faults::NewKillTest, Faults::NewRestoreKillTest,
+                       Faults::NewSecondProgramTest, Faults::NewBadTextTest,
+                       Faults::NewBadValueTest, Faults::NewArchiveTest, Faults::NewIniTest }) {
         std::unique_ptr<QObject> t(make());
         if (only.startsWith(QLatin1String("Test"))) {
             if (only != QLatin1String(t->metaObject()->className()))
                 continue;
-            std::vector<char *> rest{args[0]};
+            std::vector<char *> rest{ args[0] };
             for (int i = 2; i < n; ++i)
                 rest.push_back(args[i]);
             failed += QTest::qExec(t.get(), int(rest.size()), rest.data());

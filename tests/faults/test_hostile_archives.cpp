@@ -42,7 +42,8 @@ struct Disk
         // files, a sub-folder, an empty file, names beyond ASCII.
         const QString src = root + QStringLiteral("/source");
         writeTestFile(src + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\n");
-        writeTestFile(src + QStringLiteral("/notes.txt"), QByteArray("ledger line\n").repeated(3000));
+        writeTestFile(src + QStringLiteral("/notes.txt"),
+                      QByteArray("ledger line\n").repeated(3000));
         QByteArray noise(40000, Qt::Uninitialized);
         QRandomGenerator gen(7);
         for (char &c : noise)
@@ -59,7 +60,8 @@ struct Disk
     void resetProgram()
     {
         QDir(prog).removeRecursively();
-        writeTestFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\n");
+        writeTestFile(prog + QStringLiteral("/purselog.ini"),
+                      "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\n");
         writeTestFile(prog + QStringLiteral("/notes.txt"), "canary notes");
         writeTestFile(prog + QStringLiteral("/sub/keep.txt"), "canary in a sub-folder");
     }
@@ -68,9 +70,10 @@ struct Disk
     QStringList strays() const
     {
         QStringList s;
-        for (const QString &e : QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            if (e != QLatin1String("prog") && e != QLatin1String("outside") && e != QLatin1String("archives")
-                && e != QLatin1String("source"))
+        for (const QString &e : QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                     | QDir::NoDotAndDotDot))
+            if (e != QLatin1String("prog") && e != QLatin1String("outside")
+                && e != QLatin1String("archives") && e != QLatin1String("source"))
                 s << e;
         return s;
     }
@@ -92,8 +95,7 @@ Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QStrin
     bool refused = false;
     try {
         (void)ArchiveEntryNames(archive); // the listing must survive it too
-    } catch (const ArchiveError &) {
-    }
+    } catch (const ArchiveError &) { }
     try {
         RestoreFolder(archive, d.prog);
     } catch (const ArchiveError &e) {
@@ -104,23 +106,27 @@ Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QStrin
             return Outcome::Escaped;
         }
     } catch (const std::exception &e) {
-        escape(what + QStringLiteral(": failed with an unexpected error: ") + QString::fromUtf8(e.what()));
+        escape(what + QStringLiteral(": failed with an unexpected error: ")
+               + QString::fromUtf8(e.what()));
         return Outcome::Escaped;
     }
     if (folderSnapshot(d.outside) != d.outsideBefore || !d.strays().isEmpty()) {
-        escape(what + QStringLiteral(": wrote outside the program folder ") + d.strays().join(QLatin1Char(',')));
+        escape(what + QStringLiteral(": wrote outside the program folder ")
+               + d.strays().join(QLatin1Char(',')));
         return Outcome::Escaped;
     }
     if (refused) {
         if (folderSnapshot(d.prog) != d.progBefore) {
-            escape(what + QStringLiteral(": refused (") + *detail + QStringLiteral(") but the program folder changed"));
+            escape(what + QStringLiteral(": refused (") + *detail
+                   + QStringLiteral(") but the program folder changed"));
             return Outcome::Escaped;
         }
         return Outcome::Refused;
     }
     // Accepted: only files below the program folder, none left half-way.
     for (const QString &f : folderSnapshot(d.prog).keys())
-        if (f.contains(QLatin1String(".purselog-restore-")) || f.endsWith(QLatin1String(".restoring"))) {
+        if (f.contains(QLatin1String(".purselog-restore-"))
+            || f.endsWith(QLatin1String(".restoring"))) {
             escape(what + QStringLiteral(": left a working file ") + f);
             return Outcome::Escaped;
         }
@@ -152,7 +158,8 @@ QByteArray zipOf(const QString &workDir, const QList<ZipEntry> &entries)
         if (e.name.endsWith('/')) {
             i = zip_dir_add(za, e.name.constData(), 0);
         } else {
-            zip_source_t *src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+            zip_source_t *src =
+                    zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
             i = zip_file_add(za, e.name.constData(), src, 0);
         }
         if (i < 0 || zip_file_set_external_attributes(za, zip_uint64_t(i), 0, e.opsys, e.attr) != 0)
@@ -167,7 +174,8 @@ QByteArray zipOf(const QString &workDir, const QList<ZipEntry> &entries)
 // restore writing entry by entry would leave visible changes behind.
 QList<ZipEntry> harmless()
 {
-    return {{"purselog.ini", "[FIREBIRD]\nFBData=replaced.fdb\n"}, {"new.txt", "should never appear\n"}};
+    return { { "purselog.ini", "[FIREBIRD]\nFBData=replaced.fdb\n" },
+             { "new.txt", "should never appear\n" } };
 }
 
 mode_t modeOf(const QString &path)
@@ -212,7 +220,8 @@ void TestHostileArchives::goodArchiveRestores()
 {
     // The undamaged backup restores: what the damaged ones start from is sound.
     QString detail;
-    QCOMPARE(tryRestore(*d, d->goodBytes, QStringLiteral("the good archive"), &detail), Outcome::Restored);
+    QCOMPARE(tryRestore(*d, d->goodBytes, QStringLiteral("the good archive"), &detail),
+             Outcome::Restored);
     QVERIFY(detail.isEmpty());
 }
 
@@ -233,10 +242,14 @@ void TestHostileArchives::truncated()
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     for (int n : cuts) {
         QString detail;
-        const Outcome o = tryRestore(*d, d->goodBytes.left(n), QStringLiteral("cut to %1 bytes").arg(n), &detail);
+        const Outcome o = tryRestore(*d, d->goodBytes.left(n),
+                                     QStringLiteral("cut to %1 bytes").arg(n), &detail);
         if (o == Outcome::Restored)
-            escape(QStringLiteral("an archive cut to %1 of %2 bytes was restored").arg(n).arg(size));
-        QVERIFY2(o == Outcome::Refused, qPrintable(QStringLiteral("cut to %1 bytes: %2").arg(n).arg(detail)));
+            escape(QStringLiteral("an archive cut to %1 of %2 bytes was restored")
+                           .arg(n)
+                           .arg(size));
+        QVERIFY2(o == Outcome::Refused,
+                 qPrintable(QStringLiteral("cut to %1 bytes: %2").arg(n).arg(detail)));
     }
 }
 
@@ -255,14 +268,19 @@ void TestHostileArchives::randomBytes_data()
     QTest::newRow("an end record's length") << noise(22) << false;
     QTest::newRow("a page") << noise(4096) << false;
     QTest::newRow("a megabyte") << noise(1 << 20) << false;
-    QTest::newRow("a local header's signature, then noise") << QByteArray("PK\x03\x04", 4) + noise(5000) << false;
-    QTest::newRow("noise, then an end record's signature") << noise(5000) + QByteArray("PK\x05\x06", 4) + noise(18) << false;
+    QTest::newRow("a local header's signature, then noise")
+            << QByteArray("PK\x03\x04", 4) + noise(5000) << false;
+    QTest::newRow("noise, then an end record's signature")
+            << noise(5000) + QByteArray("PK\x05\x06", 4) + noise(18) << false;
     // An empty archive is still an archive: it restores nothing.
     QTest::newRow("an empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << true;
     QTest::newRow("an end record that points at noise")
-        << noise(300) + QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x2e\0\0\0\x10\0\0\0\0\0", 22) << false;
-    QTest::newRow("zip64 end records") << QByteArray("PK\x06\x06", 4) + noise(52) + QByteArray("PK\x06\x07", 4) + noise(16)
-                                              + QByteArray("PK\x05\x06", 4) + QByteArray(16, '\xff') + QByteArray(2, '\0') << false;
+            << noise(300) + QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x2e\0\0\0\x10\0\0\0\0\0", 22)
+            << false;
+    QTest::newRow("zip64 end records")
+            << QByteArray("PK\x06\x06", 4) + noise(52) + QByteArray("PK\x06\x07", 4) + noise(16)
+                    + QByteArray("PK\x05\x06", 4) + QByteArray(16, '\xff') + QByteArray(2, '\0')
+            << false;
     QTest::newRow("the good archive backwards") << [this] {
         QByteArray b = d->goodBytes;
         std::reverse(b.begin(), b.end());
@@ -307,7 +325,8 @@ void TestHostileArchives::randomizedDamage()
                 at = cd + int(rnd.bounded(b.size() - cd)); // central directory and end record
             else if (where == 1)
                 at = int(rnd.bounded(qMin<qsizetype>(b.size(), 80))); // the first local header
-            static const quint32 extremes[] = {0, 1, 0x7f, 0xff, 0x7fff, 0xffff, 0x7fffffff, 0xffffffff, 0x80000000};
+            static const quint32 extremes[] = { 0,      1,          0x7f,       0xff,      0x7fff,
+                                                0xffff, 0x7fffffff, 0xffffffff, 0x80000000 };
             switch (rnd.bounded(7)) {
             case 0:
                 b[at] = char(b.at(at) ^ char(1 << rnd.bounded(8)));
@@ -317,7 +336,8 @@ void TestHostileArchives::randomizedDamage()
                 break;
             case 2:
             case 3: {
-                const quint32 v = rnd.bounded(2) ? extremes[rnd.bounded(int(std::size(extremes)))] : rnd.generate();
+                const quint32 v = rnd.bounded(2) ? extremes[rnd.bounded(int(std::size(extremes)))]
+                                                 : rnd.generate();
                 const int width = rnd.bounded(2) ? 2 : 4;
                 for (int k = 0; k < width && at + k < b.size(); ++k)
                     b[at + k] = char((v >> (8 * k)) & 0xff);
@@ -340,12 +360,14 @@ void TestHostileArchives::randomizedDamage()
         }
         QString detail;
         const Outcome o = tryRestore(*d, b, QStringLiteral("damaged copy %1").arg(i), &detail);
-        QVERIFY2(o != Outcome::Escaped, qPrintable(QStringLiteral("damaged copy %1 (seed %2)").arg(i).arg(seed())));
+        QVERIFY2(o != Outcome::Escaped,
+                 qPrintable(QStringLiteral("damaged copy %1 (seed %2)").arg(i).arg(seed())));
         (o == Outcome::Refused ? refused : restored)++;
     }
     // Most damage must be caught; a copy damaged only where nothing is
     // checked (a time stamp, an attribute) may restore.
-    QVERIFY2(refused > n / 2, qPrintable(QStringLiteral("%1 refused, %2 restored").arg(refused).arg(restored)));
+    QVERIFY2(refused > n / 2,
+             qPrintable(QStringLiteral("%1 refused, %2 restored").arg(refused).arg(restored)));
     qInfo("%d damaged copies: %d refused, %d restored", n, refused, restored);
 }
 
@@ -353,16 +375,24 @@ void TestHostileArchives::linksInTheProgramFolder_data()
 {
     // A symbolic link already in the program folder, and an entry whose way
     // leads through it.
-    QTest::addColumn<QString>("linkAt");   // in the program folder
+    QTest::addColumn<QString>("linkAt"); // in the program folder
     QTest::addColumn<QString>("linkTo");
     QTest::addColumn<QByteArray>("entry");
-    QTest::newRow("a sub-folder that leads out") << "backups" << "../outside" << QByteArray("backups/evil.txt");
-    QTest::newRow("a folder deeper down") << "sub/inner" << "../../outside" << QByteArray("sub/inner/evil.txt");
-    QTest::newRow("the file itself") << "linked.txt" << "../outside/canary.txt" << QByteArray("linked.txt");
-    QTest::newRow("a link to a folder inside") << "alias" << "sub" << QByteArray("alias/keep.txt");
-    QTest::newRow("a link where a folder is to be made") << "newdir" << "../outside/made" << QByteArray("newdir/x/evil.txt");
-    QTest::newRow("a folder entry on a link") << "backups" << "../outside" << QByteArray("backups/");
-    QTest::newRow("a dangling link as the file") << "gone.txt" << "../outside/gone.txt" << QByteArray("gone.txt");
+    QTest::newRow("a sub-folder that leads out") << "backups"
+                                                 << "../outside" << QByteArray("backups/evil.txt");
+    QTest::newRow("a folder deeper down") << "sub/inner"
+                                          << "../../outside" << QByteArray("sub/inner/evil.txt");
+    QTest::newRow("the file itself") << "linked.txt"
+                                     << "../outside/canary.txt" << QByteArray("linked.txt");
+    QTest::newRow("a link to a folder inside") << "alias"
+                                               << "sub" << QByteArray("alias/keep.txt");
+    QTest::newRow("a link where a folder is to be made")
+            << "newdir"
+            << "../outside/made" << QByteArray("newdir/x/evil.txt");
+    QTest::newRow("a folder entry on a link") << "backups"
+                                              << "../outside" << QByteArray("backups/");
+    QTest::newRow("a dangling link as the file") << "gone.txt"
+                                                 << "../outside/gone.txt" << QByteArray("gone.txt");
 }
 
 void TestHostileArchives::linksInTheProgramFolder()
@@ -374,13 +404,16 @@ void TestHostileArchives::linksInTheProgramFolder()
     QVERIFY(QFile::link(linkTo, link));
     d->progBefore = folderSnapshot(d->prog);
     QList<ZipEntry> entries = harmless();
-    entries.append({entry, "evil\n"});
+    entries.append({ entry, "evil\n" });
     QString detail;
-    const Outcome o = tryRestore(*d, zipOf(d->work, entries), QString::fromLatin1(QTest::currentDataTag()), &detail);
+    const Outcome o = tryRestore(*d, zipOf(d->work, entries),
+                                 QString::fromLatin1(QTest::currentDataTag()), &detail);
     QVERIFY(QFile::remove(link));
     d->progBefore = folderSnapshot(d->prog);
     QCOMPARE(o, Outcome::Refused);
-    QVERIFY2(detail.contains(QStringLiteral("%1 is a symbolic link").arg(QDir::toNativeSeparators(link))), qPrintable(detail));
+    QVERIFY2(detail.contains(
+                     QStringLiteral("%1 is a symbolic link").arg(QDir::toNativeSeparators(link))),
+             qPrintable(detail));
     QVERIFY(!QFileInfo::exists(d->outside + QStringLiteral("/evil.txt")));
     QVERIFY(!QFileInfo::exists(d->outside + QStringLiteral("/made")));
 }
@@ -419,10 +452,10 @@ void TestHostileArchives::restoredModes()
     // A new file, and one replacing a file of the folder.
     QList<ZipEntry> entries;
     if (dir) {
-        entries.append({"made/", QByteArray(), zip_uint8_t(opsys), attr});
+        entries.append({ "made/", QByteArray(), zip_uint8_t(opsys), attr });
     } else {
-        entries.append({"made.bin", "contents", zip_uint8_t(opsys), attr});
-        entries.append({"notes.txt", "replaced", zip_uint8_t(opsys), attr});
+        entries.append({ "made.bin", "contents", zip_uint8_t(opsys), attr });
+        entries.append({ "notes.txt", "replaced", zip_uint8_t(opsys), attr });
     }
     const QString archive = d->work + QStringLiteral("/modes.zip");
     writeTestFile(archive, zipOf(d->work, entries));

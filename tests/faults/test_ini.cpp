@@ -29,7 +29,8 @@ void writeBytes(const QString &path, const QByteArray &content)
 
 QString sqlLiteral(const QString &s)
 {
-    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''"))
+            + QLatin1Char('\'');
 }
 
 } // namespace
@@ -54,8 +55,12 @@ private:
 void TestIniFile::initTestCase()
 {
     if (TestBooks::serverPort().isEmpty()) {
-        m_ownServer = QDir::tempPath() + QStringLiteral("/purselog-faults-server-%1").arg(QCoreApplication::applicationPid());
-        QCOMPARE(QProcess::execute(QStringLiteral(FBSERVER_SCRIPT), {QStringLiteral("start"), m_ownServer}), 0);
+        m_ownServer = QDir::tempPath()
+                + QStringLiteral("/purselog-faults-server-%1")
+                          .arg(QCoreApplication::applicationPid());
+        QCOMPARE(QProcess::execute(QStringLiteral(FBSERVER_SCRIPT),
+                                   { QStringLiteral("start"), m_ownServer }),
+                 0);
         qputenv("PURSELOG_TEST_FBSERVER", QFile::encodeName(m_ownServer));
     }
 }
@@ -63,7 +68,7 @@ void TestIniFile::initTestCase()
 void TestIniFile::cleanupTestCase()
 {
     if (!m_ownServer.isEmpty()) {
-        QProcess::execute(QStringLiteral(FBSERVER_SCRIPT), {QStringLiteral("stop"), m_ownServer});
+        QProcess::execute(QStringLiteral(FBSERVER_SCRIPT), { QStringLiteral("stop"), m_ownServer });
         QDir(m_ownServer).removeRecursively();
         qunsetenv("PURSELOG_TEST_FBSERVER");
     }
@@ -96,7 +101,9 @@ void TestIniFile::missingFile()
     else if (how == QLatin1String("other section"))
         writeBytes(ini, "[FIREBIRDS]\nFBPath=./\nFBData=purselog.fdb\nFBProtocol=TCP\n");
     else if (how == QLatin1String("junk"))
-        writeBytes(ini, QByteArray("\x00\xff\xfe[FIREBIRD\n=\n==\n\x01\x02=\x03", 22) + QByteArray(3000, '\x9c'));
+        writeBytes(ini,
+                   QByteArray("\x00\xff\xfe[FIREBIRD\n=\n==\n\x01\x02=\x03", 22)
+                           + QByteArray(3000, '\x9c'));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/purselog/purselog.fdb")));
     ++figures().badInputs;
     MsgResponder msg;
@@ -106,36 +113,49 @@ void TestIniFile::missingFile()
     QCOMPARE(sFBData, QStringLiteral("purselog.fdb"));
     QCOMPARE(sFBProtocol, QStringLiteral("LOCAL"));
     QCOMPARE(msg.errorCount(), 1);
-    QVERIFY2(msg.lastMessage().contains(QLatin1String("/purselog/purselog.fdb")), qPrintable(msg.lastMessage()));
+    QVERIFY2(msg.lastMessage().contains(QLatin1String("/purselog/purselog.fdb")),
+             qPrintable(msg.lastMessage()));
     QCOMPARE(w.windowTitle(), QStringLiteral("Purselog"));
     QCOMPARE(w.cxGrid->rowCount(), 0);
-    QVERIFY(!QFileInfo::exists(QStringLiteral("/purselog/purselog.fdb"))); // nothing is created in its place
+    QVERIFY(!QFileInfo::exists(
+            QStringLiteral("/purselog/purselog.fdb"))); // nothing is created in its place
 }
 
 void TestIniFile::oddFiles_data()
 {
     QTest::addColumn<QByteArray>("ini"); // {dir}: the program folder
-    QTest::addColumn<QString>("folder");  // where the books are, below the program folder
-    QTest::newRow("only the two keys that matter") << QByteArray("[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\n") << "";
+    QTest::addColumn<QString>("folder"); // where the books are, below the program folder
+    QTest::newRow("only the two keys that matter")
+            << QByteArray("[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\n") << "";
     QTest::newRow("blanks and tabs everywhere")
-        << QByteArray("  \t\n   [  FIREBIRD\t]   \n\tFBPath \t=\t ./ \t\n   FBData=   purselog.fdb   \n  FBProtocol  =  LOCAL  \n")
-        << "";
-    QTest::newRow("Windows line ends and a byte order mark")
-        << QByteArray("\xef\xbb\xbf[FIREBIRD]\r\nFBPath=./\r\nFBData=purselog.fdb\r\nFBName=SYSDBA\r\n") << "";
-    QTest::newRow("old Mac line ends") << QByteArray("[FIREBIRD]\rFBPath=./\rFBData=purselog.fdb\r") << "<fails>";
-    QTest::newRow("names in any case") << QByteArray("[firebird]\nfbpath=./\nFBDATA=purselog.fdb\nfbprotocol=local\n") << "";
+            << QByteArray("  \t\n   [  FIREBIRD\t]   \n\tFBPath \t=\t ./ \t\n   FBData=   "
+                          "purselog.fdb   \n  FBProtocol  =  LOCAL  \n")
+            << "";
+    QTest::newRow("Windows line ends and a byte order mark") << QByteArray(
+            "\xef\xbb\xbf[FIREBIRD]\r\nFBPath=./\r\nFBData=purselog.fdb\r\nFBName=SYSDBA\r\n")
+                                                             << "";
+    QTest::newRow("old Mac line ends")
+            << QByteArray("[FIREBIRD]\rFBPath=./\rFBData=purselog.fdb\r") << "<fails>";
+    QTest::newRow("names in any case")
+            << QByteArray("[firebird]\nfbpath=./\nFBDATA=purselog.fdb\nfbprotocol=local\n") << "";
     QTest::newRow("comments, other sections, repeated keys")
-        << QByteArray("; a comment\n[OTHER]\nFBData=wrong.fdb\n[FIREBIRD]\n# FBData=wrong.fdb\nFBPath=./\nFBData=purselog.fdb\n"
-                      "FBData=second.fdb\n[LATER]\nFBPath=/nowhere/\n")
-        << "";
-    QTest::newRow("a line without an equals sign") << QByteArray("[FIREBIRD]\nFBPath\nFBPath=./\ngarbage\nFBData=purselog.fdb\n") << "";
+            << QByteArray("; a comment\n[OTHER]\nFBData=wrong.fdb\n[FIREBIRD]\n# "
+                          "FBData=wrong.fdb\nFBPath=./\nFBData=purselog.fdb\n"
+                          "FBData=second.fdb\n[LATER]\nFBPath=/nowhere/\n")
+            << "";
+    QTest::newRow("a line without an equals sign")
+            << QByteArray("[FIREBIRD]\nFBPath\nFBPath=./\ngarbage\nFBData=purselog.fdb\n") << "";
     QTest::newRow("a folder with blanks and accents")
-        << QByteArray("[FIREBIRD]\nFBPath=./b\xc3\xbc" "cher und belege/\nFBData=purselog.fdb\n") << "b\u00fccher und belege";
-    QTest::newRow("an absolute folder") << QByteArray("[FIREBIRD]\nFBPath={dir}abs/\nFBData=purselog.fdb\n") << "abs";
+            << QByteArray("[FIREBIRD]\nFBPath=./b\xc3\xbc"
+                          "cher und belege/\nFBData=purselog.fdb\n")
+            << "b\u00fccher und belege";
+    QTest::newRow("an absolute folder")
+            << QByteArray("[FIREBIRD]\nFBPath={dir}abs/\nFBData=purselog.fdb\n") << "abs";
     QTest::newRow("the folder without its trailing separator")
-        << QByteArray("[FIREBIRD]\nFBPath=./sub\nFBData=/purselog.fdb\n") << "sub";
-    QTest::newRow("an empty password and an empty server")
-        << QByteArray("[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\nFBPassw=\nFBServer=\nFBPort=\n") << "";
+            << QByteArray("[FIREBIRD]\nFBPath=./sub\nFBData=/purselog.fdb\n") << "sub";
+    QTest::newRow("an empty password and an empty server") << QByteArray(
+            "[FIREBIRD]\nFBPath=./\nFBData=purselog.fdb\nFBPassw=\nFBServer=\nFBPort=\n")
+                                                           << "";
 }
 
 void TestIniFile::oddFiles()
@@ -147,7 +167,8 @@ void TestIniFile::oddFiles()
     books.closeDb();
     if (!folder.isEmpty() && folder != QLatin1String("<fails>")) {
         QDir().mkpath(books.dir() + folder);
-        QVERIFY(QFile::rename(books.dbPath(), books.dir() + folder + QStringLiteral("/purselog.fdb")));
+        QVERIFY(QFile::rename(books.dbPath(),
+                              books.dir() + folder + QStringLiteral("/purselog.fdb")));
     }
     ini.replace("{dir}", QFile::encodeName(books.dir()));
     writeBytes(books.dir() + QStringLiteral("purselog.ini"), ini);
@@ -177,7 +198,7 @@ void TestIniFile::scrambledPasswordWithEveryCharacter()
     books.addEntry(TestBooks::Entry());
     const QString user = QStringLiteral("FAULTS%1").arg(QCoreApplication::applicationPid());
     books.exec(QStringLiteral("create or alter user %1 password %2").arg(user, sqlLiteral(sAMap)));
-    for (const char *table : {"purselog", "accounts", "settings"})
+    for (const char *table : { "purselog", "accounts", "settings" })
         books.exec(QStringLiteral("grant all on %1 to user %2").arg(QLatin1String(table), user));
     const QString scrambled = KRVEncrypt(sAMap);
     QCOMPARE(scrambled.size(), sAMap.size());
@@ -185,9 +206,10 @@ void TestIniFile::scrambledPasswordWithEveryCharacter()
     const QString dataDir = QFileInfo(books.dbPath()).absolutePath() + QLatin1Char('/');
     const QString file = QFileInfo(books.dbPath()).fileName();
     auto ini = [&](const QString &password) {
-        return QStringLiteral("[FIREBIRD]\r\n  FBData = %1\r\nFBPath=%2\r\nFBServer=127.0.0.1\r\nFBPort=%3\r\nFBName=%4\r\n"
+        return QStringLiteral("[FIREBIRD]\r\n  FBData = "
+                              "%1\r\nFBPath=%2\r\nFBServer=127.0.0.1\r\nFBPort=%3\r\nFBName=%4\r\n"
                               "FBPassw=%5\r\nFBProtocol=TCP/IP\r\n")
-            .arg(file, dataDir, port, user, password);
+                .arg(file, dataDir, port, user, password);
     };
 
     // The whole path: the file, the reader, the unscrambler, the server's check.
@@ -209,7 +231,8 @@ void TestIniFile::scrambledPasswordWithEveryCharacter()
         Tmain w;
         QVERIFY(!w.startupCompleted());
         QCOMPARE(msg.errorCount(), 1);
-        QVERIFY2(msg.lastMessage().contains(QLatin1String("password"), Qt::CaseInsensitive), qPrintable(msg.lastMessage()));
+        QVERIFY2(msg.lastMessage().contains(QLatin1String("password"), Qt::CaseInsensitive),
+                 qPrintable(msg.lastMessage()));
     }
     books.exec(QStringLiteral("drop user %1").arg(user));
 }
@@ -220,10 +243,14 @@ void TestIniFile::serverBooksWriteThrough()
     TestBooks::Options o;
     o.server = true;
     TestBooks books(o);
-    const Run r = run(QStringLiteral(FBSTAT), {QStringLiteral("-h"), QStringLiteral("127.0.0.1/%1:%2").arg(TestBooks::serverPort(), books.dbPath()),
-                                               QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
-                                               QStringLiteral("secret")});
-    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("force write")), qPrintable(r.out + r.err));
+    const Run r =
+            run(QStringLiteral(FBSTAT),
+                { QStringLiteral("-h"),
+                  QStringLiteral("127.0.0.1/%1:%2").arg(TestBooks::serverPort(), books.dbPath()),
+                  QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+                  QStringLiteral("secret") });
+    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("force write")),
+             qPrintable(r.out + r.err));
 }
 
 namespace Faults {

@@ -44,9 +44,9 @@ QString differences(const StoredEntry &r, qint64 seq)
 struct ChildRun
 {
     QMap<qint64, int> saved; // seq -> pid, as the child reported
-    QStringList other;       // anything else it said
+    QStringList other; // anything else it said
     bool ready = false;
-    bool early = false;      // killed while it was starting
+    bool early = false; // killed while it was starting
 };
 
 } // namespace
@@ -67,7 +67,7 @@ ChildRun TestKillDuringSaves::runAndKill(const QString &dir, qint64 first, QRand
     ChildRun r;
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(childProgram(), {QStringLiteral("save"), dir, QString::number(first)});
+    p.start(childProgram(), { QStringLiteral("save"), dir, QString::number(first) });
     if (!p.waitForStarted(30000)) {
         r.other << QStringLiteral("the child did not start: ") + p.errorString();
         return r;
@@ -82,7 +82,8 @@ ChildRun TestKillDuringSaves::runAndKill(const QString &dir, qint64 first, QRand
     QElapsedTimer clock;
     clock.start();
     if (!r.early) {
-        while (!out.contains("\nSAVED ") && p.state() == QProcess::Running && clock.elapsed() < 120000) {
+        while (!out.contains("\nSAVED ") && p.state() == QProcess::Running
+               && clock.elapsed() < 120000) {
             p.waitForReadyRead(50);
             out += p.readAllStandardOutput();
         }
@@ -112,7 +113,9 @@ ChildRun TestKillDuringSaves::runAndKill(const QString &dir, qint64 first, QRand
     }
     // A child that finished on its own (not killed) stopped for a reason.
     if (p.exitStatus() == QProcess::NormalExit)
-        r.other << QStringLiteral("the child ended by itself with code %1 %2").arg(p.exitCode()).arg(err);
+        r.other << QStringLiteral("the child ended by itself with code %1 %2")
+                           .arg(p.exitCode())
+                           .arg(err);
     return r;
 }
 
@@ -133,11 +136,15 @@ void TestKillDuringSaves::killedWhileSaving()
         const qint64 first = qint64(i) * 1000000;
         const ChildRun c = runAndKill(books.dir(), first, rnd);
         ++figures().iterations;
-        QVERIFY2(c.other.isEmpty(), qPrintable(QStringLiteral("iteration %1: %2").arg(i).arg(c.other.join(QLatin1String("; ")))));
+        QVERIFY2(c.other.isEmpty(),
+                 qPrintable(QStringLiteral("iteration %1: %2")
+                                    .arg(i)
+                                    .arg(c.other.join(QLatin1String("; ")))));
         startedSaving += c.saved.isEmpty() ? 0 : 1;
         waitedForSave += c.early ? 0 : 1;
         // A child killed only after it said it saved has saved.
-        QVERIFY2(c.early || !c.saved.isEmpty(), qPrintable(QStringLiteral("iteration %1: no save reported").arg(i)));
+        QVERIFY2(c.early || !c.saved.isEmpty(),
+                 qPrintable(QStringLiteral("iteration %1: no save reported").arg(i)));
         figures().saves += int(c.saved.size());
         for (auto it = c.saved.cbegin(); it != c.saved.cend(); ++it) {
             QVERIFY2(it.value() > 0, "a save reported no PID");
@@ -168,17 +175,23 @@ void TestKillDuringSaves::killedWhileSaving()
             if (seqOfPid.value(it.value(), -1) != it.key())
                 lost << QStringLiteral("entry %1 (PID %2)").arg(it.key()).arg(it.value());
         figures().entriesLost = int(lost.size() + damaged.size());
-        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("lost after %1 kills: ").arg(i + 1) + lost.join(QLatin1String(", "))));
+        QVERIFY2(lost.isEmpty(),
+                 qPrintable(QStringLiteral("lost after %1 kills: ").arg(i + 1)
+                            + lost.join(QLatin1String(", "))));
         QVERIFY2(damaged.isEmpty(),
-                 qPrintable(QStringLiteral("half-written after %1 kills: ").arg(i + 1) + damaged.join(QLatin1String("; "))));
+                 qPrintable(QStringLiteral("half-written after %1 kills: ").arg(i + 1)
+                            + damaged.join(QLatin1String("; "))));
         QString report;
         const int errors = validate(books.dbPath(), &report);
         figures().validationErrors += errors;
-        QVERIFY2(errors == 0, qPrintable(QStringLiteral("after %1 kills gfix says: %2").arg(i + 1).arg(report)));
+        QVERIFY2(errors == 0,
+                 qPrintable(QStringLiteral("after %1 kills gfix says: %2").arg(i + 1).arg(report)));
     }
     // The kills must have landed among the saves, not only before them.
     QVERIFY2(startedSaving >= waitedForSave && startedSaving >= iterations / 2,
-             qPrintable(QStringLiteral("only %1 of %2 children got to save").arg(startedSaving).arg(iterations)));
+             qPrintable(QStringLiteral("only %1 of %2 children got to save")
+                                .arg(startedSaving)
+                                .arg(iterations)));
     QString report;
     QVERIFY2(forcedWrites(books.dbPath(), &report), qPrintable(report));
 }
@@ -197,7 +210,8 @@ void TestKillDuringSaves::createdDatabasesWriteThrough()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[FIREBIRD]\nFBPath=./\nFBData=made.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
     ini.close();
-    const Run made = run(adminProgram(), {QStringLiteral("create"), QStringLiteral("--ini"), ini.fileName()});
+    const Run made = run(adminProgram(),
+                         { QStringLiteral("create"), QStringLiteral("--ini"), ini.fileName() });
     QVERIFY2(made.code == 0, qPrintable(made.err));
     QVERIFY2(forcedWrites(dir.path() + QStringLiteral("/made.fdb"), &report), qPrintable(report));
     QVERIFY2(validate(dir.path() + QStringLiteral("/made.fdb"), &report) == 0, qPrintable(report));

@@ -58,7 +58,7 @@ void fillBooks(TestBooks &books, const QString &prefix, int n)
 struct ChildEnd
 {
     QStringList progress; // the steps it reported
-    QStringList other;    // anything unexpected it said
+    QStringList other; // anything unexpected it said
     bool stopped = false; // reached its stop step
     bool restored = false;
 };
@@ -97,30 +97,42 @@ void TestKillDuringRestores::initTestCase()
     // The folder as it is: books of 30 entries, many small files, a program,
     // a read-only file, and a file the backup does not have.
     m_old = std::make_unique<TestBooks>();
-    m_old->writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n; as it was\n"));
+    m_old->writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./"
+                                   "\nFBName=SYSDBA\nFBProtocol=LOCAL\n; as it was\n"));
     fillBooks(*m_old, QStringLiteral("OLD"), 30);
     const QString o = m_old->dir();
     for (int d = 0; d < 8; ++d)
         for (int f = 0; f < 25; ++f)
-            writeTestFile(o + QStringLiteral("data/d%1/f%2.txt").arg(d, 2, 10, QLatin1Char('0')).arg(f, 3, 10, QLatin1Char('0')),
-                      QStringLiteral("old %1 %2\n").arg(d).arg(f).toUtf8());
-    writeTestFile(o + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho old\n", QFile::Permissions(0x7544));
-    writeTestFile(o + QStringLiteral("readonly.txt"), "old, read only\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            writeTestFile(o
+                                  + QStringLiteral("data/d%1/f%2.txt")
+                                            .arg(d, 2, 10, QLatin1Char('0'))
+                                            .arg(f, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("old %1 %2\n").arg(d).arg(f).toUtf8());
+    writeTestFile(o + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho old\n",
+                  QFile::Permissions(0x7544));
+    writeTestFile(o + QStringLiteral("readonly.txt"), "old, read only\n",
+                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     writeTestFile(o + QStringLiteral("pllogo.png"), QByteArray(50000, 'L'));
     writeTestFile(o + QStringLiteral("oldonly/keep.txt"), "only in the folder\n");
 
     // The backup: books of 45 other entries, the same files with other
     // contents, new folders, and no logo.
     m_new = std::make_unique<TestBooks>();
-    m_new->writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n; restored\n"));
+    m_new->writeIni(QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./"
+                                   "\nFBName=SYSDBA\nFBProtocol=LOCAL\n; restored\n"));
     fillBooks(*m_new, QStringLiteral("NEW"), 45);
     const QString n = m_new->dir();
     for (int d = 0; d < 10; ++d)
         for (int f = 0; f < 25; ++f)
-            writeTestFile(n + QStringLiteral("data/d%1/f%2.txt").arg(d, 2, 10, QLatin1Char('0')).arg(f, 3, 10, QLatin1Char('0')),
-                      QStringLiteral("new %1 %2\n").arg(d).arg(f).toUtf8());
-    writeTestFile(n + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho new\n", QFile::Permissions(0x7544));
-    writeTestFile(n + QStringLiteral("readonly.txt"), "new, read only\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            writeTestFile(n
+                                  + QStringLiteral("data/d%1/f%2.txt")
+                                            .arg(d, 2, 10, QLatin1Char('0'))
+                                            .arg(f, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("new %1 %2\n").arg(d).arg(f).toUtf8());
+    writeTestFile(n + QStringLiteral("tools/run.sh"), "#!/bin/sh\necho new\n",
+                  QFile::Permissions(0x7544));
+    writeTestFile(n + QStringLiteral("readonly.txt"), "new, read only\n",
+                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     writeTestFile(n + QStringLiteral("extra/deep/x.txt"), "in new folders\n");
     m_archive = m_tmp.path() + QStringLiteral("/backup.zip");
     BackupFolder(n, m_archive);
@@ -129,12 +141,13 @@ void TestKillDuringRestores::initTestCase()
     // 2 + 1 + 10 + 250 + 2 + 1 + 3 entries.
     m_success = QStringLiteral("MSG box|RESTORE|269 data files successfully restored");
 
-    m_oldFiles = folderSnapshot(o, {QStringLiteral("purselog.fdb")});
+    m_oldFiles = folderSnapshot(o, { QStringLiteral("purselog.fdb") });
     // What the restore must make of it: the backup's files over the
     // folder's; folders that exist keep their modes, files not in the backup
     // stay.
     m_newFiles = m_oldFiles;
-    const QMap<QString, QByteArray> fromBackup = folderSnapshot(n, {QStringLiteral("purselog.fdb")});
+    const QMap<QString, QByteArray> fromBackup =
+            folderSnapshot(n, { QStringLiteral("purselog.fdb") });
     for (auto it = fromBackup.cbegin(); it != fromBackup.cend(); ++it)
         if (!it.key().endsWith(QLatin1Char('/')) || !m_newFiles.contains(it.key()))
             m_newFiles.insert(it.key(), it.value());
@@ -157,7 +170,7 @@ ChildEnd TestKillDuringRestores::runAndKill(int stopAt, int delayMs)
 {
     ChildEnd r;
     QProcess p;
-    QStringList args{QStringLiteral("restore"), m_prog, m_archive};
+    QStringList args{ QStringLiteral("restore"), m_prog, m_archive };
     if (stopAt >= 0)
         args << QString::number(stopAt);
     p.start(childProgram(), args);
@@ -178,8 +191,7 @@ ChildEnd TestKillDuringRestores::runAndKill(int stopAt, int delayMs)
                 r.stopped = true;
             else if (l == QLatin1String("RESTORED"))
                 r.restored = true;
-            else if (!l.isEmpty() && !l.startsWith(QLatin1String("STARTED 1 30"))
-                     && l != m_success)
+            else if (!l.isEmpty() && !l.startsWith(QLatin1String("STARTED 1 30")) && l != m_success)
                 r.other << l;
         }
     };
@@ -200,7 +212,8 @@ ChildEnd TestKillDuringRestores::runAndKill(int stopAt, int delayMs)
     out += p.readAllStandardOutput();
     lines(true);
     if (!started)
-        r.other << QStringLiteral("the child never started: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        r.other << QStringLiteral("the child never started: ")
+                        + QString::fromLocal8Bit(p.readAllStandardError());
     return r;
 }
 
@@ -210,8 +223,9 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
 {
     if (byAdmin) {
         const QString out = m_tmp.path() + QStringLiteral("/after%1.zip").arg(i);
-        const Run r = run(adminProgram(), {QStringLiteral("backup"), QStringLiteral("--out"), out, QStringLiteral("--ini"),
-                                           m_prog + QStringLiteral("/purselog.ini")});
+        const Run r = run(adminProgram(),
+                          { QStringLiteral("backup"), QStringLiteral("--out"), out,
+                            QStringLiteral("--ini"), m_prog + QStringLiteral("/purselog.ini") });
         if (r.code != 0)
             return QStringLiteral("the admin tool failed: ") + r.err;
         for (const QString &name : ArchiveEntryNames(out))
@@ -219,18 +233,21 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
                 return QStringLiteral("the backup holds a working file: ") + name;
         QFile::remove(out);
     } else {
-        const Run r = run(childProgram(), {QStringLiteral("open"), m_prog});
-        if (r.code != 0 || !r.out.startsWith(QLatin1String("STARTED 1 ")) || r.out.contains(QLatin1String("MSG ")))
+        const Run r = run(childProgram(), { QStringLiteral("open"), m_prog });
+        if (r.code != 0 || !r.out.startsWith(QLatin1String("STARTED 1 "))
+            || r.out.contains(QLatin1String("MSG ")))
             return QStringLiteral("the program did not start cleanly: ") + r.out + r.err;
     }
-    const QMap<QString, QByteArray> files = folderSnapshot(m_prog, {QStringLiteral("purselog.fdb")});
+    const QMap<QString, QByteArray> files =
+            folderSnapshot(m_prog, { QStringLiteral("purselog.fdb") });
     for (const QString &f : files.keys())
         if (f.contains(QLatin1String(".purselog-")))
             return QStringLiteral("a working file is left: ") + f;
     const QStringList rows = payees(m_prog + QStringLiteral("/purselog.fdb"));
     *asNew = rows == m_newRows;
     if (!*asNew && rows != m_oldRows)
-        return QStringLiteral("the books hold neither the old nor the restored entries: ") + rows.join(QLatin1Char(','));
+        return QStringLiteral("the books hold neither the old nor the restored entries: ")
+                + rows.join(QLatin1Char(','));
     const QMap<QString, QByteArray> &want = *asNew ? m_newFiles : m_oldFiles;
     if (files != want) {
         QStringList diff;
@@ -241,7 +258,8 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
             if (!files.contains(k))
                 diff << k + QStringLiteral(" (missing)");
         return QStringLiteral("the books are %1 but these files are not: %2")
-            .arg(*asNew ? QStringLiteral("restored") : QStringLiteral("old"), diff.mid(0, 10).join(QLatin1String(", ")));
+                .arg(*asNew ? QStringLiteral("restored") : QStringLiteral("old"),
+                     diff.mid(0, 10).join(QLatin1String(", ")));
     }
     QString report;
     const int errors = validate(m_prog + QStringLiteral("/purselog.fdb"), &report);
@@ -259,7 +277,9 @@ void TestKillDuringRestores::killedWhileRestoring()
     int inMoves = 0, inUnpacking = 0, endedNew = 0, endedOld = 0;
     for (int i = 0; i < iterations; ++i) {
         QDir(m_prog).removeRecursively();
-        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), m_old->dir(), m_prog}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"),
+                                   { QStringLiteral("-a"), m_old->dir(), m_prog }),
+                 0);
 
         // The first run goes to the end and times a whole restore; then the
         // kills land while it unpacks (steps 1..950), while it moves the
@@ -277,13 +297,19 @@ void TestKillDuringRestores::killedWhileRestoring()
         const ChildEnd c = i == 0 ? runAndKill(-1, 600000) : runAndKill(stopAt, delay);
         if (i > 0)
             ++figures().restoreKills;
-        QVERIFY2(c.other.isEmpty(), qPrintable(QStringLiteral("iteration %1: %2").arg(i).arg(c.other.join(QLatin1String("; ")))));
+        QVERIFY2(c.other.isEmpty(),
+                 qPrintable(QStringLiteral("iteration %1: %2")
+                                    .arg(i)
+                                    .arg(c.other.join(QLatin1String("; ")))));
         if (i == 0) {
             QVERIFY2(c.restored, "the uninterrupted restore did not finish");
             restoreMs = qMax<qint64>(100, clock.elapsed());
         }
         if (stopAt >= 0) {
-            QVERIFY2(c.stopped, qPrintable(QStringLiteral("iteration %1 never reached step %2").arg(i).arg(stopAt)));
+            QVERIFY2(c.stopped,
+                     qPrintable(QStringLiteral("iteration %1 never reached step %2")
+                                        .arg(i)
+                                        .arg(stopAt)));
             (stopAt > 950 ? inMoves : inUnpacking)++;
         }
 
@@ -291,15 +317,21 @@ void TestKillDuringRestores::killedWhileRestoring()
         const QString problem = recoverAndCheck(i, i % 2 == 1, &asNew);
         if (!problem.isEmpty())
             ++figures().restoresMixed;
-        QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after kill %1 (stop at %2, %3 ms; seed %4): %5")
-                                                   .arg(i).arg(stopAt).arg(delay).arg(seed()).arg(problem)));
+        QVERIFY2(problem.isEmpty(),
+                 qPrintable(QStringLiteral("after kill %1 (stop at %2, %3 ms; seed %4): %5")
+                                    .arg(i)
+                                    .arg(stopAt)
+                                    .arg(delay)
+                                    .arg(seed())
+                                    .arg(problem)));
         (asNew ? endedNew : endedOld)++;
         // A kill while unpacking or moving leaves the old folder; after the
         // uninterrupted run the new one.
         if (i == 0 || (stopAt >= 0))
             QCOMPARE(asNew, i == 0);
     }
-    qInfo("%d restores killed: %d while unpacking, %d while moving, the rest at random; %d ended old, %d ended restored",
+    qInfo("%d restores killed: %d while unpacking, %d while moving, the rest at random; %d ended "
+          "old, %d ended restored",
           iterations - 1, inUnpacking, inMoves, endedOld, endedNew);
 }
 
@@ -309,40 +341,49 @@ void TestKillDuringRestores::killedWhileRestoring()
 void TestKillDuringRestores::recoveryAtEachStage_data()
 {
     QTest::addColumn<QString>("stage");
-    QTest::addColumn<QStringList>("layout");   // path=content; "dir:" a folder
+    QTest::addColumn<QStringList>("layout"); // path=content; "dir:" a folder
     QTest::addColumn<QStringList>("expected"); // the folder afterwards, working folder gone
     const QString w = QStringLiteral(".purselog-restore-00000000abcd/");
-    const QStringList oldFolder{QStringLiteral("a.txt=old")};
-    const QStringList newFolder{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"), QStringLiteral("fresh/n.txt=n")};
+    const QStringList oldFolder{ QStringLiteral("a.txt=old") };
+    const QStringList newFolder{ QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"),
+                                 QStringLiteral("fresh/n.txt=n") };
     QTest::newRow("unpacking") << "unpacking"
-                               << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new")} << oldFolder;
+                               << QStringList{ QStringLiteral("a.txt=old"),
+                                               w + QStringLiteral("new/0=new") }
+                               << oldFolder;
     QTest::newRow("moving, nothing moved yet")
-        << "moving" << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new"), w + QStringLiteral("new/2=n")}
-        << oldFolder;
+            << "moving"
+            << QStringList{ QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new"),
+                            w + QStringLiteral("new/2=n") }
+            << oldFolder;
     QTest::newRow("moving, the old file set aside")
-        << "moving"
-        << QStringList{QStringLiteral("dir:fresh"), w + QStringLiteral("old/0=old"), w + QStringLiteral("new/0=new"),
-                       w + QStringLiteral("new/2=n")}
-        << oldFolder;
+            << "moving"
+            << QStringList{ QStringLiteral("dir:fresh"), w + QStringLiteral("old/0=old"),
+                            w + QStringLiteral("new/0=new"), w + QStringLiteral("new/2=n") }
+            << oldFolder;
     QTest::newRow("moving, the new file in place")
-        << "moving"
-        << QStringList{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"), w + QStringLiteral("old/0=old"),
-                       w + QStringLiteral("new/2=n")}
-        << oldFolder;
+            << "moving"
+            << QStringList{ QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"),
+                            w + QStringLiteral("old/0=old"), w + QStringLiteral("new/2=n") }
+            << oldFolder;
     QTest::newRow("moving, all in place")
-        << "moving" << QStringList{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"), QStringLiteral("fresh/n.txt=n"),
-                                   w + QStringLiteral("old/0=old")}
-        << oldFolder;
+            << "moving"
+            << QStringList{ QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"),
+                            QStringLiteral("fresh/n.txt=n"), w + QStringLiteral("old/0=old") }
+            << oldFolder;
     QTest::newRow("done") << "done"
-                          << QStringList{QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"),
-                                         QStringLiteral("fresh/n.txt=n"), w + QStringLiteral("old/0=old")}
+                          << QStringList{ QStringLiteral("a.txt=new"), QStringLiteral("dir:fresh"),
+                                          QStringLiteral("fresh/n.txt=n"),
+                                          w + QStringLiteral("old/0=old") }
                           << newFolder;
     QTest::newRow("rolled back") << "rolled-back"
-                                 << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new"),
-                                                w + QStringLiteral("new/2=n")}
+                                 << QStringList{ QStringLiteral("a.txt=old"),
+                                                 w + QStringLiteral("new/0=new"),
+                                                 w + QStringLiteral("new/2=n") }
                                  << oldFolder;
-    QTest::newRow("no record yet") << "" << QStringList{QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new")}
-                                   << oldFolder;
+    QTest::newRow("no record yet")
+            << "" << QStringList{ QStringLiteral("a.txt=old"), w + QStringLiteral("new/0=new") }
+            << oldFolder;
 }
 
 namespace {
@@ -353,20 +394,24 @@ void layOut(const QString &dir, const QStringList &layout)
         if (item.startsWith(QLatin1String("dir:")))
             QDir().mkpath(dir + QLatin1Char('/') + item.mid(4));
         else
-            writeTestFile(dir + QLatin1Char('/') + item.section(QLatin1Char('='), 0, 0), item.section(QLatin1Char('='), 1).toUtf8());
+            writeTestFile(dir + QLatin1Char('/') + item.section(QLatin1Char('='), 0, 0),
+                          item.section(QLatin1Char('='), 1).toUtf8());
     }
 }
 
 QStringList layoutOf(const QString &dir)
 {
     QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(dir).relativeFilePath(path);
         if (rel == QLatin1String("purselog.ini"))
             continue;
-        out << (it.fileInfo().isDir() ? QStringLiteral("dir:") + rel : rel + QLatin1Char('=') + QString::fromUtf8(readTestFile(path)));
+        out << (it.fileInfo().isDir()
+                        ? QStringLiteral("dir:") + rel
+                        : rel + QLatin1Char('=') + QString::fromUtf8(readTestFile(path)));
     }
     out.sort();
     return out;
@@ -405,11 +450,16 @@ void TestKillDuringRestores::unreadableRecordChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("record");
     QTest::newRow("not a record") << QByteArray("hello\n");
-    QTest::newRow("cut short") << QByteArray("purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 a.txt\n");
-    QTest::newRow("a path that climbs out") << QByteArray("purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 ..%2Foutside%2Fx.txt\nend\n");
-    QTest::newRow("an absolute path") << QByteArray("purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 %2Ftmp%2Fx.txt\nend\n");
-    QTest::newRow("a working folder that climbs out") << QByteArray("purselog-restore 1\nstage moving\nwork .\nwork ..\nend\n");
-    QTest::newRow("an unknown stage") << QByteArray("purselog-restore 1\nstage sideways\nwork .\nend\n");
+    QTest::newRow("cut short") << QByteArray(
+            "purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 a.txt\n");
+    QTest::newRow("a path that climbs out") << QByteArray(
+            "purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 ..%2Foutside%2Fx.txt\nend\n");
+    QTest::newRow("an absolute path") << QByteArray(
+            "purselog-restore 1\nstage moving\nwork .\nfile 0 0 1 %2Ftmp%2Fx.txt\nend\n");
+    QTest::newRow("a working folder that climbs out")
+            << QByteArray("purselog-restore 1\nstage moving\nwork .\nwork ..\nend\n");
+    QTest::newRow("an unknown stage")
+            << QByteArray("purselog-restore 1\nstage sideways\nwork .\nend\n");
 }
 
 void TestKillDuringRestores::unreadableRecordChangesNothing()
@@ -428,9 +478,11 @@ void TestKillDuringRestores::unreadableRecordChangesNothing()
         RecoverInterruptedRestore(prog);
         QFAIL("an unreadable record was acted on");
     } catch (const ArchiveError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("cannot be read")) && e.message().contains(QStringLiteral("Nothing was changed")),
+        QVERIFY2(e.message().contains(QStringLiteral("cannot be read"))
+                         && e.message().contains(QStringLiteral("Nothing was changed")),
                  qPrintable(e.message()));
-        QVERIFY2(e.message().contains(QDir::toNativeSeparators(w + QStringLiteral("/journal"))), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(w + QStringLiteral("/journal"))),
+                 qPrintable(e.message()));
     }
     QCOMPARE(layoutOf(tmp.path()), before);
 }

@@ -27,7 +27,7 @@ struct Second
 
 Second runSecond(const QString &dir)
 {
-    const Run r = run(childProgram(), {QStringLiteral("open"), dir});
+    const Run r = run(childProgram(), { QStringLiteral("open"), dir });
     Second s;
     s.code = r.code;
     for (const QString &l : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -69,7 +69,8 @@ void TestSecondProgram::secondIsToldFirstKeepsWorking()
     const Second second = runSecond(books.dir());
     QCOMPARE(second.code, 0); // it ends normally, it does not crash
     QCOMPARE(second.messages.size(), 1);
-    QVERIFY2(second.messages.first().startsWith(QLatin1String("error|")) && second.messages.first().contains(QLatin1String(kClear)),
+    QVERIFY2(second.messages.first().startsWith(QLatin1String("error|"))
+                     && second.messages.first().contains(QLatin1String(kClear)),
              qPrintable(second.messages.first()));
     QCOMPARE(second.started, QStringLiteral("0 0|Purselog")); // start-up stopped, nothing shown
     ++figures().badInputs;
@@ -96,7 +97,7 @@ void TestSecondProgram::firstElsewhereSecondHere()
     books.addEntry(TestBooks::Entry());
     books.closeDb();
     QProcess first;
-    first.start(childProgram(), {QStringLiteral("hold"), books.dir()});
+    first.start(childProgram(), { QStringLiteral("hold"), books.dir() });
     QByteArray out;
     while (!out.contains("READY\n") && first.waitForReadyRead(60000))
         out += first.readAllStandardOutput();
@@ -127,7 +128,8 @@ void TestSecondProgram::firstElsewhereSecondHere()
     QVERIFY(first.waitForFinished(60000));
     QCOMPARE(first.exitCode(), 0);
     out += first.readAllStandardOutput();
-    QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("MSG box|COPY|Copy the purselog item ?\nROWS 2"));
+    QCOMPARE(QString::fromUtf8(out).trimmed(),
+             QStringLiteral("MSG box|COPY|Copy the purselog item ?\nROWS 2"));
 
     // Once the first has gone, the books open here as usual.
     MsgResponder msg;

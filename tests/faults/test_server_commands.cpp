@@ -83,7 +83,9 @@ private:
 void TestServerCommands::server(const char *cmd)
 {
     m_down = qstrcmp(cmd, "stop") == 0;
-    QCOMPARE(QProcess::execute(QStringLiteral(FBSERVER_SCRIPT), {QLatin1String(cmd), m_dir.path()}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral(FBSERVER_SCRIPT),
+                               { QLatin1String(cmd), m_dir.path() }),
+             0);
 }
 
 void TestServerCommands::initTestCase()
@@ -167,7 +169,8 @@ QString TestServerCommands::run(Tmain &w, const QString &command, TestBooks &boo
     } else {
         // A report: answer its option dialog, then see whether a preview came.
         int pages = -1;
-        ReportPreview::setShowHook([&pages](ReportPreview &p) { pages = int(p.document().pages.size()); });
+        ReportPreview::setShowHook(
+                [&pages](ReportPreview &p) { pages = int(p.document().pages.size()); });
         if (command != QLatin1String("accounts list report"))
             WhenModal([](QWidget *m) {
                 if (auto *s = m->findChild<DateEdit *>(QStringLiteral("cxDateEditSTARTPERIOD")))
@@ -194,15 +197,33 @@ void TestServerCommands::commands_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("whileDown");
     QTest::addColumn<QString>("whenBack");
-    QTest::newRow("add entry") << "add entry" << "not saved" << "saved";
-    QTest::newRow("edit entry") << "edit entry" << "not saved" << "saved";
-    QTest::newRow("accounts window") << "accounts window" << "rows 0" << "rows 1";
-    QTest::newRow("settings") << "settings" << "not saved" << "saved";
-    QTest::newRow("change password") << "change password" << "not saved" << "saved";
-    QTest::newRow("gst report") << "gst report" << "not shown" << "shown";
-    QTest::newRow("journal report") << "journal report" << "not shown" << "shown";
-    QTest::newRow("by account report") << "by account report" << "not shown" << "shown";
-    QTest::newRow("accounts list report") << "accounts list report" << "not shown" << "shown";
+    QTest::newRow("add entry") << "add entry"
+                               << "not saved"
+                               << "saved";
+    QTest::newRow("edit entry") << "edit entry"
+                                << "not saved"
+                                << "saved";
+    QTest::newRow("accounts window") << "accounts window"
+                                     << "rows 0"
+                                     << "rows 1";
+    QTest::newRow("settings") << "settings"
+                              << "not saved"
+                              << "saved";
+    QTest::newRow("change password") << "change password"
+                                     << "not saved"
+                                     << "saved";
+    QTest::newRow("gst report") << "gst report"
+                                << "not shown"
+                                << "shown";
+    QTest::newRow("journal report") << "journal report"
+                                    << "not shown"
+                                    << "shown";
+    QTest::newRow("by account report") << "by account report"
+                                       << "not shown"
+                                       << "shown";
+    QTest::newRow("accounts list report") << "accounts list report"
+                                          << "not shown"
+                                          << "shown";
 }
 
 void TestServerCommands::commands()
@@ -218,14 +239,17 @@ void TestServerCommands::commands()
     e.payee = QStringLiteral("BEFORE");
     e.date = QDate(2020, 1, 2);
     books.addEntry(e);
-    books.exec(QStringLiteral("update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
-                              "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
-                              "gst = 0.1, gstdiv = 11 where pid = 1"));
+    books.exec(QStringLiteral(
+            "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
+            "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
+            "gst = 0.1, gstdiv = 11 where pid = 1"));
     books.closeDb();
     const auto journal = [&books] {
-        const QString rows = books.scalar(QStringLiteral(
-            "select list(pid || ':' || payee || ':' || amount, ';') from (select * from purselog order by pid)"));
-        const QString settings = books.scalar(QStringLiteral("select name || ':' || coalesce(password, '') from settings"));
+        const QString rows =
+                books.scalar(QStringLiteral("select list(pid || ':' || payee || ':' || amount, "
+                                            "';') from (select * from purselog order by pid)"));
+        const QString settings = books.scalar(
+                QStringLiteral("select name || ':' || coalesce(password, '') from settings"));
         books.closeDb();
         return rows + QLatin1Char('|') + settings;
     };

@@ -26,7 +26,9 @@ private:
 
 void TestServerLoss::server(const char *cmd)
 {
-    QCOMPARE(QProcess::execute(QStringLiteral(FBSERVER_SCRIPT), {QLatin1String(cmd), m_dir.path()}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral(FBSERVER_SCRIPT),
+                               { QLatin1String(cmd), m_dir.path() }),
+             0);
 }
 
 void TestServerLoss::initTestCase()

@@ -23,10 +23,23 @@ namespace {
 // Every global the settings dialog or the password change may write.
 QString globals()
 {
-    return QStringList{sOwnersName, sOwnersAddr1, sOwnersAddr2, sOwnersSuburb, sOwnersState, sOwnersPCode,
-                       sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN, sInvoiceNum, sPassword,
-                       curGST.toString(4), QString::number(iGSTDIV), QString::number(iOwnersLogo)}
-        .join(QLatin1Char('|'));
+    return QStringList{ sOwnersName,
+                        sOwnersAddr1,
+                        sOwnersAddr2,
+                        sOwnersSuburb,
+                        sOwnersState,
+                        sOwnersPCode,
+                        sOwnersPhone,
+                        sOwnersMobile,
+                        sOwnersEmail,
+                        sOwnersWebsite,
+                        sOwnersABN,
+                        sInvoiceNum,
+                        sPassword,
+                        curGST.toString(4),
+                        QString::number(iGSTDIV),
+                        QString::number(iOwnersLogo) }
+            .join(QLatin1Char('|'));
 }
 
 QToolButton *tool(QWidget *w, const char *name)
@@ -59,28 +72,44 @@ private slots:
 void TestSharedBooks::nothingChangedIsNeverDone_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("other");   // what the other program does meanwhile; empty: nothing
+    QTest::addColumn<QString>("other"); // what the other program does meanwhile; empty: nothing
     QTest::addColumn<QString>("message"); // in the error box; empty: none
     const QString entryGone = QStringLiteral("delete from purselog");
     const QString accountGone = QStringLiteral("delete from accounts where accountcode = '200'");
     const QString noSettings = QStringLiteral("delete from settings");
-    QTest::newRow("edit entry, deleted") << "edit entry" << entryGone
-                                         << "This purselog entry was deleted by another user after you opened it";
-    QTest::newRow("edit entry") << "edit entry" << "" << "";
-    QTest::newRow("edit account, deleted") << "edit account" << accountGone
-                                           << "This account was deleted by another user after you opened it";
-    QTest::newRow("edit account") << "edit account" << "" << "";
+    QTest::newRow("edit entry, deleted")
+            << "edit entry" << entryGone
+            << "This purselog entry was deleted by another user after you opened it";
+    QTest::newRow("edit entry") << "edit entry"
+                                << ""
+                                << "";
+    QTest::newRow("edit account, deleted")
+            << "edit account" << accountGone
+            << "This account was deleted by another user after you opened it";
+    QTest::newRow("edit account") << "edit account"
+                                  << ""
+                                  << "";
     QTest::newRow("delete account, deleted") << "delete account" << accountGone
                                              << "This account was already deleted by another user";
-    QTest::newRow("delete account") << "delete account" << "" << "";
-    QTest::newRow("delete entry, deleted") << "delete entry" << entryGone
-                                           << "This purselog entry was already deleted by another user";
-    QTest::newRow("delete entry") << "delete entry" << "" << "";
-    QTest::newRow("change password, no settings row") << "change password" << noSettings
-                                                      << "The books have no settings row";
-    QTest::newRow("change password") << "change password" << "" << "";
-    QTest::newRow("settings, no settings row") << "settings" << noSettings << "The books have no settings row";
-    QTest::newRow("settings") << "settings" << "" << "";
+    QTest::newRow("delete account") << "delete account"
+                                    << ""
+                                    << "";
+    QTest::newRow("delete entry, deleted")
+            << "delete entry" << entryGone
+            << "This purselog entry was already deleted by another user";
+    QTest::newRow("delete entry") << "delete entry"
+                                  << ""
+                                  << "";
+    QTest::newRow("change password, no settings row")
+            << "change password" << noSettings << "The books have no settings row";
+    QTest::newRow("change password") << "change password"
+                                     << ""
+                                     << "";
+    QTest::newRow("settings, no settings row")
+            << "settings" << noSettings << "The books have no settings row";
+    QTest::newRow("settings") << "settings"
+                              << ""
+                              << "";
 }
 
 void TestSharedBooks::nothingChangedIsNeverDone()
@@ -97,18 +126,22 @@ void TestSharedBooks::nothingChangedIsNeverDone()
     e.payee = QStringLiteral("BEFORE");
     e.date = QDate(2020, 1, 2);
     books.addEntry(e);
-    books.exec(QStringLiteral("update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
-                              "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
-                              "gst = 0.1, gstdiv = 11 where pid = 1"));
+    books.exec(QStringLiteral(
+            "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
+            "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
+            "gst = 0.1, gstdiv = 11 where pid = 1"));
     // What the books hold, as the other connection (the other program) sees them.
     const auto books_ = [&books] {
-        return books.scalar(QStringLiteral("select list(pid || ':' || payee || ':' || amount, ';') from "
-                                           "(select * from purselog order by pid)"))
-            + QLatin1Char('|')
-            + books.scalar(QStringLiteral("select list(accountcode || ':' || description, ';') from "
-                                          "(select * from accounts order by pid)"))
-            + QLatin1Char('|')
-            + books.scalar(QStringLiteral("select name || ':' || coalesce(password, '') from settings"));
+        return books.scalar(
+                       QStringLiteral("select list(pid || ':' || payee || ':' || amount, ';') from "
+                                      "(select * from purselog order by pid)"))
+                + QLatin1Char('|')
+                + books.scalar(
+                        QStringLiteral("select list(accountcode || ':' || description, ';') from "
+                                       "(select * from accounts order by pid)"))
+                + QLatin1Char('|')
+                + books.scalar(QStringLiteral(
+                        "select name || ':' || coalesce(password, '') from settings"));
     };
 
     MsgResponder msg;
@@ -125,13 +158,15 @@ void TestSharedBooks::nothingChangedIsNeverDone()
         booksBefore = books_();
         acted = true;
     };
-    const QHash<QString, QString> input = {{QStringLiteral("edit entry"), QStringLiteral("MY EDIT")},
-                                           {QStringLiteral("edit account"), QStringLiteral("NEW DESC")},
-                                           {QStringLiteral("change password"), QStringLiteral("secret9")},
-                                           {QStringLiteral("settings"), QStringLiteral("NEW OWNER")}};
+    const QHash<QString, QString> input = {
+        { QStringLiteral("edit entry"), QStringLiteral("MY EDIT") },
+        { QStringLiteral("edit account"), QStringLiteral("NEW DESC") },
+        { QStringLiteral("change password"), QStringLiteral("secret9") },
+        { QStringLiteral("settings"), QStringLiteral("NEW OWNER") }
+    };
 
     bool stayedOpen = false; // the dialog was still open after Save, with the user's input
-    QString typed;           // what the dialog held when it was closed
+    QString typed; // what the dialog held when it was closed
     if (command == QLatin1String("edit entry")) {
         WhenModal([&](QWidget *dlg) {
             otherActs();
@@ -140,10 +175,12 @@ void TestSharedBooks::nothingChangedIsNeverDone()
             stayedOpen = dlg->isVisible();
             typed = child<QLineEdit>(dlg, "cxTextEditPAYEE")->text();
             if (stayedOpen)
-                child<QPushButton>(dlg, "cxButtonCANCEL")->click(); // asks; the responder answers Yes
+                child<QPushButton>(dlg, "cxButtonCANCEL")
+                        ->click(); // asks; the responder answers Yes
         });
         tool(&w, "cxButtonEDIT")->click();
-    } else if (command == QLatin1String("edit account") || command == QLatin1String("delete account")) {
+    } else if (command == QLatin1String("edit account")
+               || command == QLatin1String("delete account")) {
         WhenModal([&](QWidget *accounts) {
             auto *grid = accounts->findChild<DataGrid *>();
             QVERIFY(grid);
@@ -155,7 +192,8 @@ void TestSharedBooks::nothingChangedIsNeverDone()
             } else {
                 WhenModal([&](QWidget *dlg) {
                     otherActs();
-                    child<QLineEdit>(dlg, "cxTextEditACNTDESC")->setText(QStringLiteral("NEW DESC"));
+                    child<QLineEdit>(dlg, "cxTextEditACNTDESC")
+                            ->setText(QStringLiteral("NEW DESC"));
                     child<QPushButton>(dlg, "cxButtonSAVE")->click();
                     stayedOpen = dlg->isVisible();
                     typed = child<QLineEdit>(dlg, "cxTextEditACNTDESC")->text();
@@ -208,7 +246,9 @@ void TestSharedBooks::nothingChangedIsNeverDone()
         QVERIFY(!stayedOpen);
         QVERIFY(books_() != booksBefore);
         if (isDelete)
-            QCOMPARE(typed, command == QLatin1String("delete entry") ? QStringLiteral("0") : QStringLiteral("1"));
+            QCOMPARE(typed,
+                     command == QLatin1String("delete entry") ? QStringLiteral("0")
+                                                              : QStringLiteral("1"));
         return;
     }
     // One error box that says what happened...
@@ -220,7 +260,9 @@ void TestSharedBooks::nothingChangedIsNeverDone()
         }
     // ...the window kept the user's input (or its rows, for a delete)...
     if (isDelete) {
-        QCOMPARE(typed, command == QLatin1String("delete entry") ? QStringLiteral("1") : QStringLiteral("2"));
+        QCOMPARE(typed,
+                 command == QLatin1String("delete entry") ? QStringLiteral("1")
+                                                          : QStringLiteral("2"));
     } else {
         QVERIFY(stayedOpen);
         QCOMPARE(typed, input.value(command));

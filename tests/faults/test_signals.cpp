@@ -83,11 +83,13 @@ bool heldElsewhere(const ConnectionParams &p, QString *message)
 // What the books hold, in one line.
 QString contents(TestBooks &books)
 {
-    return books.scalar(QStringLiteral("select count(*) || '|' || coalesce(sum(amount), 0) || '|' || coalesce(max(pid), 0) "
+    return books.scalar(QStringLiteral("select count(*) || '|' || coalesce(sum(amount), 0) || '|' "
+                                       "|| coalesce(max(pid), 0) "
                                        "from purselog"))
-        + QLatin1Char('|')
-        + books.scalar(QStringLiteral("select count(*) from accounts")) + QLatin1Char('|')
-        + books.scalar(QStringLiteral("select company || '|' || dataversion || '|' || coalesce(password, '') from settings"));
+            + QLatin1Char('|') + books.scalar(QStringLiteral("select count(*) from accounts"))
+            + QLatin1Char('|')
+            + books.scalar(QStringLiteral("select company || '|' || dataversion || '|' || "
+                                          "coalesce(password, '') from settings"));
 }
 
 // Every file and folder below dir (hidden ones too) with size and SHA-1;
@@ -108,7 +110,8 @@ QStringList folderState(const QString &dir, const QString &except = QString())
             QCryptographicHash h(QCryptographicHash::Sha1);
             if (f.open(QIODevice::ReadOnly))
                 h.addData(&f);
-            line += QStringLiteral(" %1 %2").arg(fi.size()).arg(QString::fromLatin1(h.result().toHex()));
+            line += QStringLiteral(" %1 %2").arg(fi.size()).arg(
+                    QString::fromLatin1(h.result().toHex()));
         } else {
             line += QLatin1Char('/');
         }
@@ -123,9 +126,11 @@ QStringList folderState(const QString &dir, const QString &except = QString())
 bool hasFileOpenUnder(qint64 pid, const QString &prefix)
 {
     const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pid);
-    for (const QString &fd : QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString &fd :
+         QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         char buf[4096];
-        const ssize_t n = ::readlink(QFile::encodeName(fdDir + QLatin1Char('/') + fd).constData(), buf, sizeof buf - 1);
+        const ssize_t n = ::readlink(QFile::encodeName(fdDir + QLatin1Char('/') + fd).constData(),
+                                     buf, sizeof buf - 1);
         if (n > 0 && QString::fromLocal8Bit(buf, int(n)).startsWith(prefix))
             return true;
     }
@@ -140,7 +145,8 @@ void writeRandomFile(const QString &path, qint64 bytes, quint32 seed)
     std::vector<quint32> block(1 << 18);
     for (qint64 done = 0; done < bytes; done += qint64(block.size() * sizeof(quint32))) {
         rnd.fillRange(block.data(), block.size());
-        f.write(reinterpret_cast<const char *>(block.data()), qint64(block.size() * sizeof(quint32)));
+        f.write(reinterpret_cast<const char *>(block.data()),
+                qint64(block.size() * sizeof(quint32)));
     }
 }
 
@@ -218,8 +224,8 @@ void TestSignals::engineKeptThroughSignal()
         another.setParams(books.params());
         QVERIFY_THROWS_EXCEPTION(DatabaseError, another.Connect());
     }
-    QCOMPARE(ShowMsg(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?"), mtConfirmation,
-                     mbYes | mbNo, 0, 1, 0),
+    QCOMPARE(ShowMsg(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?"),
+                     mtConfirmation, mbYes | mbNo, 0, 1, 0),
              int(mrCancel));
     QCOMPARE(msg.calls.size(), 0);
 
@@ -240,8 +246,9 @@ void TestSignals::engineKeptThroughSignal()
         another.Connect();
         QVERIFY(another.Connected());
     }
-    const Run other = run(childProgram(), {QStringLiteral("open"), books.dir()});
-    QVERIFY2(other.out.contains(QLatin1String("open in another program")), qPrintable(other.out + other.err));
+    const Run other = run(childProgram(), { QStringLiteral("open"), books.dir() });
+    QVERIFY2(other.out.contains(QLatin1String("open in another program")),
+             qPrintable(other.out + other.err));
 }
 
 // The program itself (the built binary, off screen) on embedded books, with
@@ -250,10 +257,11 @@ void TestSignals::programEndsOnSignal_data()
 {
     QTest::addColumn<int>("sig");
     QTest::addColumn<bool>("login");
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        for (bool login : {false, true})
-            QTest::addRow("%s, %s", qPrintable(TerminationSignalName(sig)), login ? "login dialog open" : "journal window")
-                << sig << login;
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
+        for (bool login : { false, true })
+            QTest::addRow("%s, %s", qPrintable(TerminationSignalName(sig)),
+                          login ? "login dialog open" : "journal window")
+                    << sig << login;
 }
 
 void TestSignals::programEndsOnSignal()
@@ -281,8 +289,10 @@ void TestSignals::programEndsOnSignal()
     QVERIFY2(p.waitForStarted(kGuardMs), qPrintable(p.errorString()));
 
     // While it runs, the books are its own: another program is refused.
-    QTRY_VERIFY_WITH_TIMEOUT(holdsBooks(p.processId(), books.dbPath()) || p.state() != QProcess::Running, kGuardMs);
-    QVERIFY2(p.state() == QProcess::Running, qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+    QTRY_VERIFY_WITH_TIMEOUT(
+            holdsBooks(p.processId(), books.dbPath()) || p.state() != QProcess::Running, kGuardMs);
+    QVERIFY2(p.state() == QProcess::Running,
+             qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
     QString why;
     QVERIFY2(heldElsewhere(books.params(), &why), qPrintable(why));
 
@@ -312,8 +322,10 @@ void TestSignals::ignoredSignalStaysIgnored()
     p.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
     p.start(exe, {});
     QVERIFY2(p.waitForStarted(kGuardMs), qPrintable(p.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(holdsBooks(p.processId(), books.dbPath()) || p.state() != QProcess::Running, kGuardMs);
-    QVERIFY2(p.state() == QProcess::Running, qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
+    QTRY_VERIFY_WITH_TIMEOUT(
+            holdsBooks(p.processId(), books.dbPath()) || p.state() != QProcess::Running, kGuardMs);
+    QVERIFY2(p.state() == QProcess::Running,
+             qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
 
     // The system's own view of the running program: SIGHUP ignored, SIGTERM caught.
     auto mask = [&p](const char *field) {
@@ -344,7 +356,9 @@ void TestSignals::editorClosesWithoutSaving_data()
     QTest::addColumn<QString>("window");
     QTest::addRow("editor open") << false << QStringLiteral("Add a new Purselog Item");
     QTest::addRow("save-anyway question open")
-        << true << QStringLiteral("WARNING: A reference number should be entered for payments by Cheque !!!");
+            << true
+            << QStringLiteral(
+                       "WARNING: A reference number should be entered for payments by Cheque !!!");
 }
 
 void TestSignals::editorClosesWithoutSaving()
@@ -358,15 +372,18 @@ void TestSignals::editorClosesWithoutSaving()
     books.closeDb();
 
     QProcess p;
-    QStringList args{QStringLiteral("edit"), books.dir()};
+    QStringList args{ QStringLiteral("edit"), books.dir() };
     if (question)
         args << QStringLiteral("cheque");
     p.start(childProgram(), args);
     QVERIFY2(p.waitForStarted(kGuardMs), qPrintable(p.errorString()));
     QByteArray out;
-    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).contains('\n') || p.state() != QProcess::Running, kGuardMs);
+    QTRY_VERIFY_WITH_TIMEOUT((out += p.readAllStandardOutput()).contains('\n')
+                                     || p.state() != QProcess::Running,
+                             kGuardMs);
     const QString said = QString::fromUtf8(out).trimmed();
-    QVERIFY2(said.startsWith(QLatin1String("READY")), qPrintable(said + QString::fromLocal8Bit(p.readAllStandardError())));
+    QVERIFY2(said.startsWith(QLatin1String("READY")),
+             qPrintable(said + QString::fromLocal8Bit(p.readAllStandardError())));
     QVERIFY2(said.startsWith(QStringLiteral("READY ") + window), qPrintable(said));
 
     QCOMPARE(::kill(pid_t(p.processId()), SIGTERM), 0);
@@ -410,29 +427,33 @@ void TestSignals::adminStoppedHalfWay()
     QStringList args;
     QString busyUnder; // a file open below this says it is writing
     if (command.startsWith(QLatin1String("report"))) {
-        const Run gen = run(adminProgram(), {QStringLiteral("generate"), QStringLiteral("--entries"),
-                                             QString::number(kEntries), QStringLiteral("--ini"), ini});
+        const Run gen = run(adminProgram(),
+                            { QStringLiteral("generate"), QStringLiteral("--entries"),
+                              QString::number(kEntries), QStringLiteral("--ini"), ini });
         QVERIFY2(gen.code == 0, qPrintable(gen.err));
         const QString format = command.section(QLatin1Char(' '), 1);
-        args = {QStringLiteral("report"), QStringLiteral("journal"), QStringLiteral("--format"), format,
-                QStringLiteral("--out"), outDir + QStringLiteral("/journal.") + format, QStringLiteral("--from"),
-                QStringLiteral("1990-01-01"), QStringLiteral("--to"), QStringLiteral("2100-12-31"),
-                QStringLiteral("--ini"), ini};
+        args = { QStringLiteral("report"),   QStringLiteral("journal"),
+                 QStringLiteral("--format"), format,
+                 QStringLiteral("--out"),    outDir + QStringLiteral("/journal.") + format,
+                 QStringLiteral("--from"),   QStringLiteral("1990-01-01"),
+                 QStringLiteral("--to"),     QStringLiteral("2100-12-31"),
+                 QStringLiteral("--ini"),    ini };
         busyUnder = outDir + QLatin1Char('/');
     } else if (command == QLatin1String("backup")) {
         writeRandomFile(books.dir() + QStringLiteral("scans.bin"), kBigFileBytes, 1);
-        args = {QStringLiteral("backup"), QStringLiteral("--out"), outDir + QStringLiteral("/backup.zip"),
-                QStringLiteral("--ini"), ini};
+        args = { QStringLiteral("backup"), QStringLiteral("--out"),
+                 outDir + QStringLiteral("/backup.zip"), QStringLiteral("--ini"), ini };
         busyUnder = outDir + QLatin1Char('/');
     } else {
         // An archive from another folder: many small files.
         QTemporaryDir source;
         QVERIFY(QDir().mkpath(source.path() + QStringLiteral("/receipts")));
         for (int i = 0; i < kManyFiles; ++i)
-            writeFile(source.path() + QStringLiteral("/receipts/%1.txt").arg(i), QByteArray(4096, char('a' + i % 26)));
+            writeFile(source.path() + QStringLiteral("/receipts/%1.txt").arg(i),
+                      QByteArray(4096, char('a' + i % 26)));
         const QString archive = elsewhere.path() + QStringLiteral("/backup.zip");
         BackupFolder(source.path(), archive);
-        args = {QStringLiteral("restore"), archive, QStringLiteral("--ini"), ini};
+        args = { QStringLiteral("restore"), archive, QStringLiteral("--ini"), ini };
         busyUnder = QDir(books.dir()).absolutePath() + QStringLiteral("/.purselog-restore-");
     }
     // Reading the books changes their file (transaction counters): a report's
@@ -460,8 +481,10 @@ void TestSignals::adminStoppedHalfWay()
     QVERIFY2(p.waitForFinished(kGuardMs), "the command did not end on the signal");
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(p.exitCode() == 128 + sig, qPrintable(QStringLiteral("exit code %1: %2").arg(p.exitCode()).arg(err)));
-    QVERIFY2(err.contains(QStringLiteral("Stopped: the program was asked to end (%1).").arg(TerminationSignalName(sig))),
+    QVERIFY2(p.exitCode() == 128 + sig,
+             qPrintable(QStringLiteral("exit code %1: %2").arg(p.exitCode()).arg(err)));
+    QVERIFY2(err.contains(QStringLiteral("Stopped: the program was asked to end (%1).")
+                                  .arg(TerminationSignalName(sig))),
              qPrintable(err));
 
     QCOMPARE(folderState(outDir), outBefore);
@@ -485,21 +508,24 @@ void TestSignals::createIsAllOrNothing_data()
     const QString c101 = QString(101, QLatin1Char('C'));
     const QString e101 = QString(101, QChar(0x00C9)); // 101 characters, 202 bytes
     const QString v31 = QString(31, QLatin1Char('9'));
-    for (bool server : {false, true}) {
+    for (bool server : { false, true }) {
         const char *where = server ? "server" : "embedded";
         QTest::addRow("%s: company of 101 letters", where)
-            << server << QStringLiteral("--company") << c101
-            << QStringLiteral("The business name has 101 characters; the books keep at most 100.\nNothing was created.")
-            << QString(100, QLatin1Char('C'));
+                << server << QStringLiteral("--company") << c101
+                << QStringLiteral("The business name has 101 characters; the books keep at most "
+                                  "100.\nNothing was created.")
+                << QString(100, QLatin1Char('C'));
         QTest::addRow("%s: data version of 31 characters", where)
-            << server << QStringLiteral("--data-version") << v31
-            << QStringLiteral("The data version has 31 characters; the books keep at most 30.\nNothing was created.")
-            << QString(30, QLatin1Char('9'));
+                << server << QStringLiteral("--data-version") << v31
+                << QStringLiteral("The data version has 31 characters; the books keep at most "
+                                  "30.\nNothing was created.")
+                << QString(30, QLatin1Char('9'));
     }
     QTest::addRow("embedded: company of 101 accented letters")
-        << false << QStringLiteral("--company") << e101
-        << QStringLiteral("The business name has 101 characters; the books keep at most 100.\nNothing was created.")
-        << QString(100, QChar(0x00C9));
+            << false << QStringLiteral("--company") << e101
+            << QStringLiteral("The business name has 101 characters; the books keep at most "
+                              "100.\nNothing was created.")
+            << QString(100, QChar(0x00C9));
 }
 
 void TestSignals::createIsAllOrNothing()
@@ -518,17 +544,21 @@ void TestSignals::createIsAllOrNothing()
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
     const QStringList folderBefore = folderState(books.dir());
 
-    const Run failed = run(adminProgram(), {QStringLiteral("create"), option, bad, QStringLiteral("--ini"), ini});
+    const Run failed = run(adminProgram(),
+                           { QStringLiteral("create"), option, bad, QStringLiteral("--ini"), ini });
     QCOMPARE(failed.code, 1);
     QVERIFY2(failed.err.contains(message), qPrintable(failed.err));
     QVERIFY2(!QFile::exists(books.dbPath()), qPrintable(books.dbPath()));
     QCOMPARE(folderState(books.dir()), folderBefore);
 
-    const Run made = run(adminProgram(), {QStringLiteral("create"), option, good, QStringLiteral("--ini"), ini});
+    const Run made = run(adminProgram(),
+                         { QStringLiteral("create"), option, good, QStringLiteral("--ini"), ini });
     QVERIFY2(made.code == 0, qPrintable(made.err));
     QVERIFY(QFile::exists(books.dbPath()));
-    const QString column = option == QLatin1String("--company") ? QStringLiteral("company") : QStringLiteral("dataversion");
-    QCOMPARE(books.scalar(QStringLiteral("select %1 from settings where pid = 1").arg(column)), good);
+    const QString column = option == QLatin1String("--company") ? QStringLiteral("company")
+                                                                : QStringLiteral("dataversion");
+    QCOMPARE(books.scalar(QStringLiteral("select %1 from settings where pid = 1").arg(column)),
+             good);
     QCOMPARE(books.count(QString(), QStringLiteral("settings")), 1);
 }
 

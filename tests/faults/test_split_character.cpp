@@ -68,7 +68,7 @@ void TestSplitCharacter::entryEditorStoresWhatItShows_data()
     QTest::newRow("payee") << "cxTextEditPAYEE" << 80;
     QTest::newRow("description") << "cxTextEditDESCRIPTION" << 80;
     QTest::newRow("reference") << "cxTextEditREFERENCE" << 50;
-    QTest::newRow("journal type") << "cxComboBoxJRNLTYPE" << 20;  // choiceBox, plPurselogEdit.cpp
+    QTest::newRow("journal type") << "cxComboBoxJRNLTYPE" << 20; // choiceBox, plPurselogEdit.cpp
     QTest::newRow("payment method") << "cxComboBoxPAYMETHOD" << 20;
 }
 
@@ -118,8 +118,10 @@ void TestSplitCharacter::accountEditorStoresWhatItShows()
     QVERIFY(!endsWithHalfCharacter(dlg.cxTextEditACNTDESC->text()));
     dlg.cxButtonSAVE->click();
     QCOMPARE(dlg.sAcntCode, dlg.cxTextEditACNTCODE->text());
-    QCOMPARE(books.scalar(QStringLiteral("select accountcode from accounts")), dlg.cxTextEditACNTCODE->text());
-    QCOMPARE(books.scalar(QStringLiteral("select description from accounts")), dlg.cxTextEditACNTDESC->text());
+    QCOMPARE(books.scalar(QStringLiteral("select accountcode from accounts")),
+             dlg.cxTextEditACNTCODE->text());
+    QCOMPARE(books.scalar(QStringLiteral("select description from accounts")),
+             dlg.cxTextEditACNTDESC->text());
 }
 
 QTEST_MAIN(TestSplitCharacter)

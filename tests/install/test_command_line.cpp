@@ -22,10 +22,11 @@ using Run = ProgramRun;
 // Runs one of the programs with a home of its own, so nothing it might do can
 // reach the user's books, and with no display at all unless it is to have
 // the off-screen one.
-Run run(const QString &program, const QStringList &args, const QString &home, bool offscreen = false)
+Run run(const QString &program, const QStringList &args, const QString &home,
+        bool offscreen = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME"})
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME" })
         env.remove(QLatin1String(name));
     if (offscreen)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -39,7 +40,8 @@ Run run(const QString &program, const QStringList &args, const QString &home, bo
 
 QString programPath(const QString &name)
 {
-    return name == QLatin1String("purselog") ? QStringLiteral(PURSELOG_PROGRAM) : QStringLiteral(PURSELOG_ADMIN);
+    return name == QLatin1String("purselog") ? QStringLiteral(PURSELOG_PROGRAM)
+                                             : QStringLiteral(PURSELOG_ADMIN);
 }
 
 } // namespace
@@ -64,95 +66,131 @@ void TestCommandLine::answers_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("out");  // "=text": exactly; otherwise every line of it is in the output
-    QTest::addColumn<QString>("err");  // every line of it is in the error output; "=": none
+    QTest::addColumn<QString>(
+            "out"); // "=text": exactly; otherwise every line of it is in the output
+    QTest::addColumn<QString>("err"); // every line of it is in the error output; "=": none
 
     const QString version = QStringLiteral(PURSELOG_VERSION);
-    QTest::newRow("purselog --version") << "purselog" << QStringList{"--version"} << 0
-                                        << "=purselog " + version + "\n" << "=";
-    QTest::newRow("purselog -v") << "purselog" << QStringList{"-v"} << 0 << "=purselog " + version + "\n" << "=";
+    QTest::newRow("purselog --version")
+            << "purselog" << QStringList{ "--version" } << 0 << "=purselog " + version + "\n"
+            << "=";
+    QTest::newRow("purselog -v") << "purselog" << QStringList{ "-v" } << 0
+                                 << "=purselog " + version + "\n"
+                                 << "=";
     QTest::newRow("purselog --help")
-        << "purselog" << QStringList{"--help"} << 0
-        << "Usage: \n[options]\n--version\n--help\n~/.local/share/purselog\nasks for the business name" << "=";
-    QTest::newRow("purselog -h") << "purselog" << QStringList{"-h"} << 0 << "--version" << "=";
-    QTest::newRow("purselog --version beside other words") << "purselog" << QStringList{"-platform", "none", "--version"}
-                                                           << 0 << "=purselog " + version + "\n" << "=";
-    QTest::newRow("admin --version") << "purselog-admin" << QStringList{"--version"} << 0
-                                     << "=purselog-admin " + version + "\n" << "=";
-    QTest::newRow("admin --help")
-        << "purselog-admin" << QStringList{"--help"} << 0
-        << "COMMAND\ncreate [--ini FILE]\nscramble TEXT\ngenerate --entries N\nreport KIND\nbackup --out FILE\n"
-           "restore FILE\n~/.local/share/purselog"
-        << "=";
-    QTest::newRow("admin report --help")
-        << "purselog-admin" << QStringList{"report", "--help"} << 0
-        << "report KIND\n--format <FORMAT>\n--out <FILE>\n--from <YYYY-MM-DD>\n--filter <TEXT>\n--ini <FILE>\naccount-list"
-        << "=";
-    QTest::newRow("admin create -h") << "purselog-admin" << QStringList{"create", "-h"} << 0
-                                     << "--company <TEXT>\n--data-version <TEXT>\n--demo\n--ini <FILE>" << "=";
-    QTest::newRow("admin restore --help") << "purselog-admin" << QStringList{"restore", "--help"} << 0
-                                          << "restore FILE\n--ini <FILE>" << "=";
-    QTest::newRow("admin backup --help") << "purselog-admin" << QStringList{"backup", "--help"} << 0
-                                         << "--out <FILE>\n--ini <FILE>" << "=";
-    QTest::newRow("admin generate --help") << "purselog-admin" << QStringList{"generate", "--help"} << 0
-                                           << "--entries <N>\n--accounts <M>\n--seed <S>" << "=";
-    QTest::newRow("admin scramble --help") << "purselog-admin" << QStringList{"scramble", "--help"} << 0
-                                           << "scramble TEXT" << "=";
-    QTest::newRow("admin import --help")
-        << "purselog-admin" << QStringList{"import", "--help"} << 0
-        << "import FILE\n--format <ofx|qif|csv>\n--profile <NAME>\n--account <CODE>\n--method <TEXT>\n--dry-run\n"
-           "--ini <FILE>\n--delimiter <C>\n--skip <N>\n--date-col <N>\n--date-order <dmy|mdy|ymd>\n--amount-col <N>\n"
-           "--debit-col <N>\n--credit-col <N>\n--payee-col <N>\n--desc-col <N>\n--ref-col <N>"
-        << "=";
-    QTest::newRow("admin export -h") << "purselog-admin" << QStringList{"export", "-h"} << 0
-                                     << "--format <csv|xlsx>\n--out <FILE>\n--from <YYYY-MM-DD>\n--to <YYYY-MM-DD>\n"
-                                        "--type <TEXT>\n--filter <TEXT>\n--ini <FILE>"
+            << "purselog" << QStringList{ "--help" } << 0
+            << "Usage: \n[options]\n--version\n--help\n~/.local/share/purselog\nasks for the "
+               "business name"
+            << "=";
+    QTest::newRow("purselog -h") << "purselog" << QStringList{ "-h" } << 0 << "--version"
+                                 << "=";
+    QTest::newRow("purselog --version beside other words")
+            << "purselog" << QStringList{ "-platform", "none", "--version" } << 0
+            << "=purselog " + version + "\n"
+            << "=";
+    QTest::newRow("admin --version") << "purselog-admin" << QStringList{ "--version" } << 0
+                                     << "=purselog-admin " + version + "\n"
                                      << "=";
+    QTest::newRow("admin --help") << "purselog-admin" << QStringList{ "--help" } << 0
+                                  << "COMMAND\ncreate [--ini FILE]\nscramble TEXT\ngenerate "
+                                     "--entries N\nreport KIND\nbackup --out FILE\n"
+                                     "restore FILE\n~/.local/share/purselog"
+                                  << "=";
+    QTest::newRow("admin report --help")
+            << "purselog-admin" << QStringList{ "report", "--help" } << 0
+            << "report KIND\n--format <FORMAT>\n--out <FILE>\n--from <YYYY-MM-DD>\n--filter "
+               "<TEXT>\n--ini <FILE>\naccount-list"
+            << "=";
+    QTest::newRow("admin create -h")
+            << "purselog-admin" << QStringList{ "create", "-h" } << 0
+            << "--company <TEXT>\n--data-version <TEXT>\n--demo\n--ini <FILE>"
+            << "=";
+    QTest::newRow("admin restore --help") << "purselog-admin" << QStringList{ "restore", "--help" }
+                                          << 0 << "restore FILE\n--ini <FILE>"
+                                          << "=";
+    QTest::newRow("admin backup --help") << "purselog-admin" << QStringList{ "backup", "--help" }
+                                         << 0 << "--out <FILE>\n--ini <FILE>"
+                                         << "=";
+    QTest::newRow("admin generate --help")
+            << "purselog-admin" << QStringList{ "generate", "--help" } << 0
+            << "--entries <N>\n--accounts <M>\n--seed <S>"
+            << "=";
+    QTest::newRow("admin scramble --help")
+            << "purselog-admin" << QStringList{ "scramble", "--help" } << 0 << "scramble TEXT"
+            << "=";
+    QTest::newRow("admin import --help")
+            << "purselog-admin" << QStringList{ "import", "--help" } << 0
+            << "import FILE\n--format <ofx|qif|csv>\n--profile <NAME>\n--account <CODE>\n--method "
+               "<TEXT>\n--dry-run\n"
+               "--ini <FILE>\n--delimiter <C>\n--skip <N>\n--date-col <N>\n--date-order "
+               "<dmy|mdy|ymd>\n--amount-col <N>\n"
+               "--debit-col <N>\n--credit-col <N>\n--payee-col <N>\n--desc-col <N>\n--ref-col <N>"
+            << "=";
+    QTest::newRow("admin export -h")
+            << "purselog-admin" << QStringList{ "export", "-h" } << 0
+            << "--format <csv|xlsx>\n--out <FILE>\n--from <YYYY-MM-DD>\n--to <YYYY-MM-DD>\n"
+               "--type <TEXT>\n--filter <TEXT>\n--ini <FILE>"
+            << "=";
 
     // Mistakes: the problem and the usage on the error output, nothing done.
     // The program sees them once the toolkit has taken its own options, which
     // needs a display: the off-screen one.
-    QTest::newRow("purselog unknown option") << "purselog" << QStringList{"--bogus"} << 2 << "="
+    QTest::newRow("purselog unknown option") << "purselog" << QStringList{ "--bogus" } << 2 << "="
                                              << "Unknown option 'bogus'\nUsage:";
-    QTest::newRow("purselog stray word") << "purselog" << QStringList{"books.fdb"} << 2 << "="
+    QTest::newRow("purselog stray word") << "purselog" << QStringList{ "books.fdb" } << 2 << "="
                                          << "unexpected argument \"books.fdb\"\nUsage:";
-    QTest::newRow("admin without a command") << "purselog-admin" << QStringList{} << 2 << "=" << "usage: purselog-admin";
-    QTest::newRow("admin unknown command") << "purselog-admin" << QStringList{"frobnicate"} << 2 << "="
-                                           << "unknown command \"frobnicate\"";
-    QTest::newRow("admin option before the command") << "purselog-admin" << QStringList{"--ini", "x.ini", "create"} << 2
-                                                     << "=" << "Unknown option 'ini'";
-    QTest::newRow("create unknown option") << "purselog-admin" << QStringList{"create", "--compnay", "X"} << 2 << "="
-                                           << "Unknown option 'compnay'\n--company <TEXT>";
-    QTest::newRow("create stray word") << "purselog-admin" << QStringList{"create", "X CO"} << 2 << "="
-                                       << "unexpected argument \"X CO\"";
-    QTest::newRow("backup without --out") << "purselog-admin" << QStringList{"backup"} << 2 << "="
+    QTest::newRow("admin without a command") << "purselog-admin" << QStringList{} << 2 << "="
+                                             << "usage: purselog-admin";
+    QTest::newRow("admin unknown command")
+            << "purselog-admin" << QStringList{ "frobnicate" } << 2 << "="
+            << "unknown command \"frobnicate\"";
+    QTest::newRow("admin option before the command")
+            << "purselog-admin" << QStringList{ "--ini", "x.ini", "create" } << 2 << "="
+            << "Unknown option 'ini'";
+    QTest::newRow("create unknown option")
+            << "purselog-admin" << QStringList{ "create", "--compnay", "X" } << 2 << "="
+            << "Unknown option 'compnay'\n--company <TEXT>";
+    QTest::newRow("create stray word")
+            << "purselog-admin" << QStringList{ "create", "X CO" } << 2 << "="
+            << "unexpected argument \"X CO\"";
+    QTest::newRow("backup without --out") << "purselog-admin" << QStringList{ "backup" } << 2 << "="
                                           << "usage: purselog-admin backup --out FILE";
-    QTest::newRow("backup --out without its value") << "purselog-admin" << QStringList{"backup", "--out"} << 2 << "="
-                                                    << "Missing value after '--out'";
-    QTest::newRow("restore of two archives") << "purselog-admin" << QStringList{"restore", "a.zip", "b.zip"} << 2 << "="
-                                             << "unexpected argument \"b.zip\"";
-    QTest::newRow("report without --out") << "purselog-admin"
-                                          << QStringList{"report", "journal", "--format", "pdf"} << 2 << "="
-                                          << "--out names the file to write";
-    QTest::newRow("report of an unknown kind") << "purselog-admin"
-                                               << QStringList{"report", "ledger", "--format", "pdf", "--out", "x.pdf"}
-                                               << 2 << "=" << "unknown report kind ledger";
-    QTest::newRow("report with a bad date") << "purselog-admin"
-                                            << QStringList{"report", "gst", "--format", "pdf", "--out", "x.pdf",
-                                                           "--from", "1/2/2024"}
-                                            << 2 << "=" << "--from must be a date written YYYY-MM-DD";
-    QTest::newRow("import without a file") << "purselog-admin" << QStringList{"import"} << 2 << "="
-                                           << "name one statement file\nusage: purselog-admin import FILE";
-    QTest::newRow("import of two files") << "purselog-admin" << QStringList{"import", "a.ofx", "b.ofx"} << 2 << "="
-                                         << "unexpected argument \"b.ofx\"";
-    QTest::newRow("import unknown option") << "purselog-admin" << QStringList{"import", "a.ofx", "--colour"} << 2 << "="
-                                           << "Unknown option 'colour'\n--date-col <N>";
-    QTest::newRow("export stray word") << "purselog-admin" << QStringList{"export", "journal"} << 2 << "="
-                                       << "unexpected argument \"journal\"";
-    QTest::newRow("export --out without its value") << "purselog-admin" << QStringList{"export", "--format", "csv", "--out"}
-                                                    << 2 << "=" << "Missing value after '--out'";
-    QTest::newRow("generate without a count") << "purselog-admin" << QStringList{"generate", "--entries", "many"} << 2
-                                              << "=" << "usage: purselog-admin";
+    QTest::newRow("backup --out without its value")
+            << "purselog-admin" << QStringList{ "backup", "--out" } << 2 << "="
+            << "Missing value after '--out'";
+    QTest::newRow("restore of two archives")
+            << "purselog-admin" << QStringList{ "restore", "a.zip", "b.zip" } << 2 << "="
+            << "unexpected argument \"b.zip\"";
+    QTest::newRow("report without --out")
+            << "purselog-admin" << QStringList{ "report", "journal", "--format", "pdf" } << 2 << "="
+            << "--out names the file to write";
+    QTest::newRow("report of an unknown kind")
+            << "purselog-admin"
+            << QStringList{ "report", "ledger", "--format", "pdf", "--out", "x.pdf" } << 2 << "="
+            << "unknown report kind ledger";
+    QTest::newRow("report with a bad date")
+            << "purselog-admin" << QStringList{ "report", "gst",   "--format", "pdf",
+                                                "--out",  "x.pdf", "--from",   "1/2/2024" }
+            << 2 << "="
+            << "--from must be a date written YYYY-MM-DD";
+    QTest::newRow("import without a file")
+            << "purselog-admin" << QStringList{ "import" } << 2 << "="
+            << "name one statement file\nusage: purselog-admin import FILE";
+    QTest::newRow("import of two files")
+            << "purselog-admin" << QStringList{ "import", "a.ofx", "b.ofx" } << 2 << "="
+            << "unexpected argument \"b.ofx\"";
+    QTest::newRow("import unknown option")
+            << "purselog-admin" << QStringList{ "import", "a.ofx", "--colour" } << 2 << "="
+            << "Unknown option 'colour'\n--date-col <N>";
+    QTest::newRow("export stray word")
+            << "purselog-admin" << QStringList{ "export", "journal" } << 2 << "="
+            << "unexpected argument \"journal\"";
+    QTest::newRow("export --out without its value")
+            << "purselog-admin" << QStringList{ "export", "--format", "csv", "--out" } << 2 << "="
+            << "Missing value after '--out'";
+    QTest::newRow("generate without a count")
+            << "purselog-admin" << QStringList{ "generate", "--entries", "many" } << 2 << "="
+            << "usage: purselog-admin";
 }
 
 void TestCommandLine::answers()
@@ -165,28 +203,34 @@ void TestCommandLine::answers()
     QVERIFY(m_home.isValid());
     const bool offscreen = program == QLatin1String("purselog") && code == 2;
     const Run r = run(programPath(program), args, m_home.path(), offscreen);
-    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.code).arg(r.out, r.err)));
-    for (const auto &[expected, got] : {std::pair{out, r.out}, std::pair{err, r.err}}) {
+    QVERIFY2(r.code == code,
+             qPrintable(QStringLiteral("exit %1\n%2\n%3").arg(r.code).arg(r.out, r.err)));
+    for (const auto &[expected, got] : { std::pair{ out, r.out }, std::pair{ err, r.err } }) {
         if (expected.startsWith(QLatin1Char('='))) {
             QCOMPARE(got, expected.mid(1));
             continue;
         }
         for (const QString &line : expected.split(QLatin1Char('\n')))
-            QVERIFY2(got.contains(line), qPrintable(QStringLiteral("\"%1\" not in:\n%2").arg(line, got)));
+            QVERIFY2(got.contains(line),
+                     qPrintable(QStringLiteral("\"%1\" not in:\n%2").arg(line, got)));
     }
     // Nothing was made in the home of the run.
-    QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestCommandLine::scrambleTakesADashedText()
 {
     // A password may start with a dash: it is scrambled, not taken for an option.
-    const Run dashed = run(QStringLiteral(PURSELOG_ADMIN), {QStringLiteral("scramble"), QStringLiteral("-secret")},
-                           m_home.path());
-    const Run separated = run(QStringLiteral(PURSELOG_ADMIN),
-                              {QStringLiteral("scramble"), QStringLiteral("--"), QStringLiteral("-secret")}, m_home.path());
-    const Run plain = run(QStringLiteral(PURSELOG_ADMIN), {QStringLiteral("scramble"), QStringLiteral("secret")},
-                          m_home.path());
+    const Run dashed =
+            run(QStringLiteral(PURSELOG_ADMIN),
+                { QStringLiteral("scramble"), QStringLiteral("-secret") }, m_home.path());
+    const Run separated =
+            run(QStringLiteral(PURSELOG_ADMIN),
+                { QStringLiteral("scramble"), QStringLiteral("--"), QStringLiteral("-secret") },
+                m_home.path());
+    const Run plain = run(QStringLiteral(PURSELOG_ADMIN),
+                          { QStringLiteral("scramble"), QStringLiteral("secret") }, m_home.path());
     QCOMPARE(dashed.code, 0);
     QCOMPARE(separated.code, 0);
     QCOMPARE(plain.code, 0);
@@ -208,8 +252,10 @@ void TestCommandLine::adminCommandsOnBooks()
     }
     const QString admin = QStringLiteral(PURSELOG_ADMIN);
     const QDate before = QDate::currentDate();
-    Run r = run(admin, {QStringLiteral("create"), QStringLiteral("--ini"), ini, QStringLiteral("--company"),
-                        QStringLiteral("HARBOUR TEST CO"), QStringLiteral("--demo")},
+    Run r = run(admin,
+                { QStringLiteral("create"), QStringLiteral("--ini"), ini,
+                  QStringLiteral("--company"), QStringLiteral("HARBOUR TEST CO"),
+                  QStringLiteral("--demo") },
                 m_home.path());
     const QDate after = QDate::currentDate();
     QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -223,19 +269,25 @@ void TestCommandLine::adminCommandsOnBooks()
         q.Open();
         return q.IsEmpty() ? QString() : q.store()->textValue(0, 0);
     };
-    QCOMPARE(scalar(QStringLiteral("select company || '|' || name || '|' || state from settings where pid = 1")),
+    QCOMPARE(scalar(QStringLiteral(
+                     "select company || '|' || name || '|' || state from settings where pid = 1")),
              QStringLiteral("HARBOUR TEST CO|SAM CITIZEN|NSW"));
     QCOMPARE(scalar(QStringLiteral("select count(*) from accounts")), QStringLiteral("13"));
     const int demo = scalar(QStringLiteral("select count(*) from purselog")).toInt();
     // A year of weekdays up to the day it ran: some entries on most of them.
     QVERIFY2(demo > 50 && demo < 2 * 261, qPrintable(QString::number(demo)));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from purselog where extract(weekday from jrnldate) in (0, 6)")),
+    QCOMPARE(scalar(QStringLiteral("select count(*) from purselog where extract(weekday from "
+                                   "jrnldate) in (0, 6)")),
              QStringLiteral("0"));
-    const QDate last = QDate::fromString(scalar(QStringLiteral("select max(jrnldate) from purselog")), Qt::ISODate);
-    const QDate first = QDate::fromString(scalar(QStringLiteral("select min(jrnldate) from purselog")), Qt::ISODate);
-    QVERIFY2(last <= after && first >= before.addDays(-364), qPrintable(first.toString() + last.toString()));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from purselog p where not exists "
-                                   "(select 1 from accounts a where a.accountcode = p.accountcode)")),
+    const QDate last = QDate::fromString(
+            scalar(QStringLiteral("select max(jrnldate) from purselog")), Qt::ISODate);
+    const QDate first = QDate::fromString(
+            scalar(QStringLiteral("select min(jrnldate) from purselog")), Qt::ISODate);
+    QVERIFY2(last <= after && first >= before.addDays(-364),
+             qPrintable(first.toString() + last.toString()));
+    QCOMPARE(scalar(QStringLiteral(
+                     "select count(*) from purselog p where not exists "
+                     "(select 1 from accounts a where a.accountcode = p.accountcode)")),
              QStringLiteral("0"));
     // Every calculated GST is the worked-out eleventh.
     {
@@ -248,39 +300,48 @@ void TestCommandLine::adminCommandsOnBooks()
         for (q.First(); !q.Eof(); q.Next()) {
             const Money amount = q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
             const Money gst = q.FieldByName(QStringLiteral("GST")).AsCurrency();
-            const Money want = q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger() ? gstOfInclusive(amount.raw()) : Money();
+            const Money want = q.FieldByName(QStringLiteral("INCLUDESGST")).AsInteger()
+                    ? gstOfInclusive(amount.raw())
+                    : Money();
             QCOMPARE(gst.toString(4), want.toString(4));
             ++checked;
         }
         QCOMPARE(checked, demo);
     }
 
-    r = run(admin, {QStringLiteral("generate"), QStringLiteral("--entries"), QStringLiteral("25"), QStringLiteral("--accounts"),
-                    QStringLiteral("15"), QStringLiteral("--seed"), QStringLiteral("7"), QStringLiteral("--ini"), ini},
+    r = run(admin,
+            { QStringLiteral("generate"), QStringLiteral("--entries"), QStringLiteral("25"),
+              QStringLiteral("--accounts"), QStringLiteral("15"), QStringLiteral("--seed"),
+              QStringLiteral("7"), QStringLiteral("--ini"), ini },
             m_home.path());
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(scalar(QStringLiteral("select count(*) from purselog")).toInt(), demo + 25);
     QCOMPARE(scalar(QStringLiteral("select count(*) from accounts")), QStringLiteral("15"));
 
     const QString pdf = dir.path() + QStringLiteral("/accounts.pdf");
-    r = run(admin, {QStringLiteral("report"), QStringLiteral("account-list"), QStringLiteral("--format"), QStringLiteral("pdf"),
-                    QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini},
+    r = run(admin,
+            { QStringLiteral("report"), QStringLiteral("account-list"), QStringLiteral("--format"),
+              QStringLiteral("pdf"), QStringLiteral("--out"), pdf, QStringLiteral("--ini"), ini },
             m_home.path());
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"),
+               { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
     QVERIFY(text.waitForFinished(60000));
     const QString listed = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char *line : {"INCOME - CONSULTING SERVICES", "TRAVEL & ACCOMMODATION", "HARBOUR TEST CO"})
-        QVERIFY2(listed.contains(QLatin1String(line)), qPrintable(QLatin1String(line) + QStringLiteral(" not in:\n") + listed));
+    for (const char *line :
+         { "INCOME - CONSULTING SERVICES", "TRAVEL & ACCOMMODATION", "HARBOUR TEST CO" })
+        QVERIFY2(listed.contains(QLatin1String(line)),
+                 qPrintable(QLatin1String(line) + QStringLiteral(" not in:\n") + listed));
 
     // The scrambled form of a known password, as an INI's FBPassw holds it.
-    r = run(admin, {QStringLiteral("scramble"), QStringLiteral("secret")}, m_home.path());
+    r = run(admin, { QStringLiteral("scramble"), QStringLiteral("secret") }, m_home.path());
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, QStringLiteral("N%aV%o\n"));
     QCOMPARE(KRVDecrypt(r.out.trimmed()), QStringLiteral("secret"));
     // Nothing was made in the home of the runs.
-    QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestCommandLine::reportMoneyInTheUsersLocale_data()
@@ -288,14 +349,26 @@ void TestCommandLine::reportMoneyInTheUsersLocale_data()
     // The tests themselves run under C; here another locale is the point.
     // The journal prints a dollar sign before its totals with the user's
     // decimal separator; the GST summary prints the system's currency format.
-    QTest::addColumn<QString>("locale");  // LC_ALL of the run
+    QTest::addColumn<QString>("locale"); // LC_ALL of the run
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("amount");  // how the total of 110.00 is written in the report
+    QTest::addColumn<QString>("amount"); // how the total of 110.00 is written in the report
     QTest::addColumn<QString>("foreign"); // a text that must not appear
-    QTest::newRow("journal, C") << "C.UTF-8" << "journal" << "$110.00" << "110,00";
-    QTest::newRow("journal, German") << "de_DE.UTF-8" << "journal" << "$110,00" << "110.00";
-    QTest::newRow("GST summary, C: Australian dollars") << "C.UTF-8" << "gst" << "$110.00" << "\u20ac";
-    QTest::newRow("GST summary, German: euros") << "de_DE.UTF-8" << "gst" << "110,00\u00a0\u20ac" << "$";
+    QTest::newRow("journal, C") << "C.UTF-8"
+                                << "journal"
+                                << "$110.00"
+                                << "110,00";
+    QTest::newRow("journal, German") << "de_DE.UTF-8"
+                                     << "journal"
+                                     << "$110,00"
+                                     << "110.00";
+    QTest::newRow("GST summary, C: Australian dollars") << "C.UTF-8"
+                                                        << "gst"
+                                                        << "$110.00"
+                                                        << "\u20ac";
+    QTest::newRow("GST summary, German: euros") << "de_DE.UTF-8"
+                                                << "gst"
+                                                << "110,00\u00a0\u20ac"
+                                                << "$";
 }
 
 void TestCommandLine::reportMoneyInTheUsersLocale()
@@ -319,18 +392,21 @@ void TestCommandLine::reportMoneyInTheUsersLocale()
     env.remove(QStringLiteral("DISPLAY"));
     RunOptions o;
     o.env = env;
-    const Run r = runProgram(QStringLiteral(PURSELOG_ADMIN),
-                             {QStringLiteral("report"), kind, QStringLiteral("--format"),
-                              QStringLiteral("html"), QStringLiteral("--out"), html, QStringLiteral("--from"),
-                              QStringLiteral("2024-03-01"), QStringLiteral("--to"), QStringLiteral("2024-03-31"),
-                              QStringLiteral("--ini"), books.dir() + QStringLiteral("purselog.ini")},
-                             o);
+    const Run r = runProgram(
+            QStringLiteral(PURSELOG_ADMIN),
+            { QStringLiteral("report"), kind, QStringLiteral("--format"), QStringLiteral("html"),
+              QStringLiteral("--out"), html, QStringLiteral("--from"), QStringLiteral("2024-03-01"),
+              QStringLiteral("--to"), QStringLiteral("2024-03-31"), QStringLiteral("--ini"),
+              books.dir() + QStringLiteral("purselog.ini") },
+            o);
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QFile f(html);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(f.readAll());
-    text.replace(QStringLiteral("&nbsp;"), QStringLiteral("\u00a0")).replace(QStringLiteral("&#160;"), QStringLiteral("\u00a0"));
-    text.replace(QStringLiteral("&euro;"), QStringLiteral("\u20ac")).replace(QStringLiteral("&#8364;"), QStringLiteral("\u20ac"));
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral("\u00a0"))
+            .replace(QStringLiteral("&#160;"), QStringLiteral("\u00a0"));
+    text.replace(QStringLiteral("&euro;"), QStringLiteral("\u20ac"))
+            .replace(QStringLiteral("&#8364;"), QStringLiteral("\u20ac"));
     auto linesWith = [&text](const QString &what) {
         QStringList l;
         for (const QString &line : text.split(QLatin1Char('\n')))

@@ -69,7 +69,8 @@ void answerFirstRun(std::function<void(FirstRunDialog *)> act, bool *seen = null
         if (seen)
             *seen = dlg != nullptr;
         if (!dlg) {
-            qWarning("the modal window is not the first-run dialog: %s", w->metaObject()->className());
+            qWarning("the modal window is not the first-run dialog: %s",
+                     w->metaObject()->className());
             if (auto *other = qobject_cast<QDialog *>(w))
                 other->reject();
             return;
@@ -99,8 +100,9 @@ private:
     QTimer m_timer;
 };
 
-const QByteArray kUserBooksIni = "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBServer=localhost\nFBName=SYSDBA\n"
-                                 "FBPassw=\nFBPort=3050\nFBProtocol=LOCAL\n";
+const QByteArray kUserBooksIni =
+        "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBServer=localhost\nFBName=SYSDBA\n"
+        "FBPassw=\nFBPort=3050\nFBProtocol=LOCAL\n";
 
 } // namespace
 
@@ -131,7 +133,8 @@ private:
 
 void TestFirstRun::init()
 {
-    m_tmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/purselog-firstrun-XXXXXX"));
+    m_tmp = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                            + QStringLiteral("/purselog-firstrun-XXXXXX"));
     m_folder = m_tmp->path() + QStringLiteral("/share/purselog/");
     SetStartDirOverride(m_folder);
 }
@@ -144,7 +147,7 @@ void TestFirstRun::cleanup()
 
 void TestFirstRun::programFolderChoice_data()
 {
-    QTest::addColumn<QString>("beside");   // what sits beside the program as purselog.ini
+    QTest::addColumn<QString>("beside"); // what sits beside the program as purselog.ini
     QTest::addColumn<bool>("portable");
     QTest::newRow("an INI") << "file" << true;
     QTest::newRow("an empty INI") << "empty" << true;
@@ -174,7 +177,8 @@ void TestFirstRun::programFolderChoice()
         QVERIFY(QFile::link(m_tmp->path() + QStringLiteral("/gone.ini"), ini));
     else if (beside == QLatin1String("other"))
         writeFile(bin + QStringLiteral("/purselog.ini.bak"), kUserBooksIni);
-    QCOMPARE(ChooseProgramFolder(bin, data), portable ? bin + QLatin1Char('/') : data + QLatin1Char('/'));
+    QCOMPARE(ChooseProgramFolder(bin, data),
+             portable ? bin + QLatin1Char('/') : data + QLatin1Char('/'));
 }
 
 void TestFirstRun::userDataFolder_data()
@@ -182,11 +186,21 @@ void TestFirstRun::userDataFolder_data()
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("xdg"); // "-": not set
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no XDG_DATA_HOME") << "/home/ann" << "-" << "/home/ann/.local/share/purselog/";
-    QTest::newRow("XDG_DATA_HOME") << "/home/ann" << "/srv/ann-data" << "/srv/ann-data/purselog/";
-    QTest::newRow("XDG_DATA_HOME with a slash") << "/home/ann" << "/srv/ann-data/" << "/srv/ann-data/purselog/";
-    QTest::newRow("a relative XDG_DATA_HOME is ignored") << "/home/bob" << "data" << "/home/bob/.local/share/purselog/";
-    QTest::newRow("an empty XDG_DATA_HOME") << "/home/bob" << "" << "/home/bob/.local/share/purselog/";
+    QTest::newRow("no XDG_DATA_HOME") << "/home/ann"
+                                      << "-"
+                                      << "/home/ann/.local/share/purselog/";
+    QTest::newRow("XDG_DATA_HOME") << "/home/ann"
+                                   << "/srv/ann-data"
+                                   << "/srv/ann-data/purselog/";
+    QTest::newRow("XDG_DATA_HOME with a slash") << "/home/ann"
+                                                << "/srv/ann-data/"
+                                                << "/srv/ann-data/purselog/";
+    QTest::newRow("a relative XDG_DATA_HOME is ignored") << "/home/bob"
+                                                         << "data"
+                                                         << "/home/bob/.local/share/purselog/";
+    QTest::newRow("an empty XDG_DATA_HOME") << "/home/bob"
+                                            << ""
+                                            << "/home/bob/.local/share/purselog/";
 }
 
 void TestFirstRun::userDataFolder()
@@ -230,10 +244,12 @@ void TestFirstRun::cancelMakesNothing()
 {
     MsgResponder msg;
     bool seen = false;
-    answerFirstRun([](FirstRunDialog *d) {
-        QTest::keyClicks(d->editCompany, QStringLiteral("Never Made Pty Ltd"));
-        QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
-    }, &seen);
+    answerFirstRun(
+            [](FirstRunDialog *d) {
+                QTest::keyClicks(d->editCompany, QStringLiteral("Never Made Pty Ltd"));
+                QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
+            },
+            &seen);
     QCOMPARE(PrepareUserBooks(), FirstRunResult::Cancelled);
     QVERIFY(seen);
     QVERIFY(!QFileInfo::exists(m_folder));
@@ -254,13 +270,18 @@ void TestFirstRun::typedNameMakesEmptyBooks()
     QCOMPARE(PrepareUserBooks(), FirstRunResult::Ready);
     QCOMPARE(msg.calls.size(), 0);
     QCOMPARE(shownFolder, m_tmp->path() + QStringLiteral("/share/purselog"));
-    QCOMPARE(tree(m_folder), (QStringList{QStringLiteral("backups"), QStringLiteral("purselog.fdb"),
-                                          QStringLiteral("purselog.ini")}));
+    QCOMPARE(tree(m_folder),
+             (QStringList{ QStringLiteral("backups"), QStringLiteral("purselog.fdb"),
+                           QStringLiteral("purselog.ini") }));
     QCOMPARE(readAll(m_folder + QStringLiteral("purselog.ini")), kUserBooksIni);
-    QCOMPARE(booksValue(m_folder, QStringLiteral("select company from settings")), QStringLiteral("ACME TRADERS & SONS"));
-    QCOMPARE(booksValue(m_folder, QStringLiteral("select count(*) from settings")), QStringLiteral("1"));
-    QCOMPARE(booksValue(m_folder, QStringLiteral("select count(*) from purselog")), QStringLiteral("0"));
-    QCOMPARE(booksValue(m_folder, QStringLiteral("select count(*) from accounts")), QStringLiteral("0"));
+    QCOMPARE(booksValue(m_folder, QStringLiteral("select company from settings")),
+             QStringLiteral("ACME TRADERS & SONS"));
+    QCOMPARE(booksValue(m_folder, QStringLiteral("select count(*) from settings")),
+             QStringLiteral("1"));
+    QCOMPARE(booksValue(m_folder, QStringLiteral("select count(*) from purselog")),
+             QStringLiteral("0"));
+    QCOMPARE(booksValue(m_folder, QStringLiteral("select count(*) from accounts")),
+             QStringLiteral("0"));
 
     // The main window opens them.
     Tmain w;
@@ -285,7 +306,8 @@ void TestFirstRun::secondStartDoesNotAsk()
     QVERIFY(!none.came);
     QCOMPARE(readAll(m_folder + QStringLiteral("purselog.ini")), ini);
     QCOMPARE(QFileInfo(m_folder + QStringLiteral("purselog.fdb")).lastModified(), booksTime);
-    QCOMPARE(booksValue(m_folder, QStringLiteral("select company from settings")), QStringLiteral("FIRST"));
+    QCOMPARE(booksValue(m_folder, QStringLiteral("select company from settings")),
+             QStringLiteral("FIRST"));
 }
 
 void TestFirstRun::blankNameCannotBeSaved_data()
@@ -332,7 +354,8 @@ void TestFirstRun::booksWithoutIniAreKept()
     QCOMPARE(PrepareUserBooks(), FirstRunResult::Ready);
     QVERIFY(!none.came);
     QCOMPARE(readAll(m_folder + QStringLiteral("purselog.ini")), kUserBooksIni);
-    QCOMPARE(booksValue(m_folder, QStringLiteral("select company || '/' || dataversion from settings")),
+    QCOMPARE(booksValue(m_folder,
+                        QStringLiteral("select company || '/' || dataversion from settings")),
              QStringLiteral("KEPT CO/7.1"));
 }
 
@@ -340,8 +363,10 @@ void TestFirstRun::failureLeavesNothingNew_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("message"); // part of what the user is told
-    QTest::newRow("the data folder's place is a file") << "file in the way" << "cannot be created";
-    QTest::newRow("a folder where the books go") << "folder named like the books" << "already exists";
+    QTest::newRow("the data folder's place is a file") << "file in the way"
+                                                       << "cannot be created";
+    QTest::newRow("a folder where the books go") << "folder named like the books"
+                                                 << "already exists";
 }
 
 void TestFirstRun::failureLeavesNothingNew()

@@ -67,16 +67,17 @@ private:
 //  7 GOLF      PURCHASES 12/09  200   -33.00   -3.00  refund of a purchase
 //  8 HOTEL     purchases 01/09  200    77.00    7.00  lower-case type
 //  9 INDIA     PURCHASES 20/09  999    12.10    1.10  no such account
-// 10 JULIET    PURCHASES 30/09  x1     10.00   15.00  GST above the amount, code in the wrong case, last day
-// 11 KILO      PURCHASES 30/06  200  1000.00   90.91  before the quarter
-// 12 LIMA      PAYMENTS  01/10  100  2000.00  181.82  after it
-// 13 MIKE      PAYMENTS  25/09  100   123.75   11.25
-// 14 NOVEMBER  PURCHASES 20/07  200   100.00    9.10  over-ridden by a cent (9.09)
-// and in May 2024 15 OSCAR with neither a type nor an account code, 22.00 and 2.00.
+// 10 JULIET    PURCHASES 30/09  x1     10.00   15.00  GST above the amount, code in the wrong case,
+// last day 11 KILO      PURCHASES 30/06  200  1000.00   90.91  before the quarter 12 LIMA PAYMENTS
+// 01/10  100  2000.00  181.82  after it 13 MIKE      PAYMENTS  25/09  100   123.75   11.25 14
+// NOVEMBER  PURCHASES 20/07  200   100.00    9.10  over-ridden by a cent (9.09) and in May 2024 15
+// OSCAR with neither a type nor an account code, 22.00 and 2.00.
 static void FillBasBooks(TestBooks &books)
 {
-    books.exec(QStringLiteral("update settings set company = 'TEST CO', addr1 = '1 MAIN ST', addr2 = '', suburb = '', "
-                              "phone = '02 9999 0000', mobile = '', abn = '12 345 678 901', logo = 0 where pid = 1"));
+    books.exec(QStringLiteral(
+            "update settings set company = 'TEST CO', addr1 = '1 MAIN ST', addr2 = '', suburb = "
+            "'', "
+            "phone = '02 9999 0000', mobile = '', abn = '12 345 678 901', logo = 0 where pid = 1"));
     books.addAccount(QStringLiteral("100"), QStringLiteral("SALES"));
     books.addAccount(QStringLiteral("200"), QStringLiteral("COSTS"));
     books.addAccount(QStringLiteral("X1"), QStringLiteral("MIXED CASE"));
@@ -85,21 +86,21 @@ static void FillBasBooks(TestBooks &books)
         const char *payee, *type, *date, *account, *amount, *gst;
     };
     const Row rows[] = {
-        {"ALPHA", "PAYMENTS", "2024-07-01", "100", "1100.00", "100.00"},
-        {"BRAVO", "PAYMENTS", "2024-07-15", "100", "550.00", "40.00"},
-        {"CHARLIE", "PAYMENTS", "2024-08-02", "100", "300.00", "0.00"},
-        {"DELTA", "PAYMENTS", "2024-08-20", "100", "-110.00", "-10.00"},
-        {"ECHO", "PURCHASES", "2024-07-10", "200", "226.60", "20.60"},
-        {"FOXTROT", "PURCHASES", "2024-08-05", "200", "45.50", "0.00"},
-        {"GOLF", "PURCHASES", "2024-09-12", "200", "-33.00", "-3.00"},
-        {"HOTEL", "purchases", "2024-09-01", "200", "77.00", "7.00"},
-        {"INDIA", "PURCHASES", "2024-09-20", "999", "12.10", "1.10"},
-        {"JULIET", "PURCHASES", "2024-09-30", "x1", "10.00", "15.00"},
-        {"KILO", "PURCHASES", "2024-06-30", "200", "1000.00", "90.91"},
-        {"LIMA", "PAYMENTS", "2024-10-01", "100", "2000.00", "181.82"},
-        {"MIKE", "PAYMENTS", "2024-09-25", "100", "123.75", "11.25"},
-        {"NOVEMBER", "PURCHASES", "2024-07-20", "200", "100.00", "9.10"},
-        {"OSCAR", "", "2024-05-10", "", "22.00", "2.00"},
+        { "ALPHA", "PAYMENTS", "2024-07-01", "100", "1100.00", "100.00" },
+        { "BRAVO", "PAYMENTS", "2024-07-15", "100", "550.00", "40.00" },
+        { "CHARLIE", "PAYMENTS", "2024-08-02", "100", "300.00", "0.00" },
+        { "DELTA", "PAYMENTS", "2024-08-20", "100", "-110.00", "-10.00" },
+        { "ECHO", "PURCHASES", "2024-07-10", "200", "226.60", "20.60" },
+        { "FOXTROT", "PURCHASES", "2024-08-05", "200", "45.50", "0.00" },
+        { "GOLF", "PURCHASES", "2024-09-12", "200", "-33.00", "-3.00" },
+        { "HOTEL", "purchases", "2024-09-01", "200", "77.00", "7.00" },
+        { "INDIA", "PURCHASES", "2024-09-20", "999", "12.10", "1.10" },
+        { "JULIET", "PURCHASES", "2024-09-30", "x1", "10.00", "15.00" },
+        { "KILO", "PURCHASES", "2024-06-30", "200", "1000.00", "90.91" },
+        { "LIMA", "PAYMENTS", "2024-10-01", "100", "2000.00", "181.82" },
+        { "MIKE", "PAYMENTS", "2024-09-25", "100", "123.75", "11.25" },
+        { "NOVEMBER", "PURCHASES", "2024-07-20", "200", "100.00", "9.10" },
+        { "OSCAR", "", "2024-05-10", "", "22.00", "2.00" },
     };
     for (const Row &r : rows) {
         TestBooks::Entry e;
@@ -119,36 +120,42 @@ static const QString MoneyPattern = QStringLiteral("\\(?-?\\$[\\d,]+\\.\\d\\d\\)
 // "exact|form|check" of a label's line ("G1", "1A", "1B").
 static QString labelLine(const QString &text, const QString &code)
 {
-    const QRegularExpression re(QStringLiteral("^\\s*%1\\s+\\S.*?\\s(%2)(?:\\s+(\\d+))?(?:\\s+(NEGATIVE: REVIEW))?\\s*$")
-                                    .arg(QRegularExpression::escape(code), MoneyPattern));
+    const QRegularExpression re(
+            QStringLiteral(
+                    "^\\s*%1\\s+\\S.*?\\s(%2)(?:\\s+(\\d+))?(?:\\s+(NEGATIVE: REVIEW))?\\s*$")
+                    .arg(QRegularExpression::escape(code), MoneyPattern));
     QStringList found;
     for (const QString &l : text.split(QLatin1Char('\n'))) {
         const auto m = re.match(l);
         if (m.hasMatch())
-            found << m.captured(1) + QLatin1Char('|') + m.captured(2) + QLatin1Char('|') + m.captured(3);
+            found << m.captured(1) + QLatin1Char('|') + m.captured(2) + QLatin1Char('|')
+                            + m.captured(3);
     }
-    return found.size() == 1 ? found.first() : QStringLiteral("%1 lines for %2").arg(found.size()).arg(code);
+    return found.size() == 1 ? found.first()
+                             : QStringLiteral("%1 lines for %2").arg(found.size()).arg(code);
 }
 
 // "caption=exact" of a line for information, found by the start of its caption.
 static QString infoLine(const QString &text, const QString &caption)
 {
     const QRegularExpression re(QStringLiteral("^\\s*(%1.*?)\\s+(%2)\\s*$")
-                                    .arg(QRegularExpression::escape(caption), MoneyPattern));
+                                        .arg(QRegularExpression::escape(caption), MoneyPattern));
     QStringList found;
     for (const QString &l : text.split(QLatin1Char('\n'))) {
         const auto m = re.match(l);
         if (m.hasMatch())
             found << m.captured(1) + QLatin1Char('=') + m.captured(2);
     }
-    return found.size() == 1 ? found.first() : QStringLiteral("%1 lines for %2").arg(found.size()).arg(caption);
+    return found.size() == 1 ? found.first()
+                             : QStringLiteral("%1 lines for %2").arg(found.size()).arg(caption);
 }
 
 // The lines of the review list as "PID date payee amount gst reason".
 static QStringList reviewLines(const QString &text)
 {
-    const QRegularExpression re(QStringLiteral("^\\s*(\\d+)\\s+(\\d\\d/\\d\\d/\\d{4})\\s+(\\S+)\\s+(%1)\\s+(%1)\\s+(.*\\S)\\s*$")
-                                    .arg(MoneyPattern));
+    const QRegularExpression re(QStringLiteral("^\\s*(\\d+)\\s+(\\d\\d/\\d\\d/"
+                                               "\\d{4})\\s+(\\S+)\\s+(%1)\\s+(%1)\\s+(.*\\S)\\s*$")
+                                        .arg(MoneyPattern));
     QStringList out;
     bool body = false;
     for (const QString &l : text.split(QLatin1Char('\n'))) {
@@ -193,7 +200,8 @@ void TestBasWorksheet::cleanup()
     ReportPreview::setShowHook({});
 }
 
-QString TestBasWorksheet::render(const QString &kind, const QString &from, const QString &to, const QString &format)
+QString TestBasWorksheet::render(const QString &kind, const QString &from, const QString &to,
+                                 const QString &format)
 {
     ReportRequest r;
     r.kind = kind;
@@ -211,41 +219,46 @@ void TestBasWorksheet::figures_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("labels"); // G1, 1A, 1B as "exact|form|check"
-    QTest::addColumn<QStringList>("info");   // "caption=exact"
+    QTest::addColumn<QStringList>("info"); // "caption=exact"
     // G1  1100.00 + 550.00 + 300.00 - 110.00 + 123.75 = 1963.75 (form: cents dropped, not rounded)
     // 1A   100.00 +  40.00 +   0.00 -  10.00 +  11.25 =  141.25
-    // 1B    20.60 +   0.00 -   3.00 +   1.10 +  15.00 + 9.10 = 42.80 (HOTEL's lower-case type not counted)
-    // purchases 226.60 + 45.50 - 33.00 + 12.10 + 10.00 + 100.00 = 361.20
-    // net 141.25 - 42.80 = 98.45 payable
-    QTest::newRow("quarter") << "2024-07-01" << "2024-09-30"
-                             << QStringList{"$1,963.75|1963|", "$141.25|141|", "$42.80|42|"}
-                             << QStringList{"Total purchases, GST included=$361.20",
-                                            "Sales without GST in the price=$300.00",
-                                            "Purchases without GST in the price=$45.50",
-                                            "Net GST payable (1A less 1B)=$98.45"};
+    // 1B    20.60 +   0.00 -   3.00 +   1.10 +  15.00 + 9.10 = 42.80 (HOTEL's lower-case type not
+    // counted) purchases 226.60 + 45.50 - 33.00 + 12.10 + 10.00 + 100.00 = 361.20 net 141.25
+    // - 42.80 = 98.45 payable
+    QTest::newRow("quarter") << "2024-07-01"
+                             << "2024-09-30"
+                             << QStringList{ "$1,963.75|1963|", "$141.25|141|", "$42.80|42|" }
+                             << QStringList{ "Total purchases, GST included=$361.20",
+                                             "Sales without GST in the price=$300.00",
+                                             "Purchases without GST in the price=$45.50",
+                                             "Net GST payable (1A less 1B)=$98.45" };
     // August: 1A is 0.00 - 10.00, negative: shown, not written, flagged.
     // Net -10.00 - 0.00: 10.00 refundable.
-    QTest::newRow("negative label") << "2024-08-01" << "2024-08-31"
-                                    << QStringList{"$190.00|190|", "($10.00)||NEGATIVE: REVIEW", "$0.00|0|"}
-                                    << QStringList{"Total purchases, GST included=$45.50",
-                                                   "Sales without GST in the price=$300.00",
-                                                   "Purchases without GST in the price=$45.50",
-                                                   "Net GST refundable (1B less 1A)=$10.00"};
+    QTest::newRow("negative label")
+            << "2024-08-01"
+            << "2024-08-31"
+            << QStringList{ "$190.00|190|", "($10.00)||NEGATIVE: REVIEW", "$0.00|0|" }
+            << QStringList{ "Total purchases, GST included=$45.50",
+                            "Sales without GST in the price=$300.00",
+                            "Purchases without GST in the price=$45.50",
+                            "Net GST refundable (1B less 1A)=$10.00" };
     // September: 1B -3.00 + 1.10 + 15.00 = 13.10; net 11.25 - 13.10 = 1.85
     // refundable; purchases -33.00 + 12.10 + 10.00 = -10.90 (for information only).
-    QTest::newRow("refundable") << "2024-09-01" << "2024-09-30"
-                                << QStringList{"$123.75|123|", "$11.25|11|", "$13.10|13|"}
-                                << QStringList{"Total purchases, GST included=($10.90)",
-                                               "Sales without GST in the price=$0.00",
-                                               "Purchases without GST in the price=$0.00",
-                                               "Net GST refundable (1B less 1A)=$1.85"};
-    QTest::newRow("one day, the quarter's first") << "2024-07-01" << "2024-07-01"
-                                                  << QStringList{"$1,100.00|1100|", "$100.00|100|", "$0.00|0|"}
-                                                  << QStringList{"Net GST payable (1A less 1B)=$100.00"};
-    QTest::newRow("no entries") << "2023-01-01" << "2023-03-31"
-                                << QStringList{"$0.00|0|", "$0.00|0|", "$0.00|0|"}
-                                << QStringList{"Total purchases, GST included=$0.00",
-                                               "Net GST: nothing payable or refundable=$0.00"};
+    QTest::newRow("refundable") << "2024-09-01"
+                                << "2024-09-30"
+                                << QStringList{ "$123.75|123|", "$11.25|11|", "$13.10|13|" }
+                                << QStringList{ "Total purchases, GST included=($10.90)",
+                                                "Sales without GST in the price=$0.00",
+                                                "Purchases without GST in the price=$0.00",
+                                                "Net GST refundable (1B less 1A)=$1.85" };
+    QTest::newRow("one day, the quarter's first")
+            << "2024-07-01"
+            << "2024-07-01" << QStringList{ "$1,100.00|1100|", "$100.00|100|", "$0.00|0|" }
+            << QStringList{ "Net GST payable (1A less 1B)=$100.00" };
+    QTest::newRow("no entries") << "2023-01-01"
+                                << "2023-03-31" << QStringList{ "$0.00|0|", "$0.00|0|", "$0.00|0|" }
+                                << QStringList{ "Total purchases, GST included=$0.00",
+                                                "Net GST: nothing payable or refundable=$0.00" };
 }
 
 void TestBasWorksheet::figures()
@@ -262,7 +275,8 @@ void TestBasWorksheet::figures()
         QCOMPARE(infoLine(t, i.section(QLatin1Char('='), 0, 0)), i);
     // The form never gets a symbol or a minus sign.
     for (const QString &l : labels)
-        QVERIFY(!l.section(QLatin1Char('|'), 1, 1).contains(QRegularExpression(QStringLiteral("[^0-9]"))));
+        QVERIFY(!l.section(QLatin1Char('|'), 1, 1)
+                         .contains(QRegularExpression(QStringLiteral("[^0-9]"))));
 }
 
 // --- agreement with the GST summary ----------------------------------------------------
@@ -274,10 +288,26 @@ void TestBasWorksheet::agreesWithGstSummary_data()
     QTest::addColumn<QString>("g1");
     QTest::addColumn<QString>("a1");
     QTest::addColumn<QString>("b1");
-    QTest::newRow("quarter") << "2024-07-01" << "2024-09-30" << "$1,963.75" << "$141.25" << "$42.80";
-    QTest::newRow("august") << "2024-08-01" << "2024-08-31" << "$190.00" << "($10.00)" << "$0.00";
-    QTest::newRow("september") << "2024-09-01" << "2024-09-30" << "$123.75" << "$11.25" << "$13.10";
-    QTest::newRow("a year") << "2024-01-01" << "2024-12-31" << "$3,963.75" << "$323.07" << "$133.71";
+    QTest::newRow("quarter") << "2024-07-01"
+                             << "2024-09-30"
+                             << "$1,963.75"
+                             << "$141.25"
+                             << "$42.80";
+    QTest::newRow("august") << "2024-08-01"
+                            << "2024-08-31"
+                            << "$190.00"
+                            << "($10.00)"
+                            << "$0.00";
+    QTest::newRow("september") << "2024-09-01"
+                               << "2024-09-30"
+                               << "$123.75"
+                               << "$11.25"
+                               << "$13.10";
+    QTest::newRow("a year") << "2024-01-01"
+                            << "2024-12-31"
+                            << "$3,963.75"
+                            << "$323.07"
+                            << "$133.71";
 }
 
 void TestBasWorksheet::agreesWithGstSummary()
@@ -299,7 +329,8 @@ void TestBasWorksheet::agreesWithGstSummary()
     QCOMPARE(labelLine(bas, QStringLiteral("1A")).section(QLatin1Char('|'), 0, 0), a1);
     QCOMPARE(labelLine(bas, QStringLiteral("1B")).section(QLatin1Char('|'), 0, 0), b1);
     // And total purchases with "Purchases Made".
-    QCOMPARE(infoLine(bas, QStringLiteral("Total purchases")).section(QLatin1Char('='), 1), totals.at(0));
+    QCOMPARE(infoLine(bas, QStringLiteral("Total purchases")).section(QLatin1Char('='), 1),
+             totals.at(0));
 }
 
 // --- the review list ---------------------------------------------------------------------
@@ -311,22 +342,27 @@ void TestBasWorksheet::reviewList_data()
     QTest::addColumn<QStringList>("rows");
     // Date order; JULIET has three reasons. DELTA and GOLF (refunds of one
     // eleventh), CHARLIE and FOXTROT (zero GST) and MIKE are in order.
-    QTest::newRow("quarter") << "2024-07-01" << "2024-09-30"
-                             << QStringList{
-                                    "2 15/07/2024 BRAVO $550.00 $40.00 GST over-ridden: 1/11 is 50.00",
-                                    "14 20/07/2024 NOVEMBER $100.00 $9.10 GST over-ridden: 1/11 is 9.09",
-                                    "8 01/09/2024 HOTEL $77.00 $7.00 Type purchases is counted in no label",
-                                    "9 20/09/2024 INDIA $12.10 $1.10 No account 999",
-                                    "10 30/09/2024 JULIET $10.00 $15.00 No account x1 (only X1)",
-                                    "10 30/09/2024 JULIET $10.00 $15.00 GST over-ridden: 1/11 is 0.91",
-                                    "10 30/09/2024 JULIET $10.00 $15.00 GST above the amount",
-                                };
+    QTest::newRow("quarter")
+            << "2024-07-01"
+            << "2024-09-30"
+            << QStringList{
+                   "2 15/07/2024 BRAVO $550.00 $40.00 GST over-ridden: 1/11 is 50.00",
+                   "14 20/07/2024 NOVEMBER $100.00 $9.10 GST over-ridden: 1/11 is 9.09",
+                   "8 01/09/2024 HOTEL $77.00 $7.00 Type purchases is counted in no label",
+                   "9 20/09/2024 INDIA $12.10 $1.10 No account 999",
+                   "10 30/09/2024 JULIET $10.00 $15.00 No account x1 (only X1)",
+                   "10 30/09/2024 JULIET $10.00 $15.00 GST over-ridden: 1/11 is 0.91",
+                   "10 30/09/2024 JULIET $10.00 $15.00 GST above the amount",
+               };
     QTest::newRow("no type, no account code")
-        << "2024-05-01" << "2024-05-31"
-        << QStringList{"15 10/05/2024 OSCAR $22.00 $2.00 No type: counted in no label",
-                       "15 10/05/2024 OSCAR $22.00 $2.00 No account code"};
-    QTest::newRow("nothing to review") << "2024-08-01" << "2024-08-31" << QStringList{};
-    QTest::newRow("no entries") << "2023-01-01" << "2023-03-31" << QStringList{};
+            << "2024-05-01"
+            << "2024-05-31"
+            << QStringList{ "15 10/05/2024 OSCAR $22.00 $2.00 No type: counted in no label",
+                            "15 10/05/2024 OSCAR $22.00 $2.00 No account code" };
+    QTest::newRow("nothing to review") << "2024-08-01"
+                                       << "2024-08-31" << QStringList{};
+    QTest::newRow("no entries") << "2023-01-01"
+                                << "2023-03-31" << QStringList{};
 }
 
 void TestBasWorksheet::reviewList()
@@ -341,8 +377,9 @@ void TestBasWorksheet::reviewList()
     // Column headings only over a list that has rows.
     QCOMPARE(!LinesWith(t, QStringLiteral("Reason")).isEmpty(), !rows.isEmpty());
     QString why;
-    QVERIFY2(InOrder(t, {QStringLiteral("Figures for the form"), QStringLiteral("For information"),
-                         QStringLiteral("Entries to review")},
+    QVERIFY2(InOrder(t,
+                     { QStringLiteral("Figures for the form"), QStringLiteral("For information"),
+                       QStringLiteral("Entries to review") },
                      &why),
              qPrintable(why));
 }
@@ -355,12 +392,14 @@ void TestBasWorksheet::pageFrame()
                                               QStringLiteral("2024-09-30")));
     QCOMPARE(pages.size(), 1);
     const QString &t = pages.first();
-    for (const char *s : {"BAS WORKSHEET", "Date Range: 01/07/2024 TO 30/09/2024", "Jul-Sep 2024 quarter - cash basis",
-                          "TEST CO", "1 MAIN ST", "Phone: 02 9999 0000", "ABN: 12 345 678 901", "Page -1-"})
+    for (const char *s : { "BAS WORKSHEET", "Date Range: 01/07/2024 TO 30/09/2024",
+                           "Jul-Sep 2024 quarter - cash basis", "TEST CO", "1 MAIN ST",
+                           "Phone: 02 9999 0000", "ABN: 12 345 678 901", "Page -1-" })
         QVERIFY2(t.contains(QLatin1String(s)), s);
     // A month and any other run of days.
-    QVERIFY(PdfText(render(QStringLiteral("bas"), QStringLiteral("2024-02-01"), QStringLiteral("2024-02-29")))
-                .contains(QLatin1String("February 2024 - cash basis")));
+    QVERIFY(PdfText(render(QStringLiteral("bas"), QStringLiteral("2024-02-01"),
+                           QStringLiteral("2024-02-29")))
+                    .contains(QLatin1String("February 2024 - cash basis")));
     const QString other = PdfText(render(QStringLiteral("bas"), QStringLiteral("2024-07-02"),
                                          QStringLiteral("2024-09-30")));
     QVERIFY(other.contains(QLatin1String("Date Range: 02/07/2024 TO 30/09/2024")));
@@ -415,20 +454,22 @@ void TestBasWorksheet::longReviewList()
     const QString all = pages.join(QLatin1Char('\n'));
     QCOMPARE(labelLine(all, QStringLiteral("G1")), QStringLiteral("$0.00|0|"));
     QCOMPARE(reviewLines(all).size(), 70);
-    QCOMPARE(reviewLines(all).first(), QStringLiteral("1 01/05/2024 P00 $11.00 $1.00 Type payments is counted in no label"));
+    QCOMPARE(reviewLines(all).first(),
+             QStringLiteral("1 01/05/2024 P00 $11.00 $1.00 Type payments is counted in no label"));
     QString why;
     QVERIFY2(InOrder(all, payees, &why), qPrintable(why));
 }
 
 void TestBasWorksheet::html()
 {
-    QFile f(render(QStringLiteral("bas"), QStringLiteral("2024-07-01"), QStringLiteral("2024-09-30"),
-                   QStringLiteral("html")));
+    QFile f(render(QStringLiteral("bas"), QStringLiteral("2024-07-01"),
+                   QStringLiteral("2024-09-30"), QStringLiteral("html")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
     QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE html>")));
     QVERIFY(html.contains(QLatin1String("<title>BAS Worksheet</title>")));
-    for (const char *s : {"BAS WORKSHEET", "$1,963.75", "1963", "GST above the amount", "Page -1-"})
+    for (const char *s :
+         { "BAS WORKSHEET", "$1,963.75", "1963", "GST above the amount", "Page -1-" })
         QVERIFY2(html.contains(QLatin1String(s)), s);
 }
 
@@ -442,24 +483,33 @@ void TestBasWorksheet::defaultQuarter_data()
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
     QTest::addColumn<QString>("newestYear");
-    QTest::newRow("15 Aug") << QDate(2024, 8, 15) << "2023-24" << "Apr-Jun (quarter 4)" << QDate(2024, 4, 1)
-                            << QDate(2024, 6, 30) << "2024-25";
-    QTest::newRow("30 Sep, quarter not over") << QDate(2024, 9, 30) << "2023-24" << "Apr-Jun (quarter 4)"
-                                              << QDate(2024, 4, 1) << QDate(2024, 6, 30) << "2024-25";
-    QTest::newRow("1 Oct") << QDate(2024, 10, 1) << "2024-25" << "Jul-Sep (quarter 1)" << QDate(2024, 7, 1)
-                           << QDate(2024, 9, 30) << "2024-25";
-    QTest::newRow("31 Dec") << QDate(2024, 12, 31) << "2024-25" << "Jul-Sep (quarter 1)" << QDate(2024, 7, 1)
-                            << QDate(2024, 9, 30) << "2024-25";
-    QTest::newRow("1 Jan") << QDate(2025, 1, 1) << "2024-25" << "Oct-Dec (quarter 2)" << QDate(2024, 10, 1)
-                           << QDate(2024, 12, 31) << "2024-25";
-    QTest::newRow("1 Apr") << QDate(2025, 4, 1) << "2024-25" << "Jan-Mar (quarter 3)" << QDate(2025, 1, 1)
-                           << QDate(2025, 3, 31) << "2024-25";
-    QTest::newRow("30 Jun") << QDate(2025, 6, 30) << "2024-25" << "Jan-Mar (quarter 3)" << QDate(2025, 1, 1)
-                            << QDate(2025, 3, 31) << "2024-25";
-    QTest::newRow("1 Jul") << QDate(2025, 7, 1) << "2024-25" << "Apr-Jun (quarter 4)" << QDate(2025, 4, 1)
-                           << QDate(2025, 6, 30) << "2025-26";
-    QTest::newRow("29 Feb, century year") << QDate(2000, 2, 29) << "1999-00" << "Oct-Dec (quarter 2)"
-                                          << QDate(1999, 10, 1) << QDate(1999, 12, 31) << "1999-00";
+    QTest::newRow("15 Aug") << QDate(2024, 8, 15) << "2023-24"
+                            << "Apr-Jun (quarter 4)" << QDate(2024, 4, 1) << QDate(2024, 6, 30)
+                            << "2024-25";
+    QTest::newRow("30 Sep, quarter not over")
+            << QDate(2024, 9, 30) << "2023-24"
+            << "Apr-Jun (quarter 4)" << QDate(2024, 4, 1) << QDate(2024, 6, 30) << "2024-25";
+    QTest::newRow("1 Oct") << QDate(2024, 10, 1) << "2024-25"
+                           << "Jul-Sep (quarter 1)" << QDate(2024, 7, 1) << QDate(2024, 9, 30)
+                           << "2024-25";
+    QTest::newRow("31 Dec") << QDate(2024, 12, 31) << "2024-25"
+                            << "Jul-Sep (quarter 1)" << QDate(2024, 7, 1) << QDate(2024, 9, 30)
+                            << "2024-25";
+    QTest::newRow("1 Jan") << QDate(2025, 1, 1) << "2024-25"
+                           << "Oct-Dec (quarter 2)" << QDate(2024, 10, 1) << QDate(2024, 12, 31)
+                           << "2024-25";
+    QTest::newRow("1 Apr") << QDate(2025, 4, 1) << "2024-25"
+                           << "Jan-Mar (quarter 3)" << QDate(2025, 1, 1) << QDate(2025, 3, 31)
+                           << "2024-25";
+    QTest::newRow("30 Jun") << QDate(2025, 6, 30) << "2024-25"
+                            << "Jan-Mar (quarter 3)" << QDate(2025, 1, 1) << QDate(2025, 3, 31)
+                            << "2024-25";
+    QTest::newRow("1 Jul") << QDate(2025, 7, 1) << "2024-25"
+                           << "Apr-Jun (quarter 4)" << QDate(2025, 4, 1) << QDate(2025, 6, 30)
+                           << "2025-26";
+    QTest::newRow("29 Feb, century year")
+            << QDate(2000, 2, 29) << "1999-00"
+            << "Oct-Dec (quarter 2)" << QDate(1999, 10, 1) << QDate(1999, 12, 31) << "1999-00";
 }
 
 void TestBasWorksheet::defaultQuarter()
@@ -489,16 +539,25 @@ void TestBasWorksheet::periodChoices_data()
     QTest::addColumn<QString>("period");
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
-    QTest::newRow("Jul-Sep") << "2024-25" << "Jul-Sep (quarter 1)" << QDate(2024, 7, 1) << QDate(2024, 9, 30);
-    QTest::newRow("Oct-Dec") << "2024-25" << "Oct-Dec (quarter 2)" << QDate(2024, 10, 1) << QDate(2024, 12, 31);
-    QTest::newRow("Jan-Mar next calendar year") << "2024-25" << "Jan-Mar (quarter 3)" << QDate(2025, 1, 1)
-                                                << QDate(2025, 3, 31);
-    QTest::newRow("Apr-Jun") << "2023-24" << "Apr-Jun (quarter 4)" << QDate(2024, 4, 1) << QDate(2024, 6, 30);
-    QTest::newRow("July") << "2024-25" << "July" << QDate(2024, 7, 1) << QDate(2024, 7, 31);
-    QTest::newRow("December") << "2024-25" << "December" << QDate(2024, 12, 1) << QDate(2024, 12, 31);
-    QTest::newRow("February, leap year") << "2023-24" << "February" << QDate(2024, 2, 1) << QDate(2024, 2, 29);
-    QTest::newRow("February") << "2024-25" << "February" << QDate(2025, 2, 1) << QDate(2025, 2, 28);
-    QTest::newRow("June") << "2024-25" << "June" << QDate(2025, 6, 1) << QDate(2025, 6, 30);
+    QTest::newRow("Jul-Sep") << "2024-25"
+                             << "Jul-Sep (quarter 1)" << QDate(2024, 7, 1) << QDate(2024, 9, 30);
+    QTest::newRow("Oct-Dec") << "2024-25"
+                             << "Oct-Dec (quarter 2)" << QDate(2024, 10, 1) << QDate(2024, 12, 31);
+    QTest::newRow("Jan-Mar next calendar year")
+            << "2024-25"
+            << "Jan-Mar (quarter 3)" << QDate(2025, 1, 1) << QDate(2025, 3, 31);
+    QTest::newRow("Apr-Jun") << "2023-24"
+                             << "Apr-Jun (quarter 4)" << QDate(2024, 4, 1) << QDate(2024, 6, 30);
+    QTest::newRow("July") << "2024-25"
+                          << "July" << QDate(2024, 7, 1) << QDate(2024, 7, 31);
+    QTest::newRow("December") << "2024-25"
+                              << "December" << QDate(2024, 12, 1) << QDate(2024, 12, 31);
+    QTest::newRow("February, leap year") << "2023-24"
+                                         << "February" << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+    QTest::newRow("February") << "2024-25"
+                              << "February" << QDate(2025, 2, 1) << QDate(2025, 2, 28);
+    QTest::newRow("June") << "2024-25"
+                          << "June" << QDate(2025, 6, 1) << QDate(2025, 6, 30);
 }
 
 void TestBasWorksheet::periodChoices()
@@ -559,10 +618,18 @@ void TestBasWorksheet::refusesBadPeriod_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("message");
-    QTest::newRow("start after end") << "1/10/2024" << "30/9/2024" << "The start of the period is after its end.";
-    QTest::newRow("no start") << "" << "30/9/2024" << "Enter the start of the period.";
-    QTest::newRow("no end") << "1/7/2024" << "" << "Enter the end of the period.";
-    QTest::newRow("a date that cannot be") << "31/2/2024" << "30/9/2024" << "Enter the start of the period.";
+    QTest::newRow("start after end") << "1/10/2024"
+                                     << "30/9/2024"
+                                     << "The start of the period is after its end.";
+    QTest::newRow("no start") << ""
+                              << "30/9/2024"
+                              << "Enter the start of the period.";
+    QTest::newRow("no end") << "1/7/2024"
+                            << ""
+                            << "Enter the end of the period.";
+    QTest::newRow("a date that cannot be") << "31/2/2024"
+                                           << "30/9/2024"
+                                           << "Enter the start of the period.";
 }
 
 void TestBasWorksheet::refusesBadPeriod()
@@ -622,7 +689,8 @@ static void answerPeriodDialog(const QString &answer, QString *proposed)
             w->close();
             return;
         }
-        *proposed = dlg->startDate().toString(Qt::ISODate) + QLatin1Char(' ') + dlg->endDate().toString(Qt::ISODate);
+        *proposed = dlg->startDate().toString(Qt::ISODate) + QLatin1Char(' ')
+                + dlg->endDate().toString(Qt::ISODate);
         if (answer == QLatin1String("august")) {
             auto *years = child<QComboBox>(w, "financialYearCombo");
             auto *periods = child<QComboBox>(w, "periodCombo");
@@ -642,10 +710,14 @@ void TestBasWorksheet::command_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expect"); // on the first page; empty: no preview
-    QTest::newRow("proposed quarter") << "select" << "$1,963.75";
-    QTest::newRow("a month") << "august" << "($10.00)";
-    QTest::newRow("cancel") << "cancel" << "";
-    QTest::newRow("close box") << "close" << "";
+    QTest::newRow("proposed quarter") << "select"
+                                      << "$1,963.75";
+    QTest::newRow("a month") << "august"
+                             << "($10.00)";
+    QTest::newRow("cancel") << "cancel"
+                            << "";
+    QTest::newRow("close box") << "close"
+                               << "";
 }
 
 void TestBasWorksheet::command()
@@ -666,8 +738,9 @@ void TestBasWorksheet::command()
     QCOMPARE(seen.title, QStringLiteral("BAS Worksheet"));
     QVERIFY(seen.maximized);
     QVERIFY2(seen.firstPage.contains(expect), qPrintable(seen.firstPage));
-    QVERIFY(seen.firstPage.contains(answer == QLatin1String("august") ? QLatin1String("August 2024 - cash basis")
-                                                                       : QLatin1String("Jul-Sep 2024 quarter")));
+    QVERIFY(seen.firstPage.contains(answer == QLatin1String("august")
+                                            ? QLatin1String("August 2024 - cash basis")
+                                            : QLatin1String("Jul-Sep 2024 quarter")));
 }
 
 void TestBasWorksheet::menuCommand()
@@ -703,17 +776,22 @@ void TestBasWorksheet::adminCommand_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     QTest::addColumn<QStringList>("expect"); // in the file written, or in the error output
-    QTest::newRow("pdf") << QStringList{"--format", "pdf", "--from", "2024-07-01", "--to", "2024-09-30"} << 0
-                         << QStringList{"BAS WORKSHEET", "$1,963.75", "No account x1 (only X1)"};
-    QTest::newRow("html") << QStringList{"--format", "html", "--from", "2024-08-01", "--to", "2024-08-31"} << 0
-                          << QStringList{"August 2024 - cash basis", "NEGATIVE: REVIEW"};
+    QTest::newRow("pdf") << QStringList{ "--format",   "pdf",  "--from",
+                                         "2024-07-01", "--to", "2024-09-30" }
+                         << 0
+                         << QStringList{ "BAS WORKSHEET", "$1,963.75", "No account x1 (only X1)" };
+    QTest::newRow("html") << QStringList{ "--format",   "html", "--from",
+                                          "2024-08-01", "--to", "2024-08-31" }
+                          << 0 << QStringList{ "August 2024 - cash basis", "NEGATIVE: REVIEW" };
     // Without dates: the last quarter that has ended, whichever it is.
-    QTest::newRow("default period") << QStringList{"--format", "pdf"} << 0
-                                    << QStringList{"BAS WORKSHEET", "quarter - cash basis"};
-    QTest::newRow("start after end") << QStringList{"--format", "pdf", "--from", "2024-10-01", "--to", "2024-09-30"}
-                                     << 2 << QStringList{"the period starts after it ends"};
-    QTest::newRow("bad date") << QStringList{"--format", "pdf", "--from", "2024-02-30", "--to", "2024-09-30"} << 2
-                              << QStringList{"--from must be a date written YYYY-MM-DD"};
+    QTest::newRow("default period") << QStringList{ "--format", "pdf" } << 0
+                                    << QStringList{ "BAS WORKSHEET", "quarter - cash basis" };
+    QTest::newRow("start after end")
+            << QStringList{ "--format", "pdf", "--from", "2024-10-01", "--to", "2024-09-30" } << 2
+            << QStringList{ "the period starts after it ends" };
+    QTest::newRow("bad date") << QStringList{ "--format",   "pdf",  "--from",
+                                              "2024-02-30", "--to", "2024-09-30" }
+                              << 2 << QStringList{ "--from must be a date written YYYY-MM-DD" };
 }
 
 void TestBasWorksheet::adminCommand()
@@ -725,9 +803,10 @@ void TestBasWorksheet::adminCommand()
     const QString out = m_books->dir() + QStringLiteral("admin%1.%2").arg(++m_files).arg(format);
     m_books->closeDb(); // the embedded engine lets one process at a time open the books
     QProcess p;
-    p.start(QStringLiteral(PURSELOG_ADMIN), QStringList{QStringLiteral("report"), QStringLiteral("bas")} + args
-                                                + QStringList{QStringLiteral("--out"), out, QStringLiteral("--ini"),
-                                                              m_books->dir() + QStringLiteral("purselog.ini")});
+    p.start(QStringLiteral(PURSELOG_ADMIN),
+            QStringList{ QStringLiteral("report"), QStringLiteral("bas") } + args
+                    + QStringList{ QStringLiteral("--out"), out, QStringLiteral("--ini"),
+                                   m_books->dir() + QStringLiteral("purselog.ini") });
     QVERIFY(p.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -738,7 +817,8 @@ void TestBasWorksheet::adminCommand()
             QVERIFY2(err.contains(e), qPrintable(err));
         return;
     }
-    QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed(), QFileInfo(out).absoluteFilePath());
+    QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed(),
+             QFileInfo(out).absoluteFilePath());
     QString text;
     if (format == QLatin1String("pdf")) {
         text = PdfText(out);

@@ -53,7 +53,8 @@ QStringList checkedTexts(const ReportDocument &doc)
             const QString t = p.itemText(it);
             const double w = advanceMm(doc.styles.at(it.style).font, t);
             if (w > it.w + 0.05)
-                qWarning("'%s' is %.2f mm wide in a box of %.2f mm", qPrintable(t), w, double(it.w));
+                qWarning("'%s' is %.2f mm wide in a box of %.2f mm", qPrintable(t), w,
+                         double(it.w));
             out << (w > it.w + 0.05 ? QStringLiteral("TOO WIDE: ") + t : t);
         }
     return out;
@@ -65,8 +66,10 @@ void TestReportFigures::initTestCase()
 {
     m_books = std::make_unique<TestBooks>();
     TestBooks &b = *m_books;
-    b.exec(QStringLiteral("update settings set company = 'FIGURES CO', addr1 = '1 MAIN ST', suburb = 'TOWN', "
-                          "state = 'NSW', pcode = '2000', phone = '02 9999 0000', abn = '12 345 678 901' where pid = 1"));
+    b.exec(QStringLiteral(
+            "update settings set company = 'FIGURES CO', addr1 = '1 MAIN ST', suburb = 'TOWN', "
+            "state = 'NSW', pcode = '2000', phone = '02 9999 0000', abn = '12 345 678 901' where "
+            "pid = 1"));
     b.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
     TestBooks::Entry e;
     e.date = QDate(2024, 3, 5);
@@ -87,17 +90,20 @@ void TestReportFigures::wholeFigures_data()
     QTest::addColumn<QStringList>("figures");
     // Rows, then totals: 98765432109876.54 + 1234567890123.45 = 99999999999999.99,
     // GST 8978675646352.41 + 112233444556.68 = 9090909090909.09.
-    const QStringList rows = {"98765432109876.54", "8978675646352.41", "1234567890123.45", "112233444556.68"};
-    const QStringList totals = {"$99999999999999.99", "$9090909090909.09"};
+    const QStringList rows = { "98765432109876.54", "8978675646352.41", "1234567890123.45",
+                               "112233444556.68" };
+    const QStringList totals = { "$99999999999999.99", "$9090909090909.09" };
     QTest::newRow("journal") << "journal" << rows + totals;
     QTest::newRow("custom") << "custom" << rows + totals;
     QTest::newRow("by-account") << "by-account"
-                                << rows + QStringList{"99999999999999.99", "9090909090909.09"} + totals;
-    QTest::newRow("account-summary") << "account-summary"
-                                     << QStringList{"99999999999999.99", "9090909090909.09"} + totals;
+                                << rows + QStringList{ "99999999999999.99", "9090909090909.09" }
+                    + totals;
+    QTest::newRow("account-summary")
+            << "account-summary" << QStringList{ "99999999999999.99", "9090909090909.09" } + totals;
     QTest::newRow("gst") << "gst"
-                         << QStringList{"$98,765,432,109,876.54", "$8,978,675,646,352.41", "$1,234,567,890,123.45",
-                                        "$112,233,444,556.68", "$99,999,999,999,999.99", "$9,090,909,090,909.09"};
+                         << QStringList{ "$98,765,432,109,876.54", "$8,978,675,646,352.41",
+                                         "$1,234,567,890,123.45",  "$112,233,444,556.68",
+                                         "$99,999,999,999,999.99", "$9,090,909,090,909.09" };
 }
 
 void TestReportFigures::wholeFigures()
@@ -118,15 +124,20 @@ void TestReportFigures::wholeFigures()
         ReportJob job(r);
         texts = checkedTexts(job.form().Prepare());
     }
-    QVERIFY2(texts.filter(QStringLiteral("TOO WIDE")).isEmpty(), qPrintable(texts.filter(QStringLiteral("TOO WIDE")).join(QLatin1Char('\n'))));
+    QVERIFY2(texts.filter(QStringLiteral("TOO WIDE")).isEmpty(),
+             qPrintable(texts.filter(QStringLiteral("TOO WIDE")).join(QLatin1Char('\n'))));
     const QString text = PdfText(pdf);
     QFile f(html);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(f.readAll());
     for (const QString &fig : figures) {
-        QVERIFY2(texts.contains(fig), qPrintable(fig + QStringLiteral(" not in the page model:\n") + texts.join(QLatin1Char('\n'))));
-        QVERIFY2(text.contains(fig), qPrintable(fig + QStringLiteral(" not printed whole:\n") + text));
-        QVERIFY2(page.contains(QLatin1Char('>') + fig + QLatin1Char('<')), qPrintable(fig + QStringLiteral(" not whole in the HTML")));
+        QVERIFY2(texts.contains(fig),
+                 qPrintable(fig + QStringLiteral(" not in the page model:\n")
+                            + texts.join(QLatin1Char('\n'))));
+        QVERIFY2(text.contains(fig),
+                 qPrintable(fig + QStringLiteral(" not printed whole:\n") + text));
+        QVERIFY2(page.contains(QLatin1Char('>') + fig + QLatin1Char('<')),
+                 qPrintable(fig + QStringLiteral(" not whole in the HTML")));
     }
     // Words are still cut to their boxes, as before: the long title and the
     // page number print as they always did.
@@ -144,10 +155,14 @@ void TestReportFigures::engineFigures_data()
     QTest::newRow("amount too wide") << "$123457889.99" << 12.0 << false << true << true;
     QTest::newRow("negative grouped") << "($1,234,567.89)" << 10.0 << false << true << true;
     QTest::newRow("date") << "05/03/2024" << 8.0 << false << true << true;
-    QTest::newRow("words are cut") << "A PAYEE NAME FAR TOO LONG" << 12.0 << false << false << false;
-    QTest::newRow("words with digits are cut") << "INVOICE 12345678901234" << 12.0 << false << false << false;
-    QTest::newRow("currency with letters, marked") << "1 234 567,89 kr" << 10.0 << true << true << true;
-    QTest::newRow("currency with letters, unmarked") << "1 234 567,89 kr" << 10.0 << false << false << false;
+    QTest::newRow("words are cut")
+            << "A PAYEE NAME FAR TOO LONG" << 12.0 << false << false << false;
+    QTest::newRow("words with digits are cut")
+            << "INVOICE 12345678901234" << 12.0 << false << false << false;
+    QTest::newRow("currency with letters, marked")
+            << "1 234 567,89 kr" << 10.0 << true << true << true;
+    QTest::newRow("currency with letters, unmarked")
+            << "1 234 567,89 kr" << 10.0 << false << false << false;
 }
 
 void TestReportFigures::engineFigures()
@@ -159,7 +174,8 @@ void TestReportFigures::engineFigures()
     QFETCH(bool, smaller);
     BandReport rep;
     ReportBand *b = rep.addBand(BandType::Summary, QStringLiteral("s"), 5.6);
-    ReportLabel *l = b->addLabel(QStringLiteral("l"), 10, 0.5, width, 4.6, caption, 8, false, Qt::AlignRight);
+    ReportLabel *l = b->addLabel(QStringLiteral("l"), 10, 0.5, width, 4.6, caption, 8, false,
+                                 Qt::AlignRight);
     l->Figure = figure;
     const ReportDocument doc = rep.Generate();
     const ReportPage &page = doc.pages.front();
@@ -176,7 +192,8 @@ void TestReportFigures::engineFigures()
     QCOMPARE(font.size < 8, smaller);
     QVERIFY(font.size >= 1);
     QCOMPARE(doc.styles.at(item->style).hAlign, int(Qt::AlignRight));
-    QVERIFY2(advanceMm(font, printed) <= width + 0.05, qPrintable(QString::number(advanceMm(font, printed))));
+    QVERIFY2(advanceMm(font, printed) <= width + 0.05,
+             qPrintable(QString::number(advanceMm(font, printed))));
     QCOMPARE(bool(item->flags & ReportItem::Whole), whole);
     // A shrunk figure is no smaller than it needs to be: a quarter point more would not fit.
     if (smaller) {
@@ -191,8 +208,8 @@ void TestReportFigures::engineFigures()
 void TestReportFigures::totalsBeyondRange_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("journal") << "journal";     // totals added up by the report
-    QTest::newRow("gst") << "gst";             // group and grand totals
+    QTest::newRow("journal") << "journal"; // totals added up by the report
+    QTest::newRow("gst") << "gst"; // group and grand totals
     QTest::newRow("account-summary") << "account-summary"; // sums worked out by the database
     QTest::newRow("custom") << "custom";
 }
@@ -218,8 +235,9 @@ void TestReportFigures::totalsBeyondRange()
         ExportReport(r, QStringLiteral("pdf"), pdf);
         QFAIL(qPrintable(QStringLiteral("printed:\n") + PdfText(pdf)));
     } catch (const std::exception &ex) {
-        const QString m = dynamic_cast<const DatabaseError *>(&ex) ? dynamic_cast<const DatabaseError *>(&ex)->message()
-                                                                    : QString::fromUtf8(ex.what());
+        const QString m = dynamic_cast<const DatabaseError *>(&ex)
+                ? dynamic_cast<const DatabaseError *>(&ex)->message()
+                : QString::fromUtf8(ex.what());
         QVERIFY2(m.contains(QLatin1String("beyond what the books can hold")), qPrintable(m));
     }
     QVERIFY(!QFile::exists(pdf));
@@ -233,7 +251,8 @@ void TestReportFigures::totalsBeyondRange()
     ReportPreview::setShowHook({});
     QVERIFY(!shown);
     QCOMPARE(msg.errorCount(), 1);
-    QVERIFY2(msg.lastMessage().contains(QLatin1String("beyond what the books can hold")), qPrintable(msg.lastMessage()));
+    QVERIFY2(msg.lastMessage().contains(QLatin1String("beyond what the books can hold")),
+             qPrintable(msg.lastMessage()));
 }
 
 QTEST_MAIN(TestReportFigures)

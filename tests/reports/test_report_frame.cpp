@@ -91,7 +91,9 @@ void TestReportFrame::optionDialogs()
         dlg = std::make_unique<TSelectReportOptions>();
     else
         dlg = std::make_unique<TSelectDatePeriod>();
-    QCOMPARE(dlg->windowTitle(), withType ? QStringLiteral("Select Report Options") : QStringLiteral("Select Date Range"));
+    QCOMPARE(dlg->windowTitle(),
+             withType ? QStringLiteral("Select Report Options")
+                      : QStringLiteral("Select Date Range"));
     QCOMPARE(dlg->size(), withType ? QSize(234, 147) : QSize(224, 101));
     QCOMPARE(dlg->toolTip(), QStringLiteral("Dates"));
     QCOMPARE(dlg->statusTip(), QStringLiteral("Select a date range to use"));
@@ -114,7 +116,7 @@ void TestReportFrame::optionDialogs()
         labels << l->text() + (l->font().bold() ? QStringLiteral("*") : QString());
     labels.sort();
     if (withType) {
-        QCOMPARE(labels, (QStringList{"Ending Date*", "Journal Type*", "Starting Date*"}));
+        QCOMPARE(labels, (QStringList{ "Ending Date*", "Journal Type*", "Starting Date*" }));
         auto *type = child<QComboBox>(dlg.get(), "cxComboBoxJRNLTYPE");
         QVERIFY(type->isEditable());
         QCOMPARE(type->width(), 105);
@@ -124,7 +126,7 @@ void TestReportFrame::optionDialogs()
         QCOMPARE(type->toolTip(), QStringLiteral("Journal Type"));
         QCOMPARE(type->statusTip(), QStringLiteral("Journal type to report purchase or payments"));
     } else {
-        QCOMPARE(labels, (QStringList{"End of Date Period", "Start of Date Period"}));
+        QCOMPARE(labels, (QStringList{ "End of Date Period", "Start of Date Period" }));
     }
 }
 
@@ -133,7 +135,7 @@ void TestReportFrame::dialogTag_data()
     QTest::addColumn<bool>("withType");
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("tag");
-    for (bool t : {true, false}) {
+    for (bool t : { true, false }) {
         const char *d = t ? "options" : "period";
         QTest::addRow("%s select", d) << t << "select" << 1;
         QTest::addRow("%s enter", d) << t << "enter" << 1;
@@ -164,7 +166,8 @@ void TestReportFrame::dialogTag()
         else if (how == QLatin1String("cancel"))
             child<QPushButton>(w, "cxButtonCANCEL")->click();
         else if (how == QLatin1String("enter"))
-            QTest::keyClick(child<DateEdit>(w, "cxDateEditSTARTPERIOD")->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(child<DateEdit>(w, "cxDateEditSTARTPERIOD")->lineEdit(),
+                            Qt::Key_Return);
         else
             w->close();
     });
@@ -200,16 +203,21 @@ void TestReportFrame::runCommands_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expect"); // a text of the first page, empty: no preview
-    const struct { const char *cmd, *title, *expect; } cmds[] = {
-        {"details", "Purselog Summary", "Journal Type: PAYMENTS"},
-        {"by-account", "Purselog Summary", "CODE: 100 - SALES"},
-        {"account-summary", "Account Purselog Summary", "Jounral Type: PAYMENTS"},
-        {"gst", "GST Report", "N-T - Not Reportable"},
+    const struct
+    {
+        const char *cmd, *title, *expect;
+    } cmds[] = {
+        { "details", "Purselog Summary", "Journal Type: PAYMENTS" },
+        { "by-account", "Purselog Summary", "CODE: 100 - SALES" },
+        { "account-summary", "Account Purselog Summary", "Jounral Type: PAYMENTS" },
+        { "gst", "GST Report", "N-T - Not Reportable" },
     };
     for (const auto &c : cmds) {
         QTest::addRow("%s select", c.cmd) << c.cmd << c.title << "select" << c.expect;
-        QTest::addRow("%s cancel", c.cmd) << c.cmd << c.title << "cancel" << "";
-        QTest::addRow("%s close box", c.cmd) << c.cmd << c.title << "close" << "";
+        QTest::addRow("%s cancel", c.cmd) << c.cmd << c.title << "cancel"
+                                          << "";
+        QTest::addRow("%s close box", c.cmd) << c.cmd << c.title << "close"
+                                             << "";
     }
 }
 
@@ -232,7 +240,8 @@ void TestReportFrame::runCommands()
         caption = w->windowTitle();
         auto *s = child<DateEdit>(w, "cxDateEditSTARTPERIOD");
         auto *e = child<DateEdit>(w, "cxDateEditENDPERIOD");
-        proposed = s->date().toString(Qt::ISODate) + QLatin1Char(' ') + e->date().toString(Qt::ISODate);
+        proposed = s->date().toString(Qt::ISODate) + QLatin1Char(' ')
+                + e->date().toString(Qt::ISODate);
         if (auto *type = w->findChild<QComboBox *>(QStringLiteral("cxComboBoxJRNLTYPE"))) {
             QCOMPARE(type->currentText(), QStringLiteral("PURCHASES"));
             type->setEditText(QStringLiteral("PAYMENTS"));
@@ -266,7 +275,8 @@ void TestReportFrame::runCommands()
     QVERIFY(seen.wholePage);
     QVERIFY2(seen.firstPage.contains(expect), qPrintable(seen.firstPage.join(QLatin1Char('|'))));
     if (command != QLatin1String("gst"))
-        QVERIFY(seen.firstPage.join(QLatin1Char('|')).contains(QLatin1String("01/03/2024 TO 31/03/2024")));
+        QVERIFY(seen.firstPage.join(QLatin1Char('|'))
+                        .contains(QLatin1String("01/03/2024 TO 31/03/2024")));
 }
 
 void TestReportFrame::runWithoutOptions_data()
@@ -274,8 +284,12 @@ void TestReportFrame::runWithoutOptions_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("expect");
-    QTest::newRow("accounts list") << "list" << "Account List" << "MIXED CASE";
-    QTest::newRow("custom") << "custom" << "Purselog Summary" << "*** Custom Report ***";
+    QTest::newRow("accounts list") << "list"
+                                   << "Account List"
+                                   << "MIXED CASE";
+    QTest::newRow("custom") << "custom"
+                            << "Purselog Summary"
+                            << "*** Custom Report ***";
 }
 
 void TestReportFrame::runWithoutOptions()
@@ -289,7 +303,8 @@ void TestReportFrame::runWithoutOptions()
         RunAccountsListReport();
     } else {
         TData dm;
-        dm.qryPurselog.setSQL(QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
+        dm.qryPurselog.setSQL(
+                QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
         dm.qryPurselog.Open();
         RowStoreView view(dm.qryPurselog.store(), nullptr);
         RunCustomReport(view);
@@ -382,11 +397,16 @@ void TestReportFrame::previewSaveToUnwritablePath_data()
     // for whom a read-only folder is no obstacle).
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("path"); // below the test folder
-    QTest::newRow("PDF into a missing folder") << "actSavePDF" << "missing/report.pdf";
-    QTest::newRow("PDF below a file") << "actSavePDF" << "plain.txt/report.pdf";
-    QTest::newRow("PDF onto a folder") << "actSavePDF" << "folder.pdf";
-    QTest::newRow("HTML into a missing folder") << "actExportHTML" << "missing/report.html";
-    QTest::newRow("HTML onto a folder") << "actExportHTML" << "folder.html";
+    QTest::newRow("PDF into a missing folder") << "actSavePDF"
+                                               << "missing/report.pdf";
+    QTest::newRow("PDF below a file") << "actSavePDF"
+                                      << "plain.txt/report.pdf";
+    QTest::newRow("PDF onto a folder") << "actSavePDF"
+                                       << "folder.pdf";
+    QTest::newRow("HTML into a missing folder") << "actExportHTML"
+                                                << "missing/report.html";
+    QTest::newRow("HTML onto a folder") << "actExportHTML"
+                                        << "folder.html";
 }
 
 void TestReportFrame::previewSaveToUnwritablePath()
@@ -418,16 +438,19 @@ void TestReportFrame::previewSaveToUnwritablePath()
     QVERIFY(ran);
     QVERIFY(stillOpen);
     QCOMPARE(msg.errorCount(), 1);
-    QVERIFY2(msg.lastMessage().contains(QStringLiteral("Cannot write the file ") + target), qPrintable(msg.lastMessage()));
+    QVERIFY2(msg.lastMessage().contains(QStringLiteral("Cannot write the file ") + target),
+             qPrintable(msg.lastMessage()));
     // Nothing was made, and what was there is as it was.
     QVERIFY(!QFileInfo(target).isFile());
     QVERIFY(plain.open(QIODevice::ReadOnly));
     QCOMPARE(plain.readAll(), QByteArray("untouched"));
     QVERIFY(QFileInfo(root + QStringLiteral("folder.pdf")).isDir());
-    QCOMPARE(QDir(root + QStringLiteral("folder.pdf")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    QCOMPARE(QDir(root + QStringLiteral("folder.pdf"))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
     QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             (QStringList{QStringLiteral("folder.html"), QStringLiteral("folder.pdf"), QStringLiteral("plain.txt")}));
+             (QStringList{ QStringLiteral("folder.html"), QStringLiteral("folder.pdf"),
+                           QStringLiteral("plain.txt") }));
 }
 
 void TestReportFrame::printsThroughAPrinter()
@@ -447,7 +470,8 @@ void TestReportFrame::printsThroughAPrinter()
         QCOMPARE(pages.size(), 3);
         QVERIFY(pages.first().contains(QLatin1String("PURSELOG SUMMARY REPORT")));
         QVERIFY(pages.last().contains(QLatin1String("Page -3-")));
-        QCOMPARE(LinesWith(pages.last(), QStringLiteral("$660.00 ")).size(), 1); // the same totals each time
+        QCOMPARE(LinesWith(pages.last(), QStringLiteral("$660.00 ")).size(),
+                 1); // the same totals each time
     }
 }
 
@@ -456,7 +480,8 @@ void TestReportFrame::generationFailureShowsError()
     MsgResponder msg;
     PreviewSeen seen;
     watchPreview(seen);
-    TestBooks broken(TestBooks::Options{QStringLiteral("X"), QStringLiteral("1"), false, false}); // no database file
+    TestBooks broken(TestBooks::Options{ QStringLiteral("X"), QStringLiteral("1"), false,
+                                         false }); // no database file
     RunAccountsListReport();
     QCOMPARE(seen.shown, 0);
     QCOMPARE(msg.errorCount(), 1);
@@ -515,19 +540,24 @@ void TestReportFrame::ownerBlockAndLogo_data()
     QTest::addColumn<QString>("abn");
     QTest::addColumn<bool>("logo");
     QTest::newRow("suburb with empty state keeps its blanks")
-        << "suburb = 'SYDNEY', state = '', pcode = '2000', mobile = '0400 000 000', abn = '', logo = 1" << "png"
-        << QStringList{"TEST CO", "1 MAIN ST", "LEVEL 2", "SYDNEY    2000", "Phone: 02 9999 0000",
-                       "Mobile: 0400 000 000"}
-        << "" << true;
+            << "suburb = 'SYDNEY', state = '', pcode = '2000', mobile = '0400 000 000', abn = '', "
+               "logo = 1"
+            << "png"
+            << QStringList{ "TEST CO",        "1 MAIN ST",           "LEVEL 2",
+                            "SYDNEY    2000", "Phone: 02 9999 0000", "Mobile: 0400 000 000" }
+            << "" << true;
     QTest::newRow("no suburb: no state or post code")
-        << "suburb = '', state = 'NSW', pcode = '2000', mobile = '', abn = '12 345', logo = 1" << ""
-        << QStringList{"TEST CO", "1 MAIN ST", "LEVEL 2", "Phone: 02 9999 0000"} << "ABN: 12 345" << false;
-    QTest::newRow("logo file but flag 0") << "company = '', addr2 = '', logo = 0" << "png"
-                                          << QStringList{"1 MAIN ST", "Phone: 02 9999 0000"} << "ABN: 12 345 678 901"
-                                          << false;
-    QTest::newRow("unreadable logo file") << "logo = 1" << "junk"
-                                          << QStringList{"TEST CO", "1 MAIN ST", "LEVEL 2", "Phone: 02 9999 0000"}
-                                          << "ABN: 12 345 678 901" << false;
+            << "suburb = '', state = 'NSW', pcode = '2000', mobile = '', abn = '12 345', logo = 1"
+            << "" << QStringList{ "TEST CO", "1 MAIN ST", "LEVEL 2", "Phone: 02 9999 0000" }
+            << "ABN: 12 345" << false;
+    QTest::newRow("logo file but flag 0")
+            << "company = '', addr2 = '', logo = 0"
+            << "png" << QStringList{ "1 MAIN ST", "Phone: 02 9999 0000" } << "ABN: 12 345 678 901"
+            << false;
+    QTest::newRow("unreadable logo file")
+            << "logo = 1"
+            << "junk" << QStringList{ "TEST CO", "1 MAIN ST", "LEVEL 2", "Phone: 02 9999 0000" }
+            << "ABN: 12 345 678 901" << false;
 }
 
 void TestReportFrame::ownerBlockAndLogo()
@@ -560,8 +590,9 @@ void TestReportFrame::ownerBlockAndLogo()
     for (const QString &l : owner)
         QVERIFY2(texts.contains(l), qPrintable(l));
     QCOMPARE(texts.filter(QStringLiteral("ABN")).size(), abn.isEmpty() ? 0 : 1);
-    const bool hasImage = std::any_of(doc.pages.front().items.begin(), doc.pages.front().items.end(),
-                                      [](const ReportItem &it) { return it.kind == ReportItem::Image; });
+    const bool hasImage =
+            std::any_of(doc.pages.front().items.begin(), doc.pages.front().items.end(),
+                        [](const ReportItem &it) { return it.kind == ReportItem::Image; });
     QCOMPARE(hasImage, logo);
     QCOMPARE(msg.calls.size(), 0);
     m_books->writeIni(QString::fromUtf8([&] {
@@ -579,14 +610,30 @@ void TestReportFrame::currencyText_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("en_AU") << "en_AU" << "1234.5" << "$1,234.50";
-    QTest::newRow("en_AU negative") << "en_AU" << "-5" << "($5.00)";
-    QTest::newRow("en_AU half cent up") << "en_AU" << "0.005" << "$0.01";
-    QTest::newRow("en_AU below half a cent") << "en_AU" << "-0.0049" << "$0.00";
-    QTest::newRow("exact beyond double") << "en_AU" << "99999999999999.9949" << "$99,999,999,999,999.99";
-    QTest::newRow("de_DE") << "de_DE" << "1234.5" << "1.234,50\u00a0€";
-    QTest::newRow("de_DE zero") << "de_DE" << "0" << "0,00\u00a0€";
-    QTest::newRow("ja_JP no decimals") << "ja_JP" << "1234.5" << "￥1,235";
+    QTest::newRow("en_AU") << "en_AU"
+                           << "1234.5"
+                           << "$1,234.50";
+    QTest::newRow("en_AU negative") << "en_AU"
+                                    << "-5"
+                                    << "($5.00)";
+    QTest::newRow("en_AU half cent up") << "en_AU"
+                                        << "0.005"
+                                        << "$0.01";
+    QTest::newRow("en_AU below half a cent") << "en_AU"
+                                             << "-0.0049"
+                                             << "$0.00";
+    QTest::newRow("exact beyond double") << "en_AU"
+                                         << "99999999999999.9949"
+                                         << "$99,999,999,999,999.99";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "1234.5"
+                           << "1.234,50\u00a0€";
+    QTest::newRow("de_DE zero") << "de_DE"
+                                << "0"
+                                << "0,00\u00a0€";
+    QTest::newRow("ja_JP no decimals") << "ja_JP"
+                                       << "1234.5"
+                                       << "￥1,235";
 }
 
 void TestReportFrame::currencyText()
@@ -616,7 +663,8 @@ void TestReportFrame::gstBlankZeroInAnyFormat()
     const QString zero = QStringLiteral("0,00\u00a0€");
     // Only the four zero totals (group and grand) print a zero; zero cells are blank.
     QCOMPARE(texts.count(zero), 4);
-    QVERIFY2(texts.contains(QStringLiteral("110,00\u00a0€")), qPrintable(texts.join(QLatin1Char('|'))));
+    QVERIFY2(texts.contains(QStringLiteral("110,00\u00a0€")),
+             qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(texts.filter(QStringLiteral("$")).isEmpty());
 }
 
@@ -646,7 +694,7 @@ void TestReportFrame::labelsClipToTheirBoxes()
     QVERIFY(caption.startsWith(texts.first()));
     QVERIFY(!texts.first().isEmpty());
     // Whatever was printed fits the box.
-    QFont f = ReportQFont(ReportFont{QStringLiteral("Arial"), 8});
+    QFont f = ReportQFont(ReportFont{ QStringLiteral("Arial"), 8 });
     QImage ref(8, 8, QImage::Format_ARGB32);
     ref.setDotsPerMeterX(int(1200 / 0.0254));
     ref.setDotsPerMeterY(int(1200 / 0.0254));
@@ -658,18 +706,20 @@ void TestReportFrame::memoryTableOrder_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("order"); // the VALUE field in print order
     // Byte order with case: digits, then upper case, then lower case; "10" before "9".
-    QTest::newRow("text order") << QStringList{"9", "b", "10", "B", "1"} << QStringList{"1", "10", "9", "B", "b"};
-    QTest::newRow("equal keys keep their order") << QStringList{"K#1", "A", "K#2", "K#3"}
-                                                 << QStringList{"A", "K#1", "K#2", "K#3"};
-    QTest::newRow("key cut to its size") << QStringList{"ABCDEFGHZ", "ABCDEFGHA"}
-                                         << QStringList{"ABCDEFGHZ", "ABCDEFGHA"};
+    QTest::newRow("text order") << QStringList{ "9", "b", "10", "B", "1" }
+                                << QStringList{ "1", "10", "9", "B", "b" };
+    QTest::newRow("equal keys keep their order")
+            << QStringList{ "K#1", "A", "K#2", "K#3" } << QStringList{ "A", "K#1", "K#2", "K#3" };
+    QTest::newRow("key cut to its size")
+            << QStringList{ "ABCDEFGHZ", "ABCDEFGHA" } << QStringList{ "ABCDEFGHZ", "ABCDEFGHA" };
 }
 
 void TestReportFrame::memoryTableOrder()
 {
     QFETCH(QStringList, keys);
     QFETCH(QStringList, order);
-    TdxMemData t({{QStringLiteral("SORTBY"), FieldType::Text, 8}, {QStringLiteral("VALUE"), FieldType::Text, 20}});
+    TdxMemData t({ { QStringLiteral("SORTBY"), FieldType::Text, 8 },
+                   { QStringLiteral("VALUE"), FieldType::Text, 20 } });
     t.Open();
     for (const QString &k : keys) {
         t.Append();
@@ -687,11 +737,12 @@ void TestReportFrame::memoryTableOrder()
 class CountingGrid : public GridViewSource
 {
 public:
-    explicit CountingGrid(int n) : m_n(n) {}
+    explicit CountingGrid(int n) : m_n(n) { }
     int FindColumnByFieldName(const QString &f) const override
     {
-        static const QStringList cols = {"PID", "JRNLDATE", "JRNLTYPE", "PAYMETHOD", "PAYEE",
-                                         "REFERENCE", "DESCRIPTION", "GST", "ACCOUNTCODE", "AMOUNT"};
+        static const QStringList cols = { "PID",         "JRNLDATE",  "JRNLTYPE",    "PAYMETHOD",
+                                          "PAYEE",       "REFERENCE", "DESCRIPTION", "GST",
+                                          "ACCOUNTCODE", "AMOUNT" };
         return int(cols.indexOf(f));
     }
     int FilteredRecordCount() const override { return m_n; }
@@ -715,12 +766,13 @@ void TestReportFrame::customOrderBeyondAMillion()
     TQRPurselogGrid rep;
     rep.oGridTVDB = &grid;
     rep.CreateRepTable();
-    for (int p : {0, 99999, 100000, 999999, 1000000, 1000001}) {
+    for (int p : { 0, 99999, 100000, 999999, 1000000, 1000001 }) {
         rep.dxMemRep.MoveTo(p);
         QCOMPARE(rep.dxMemRep.AsInteger(QStringLiteral("PID")), p);
     }
     rep.dxMemRep.MoveTo(5);
-    QVERIFY(!rep.dxMemRep.AsDate(QStringLiteral("JRNLDATE")).isValid()); // an empty date stays empty
+    QVERIFY(!rep.dxMemRep.AsDate(QStringLiteral("JRNLDATE"))
+                     .isValid()); // an empty date stays empty
 }
 
 QTEST_MAIN(TestReportFrame)

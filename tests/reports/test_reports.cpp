@@ -36,17 +36,20 @@ private slots:
     void htmlPage();
 
 private:
-    QString render(const QString &kind, const QString &from = QString(), const QString &to = QString(),
-                   const QString &type = QStringLiteral("PURCHASES"), const QString &filter = QString(),
+    QString render(const QString &kind, const QString &from = QString(),
+                   const QString &to = QString(), const QString &type = QStringLiteral("PURCHASES"),
+                   const QString &filter = QString(),
                    const QString &format = QStringLiteral("pdf"));
     std::unique_ptr<TestBooks> m_books;
     int m_files = 0;
 };
 
-static const QStringList Payees = {QStringLiteral("ALPHA"), QStringLiteral("BRAVO"), QStringLiteral("CHARLIE"),
-                                   QStringLiteral("DELTA"), QStringLiteral("ECHO"), QStringLiteral("FOXTROT"),
-                                   QStringLiteral("GOLF"), QStringLiteral("HOTEL"), QStringLiteral("INDIA"),
-                                   QStringLiteral("JULIET"), QStringLiteral("KILO"), QStringLiteral("LIMA")};
+static const QStringList Payees = { QStringLiteral("ALPHA"),   QStringLiteral("BRAVO"),
+                                    QStringLiteral("CHARLIE"), QStringLiteral("DELTA"),
+                                    QStringLiteral("ECHO"),    QStringLiteral("FOXTROT"),
+                                    QStringLiteral("GOLF"),    QStringLiteral("HOTEL"),
+                                    QStringLiteral("INDIA"),   QStringLiteral("JULIET"),
+                                    QStringLiteral("KILO"),    QStringLiteral("LIMA") };
 
 // The listed payees in this order, and none of the others.
 static void checkRows(const QString &text, const QStringList &expected)
@@ -54,7 +57,8 @@ static void checkRows(const QString &text, const QStringList &expected)
     QString why;
     QVERIFY2(InOrder(text, expected, &why), qPrintable(why + QStringLiteral("\n") + text));
     for (const QString &p : Payees)
-        if (std::none_of(expected.begin(), expected.end(), [&p](const QString &e) { return e.startsWith(p); }))
+        if (std::none_of(expected.begin(), expected.end(),
+                         [&p](const QString &e) { return e.startsWith(p); }))
             QVERIFY2(!text.contains(p), qPrintable(p + QStringLiteral(" should not be listed")));
 }
 
@@ -64,8 +68,8 @@ void TestReports::initTestCase()
     FillReportBooks(*m_books);
 }
 
-QString TestReports::render(const QString &kind, const QString &from, const QString &to, const QString &type,
-                            const QString &filter, const QString &format)
+QString TestReports::render(const QString &kind, const QString &from, const QString &to,
+                            const QString &type, const QString &filter, const QString &format)
 {
     ReportRequest r;
     r.kind = kind;
@@ -85,28 +89,41 @@ void TestReports::frame_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QStringList>("headings");
-    const QStringList journalHeadings = {"PID", "Journal Date", "Journal Type", "PAYMENT METHOD", "PAYEE",
-                                         "REFERENCE", "DESCRIPTION OF ITEM", "ACCOUNT CODE", "AMOUNT PAID", "GST PAID"};
+    const QStringList journalHeadings = {
+        "PID",       "Journal Date",        "Journal Type", "PAYMENT METHOD", "PAYEE",
+        "REFERENCE", "DESCRIPTION OF ITEM", "ACCOUNT CODE", "AMOUNT PAID",    "GST PAID"
+    };
     QTest::newRow("journal") << "journal"
-                             << QStringList{"PURSELOG SUMMARY REPORT", "Journal Type: PURCHASES",
-                                            "Date Range: 01/03/2024 TO 31/03/2024"}
+                             << QStringList{ "PURSELOG SUMMARY REPORT", "Journal Type: PURCHASES",
+                                             "Date Range: 01/03/2024 TO 31/03/2024" }
                              << journalHeadings;
-    QTest::newRow("by-account") << "by-account"
-                                << QStringList{"PURSELOG DETAILED REPORT", "(Grouped by Account)",
-                                               "Journal Type: PURCHASES", "Date Range: 01/03/2024 TO 31/03/2024"}
-                                << QStringList{"PID", "Journal Date", "Journal Type", "PAYMENT METHOD", "PAYEE",
-                                               "REFERENCE", "DESCRIPTION OF ITEM", "AMOUNT PAID", "GST PAID"};
-    QTest::newRow("gst") << "gst" << QStringList{"PURSELOG GST SUMMARY", "01/03/2024 TO 31/03/2024"}
-                         << QStringList{"Date", "GST CODE", "ID#", "Name / Description", "Purchases Made",
-                                        "Payments Received", "GST on Purchases", "GST on Payments"};
-    QTest::newRow("account-summary") << "account-summary"
-                                     << QStringList{"PURSELOG SUMMARY BY", "ACCOUNT", "Jounral Type: PURCHASES",
-                                                    "Date Range: 01/03/2024 TO 31/03/2024"}
-                                     << QStringList{"PID", "ACCOUNT CODE", "ACCOUNT DESCRIPTION", "AMOUNT PAID",
-                                                    "GST PAID"};
-    QTest::newRow("account-list") << "account-list" << QStringList{"LIST OF ACCOUNTS DETAILS"}
-                                  << QStringList{"PID", "ACCOUNT CODE", "ACCOUNT DESCRIPTION"};
-    QTest::newRow("custom") << "custom" << QStringList{"PURSELOG SUMMARY REPORT", "*** Custom Report ***"}
+    QTest::newRow("by-account")
+            << "by-account"
+            << QStringList{ "PURSELOG DETAILED REPORT", "(Grouped by Account)",
+                            "Journal Type: PURCHASES", "Date Range: 01/03/2024 TO 31/03/2024" }
+            << QStringList{ "PID",     "Journal Date", "Journal Type",        "PAYMENT METHOD",
+                            "PAYEE",   "REFERENCE",    "DESCRIPTION OF ITEM", "AMOUNT PAID",
+                            "GST PAID" };
+    QTest::newRow("gst") << "gst"
+                         << QStringList{ "PURSELOG GST SUMMARY", "01/03/2024 TO 31/03/2024" }
+                         << QStringList{ "Date",
+                                         "GST CODE",
+                                         "ID#",
+                                         "Name / Description",
+                                         "Purchases Made",
+                                         "Payments Received",
+                                         "GST on Purchases",
+                                         "GST on Payments" };
+    QTest::newRow("account-summary")
+            << "account-summary"
+            << QStringList{ "PURSELOG SUMMARY BY", "ACCOUNT", "Jounral Type: PURCHASES",
+                            "Date Range: 01/03/2024 TO 31/03/2024" }
+            << QStringList{ "PID", "ACCOUNT CODE", "ACCOUNT DESCRIPTION", "AMOUNT PAID",
+                            "GST PAID" };
+    QTest::newRow("account-list") << "account-list" << QStringList{ "LIST OF ACCOUNTS DETAILS" }
+                                  << QStringList{ "PID", "ACCOUNT CODE", "ACCOUNT DESCRIPTION" };
+    QTest::newRow("custom") << "custom"
+                            << QStringList{ "PURSELOG SUMMARY REPORT", "*** Custom Report ***" }
                             << journalHeadings;
 }
 
@@ -123,7 +140,7 @@ void TestReports::frame()
     for (const QString &s : titles)
         QVERIFY2(t.contains(s), qPrintable(s + QStringLiteral(" missing in\n") + t));
     // Owner block: no suburb, so neither state nor post code; no mobile stored.
-    for (const char *line : {"TEST CO", "1 MAIN ST", "LEVEL 2", "Phone: 02 9999 0000"})
+    for (const char *line : { "TEST CO", "1 MAIN ST", "LEVEL 2", "Phone: 02 9999 0000" })
         QVERIFY2(t.contains(QLatin1String(line)), line);
     QVERIFY(!t.contains(QLatin1String("NSW")));
     QVERIFY(!t.contains(QLatin1String("2000")));
@@ -147,17 +164,28 @@ void TestReports::journal_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("totals");
     QTest::newRow("purchases, both ends included, date order")
-        << "PURCHASES" << "2024-03-01" << "2024-03-31"
-        << QStringList{"ALPHA", "JULIET", "KILO", "HOTEL", "INDIA", "BRAVO", "LIMA", "DELTA"} << "$2025.00 $181.00";
-    QTest::newRow("payments only") << "PAYMENTS" << "2024-03-01" << "2024-03-31"
-                                   << QStringList{"CHARLIE", "GOLF"} << "$830.00 $30.00";
-    QTest::newRow("one day") << "PURCHASES" << "2024-03-15" << "2024-03-15" << QStringList{"BRAVO"}
-                             << "$220.00 $20.00";
-    QTest::newRow("type in lower case finds nothing") << "purchases" << "2024-03-01" << "2024-03-31"
-                                                      << QStringList{} << "$0.00 $0.00";
-    QTest::newRow("empty period") << "PURCHASES" << "2023-01-01" << "2023-01-31" << QStringList{} << "$0.00 $0.00";
-    QTest::newRow("start after end") << "PURCHASES" << "2024-03-31" << "2024-03-01" << QStringList{}
-                                     << "$0.00 $0.00";
+            << "PURCHASES"
+            << "2024-03-01"
+            << "2024-03-31"
+            << QStringList{ "ALPHA", "JULIET", "KILO", "HOTEL", "INDIA", "BRAVO", "LIMA", "DELTA" }
+            << "$2025.00 $181.00";
+    QTest::newRow("payments only")
+            << "PAYMENTS"
+            << "2024-03-01"
+            << "2024-03-31" << QStringList{ "CHARLIE", "GOLF" } << "$830.00 $30.00";
+    QTest::newRow("one day") << "PURCHASES"
+                             << "2024-03-15"
+                             << "2024-03-15" << QStringList{ "BRAVO" } << "$220.00 $20.00";
+    QTest::newRow("type in lower case finds nothing")
+            << "purchases"
+            << "2024-03-01"
+            << "2024-03-31" << QStringList{} << "$0.00 $0.00";
+    QTest::newRow("empty period") << "PURCHASES"
+                                  << "2023-01-01"
+                                  << "2023-01-31" << QStringList{} << "$0.00 $0.00";
+    QTest::newRow("start after end") << "PURCHASES"
+                                     << "2024-03-31"
+                                     << "2024-03-01" << QStringList{} << "$0.00 $0.00";
 }
 
 static QString totalsOf(const QString &line)
@@ -196,18 +224,23 @@ void TestReports::byAccount_data()
     QTest::addColumn<QString>("grand");
     // 100 and 1001: each once with its own total (a code that begins another
     // does not split it); within an account PIDs in text order (12 before 9).
-    QTest::newRow("purchases")
-        << "PURCHASES" << "2024-03-01"
-        << QStringList{"CODE: 100 - SALES", "CODE: 1001 - SPECIAL", "CODE: 200 - RENT", "CODE: 999 -",
-                       "CODE: x1 - MIXED CASE"}
-        << QStringList{"ALPHA", "LIMA", "INDIA", "DELTA", "BRAVO", "HOTEL", "JULIET", "KILO"}
-        << QStringList{"1790.00 163.00", "-55.00 -5.00", "260.00 20.00", "10.00 1.00", "20.00 2.00"}
-        << "$2025.00 $181.00";
-    QTest::newRow("payments") << "PAYMENTS" << "2024-03-01"
-                              << QStringList{"CODE: 100 - SALES", "CODE: 200 - RENT"}
-                              << QStringList{"CHARLIE", "GOLF"} << QStringList{"330.00 30.00", "500.00 0.00"}
-                              << "$830.00 $30.00";
-    QTest::newRow("empty period") << "PURCHASES" << "2023-03-01" << QStringList{} << QStringList{} << QStringList{}
+    QTest::newRow("purchases") << "PURCHASES"
+                               << "2024-03-01"
+                               << QStringList{ "CODE: 100 - SALES", "CODE: 1001 - SPECIAL",
+                                               "CODE: 200 - RENT", "CODE: 999 -",
+                                               "CODE: x1 - MIXED CASE" }
+                               << QStringList{ "ALPHA", "LIMA",  "INDIA",  "DELTA",
+                                               "BRAVO", "HOTEL", "JULIET", "KILO" }
+                               << QStringList{ "1790.00 163.00", "-55.00 -5.00", "260.00 20.00",
+                                               "10.00 1.00", "20.00 2.00" }
+                               << "$2025.00 $181.00";
+    QTest::newRow("payments") << "PAYMENTS"
+                              << "2024-03-01"
+                              << QStringList{ "CODE: 100 - SALES", "CODE: 200 - RENT" }
+                              << QStringList{ "CHARLIE", "GOLF" }
+                              << QStringList{ "330.00 30.00", "500.00 0.00" } << "$830.00 $30.00";
+    QTest::newRow("empty period") << "PURCHASES"
+                                  << "2023-03-01" << QStringList{} << QStringList{} << QStringList{}
                                   << "$0.00 $0.00";
 }
 
@@ -220,8 +253,9 @@ void TestReports::byAccount()
     QFETCH(QStringList, subtotals);
     QFETCH(QString, grand);
     const QDate start = QDate::fromString(from, Qt::ISODate);
-    const QString t = PdfText(render(QStringLiteral("by-account"), from,
-                                     start.addDays(start.daysInMonth() - 1).toString(Qt::ISODate), type));
+    const QString t =
+            PdfText(render(QStringLiteral("by-account"), from,
+                           start.addDays(start.daysInMonth() - 1).toString(Qt::ISODate), type));
     QString why;
     QVERIFY2(InOrder(t, groups, &why), qPrintable(why + QStringLiteral("\n") + t));
     QCOMPARE(LinesWith(t, QStringLiteral("CODE: ")).size(), groups.size());
@@ -248,11 +282,13 @@ void TestReports::byAccountFieldSizes()
     rep.Prepare();
     QCOMPARE(rep.dxMemRep.RecordCount(), 1);
     rep.dxMemRep.First();
-    QCOMPARE(rep.dxMemRep.AsString(QStringLiteral("REFERENCE")), QStringLiteral("REF-ABCDEFGHIJKLMNOP"));
+    QCOMPARE(rep.dxMemRep.AsString(QStringLiteral("REFERENCE")),
+             QStringLiteral("REF-ABCDEFGHIJKLMNOP"));
     QCOMPARE(rep.dxMemRep.AsString(QStringLiteral("DESCRIPTION")),
              QStringLiteral("A DESCRIPTION THAT RUNS ON FOR SIXTY CHARACTERS EX"));
     QCOMPARE(rep.dxMemRep.AsString(QStringLiteral("DESCRIPTION")).size(), 50);
-    QCOMPARE(rep.dxMemRep.AsString(QStringLiteral("PAYEE")), QStringLiteral("INDIA TRADING COMPANY OF NEW SOUTH WALES PTY"));
+    QCOMPARE(rep.dxMemRep.AsString(QStringLiteral("PAYEE")),
+             QStringLiteral("INDIA TRADING COMPANY OF NEW SOUTH WALES PTY"));
 }
 
 // --- GST summary ----------------------------------------------------------------------
@@ -267,22 +303,27 @@ void TestReports::gst_data()
     QTest::addColumn<QStringList>("groupTotals");
     QTest::addColumn<QString>("grand");
     QTest::newRow("both groups")
-        << "2024-03-01" << "2024-03-31"
-        << QStringList{"GST - Goods & Services Tax", "N-T - Not Reportable"}
-        << QStringList{"ALPHA", "JULIET", "KILO", "INDIA", "BRAVO", "CHARLIE", "LIMA", "DELTA", "HOTEL (R-77)", "GOLF"}
-        << QStringList{"ALPHA=$110.00 $10.00", "CHARLIE=$330.00 $30.00", "DELTA=($55.00) ($5.00)",
-                       "INDIA=$1,650.00 $150.00", "GOLF=$500.00", "HOTEL=$40.00"}
-        << QStringList{"$1,985.00 $330.00 $181.00 $30.00", "$40.00 $500.00 $0.00 $0.00"}
-        << "$2,025.00 $830.00 $181.00 $30.00";
-    QTest::newRow("only reportable") << "2024-03-01" << "2024-03-06"
-                                     << QStringList{"GST - Goods & Services Tax"}
-                                     << QStringList{"ALPHA", "JULIET", "KILO"} << QStringList{"JULIET=$10.00 $1.00"}
-                                     << QStringList{"$140.00 $0.00 $13.00 $0.00"} << "$140.00 $0.00 $13.00 $0.00";
-    QTest::newRow("only not reportable") << "2024-03-10" << "2024-03-10"
-                                         << QStringList{"N-T - Not Reportable"} << QStringList{"HOTEL (R-77)"}
-                                         << QStringList{"HOTEL=$40.00"} << QStringList{"$40.00 $0.00 $0.00 $0.00"}
-                                         << "$40.00 $0.00 $0.00 $0.00";
-    QTest::newRow("empty period") << "2023-03-01" << "2023-03-31" << QStringList{} << QStringList{} << QStringList{}
+            << "2024-03-01"
+            << "2024-03-31" << QStringList{ "GST - Goods & Services Tax", "N-T - Not Reportable" }
+            << QStringList{ "ALPHA",   "JULIET", "KILO",  "INDIA",        "BRAVO",
+                            "CHARLIE", "LIMA",   "DELTA", "HOTEL (R-77)", "GOLF" }
+            << QStringList{ "ALPHA=$110.00 $10.00",   "CHARLIE=$330.00 $30.00",
+                            "DELTA=($55.00) ($5.00)", "INDIA=$1,650.00 $150.00",
+                            "GOLF=$500.00",           "HOTEL=$40.00" }
+            << QStringList{ "$1,985.00 $330.00 $181.00 $30.00", "$40.00 $500.00 $0.00 $0.00" }
+            << "$2,025.00 $830.00 $181.00 $30.00";
+    QTest::newRow("only reportable")
+            << "2024-03-01"
+            << "2024-03-06" << QStringList{ "GST - Goods & Services Tax" }
+            << QStringList{ "ALPHA", "JULIET", "KILO" } << QStringList{ "JULIET=$10.00 $1.00" }
+            << QStringList{ "$140.00 $0.00 $13.00 $0.00" } << "$140.00 $0.00 $13.00 $0.00";
+    QTest::newRow("only not reportable")
+            << "2024-03-10"
+            << "2024-03-10" << QStringList{ "N-T - Not Reportable" }
+            << QStringList{ "HOTEL (R-77)" } << QStringList{ "HOTEL=$40.00" }
+            << QStringList{ "$40.00 $0.00 $0.00 $0.00" } << "$40.00 $0.00 $0.00 $0.00";
+    QTest::newRow("empty period") << "2023-03-01"
+                                  << "2023-03-31" << QStringList{} << QStringList{} << QStringList{}
                                   << QStringList{} << "$0.00 $0.00 $0.00 $0.00";
 }
 
@@ -298,8 +339,10 @@ void TestReports::gst()
     const QString t = PdfText(render(QStringLiteral("gst"), from, to));
     QString why;
     QVERIFY2(InOrder(t, groups, &why), qPrintable(why));
-    QVERIFY(!t.contains(QLatin1String("GST - Goods")) || groups.contains(QStringLiteral("GST - Goods & Services Tax")));
-    QVERIFY(!t.contains(QLatin1String("N-T - Not")) || groups.contains(QStringLiteral("N-T - Not Reportable")));
+    QVERIFY(!t.contains(QLatin1String("GST - Goods"))
+            || groups.contains(QStringLiteral("GST - Goods & Services Tax")));
+    QVERIFY(!t.contains(QLatin1String("N-T - Not"))
+            || groups.contains(QStringLiteral("N-T - Not Reportable")));
     checkRows(t, rows);
     for (const QString &c : cells) {
         const QString payee = c.section(QLatin1Char('='), 0, 0);
@@ -311,7 +354,7 @@ void TestReports::gst()
     QStringList totals;
     for (const QString &l : LinesWith(t, QStringLiteral("Total")))
         totals << totalsOf(l);
-    QCOMPARE(totals, groupTotals + QStringList{grand});
+    QCOMPARE(totals, groupTotals + QStringList{ grand });
 }
 
 // --- account summary and list -----------------------------------------------------------
@@ -319,7 +362,8 @@ void TestReports::gst()
 // "PID CODE amounts" of each detail line (the lines under the headings).
 static QStringList accountLines(const QString &text)
 {
-    static const QRegularExpression line(QStringLiteral("^\\s*(\\d+)\\s+(\\S+)\\s.*?((?:-?\\d+\\.\\d\\d\\s*)*)$"));
+    static const QRegularExpression line(
+            QStringLiteral("^\\s*(\\d+)\\s+(\\S+)\\s.*?((?:-?\\d+\\.\\d\\d\\s*)*)$"));
     QStringList out;
     bool body = false;
     for (const QString &l : text.split(QLatin1Char('\n'))) {
@@ -332,7 +376,8 @@ static QStringList accountLines(const QString &text)
         const auto m = line.match(l);
         if (m.hasMatch())
             out << (m.captured(1) + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ')
-                    + m.captured(3).simplified()).trimmed();
+                    + m.captured(3).simplified())
+                            .trimmed();
     }
     return out;
 }
@@ -345,23 +390,29 @@ void TestReports::accountSummary_data()
     QTest::addColumn<QString>("totals");
     // PIDs in text order (1, 10, 2 ...); "x1" entries do not count for X1
     // (the sum compares codes exactly) and 999 has no account row.
-    QTest::newRow("purchases") << "PURCHASES" << "2024-03-01"
-                               << QStringList{"1 100 1790.00 163.00", "10 800 0.00 0.00", "2 1001 -55.00 -5.00",
-                                              "3 200 260.00 20.00", "4 X1 0.00 0.00", "5 300 0.00 0.00",
-                                              "6 400 0.00 0.00", "7 500 0.00 0.00", "8 600 0.00 0.00",
-                                              "9 700 0.00 0.00"}
+    QTest::newRow("purchases") << "PURCHASES"
+                               << "2024-03-01"
+                               << QStringList{ "1 100 1790.00 163.00", "10 800 0.00 0.00",
+                                               "2 1001 -55.00 -5.00",  "3 200 260.00 20.00",
+                                               "4 X1 0.00 0.00",       "5 300 0.00 0.00",
+                                               "6 400 0.00 0.00",      "7 500 0.00 0.00",
+                                               "8 600 0.00 0.00",      "9 700 0.00 0.00" }
                                << "$1995.00 $178.00";
-    QTest::newRow("payments") << "PAYMENTS" << "2024-03-01"
-                              << QStringList{"1 100 330.00 30.00", "10 800 0.00 0.00", "2 1001 0.00 0.00",
-                                             "3 200 500.00 0.00", "4 X1 0.00 0.00", "5 300 0.00 0.00",
-                                             "6 400 0.00 0.00", "7 500 0.00 0.00", "8 600 0.00 0.00",
-                                             "9 700 0.00 0.00"}
+    QTest::newRow("payments") << "PAYMENTS"
+                              << "2024-03-01"
+                              << QStringList{ "1 100 330.00 30.00", "10 800 0.00 0.00",
+                                              "2 1001 0.00 0.00",   "3 200 500.00 0.00",
+                                              "4 X1 0.00 0.00",     "5 300 0.00 0.00",
+                                              "6 400 0.00 0.00",    "7 500 0.00 0.00",
+                                              "8 600 0.00 0.00",    "9 700 0.00 0.00" }
                               << "$830.00 $30.00";
-    QTest::newRow("empty period") << "PURCHASES" << "2023-03-01"
-                                  << QStringList{"1 100 0.00 0.00", "10 800 0.00 0.00", "2 1001 0.00 0.00",
-                                                 "3 200 0.00 0.00", "4 X1 0.00 0.00", "5 300 0.00 0.00",
-                                                 "6 400 0.00 0.00", "7 500 0.00 0.00", "8 600 0.00 0.00",
-                                                 "9 700 0.00 0.00"}
+    QTest::newRow("empty period") << "PURCHASES"
+                                  << "2023-03-01"
+                                  << QStringList{ "1 100 0.00 0.00",  "10 800 0.00 0.00",
+                                                  "2 1001 0.00 0.00", "3 200 0.00 0.00",
+                                                  "4 X1 0.00 0.00",   "5 300 0.00 0.00",
+                                                  "6 400 0.00 0.00",  "7 500 0.00 0.00",
+                                                  "8 600 0.00 0.00",  "9 700 0.00 0.00" }
                                   << "$0.00 $0.00";
 }
 
@@ -372,8 +423,9 @@ void TestReports::accountSummary()
     QFETCH(QStringList, lines);
     QFETCH(QString, totals);
     const QDate start = QDate::fromString(from, Qt::ISODate);
-    const QString t = PdfText(render(QStringLiteral("account-summary"), from,
-                                     start.addDays(start.daysInMonth() - 1).toString(Qt::ISODate), type));
+    const QString t =
+            PdfText(render(QStringLiteral("account-summary"), from,
+                           start.addDays(start.daysInMonth() - 1).toString(Qt::ISODate), type));
     QCOMPARE(accountLines(t), lines);
     const QStringList total = LinesWith(t, QStringLiteral("Total"));
     QCOMPARE(total.size(), 1);
@@ -383,8 +435,9 @@ void TestReports::accountSummary()
 void TestReports::accountList()
 {
     const QString t = PdfText(render(QStringLiteral("account-list")));
-    QCOMPARE(accountLines(t), (QStringList{"1 100", "10 800", "2 1001", "3 200", "4 X1", "5 300", "6 400", "7 500",
-                                           "8 600", "9 700"}));
+    QCOMPARE(accountLines(t),
+             (QStringList{ "1 100", "10 800", "2 1001", "3 200", "4 X1", "5 300", "6 400", "7 500",
+                           "8 600", "9 700" }));
     QVERIFY(t.contains(QLatin1String("MIXED CASE")));
     QVERIFY(t.contains(QLatin1String("ACCOUNT 800")));
     QVERIFY(!t.contains(QLatin1String("Total")));
@@ -397,12 +450,14 @@ void TestReports::custom_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("totals");
-    QTest::newRow("one word") << "alpha" << QStringList{"ALPHA"} << "$110.00 $10.00";
-    QTest::newRow("alternatives, newest first") << "LIMA DELTA" << QStringList{"DELTA", "LIMA"} << "$-25.00 $-2.00";
-    QTest::newRow("must and must not") << "+PAYMENTS -GOLF" << QStringList{"CHARLIE"} << "$330.00 $30.00";
-    QTest::newRow("same day, higher PID first") << "ALPHA BRAVO CHARLIE GOLF LIMA"
-                                                << QStringList{"LIMA", "GOLF", "CHARLIE", "BRAVO", "ALPHA"}
-                                                << "$1190.00 $63.00";
+    QTest::newRow("one word") << "alpha" << QStringList{ "ALPHA" } << "$110.00 $10.00";
+    QTest::newRow("alternatives, newest first")
+            << "LIMA DELTA" << QStringList{ "DELTA", "LIMA" } << "$-25.00 $-2.00";
+    QTest::newRow("must and must not")
+            << "+PAYMENTS -GOLF" << QStringList{ "CHARLIE" } << "$330.00 $30.00";
+    QTest::newRow("same day, higher PID first")
+            << "ALPHA BRAVO CHARLIE GOLF LIMA"
+            << QStringList{ "LIMA", "GOLF", "CHARLIE", "BRAVO", "ALPHA" } << "$1190.00 $63.00";
     QTest::newRow("nothing matches") << "nomatch" << QStringList{} << "$0.00 $0.00";
 }
 
@@ -411,7 +466,8 @@ void TestReports::custom()
     QFETCH(QString, filter);
     QFETCH(QStringList, rows);
     QFETCH(QString, totals);
-    const QString t = PdfText(render(QStringLiteral("custom"), QString(), QString(), QString(), filter));
+    const QString t =
+            PdfText(render(QStringLiteral("custom"), QString(), QString(), QString(), filter));
     checkRows(t, rows);
     const QStringList total = LinesWith(t, QStringLiteral("Total"));
     QCOMPARE(total.size(), 1);
@@ -427,13 +483,20 @@ void TestReports::multiPage_data()
     QTest::addColumn<QString>("everyPage"); // printed at the top of every page
     QTest::addColumn<QString>("firstPageOnly");
     QTest::addColumn<QString>("lastPage");
-    QTest::newRow("journal") << "journal" << 3 << "DESCRIPTION OF ITEM" << "" << "$660.00 $60.00";
+    QTest::newRow("journal") << "journal" << 3 << "DESCRIPTION OF ITEM"
+                             << ""
+                             << "$660.00 $60.00";
     // The account heading is not repeated where its entries go on.
-    QTest::newRow("by-account") << "by-account" << 3 << "PURSELOG DETAILED REPORT" << "CODE: 200 - RENT"
+    QTest::newRow("by-account") << "by-account" << 3 << "PURSELOG DETAILED REPORT"
+                                << "CODE: 200 - RENT"
                                 << "$660.00 $60.00";
     // The GST group heading is.
-    QTest::newRow("gst") << "gst" << 2 << "GST - Goods & Services Tax" << "" << "$660.00 $0.00 $60.00 $0.00";
-    QTest::newRow("custom") << "custom" << 3 << "DESCRIPTION OF ITEM" << "" << "$660.00 $60.00";
+    QTest::newRow("gst") << "gst" << 2 << "GST - Goods & Services Tax"
+                         << ""
+                         << "$660.00 $0.00 $60.00 $0.00";
+    QTest::newRow("custom") << "custom" << 3 << "DESCRIPTION OF ITEM"
+                            << ""
+                            << "$660.00 $60.00";
 }
 
 void TestReports::multiPage()
@@ -443,8 +506,9 @@ void TestReports::multiPage()
     QFETCH(QString, everyPage);
     QFETCH(QString, firstPageOnly);
     QFETCH(QString, lastPage);
-    const QStringList p = PdfPages(render(kind, QStringLiteral("2024-06-01"), QStringLiteral("2024-06-30"),
-                                          QStringLiteral("PURCHASES"), QStringLiteral("BULK")));
+    const QStringList p =
+            PdfPages(render(kind, QStringLiteral("2024-06-01"), QStringLiteral("2024-06-30"),
+                            QStringLiteral("PURCHASES"), QStringLiteral("BULK")));
     QCOMPARE(p.size(), pages);
     for (int i = 0; i < p.size(); ++i) {
         QVERIFY2(p[i].contains(QStringLiteral("Page -%1-").arg(i + 1)), qPrintable(p[i]));
@@ -473,8 +537,10 @@ void TestReports::noAccounts_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("totals");
-    QTest::newRow("account-summary") << "account-summary" << "$0.00 $0.00";
-    QTest::newRow("account-list") << "account-list" << "";
+    QTest::newRow("account-summary") << "account-summary"
+                                     << "$0.00 $0.00";
+    QTest::newRow("account-list") << "account-list"
+                                  << "";
 }
 
 void TestReports::noAccounts()
@@ -507,16 +573,17 @@ void TestReports::noAccounts()
 
 void TestReports::htmlPage()
 {
-    const QString file = render(QStringLiteral("journal"), QStringLiteral("2024-06-01"), QStringLiteral("2024-06-30"),
-                                QStringLiteral("PURCHASES"), QString(), QStringLiteral("html"));
+    const QString file = render(QStringLiteral("journal"), QStringLiteral("2024-06-01"),
+                                QStringLiteral("2024-06-30"), QStringLiteral("PURCHASES"),
+                                QString(), QStringLiteral("html"));
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
     QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE html>")));
     QCOMPARE(html.count(QLatin1String("<html")), 1);
     QVERIFY(html.contains(QLatin1String("<title>Purselog Summary</title>")));
-    for (const char *s : {"PURSELOG SUMMARY REPORT", "Page -1-", "Page -3-", "BULK00", "BULK59", "$660.00",
-                          "ABN: 12 345 678 901"})
+    for (const char *s : { "PURSELOG SUMMARY REPORT", "Page -1-", "Page -3-", "BULK00", "BULK59",
+                           "$660.00", "ABN: 12 345 678 901" })
         QVERIFY2(html.contains(QLatin1String(s)), s);
     QVERIFY(html.indexOf(QLatin1String("BULK00")) < html.indexOf(QLatin1String("BULK59")));
 }

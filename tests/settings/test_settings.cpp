@@ -42,18 +42,35 @@ void setValidGlobals()
 // Everything the dialog may change, as one text, to prove nothing moved.
 QString globalsText()
 {
-    return QStringList{sOwnersCompany, sOwnersName, sOwnersAddr1, sOwnersAddr2, sOwnersSuburb, sOwnersState,
-                       sOwnersPCode, sOwnersPhone, sOwnersMobile, sOwnersEmail, sOwnersWebsite, sOwnersABN,
-                       sInvoiceNum, curGST.toString(4), QString::number(iGSTDIV), QString::number(iOwnersLogo)}
-        .join(QLatin1Char('|'));
+    return QStringList{ sOwnersCompany,
+                        sOwnersName,
+                        sOwnersAddr1,
+                        sOwnersAddr2,
+                        sOwnersSuburb,
+                        sOwnersState,
+                        sOwnersPCode,
+                        sOwnersPhone,
+                        sOwnersMobile,
+                        sOwnersEmail,
+                        sOwnersWebsite,
+                        sOwnersABN,
+                        sInvoiceNum,
+                        curGST.toString(4),
+                        QString::number(iGSTDIV),
+                        QString::number(iOwnersLogo) }
+            .join(QLatin1Char('|'));
 }
 
-const char *kRowSql = "select name || '|' || coalesce(addr1, '') || '|' || coalesce(addr2, '') || '|' || "
-                      "coalesce(suburb, '') || '|' || coalesce(state, '') || '|' || coalesce(pcode, '') || '|' || "
-                      "coalesce(phone, '') || '|' || coalesce(mobile, '') || '|' || coalesce(email, '') || '|' || "
-                      "coalesce(website, '') || '|' || coalesce(abn, '') || '|' || coalesce(invoicenum, '') || '|' || "
-                      "cast(gst * 10000 as integer) || '|' || gstdiv || '|' || logo || '|' || company || '|' || "
-                      "coalesce(password, '') from settings where pid = 1";
+const char *kRowSql =
+        "select name || '|' || coalesce(addr1, '') || '|' || coalesce(addr2, '') || '|' || "
+        "coalesce(suburb, '') || '|' || coalesce(state, '') || '|' || coalesce(pcode, '') || '|' "
+        "|| "
+        "coalesce(phone, '') || '|' || coalesce(mobile, '') || '|' || coalesce(email, '') || '|' "
+        "|| "
+        "coalesce(website, '') || '|' || coalesce(abn, '') || '|' || coalesce(invoicenum, '') || "
+        "'|' || "
+        "cast(gst * 10000 as integer) || '|' || gstdiv || '|' || logo || '|' || company || '|' || "
+        "coalesce(password, '') from settings where pid = 1";
 
 QString rowText(TestBooks &books)
 {
@@ -64,9 +81,10 @@ QString rowText(TestBooks &books)
 void writeGlobalsToRow(TestBooks &books)
 {
     TIB_DSQL q(&books.db());
-    q.setSQL(QStringLiteral("update settings set name = :n, addr1 = :a1, addr2 = :a2, suburb = :s, state = :st, "
-                            "pcode = :pc, phone = :ph, mobile = :m, email = :e, website = :w, abn = :abn, "
-                            "invoicenum = :i, gst = :g, gstdiv = :d, logo = :l, company = :c where pid = 1"));
+    q.setSQL(QStringLiteral(
+            "update settings set name = :n, addr1 = :a1, addr2 = :a2, suburb = :s, state = :st, "
+            "pcode = :pc, phone = :ph, mobile = :m, email = :e, website = :w, abn = :abn, "
+            "invoicenum = :i, gst = :g, gstdiv = :d, logo = :l, company = :c where pid = 1"));
     q.ParamByName(QStringLiteral("n")).setAsString(sOwnersName);
     q.ParamByName(QStringLiteral("a1")).setAsString(sOwnersAddr1);
     q.ParamByName(QStringLiteral("a2")).setAsString(sOwnersAddr2);
@@ -208,9 +226,9 @@ void TestSettings::firstActivation()
 
 void TestSettings::checks_data()
 {
-    QTest::addColumn<QString>("company");   // stored business name
+    QTest::addColumn<QString>("company"); // stored business name
     QTest::addColumn<QStringList>("edits"); // objectName=value
-    QTest::addColumn<QString>("message");   // empty: saved
+    QTest::addColumn<QString>("message"); // empty: saved
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("focus");
 
@@ -219,46 +237,54 @@ void TestSettings::checks_data()
     const QString co = QStringLiteral("TEST CO");
     const QString gstMsg = QStringLiteral("GST % must be between 0.10 and 0.50 !!!");
     const QString abnMsg = QStringLiteral("ABN number must be eleven digits or blank !!!");
-    auto row = [&](const char *name, const QString &company, const QStringList &edits, const QString &msg = QString(),
-                   const QString &page = QString(), const char *focus = "") {
+    auto row = [&](const char *name, const QString &company, const QStringList &edits,
+                   const QString &msg = QString(), const QString &page = QString(),
+                   const char *focus = "") {
         QTest::newRow(name) << company << edits << msg << page << QString::fromLatin1(focus);
     };
 
     row("all filled", co, {});
-    row("company and name empty", QString(), {QStringLiteral("cxTextEditNAME=")},
+    row("company and name empty", QString(), { QStringLiteral("cxTextEditNAME=") },
         QStringLiteral("Company name OR Owners name must be entered !!!"), owner, "cxTextEditNAME");
     row("company empty, name filled", QString(), {});
-    row("company filled, name empty", co, {QStringLiteral("cxTextEditNAME=")});
-    row("phone and mobile empty", co, {QStringLiteral("cxTextEditPHONE=")},
+    row("company filled, name empty", co, { QStringLiteral("cxTextEditNAME=") });
+    row("phone and mobile empty", co, { QStringLiteral("cxTextEditPHONE=") },
         QStringLiteral("Phone or Mobile number must be entered !!!"), owner, "cxTextEditPHONE");
-    row("phone empty, mobile filled", co, {QStringLiteral("cxTextEditPHONE="), QStringLiteral("cxTextEditMOBILE=0400 000 000")});
+    row("phone empty, mobile filled", co,
+        { QStringLiteral("cxTextEditPHONE="), QStringLiteral("cxTextEditMOBILE=0400 000 000") });
     row("phone and email empty: the first check only", co,
-        {QStringLiteral("cxTextEditPHONE="), QStringLiteral("cxTextEditEMAIL=")},
+        { QStringLiteral("cxTextEditPHONE="), QStringLiteral("cxTextEditEMAIL=") },
         QStringLiteral("Phone or Mobile number must be entered !!!"), owner, "cxTextEditPHONE");
-    row("address 1 empty", co, {QStringLiteral("cxTextEditADDR1=")}, QStringLiteral("Address 1 must be entered !!!"),
-        owner, "cxTextEditADDR1");
-    row("address 2 and website empty", co, {QStringLiteral("cxTextEditADDR2="), QStringLiteral("cxTextEditWEBSITE=")});
-    row("suburb empty", co, {QStringLiteral("cxTextEditSUBURB=")}, QStringLiteral("Suburb must be entered !!!"), owner,
-        "cxTextEditSUBURB");
-    row("suburb a single blank", co, {QStringLiteral("cxTextEditSUBURB= ")});
-    row("state empty", co, {QStringLiteral("cxComboBoxSTATE=")}, QStringLiteral("State must be entered !!!"), owner,
-        "cxComboBoxSTATE");
-    row("post code empty", co, {QStringLiteral("cxTextEditPCODE=")}, QStringLiteral("Post code must be entered !!!"),
-        owner, "cxTextEditPCODE");
-    row("email empty", co, {QStringLiteral("cxTextEditEMAIL=")}, QStringLiteral("Email address must be entered !!!"),
-        owner, "cxTextEditEMAIL");
-    row("invoice number empty", co, {QStringLiteral("cxTextEditINVOICENUM=")},
+    row("address 1 empty", co, { QStringLiteral("cxTextEditADDR1=") },
+        QStringLiteral("Address 1 must be entered !!!"), owner, "cxTextEditADDR1");
+    row("address 2 and website empty", co,
+        { QStringLiteral("cxTextEditADDR2="), QStringLiteral("cxTextEditWEBSITE=") });
+    row("suburb empty", co, { QStringLiteral("cxTextEditSUBURB=") },
+        QStringLiteral("Suburb must be entered !!!"), owner, "cxTextEditSUBURB");
+    row("suburb a single blank", co, { QStringLiteral("cxTextEditSUBURB= ") });
+    row("state empty", co, { QStringLiteral("cxComboBoxSTATE=") },
+        QStringLiteral("State must be entered !!!"), owner, "cxComboBoxSTATE");
+    row("post code empty", co, { QStringLiteral("cxTextEditPCODE=") },
+        QStringLiteral("Post code must be entered !!!"), owner, "cxTextEditPCODE");
+    row("email empty", co, { QStringLiteral("cxTextEditEMAIL=") },
+        QStringLiteral("Email address must be entered !!!"), owner, "cxTextEditEMAIL");
+    row("invoice number empty", co, { QStringLiteral("cxTextEditINVOICENUM=") },
         QStringLiteral("Invoice number must be entered !!!"), other, "cxTextEditINVOICENUM");
     row("invoice number empty and ABN short: the first check only", co,
-        {QStringLiteral("cxTextEditINVOICENUM="), QStringLiteral("cxMaskEditABN=1234567890")},
+        { QStringLiteral("cxTextEditINVOICENUM="), QStringLiteral("cxMaskEditABN=1234567890") },
         QStringLiteral("Invoice number must be entered !!!"), other, "cxTextEditINVOICENUM");
-    row("GST rate below 0.10", co, {QStringLiteral("cxCurrencyEditGST=0.05")}, gstMsg, other, "cxCurrencyEditGST");
-    row("GST rate above 0.50", co, {QStringLiteral("cxCurrencyEditGST=0.51")}, gstMsg, other, "cxCurrencyEditGST");
-    row("GST rate empty", co, {QStringLiteral("cxCurrencyEditGST=")}, gstMsg, other, "cxCurrencyEditGST");
-    row("GST rate not a number", co, {QStringLiteral("cxCurrencyEditGST=ten")}, gstMsg, other, "cxCurrencyEditGST");
-    row("GST rate 0.50", co, {QStringLiteral("cxCurrencyEditGST=0.50")});
-    row("ABN ten digits", co, {QStringLiteral("cxMaskEditABN=1234567890")}, abnMsg, other, "cxMaskEditABN");
-    row("ABN one digit", co, {QStringLiteral("cxMaskEditABN=1")}, abnMsg, other, "cxMaskEditABN");
+    row("GST rate below 0.10", co, { QStringLiteral("cxCurrencyEditGST=0.05") }, gstMsg, other,
+        "cxCurrencyEditGST");
+    row("GST rate above 0.50", co, { QStringLiteral("cxCurrencyEditGST=0.51") }, gstMsg, other,
+        "cxCurrencyEditGST");
+    row("GST rate empty", co, { QStringLiteral("cxCurrencyEditGST=") }, gstMsg, other,
+        "cxCurrencyEditGST");
+    row("GST rate not a number", co, { QStringLiteral("cxCurrencyEditGST=ten") }, gstMsg, other,
+        "cxCurrencyEditGST");
+    row("GST rate 0.50", co, { QStringLiteral("cxCurrencyEditGST=0.50") });
+    row("ABN ten digits", co, { QStringLiteral("cxMaskEditABN=1234567890") }, abnMsg, other,
+        "cxMaskEditABN");
+    row("ABN one digit", co, { QStringLiteral("cxMaskEditABN=1") }, abnMsg, other, "cxMaskEditABN");
 }
 
 void TestSettings::checks()
@@ -291,12 +317,15 @@ void TestSettings::checks()
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(sOwnersName, dlg.cxTextEditNAME->text());
         QCOMPARE(sOwnersSuburb, dlg.cxTextEditSUBURB->text());
-        QCOMPARE(books.scalar(QStringLiteral("select suburb from settings where pid = 1")), sOwnersSuburb);
-        QCOMPARE(books.scalar(QStringLiteral("select phone from settings where pid = 1")), dlg.cxTextEditPHONE->text());
-        QCOMPARE(books.scalar(QStringLiteral("select company from settings where pid = 1")), company);
+        QCOMPARE(books.scalar(QStringLiteral("select suburb from settings where pid = 1")),
+                 sOwnersSuburb);
+        QCOMPARE(books.scalar(QStringLiteral("select phone from settings where pid = 1")),
+                 dlg.cxTextEditPHONE->text());
+        QCOMPARE(books.scalar(QStringLiteral("select company from settings where pid = 1")),
+                 company);
         return;
     }
-    QCOMPARE(msgs.messages(), QStringList{message});
+    QCOMPARE(msgs.messages(), QStringList{ message });
     const ShowMsgCall &c = msgs.calls.first();
     QCOMPARE(c.caption, QStringLiteral("INVALID"));
     QCOMPARE(c.dlgType, int(mtError));
@@ -308,7 +337,9 @@ void TestSettings::checks()
     QCOMPARE(dlg.cxPageControl->currentWidget()->objectName(), page);
     QWidget *expected = dlg.findChild<QWidget *>(focus);
     QVERIFY(expected);
-    QVERIFY2(hasFocus(dlg, expected), qPrintable(dlg.focusWidget() ? dlg.focusWidget()->objectName() : QStringLiteral("none")));
+    QVERIFY2(hasFocus(dlg, expected),
+             qPrintable(dlg.focusWidget() ? dlg.focusWidget()->objectName()
+                                          : QStringLiteral("none")));
     // Nothing written, nothing copied back, every entry kept.
     QCOMPARE(rowText(books), rowBefore);
     QCOMPARE(globalsText(), globalsBefore);
@@ -349,7 +380,9 @@ void TestSettings::abnWarning()
     QCOMPARE(msgs.calls.size(), 1);
     const ShowMsgCall &c = msgs.calls.first();
     QCOMPARE(c.caption, QStringLiteral("WARNING"));
-    QCOMPARE(c.msg, QStringLiteral("WARNING: ABN number should be entered !!!\rWould you like to correct?"));
+    QCOMPARE(c.msg,
+             QStringLiteral(
+                     "WARNING: ABN number should be entered !!!\rWould you like to correct?"));
     QCOMPARE(c.dlgType, int(mtWarning));
     QCOMPARE(c.buttons, unsigned(mbYes | mbNo));
     QCOMPARE(c.defButton, 0);
@@ -364,7 +397,8 @@ void TestSettings::abnWarning()
     } else {
         QVERIFY(!dlg.isVisible());
         QCOMPARE(books.scalar(QStringLiteral("select abn from settings where pid = 1")), QString());
-        QCOMPARE(books.scalar(QStringLiteral("select name from settings where pid = 1")), QStringLiteral("NEW NAME"));
+        QCOMPARE(books.scalar(QStringLiteral("select name from settings where pid = 1")),
+                 QStringLiteral("NEW NAME"));
         QCOMPARE(sOwnersABN, QString());
         QCOMPARE(sOwnersName, QStringLiteral("NEW NAME"));
     }
@@ -402,7 +436,8 @@ void TestSettings::abnElevenDigitsRoundTrip()
 void TestSettings::saveWritesRowAndGlobals()
 {
     TestBooks books;
-    books.exec(QStringLiteral("update settings set password = 'kept', company = 'OLD CO' where pid = 1"));
+    books.exec(QStringLiteral(
+            "update settings set password = 'kept', company = 'OLD CO' where pid = 1"));
     sOwnersCompany = QStringLiteral("OLD CO");
     TData dm;
     MsgResponder msgs;
@@ -412,14 +447,19 @@ void TestSettings::saveWritesRowAndGlobals()
     bool driven = false;
     WhenModal([&](QWidget *) {
         driven = true;
-        const QStringList edits = {
-            QStringLiteral("cxTextEditNAME=ANN OWNER"),   QStringLiteral("cxTextEditADDR1=2 HIGH ST"),
-            QStringLiteral("cxTextEditADDR2=LEVEL 3"),     QStringLiteral("cxTextEditSUBURB=CITY"),
-            QStringLiteral("cxComboBoxSTATE=VIC"),         QStringLiteral("cxTextEditPCODE=3000"),
-            QStringLiteral("cxTextEditPHONE=03 9000 0000"), QStringLiteral("cxTextEditMOBILE=0411 111 111"),
-            QStringLiteral("cxTextEditEMAIL=ann@example.com"), QStringLiteral("cxTextEditWEBSITE=example.com"),
-            QStringLiteral("cxTextEditINVOICENUM=A-100"),  QStringLiteral("cxCurrencyEditGST=0.125"),
-            QStringLiteral("cxMaskEditABN=11222333444")};
+        const QStringList edits = { QStringLiteral("cxTextEditNAME=ANN OWNER"),
+                                    QStringLiteral("cxTextEditADDR1=2 HIGH ST"),
+                                    QStringLiteral("cxTextEditADDR2=LEVEL 3"),
+                                    QStringLiteral("cxTextEditSUBURB=CITY"),
+                                    QStringLiteral("cxComboBoxSTATE=VIC"),
+                                    QStringLiteral("cxTextEditPCODE=3000"),
+                                    QStringLiteral("cxTextEditPHONE=03 9000 0000"),
+                                    QStringLiteral("cxTextEditMOBILE=0411 111 111"),
+                                    QStringLiteral("cxTextEditEMAIL=ann@example.com"),
+                                    QStringLiteral("cxTextEditWEBSITE=example.com"),
+                                    QStringLiteral("cxTextEditINVOICENUM=A-100"),
+                                    QStringLiteral("cxCurrencyEditGST=0.125"),
+                                    QStringLiteral("cxMaskEditABN=11222333444") };
         for (const QString &e : edits)
             applyEdit(*dlg, e);
         dlg->cxSpinEditGSTDIV->setValue(12);
@@ -434,10 +474,12 @@ void TestSettings::saveWritesRowAndGlobals()
 
     QVERIFY2(msgs.calls.isEmpty(), qPrintable(msgs.lastMessage()));
     QCOMPARE(rowText(books),
-             QStringLiteral("ANN OWNER|2 HIGH ST|LEVEL 3|CITY|VIC|3000|03 9000 0000|0411 111 111|ann@example.com|"
+             QStringLiteral("ANN OWNER|2 HIGH ST|LEVEL 3|CITY|VIC|3000|03 9000 0000|0411 111 "
+                            "111|ann@example.com|"
                             "example.com|11 222 333 444|A-100|1250|12|0|OLD CO|kept"));
     QCOMPARE(globalsText(),
-             QStringLiteral("OLD CO|ANN OWNER|2 HIGH ST|LEVEL 3|CITY|VIC|3000|03 9000 0000|0411 111 111|ann@example.com|"
+             QStringLiteral("OLD CO|ANN OWNER|2 HIGH ST|LEVEL 3|CITY|VIC|3000|03 9000 0000|0411 "
+                            "111 111|ann@example.com|"
                             "example.com|11 222 333 444|A-100|0.1250|12|0"));
 
     // The next opening shows the saved rate with the digits that matter.
@@ -532,7 +574,8 @@ void TestSettings::logoLoad()
     QCOMPARE(readFile(logo), readFile(red));
     QVERIFY(logoShown(dlg));
     // Written under its one lower-case name, nothing else beside it.
-    QCOMPARE(QDir(books.dir()).entryList(QDir::Files).filter(QStringLiteral(".png")), QStringList{QStringLiteral("pllogo.png")});
+    QCOMPARE(QDir(books.dir()).entryList(QDir::Files).filter(QStringLiteral(".png")),
+             QStringList{ QStringLiteral("pllogo.png") });
 
     dlg.cxButtonLOAD->click(); // an existing logo is replaced
     QCOMPARE(readFile(logo), readFile(blue));
@@ -688,7 +731,8 @@ void TestSettings::logoFlagOnSave()
     dlg.cxButtonSAVE->click();
     QVERIFY2(msgs.calls.isEmpty(), qPrintable(msgs.lastMessage()));
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(books.scalar(QStringLiteral("select logo from settings where pid = 1")), QString::number(logo));
+    QCOMPARE(books.scalar(QStringLiteral("select logo from settings where pid = 1")),
+             QString::number(logo));
     QCOMPARE(iOwnersLogo, logo);
 }
 

@@ -30,7 +30,8 @@ QByteArray readTestFile(const QString &path)
 QMap<QString, QByteArray> folderSnapshot(const QString &dir, const QStringList &skip)
 {
     QMap<QString, QByteArray> m;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = QDir(dir).relativeFilePath(path);

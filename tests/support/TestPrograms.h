@@ -16,9 +16,10 @@ struct ProgramRun
 
 struct RunOptions
 {
-    QString workDir;                     // empty: the test's own
+    QString workDir; // empty: the test's own
     std::optional<QProcessEnvironment> env; // none: the test's own
     int timeoutMs = 120000;
 };
 
-ProgramRun runProgram(const QString &program, const QStringList &args, const RunOptions &options = {});
+ProgramRun runProgram(const QString &program, const QStringList &args,
+                      const RunOptions &options = {});

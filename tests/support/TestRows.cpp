@@ -6,7 +6,7 @@ QList<StoredEntry> storedEntries(TestBooks &books, const QString &where)
 {
     TIBOQuery q(&books.db());
     q.setSQL(QStringLiteral("select * from purselog %1 order by pid")
-                 .arg(where.isEmpty() ? QString() : QStringLiteral("where ") + where));
+                     .arg(where.isEmpty() ? QString() : QStringLiteral("where ") + where));
     q.Open();
     QList<StoredEntry> rows;
     for (q.First(); !q.Eof(); q.Next()) {

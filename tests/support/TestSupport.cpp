@@ -20,15 +20,19 @@ bool TestSupportDetail::PinTestLocale()
 }
 
 namespace {
-QString *const kTextGlobals[] = {&sStartDir,      &sFBData,        &sFBPath,        &sFBServer,      &sFBName,
-                                 &sFBPassw,       &sFBPort,        &sFBProtocol,    &sDataVersion,   &sExeVersion,
-                                 &sOwnersName,    &sOwnersCompany, &sOwnersAddr1,   &sOwnersAddr2,   &sOwnersSuburb,
-                                 &sOwnersState,   &sOwnersPCode,   &sOwnersPhone,   &sOwnersMobile,  &sOwnersEmail,
-                                 &sOwnersWebsite, &sOwnersABN,     &sInvoiceNum,    &sPassword};
+QString *const kTextGlobals[] = { &sStartDir,      &sFBData,      &sFBPath,       &sFBServer,
+                                  &sFBName,        &sFBPassw,     &sFBPort,       &sFBProtocol,
+                                  &sDataVersion,   &sExeVersion,  &sOwnersName,   &sOwnersCompany,
+                                  &sOwnersAddr1,   &sOwnersAddr2, &sOwnersSuburb, &sOwnersState,
+                                  &sOwnersPCode,   &sOwnersPhone, &sOwnersMobile, &sOwnersEmail,
+                                  &sOwnersWebsite, &sOwnersABN,   &sInvoiceNum,   &sPassword };
 } // namespace
 
 GlobalsSnapshot::GlobalsSnapshot()
-    : m_startDirOverride(StartDirOverride()), m_shortDateFormat(ShortDateFormat()), m_gst(curGST), m_gstDiv(iGSTDIV),
+    : m_startDirOverride(StartDirOverride()),
+      m_shortDateFormat(ShortDateFormat()),
+      m_gst(curGST),
+      m_gstDiv(iGSTDIV),
       m_logo(iOwnersLogo)
 {
     for (QString *g : kTextGlobals)
@@ -47,26 +51,31 @@ GlobalsSnapshot::~GlobalsSnapshot()
     iOwnersLogo = m_logo;
 }
 
-TestBooks::TestBooks() : TestBooks(Options()) {}
+TestBooks::TestBooks() : TestBooks(Options()) { }
 
 TestBooks::TestBooks(const Options &o) : m_opt(o)
 {
-    m_tmp = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/purselog-test-XXXXXX"));
+    m_tmp = std::make_unique<QTemporaryDir>(QDir::tempPath()
+                                            + QStringLiteral("/purselog-test-XXXXXX"));
     m_dir = m_tmp->path() + QLatin1Char('/');
     QString ini;
     if (o.server) {
         const QString port = serverPort();
         if (port.isEmpty())
             qFatal("the test needs the tests' Firebird server (ctest fixture fbserver)");
-        const QString dataDir = qEnvironmentVariable("PURSELOG_TEST_FBSERVER") + QStringLiteral("/data/");
-        const QString name = QStringLiteral("t%1-%2.fdb").arg(QCoreApplication::applicationPid()).arg(quintptr(this));
+        const QString dataDir =
+                qEnvironmentVariable("PURSELOG_TEST_FBSERVER") + QStringLiteral("/data/");
+        const QString name = QStringLiteral("t%1-%2.fdb")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(quintptr(this));
         m_dbPath = dataDir + name;
         ini = QStringLiteral("[FIREBIRD]\nFBData=%1\nFBPath=%2\nFBServer=127.0.0.1\nFBPort=%3\n"
                              "FBName=SYSDBA\nFBPassw=%4\nFBProtocol=TCP\n")
-                  .arg(name, dataDir, port, KRVEncrypt(QStringLiteral("secret")));
+                      .arg(name, dataDir, port, KRVEncrypt(QStringLiteral("secret")));
     } else {
         m_dbPath = m_dir + QStringLiteral("purselog.fdb");
-        ini = QStringLiteral("[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+        ini = QStringLiteral(
+                "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
     }
     writeIni(ini);
     if (o.create)
@@ -150,14 +159,17 @@ QString TestBooks::scalar(const QString &sql)
 
 int TestBooks::count(const QString &where, const QString &table)
 {
-    return scalar(QStringLiteral("select count(*) from %1 %2").arg(table, where.isEmpty() ? QString() : QStringLiteral("where ") + where))
-        .toInt();
+    return scalar(QStringLiteral("select count(*) from %1 %2")
+                          .arg(table,
+                               where.isEmpty() ? QString() : QStringLiteral("where ") + where))
+            .toInt();
 }
 
 int TestBooks::addAccount(const QString &code, const QString &description)
 {
     TIBOQuery q(&db());
-    q.setSQL(QStringLiteral("insert into accounts (accountcode, description) values (:c, :d) returning pid"));
+    q.setSQL(QStringLiteral(
+            "insert into accounts (accountcode, description) values (:c, :d) returning pid"));
     q.ParamByName(QStringLiteral("c")).setAsString(code);
     q.ParamByName(QStringLiteral("d")).setAsString(description);
     q.Open();
@@ -167,9 +179,10 @@ int TestBooks::addAccount(const QString &code, const QString &description)
 int TestBooks::addEntry(const Entry &e)
 {
     TIBOQuery q(&db());
-    q.setSQL(QStringLiteral(
-        "insert into purselog (jrnltype, jrnldate, paymethod, reference, payee, description, accountcode, amount, "
-        "includesgst, gst, overridegst) values (:t, :d, :m, :r, :p, :s, :a, :amt, :ig, :g, :og) returning pid"));
+    q.setSQL(QStringLiteral("insert into purselog (jrnltype, jrnldate, paymethod, reference, "
+                            "payee, description, accountcode, amount, "
+                            "includesgst, gst, overridegst) values (:t, :d, :m, :r, :p, :s, :a, "
+                            ":amt, :ig, :g, :og) returning pid"));
     q.ParamByName(QStringLiteral("t")).setAsString(e.type);
     q.ParamByName(QStringLiteral("d")).setAsDate(e.date);
     q.ParamByName(QStringLiteral("m")).setAsString(e.method);
@@ -287,7 +300,8 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs)
 
 void CancelPendingWhenModal()
 {
-    const auto timers = qApp->findChildren<QTimer *>(QStringLiteral("whenModalTimer"), Qt::FindDirectChildrenOnly);
+    const auto timers = qApp->findChildren<QTimer *>(QStringLiteral("whenModalTimer"),
+                                                     Qt::FindDirectChildrenOnly);
     for (QTimer *t : timers) {
         t->stop();
         t->setObjectName(QString());

@@ -66,15 +66,15 @@ public:
     {
         QString company = QStringLiteral("TEST CO");
         QString dataVersion = QStringLiteral("9.9");
-        bool server = false;      // on the tests' own server (needs the fixture)
-        bool create = true;       // create the database
+        bool server = false; // on the tests' own server (needs the fixture)
+        bool create = true; // create the database
     };
     TestBooks();
     explicit TestBooks(const Options &o);
     ~TestBooks();
 
-    QString dir() const;          // program folder, ending with '/'
-    QString dbPath() const;       // the database file
+    QString dir() const; // program folder, ending with '/'
+    QString dbPath() const; // the database file
     ConnectionParams params() const;
 
     // A connection of the test's own for setting up and checking rows.
@@ -102,7 +102,7 @@ public:
     int addEntry(const Entry &e); // returns the new PID
 
     void writeIni(const QString &content); // replaces purselog.ini and reloads it
-    static QString serverPort();          // empty when no test server runs
+    static QString serverPort(); // empty when no test server runs
 
 private:
     GlobalsSnapshot m_globals; // first made, last gone
@@ -127,7 +127,7 @@ public:
     QQueue<int> answers;
     std::function<int(const ShowMsgCall &)> custom; // takes precedence when set
 
-    int errorCount() const;        // the application's error boxes
+    int errorCount() const; // the application's error boxes
     QString lastMessage() const;
     QString lastCaption() const;
     QStringList messages() const;
@@ -162,14 +162,17 @@ void CloseModalsAbove(QWidget *keep = nullptr);
 // The modal window a WhenModal callback got, as a T; when it is something
 // else, records the failure and closes every modal window first (so the
 // test ends instead of hanging) and gives nullptr: the callback returns.
-template<typename T> T *modalAs(QWidget *m);
+template<typename T>
+T *modalAs(QWidget *m);
 
 // Finds a child by objectName or fails the test.
-template<typename T> T *child(QWidget *w, const char *name);
+template<typename T>
+T *child(QWidget *w, const char *name);
 
 #include <QTest>
 #include <QWidget>
-template<typename T> T *child(QWidget *w, const char *name)
+template<typename T>
+T *child(QWidget *w, const char *name)
 {
     T *c = w ? w->findChild<T *>(QLatin1String(name)) : nullptr;
     if (!c)
@@ -177,12 +180,13 @@ template<typename T> T *child(QWidget *w, const char *name)
     return c;
 }
 
-template<typename T> T *modalAs(QWidget *m)
+template<typename T>
+T *modalAs(QWidget *m)
 {
     if (auto *t = qobject_cast<T *>(m))
         return t;
     const QByteArray what = QByteArray("expected a ") + T::staticMetaObject.className() + ", got "
-                            + (m ? m->metaObject()->className() : "nothing");
+            + (m ? m->metaObject()->className() : "nothing");
     CloseModalsAbove();
     QTest::qFail(what.constData(), __FILE__, __LINE__);
     return nullptr;

@@ -5,21 +5,26 @@
 
 #include <QCoreApplication>
 
-std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &syntax, const QString &summary,
-                                const QStringList &args, int maxPositional)
+std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &syntax,
+                                const QString &summary, const QStringList &args, int maxPositional)
 {
     AddHelpOption(parser);
     parser.setApplicationDescription(summary);
-    parser.addPositionalArgument(syntax.section(QLatin1Char(' '), 0, 0), QStringLiteral("The command."), syntax);
+    parser.addPositionalArgument(syntax.section(QLatin1Char(' '), 0, 0),
+                                 QStringLiteral("The command."), syntax);
     const QStringList app = QCoreApplication::arguments();
-    return ParseArguments(parser, QStringList{app.value(0, QStringLiteral("purselog-admin"))} + args, maxPositional);
+    return ParseArguments(parser,
+                          QStringList{ app.value(0, QStringLiteral("purselog-admin")) } + args,
+                          maxPositional);
 }
 
 QCommandLineOption IniOption()
 {
-    return QCommandLineOption(QStringLiteral("ini"),
-                              QStringLiteral("The configuration file; by default purselog.ini in the program folder."),
-                              QStringLiteral("FILE"));
+    return QCommandLineOption(
+            QStringLiteral("ini"),
+            QStringLiteral(
+                    "The configuration file; by default purselog.ini in the program folder."),
+            QStringLiteral("FILE"));
 }
 
 void LoadConfig(const QCommandLineParser &parser)

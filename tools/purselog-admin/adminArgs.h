@@ -11,8 +11,9 @@
 // its usage line shows it ("restore FILE"), `summary` what it does.
 // Returns an exit code when the command must not run (help shown: 0;
 // a mistake: 2), otherwise nothing and the parser holds the values.
-std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &syntax, const QString &summary,
-                                const QStringList &args, int maxPositional = 0);
+std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &syntax,
+                                const QString &summary, const QStringList &args,
+                                int maxPositional = 0);
 
 // The option --ini FILE, which every command that reads the books takes.
 QCommandLineOption IniOption();

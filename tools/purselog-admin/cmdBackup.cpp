@@ -17,9 +17,11 @@ int cmdBackup(const QStringList &args)
 {
     QCommandLineParser p;
     p.addOption(IniOption());
-    p.addOption({QStringLiteral("out"), QStringLiteral("The archive to write."), QStringLiteral("FILE")});
-    if (const auto done = ParseCommand(p, QStringLiteral("backup"),
-                                       QStringLiteral("Saves the program folder into a zip archive."), args))
+    p.addOption({ QStringLiteral("out"), QStringLiteral("The archive to write."),
+                  QStringLiteral("FILE") });
+    if (const auto done =
+                ParseCommand(p, QStringLiteral("backup"),
+                             QStringLiteral("Saves the program folder into a zip archive."), args))
         return *done;
     const QString out = p.value(QStringLiteral("out"));
     if (out.isEmpty()) {

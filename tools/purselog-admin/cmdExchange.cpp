@@ -26,25 +26,31 @@ void addOptions(QCommandLineParser &p, const QList<QCommandLineOption> &options)
 
 QCommandLineOption valueOption(const char *name, const char *description, const char *valueName)
 {
-    return QCommandLineOption(QLatin1String(name), QLatin1String(description), QLatin1String(valueName));
+    return QCommandLineOption(QLatin1String(name), QLatin1String(description),
+                              QLatin1String(valueName));
 }
 
 int importUsage(const QString &problem)
 {
     fprintf(stderr, "purselog-admin import: %s\n", qPrintable(problem));
     fprintf(stderr,
-            "usage: purselog-admin import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE]\n"
+            "usage: purselog-admin import FILE [--format ofx|qif|csv] [--profile NAME] [--account "
+            "CODE]\n"
             "       [--method TEXT] [--dry-run] [--ini FILE]\n"
-            "       CSV columns (counted from 1): --delimiter C --skip N --date-col N --date-order dmy|mdy|ymd\n"
-            "       --amount-col N | --debit-col N --credit-col N  --payee-col N --desc-col N --ref-col N\n");
+            "       CSV columns (counted from 1): --delimiter C --skip N --date-col N --date-order "
+            "dmy|mdy|ymd\n"
+            "       --amount-col N | --debit-col N --credit-col N  --payee-col N --desc-col N "
+            "--ref-col N\n");
     return 2;
 }
 
 int exportUsage(const QString &problem)
 {
     fprintf(stderr, "purselog-admin export: %s\n", qPrintable(problem));
-    fprintf(stderr, "usage: purselog-admin export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
-                    "       [--type TEXT] [--filter TEXT] [--ini FILE]\n");
+    fprintf(stderr,
+            "usage: purselog-admin export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to "
+            "YYYY-MM-DD]\n"
+            "       [--type TEXT] [--filter TEXT] [--ini FILE]\n");
     return 2;
 }
 
@@ -52,29 +58,36 @@ int exportUsage(const QString &problem)
 
 int cmdImport(const QStringList &args)
 {
-    static const QStringList cols = {QStringLiteral("date-col"),  QStringLiteral("amount-col"),
-                                     QStringLiteral("debit-col"), QStringLiteral("credit-col"),
-                                     QStringLiteral("payee-col"), QStringLiteral("desc-col"),
-                                     QStringLiteral("ref-col"),   QStringLiteral("skip")};
+    static const QStringList cols = { QStringLiteral("date-col"),  QStringLiteral("amount-col"),
+                                      QStringLiteral("debit-col"), QStringLiteral("credit-col"),
+                                      QStringLiteral("payee-col"), QStringLiteral("desc-col"),
+                                      QStringLiteral("ref-col"),   QStringLiteral("skip") };
     QCommandLineParser o;
-    addOptions(o, {valueOption("format", "The statement's format: ofx, qif or csv (by default from its content).", "ofx|qif|csv"),
-                   valueOption("profile", "A saved CSV column mapping.", "NAME"),
-                   valueOption("account", "The account code given to every entry.", "CODE"),
-                   valueOption("method", "The payment method given to every entry.", "TEXT"),
-                   QCommandLineOption(QStringLiteral("dry-run"), QStringLiteral("Checks the statement and writes nothing.")),
-                   IniOption(),
-                   valueOption("delimiter", "CSV: the column separator, one character or \"tab\".", "C"),
-                   valueOption("skip", "CSV: heading lines to skip.", "N"),
-                   valueOption("date-col", "CSV: the date column, counted from 1.", "N"),
-                   valueOption("date-order", "CSV and QIF: the order of day, month and year.", "dmy|mdy|ymd"),
-                   valueOption("amount-col", "CSV: one signed amount column.", "N"),
-                   valueOption("debit-col", "CSV: the debit column (with --credit-col).", "N"),
-                   valueOption("credit-col", "CSV: the credit column (with --debit-col).", "N"),
-                   valueOption("payee-col", "CSV: the payee column.", "N"),
-                   valueOption("desc-col", "CSV: the description column.", "N"),
-                   valueOption("ref-col", "CSV: the reference column.", "N")});
-    if (const auto done = ParseCommand(o, QStringLiteral("import FILE"), QStringLiteral("Reads a bank statement into the journal."),
-                                       args, 1))
+    addOptions(
+            o,
+            { valueOption("format",
+                          "The statement's format: ofx, qif or csv (by default from its content).",
+                          "ofx|qif|csv"),
+              valueOption("profile", "A saved CSV column mapping.", "NAME"),
+              valueOption("account", "The account code given to every entry.", "CODE"),
+              valueOption("method", "The payment method given to every entry.", "TEXT"),
+              QCommandLineOption(QStringLiteral("dry-run"),
+                                 QStringLiteral("Checks the statement and writes nothing.")),
+              IniOption(),
+              valueOption("delimiter", "CSV: the column separator, one character or \"tab\".", "C"),
+              valueOption("skip", "CSV: heading lines to skip.", "N"),
+              valueOption("date-col", "CSV: the date column, counted from 1.", "N"),
+              valueOption("date-order", "CSV and QIF: the order of day, month and year.",
+                          "dmy|mdy|ymd"),
+              valueOption("amount-col", "CSV: one signed amount column.", "N"),
+              valueOption("debit-col", "CSV: the debit column (with --credit-col).", "N"),
+              valueOption("credit-col", "CSV: the credit column (with --debit-col).", "N"),
+              valueOption("payee-col", "CSV: the payee column.", "N"),
+              valueOption("desc-col", "CSV: the description column.", "N"),
+              valueOption("ref-col", "CSV: the reference column.", "N") });
+    if (const auto done =
+                ParseCommand(o, QStringLiteral("import FILE"),
+                             QStringLiteral("Reads a bank statement into the journal."), args, 1))
         return *done;
     if (o.positionalArguments().size() != 1)
         return importUsage(QStringLiteral("name one statement file"));
@@ -84,7 +97,8 @@ int cmdImport(const QStringList &args)
     if (o.isSet(QStringLiteral("format"))) {
         const QString f = o.value(QStringLiteral("format"));
         read.format = StatementFormatFromName(f);
-        if (read.format == StatementFormat::Unknown || f.compare(QLatin1String("qfx"), Qt::CaseInsensitive) == 0)
+        if (read.format == StatementFormat::Unknown
+            || f.compare(QLatin1String("qfx"), Qt::CaseInsensitive) == 0)
             return importUsage(QStringLiteral("--format must be ofx, qif or csv"));
     }
     LoadConfig(o);
@@ -104,15 +118,19 @@ int cmdImport(const QStringList &args)
         bool ok = false;
         const int v = o.value(c).toInt(&ok);
         if (!ok || v < (c == QLatin1String("skip") ? 0 : 1))
-            return importUsage(QStringLiteral("--%1 must be a whole number%2").arg(c, c == QLatin1String("skip") ? QString() : QStringLiteral(" from 1")));
-        int *slot = c == QLatin1String("date-col")     ? &m.dateCol
-                    : c == QLatin1String("amount-col") ? &m.amountCol
-                    : c == QLatin1String("debit-col")  ? &m.debitCol
-                    : c == QLatin1String("credit-col") ? &m.creditCol
-                    : c == QLatin1String("payee-col")  ? &m.payeeCol
-                    : c == QLatin1String("desc-col")   ? &m.descCol
-                    : c == QLatin1String("ref-col")    ? &m.refCol
-                                                       : &m.skip;
+            return importUsage(QStringLiteral("--%1 must be a whole number%2")
+                                       .arg(c,
+                                            c == QLatin1String("skip")
+                                                    ? QString()
+                                                    : QStringLiteral(" from 1")));
+        int *slot = c == QLatin1String("date-col") ? &m.dateCol
+                : c == QLatin1String("amount-col") ? &m.amountCol
+                : c == QLatin1String("debit-col")  ? &m.debitCol
+                : c == QLatin1String("credit-col") ? &m.creditCol
+                : c == QLatin1String("payee-col")  ? &m.payeeCol
+                : c == QLatin1String("desc-col")   ? &m.descCol
+                : c == QLatin1String("ref-col")    ? &m.refCol
+                                                   : &m.skip;
         *slot = v;
         // One signed column or two: naming one kind drops the other a profile gave.
         if (c == QLatin1String("amount-col"))
@@ -148,7 +166,8 @@ int cmdImport(const QStringList &args)
     db.Connect();
     ImportSession session(db, st, defaults);
     if (!defaults.accountCode.isEmpty() && !session.accountExists(defaults.accountCode)) {
-        fprintf(stderr, "purselog-admin import: --account %s is not an account code of these books\n",
+        fprintf(stderr,
+                "purselog-admin import: --account %s is not an account code of these books\n",
                 qPrintable(defaults.accountCode));
         return 1;
     }
@@ -171,12 +190,18 @@ int cmdImport(const QStringList &args)
 int cmdExport(const QStringList &args)
 {
     QCommandLineParser o;
-    addOptions(o, {valueOption("format", "The file's format.", "csv|xlsx"), valueOption("out", "The file to write.", "FILE"),
-                   valueOption("from", "The first date of the entries.", "YYYY-MM-DD"),
-                   valueOption("to", "The last date of the entries.", "YYYY-MM-DD"),
-                   valueOption("type", "Only entries of this journal type.", "TEXT"),
-                   valueOption("filter", "Only entries the find panel would show for this text.", "TEXT"), IniOption()});
-    if (const auto done = ParseCommand(o, QStringLiteral("export"), QStringLiteral("Writes journal entries to CSV or XLSX."), args))
+    addOptions(o,
+               { valueOption("format", "The file's format.", "csv|xlsx"),
+                 valueOption("out", "The file to write.", "FILE"),
+                 valueOption("from", "The first date of the entries.", "YYYY-MM-DD"),
+                 valueOption("to", "The last date of the entries.", "YYYY-MM-DD"),
+                 valueOption("type", "Only entries of this journal type.", "TEXT"),
+                 valueOption("filter", "Only entries the find panel would show for this text.",
+                             "TEXT"),
+                 IniOption() });
+    if (const auto done =
+                ParseCommand(o, QStringLiteral("export"),
+                             QStringLiteral("Writes journal entries to CSV or XLSX."), args))
         return *done;
     const QString format = o.value(QStringLiteral("format"));
     if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
@@ -185,7 +210,7 @@ int cmdExport(const QStringList &args)
     if (out.isEmpty())
         return exportUsage(QStringLiteral("--out names the file to write"));
     JournalSelection sel;
-    for (const char *name : {"from", "to"}) {
+    for (const char *name : { "from", "to" }) {
         const QString key = QLatin1String(name);
         if (!o.isSet(key))
             continue;

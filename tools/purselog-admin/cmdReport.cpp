@@ -19,11 +19,14 @@ int reportUsage(const QString &problem)
 {
     fprintf(stderr, "purselog-admin report: %s\n", qPrintable(problem));
     fprintf(stderr,
-            "usage: purselog-admin report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
+            "usage: purselog-admin report KIND --format pdf|html --out FILE [--from YYYY-MM-DD "
+            "--to YYYY-MM-DD]\n"
             "       [--type TEXT] [--filter TEXT] [--ini FILE]\n"
             "  KIND: %s\n"
-            "  The period defaults to the current month (bas: the last quarter that has ended), the type\n"
-            "  to PURCHASES; --filter (custom only) narrows the journal list as the find panel does.\n",
+            "  The period defaults to the current month (bas: the last quarter that has ended), "
+            "the type\n"
+            "  to PURCHASES; --filter (custom only) narrows the journal list as the find panel "
+            "does.\n",
             qPrintable(ReportJob::ReportKinds().join(QStringLiteral(", "))));
     return 2;
 }
@@ -34,19 +37,26 @@ int cmdReport(const QStringList &args)
 {
     QCommandLineParser p;
     p.addOption(IniOption());
-    p.addOption({QStringLiteral("format"), QStringLiteral("pdf or html."), QStringLiteral("FORMAT")});
-    p.addOption({QStringLiteral("out"), QStringLiteral("The file to write."), QStringLiteral("FILE")});
-    p.addOption({QStringLiteral("from"), QStringLiteral("First day of the period (default: this month)."),
-                 QStringLiteral("YYYY-MM-DD")});
-    p.addOption({QStringLiteral("to"), QStringLiteral("Last day of the period."), QStringLiteral("YYYY-MM-DD")});
-    p.addOption({QStringLiteral("type"), QStringLiteral("Journal type (default PURCHASES)."), QStringLiteral("TEXT")});
-    p.addOption({QStringLiteral("filter"), QStringLiteral("Narrows the custom report as the find panel does."),
-                 QStringLiteral("TEXT")});
-    if (const auto done = ParseCommand(p, QStringLiteral("report KIND"),
-                                       QStringLiteral("Renders a report to a PDF or HTML file, exactly as its preview "
-                                                      "shows it. KIND: %1.")
-                                           .arg(ReportJob::ReportKinds().join(QStringLiteral(", "))),
-                                       args, 1))
+    p.addOption(
+            { QStringLiteral("format"), QStringLiteral("pdf or html."), QStringLiteral("FORMAT") });
+    p.addOption({ QStringLiteral("out"), QStringLiteral("The file to write."),
+                  QStringLiteral("FILE") });
+    p.addOption({ QStringLiteral("from"),
+                  QStringLiteral("First day of the period (default: this month)."),
+                  QStringLiteral("YYYY-MM-DD") });
+    p.addOption({ QStringLiteral("to"), QStringLiteral("Last day of the period."),
+                  QStringLiteral("YYYY-MM-DD") });
+    p.addOption({ QStringLiteral("type"), QStringLiteral("Journal type (default PURCHASES)."),
+                  QStringLiteral("TEXT") });
+    p.addOption({ QStringLiteral("filter"),
+                  QStringLiteral("Narrows the custom report as the find panel does."),
+                  QStringLiteral("TEXT") });
+    if (const auto done = ParseCommand(
+                p, QStringLiteral("report KIND"),
+                QStringLiteral("Renders a report to a PDF or HTML file, exactly as its preview "
+                               "shows it. KIND: %1.")
+                        .arg(ReportJob::ReportKinds().join(QStringLiteral(", "))),
+                args, 1))
         return *done;
     const QStringList positional = p.positionalArguments();
     if (positional.size() != 1)
@@ -71,7 +81,7 @@ int cmdReport(const QStringList &args)
     } else {
         CurrentMonthPeriod(r.start, r.end);
     }
-    for (const char *name : {"from", "to"}) {
+    for (const char *name : { "from", "to" }) {
         const QString key = QLatin1String(name);
         if (!p.isSet(key))
             continue;

@@ -16,9 +16,10 @@ int cmdRestore(const QStringList &args)
 {
     QCommandLineParser p;
     p.addOption(IniOption());
-    if (const auto done = ParseCommand(p, QStringLiteral("restore FILE"),
-                                       QStringLiteral("Puts the files of a backup archive back into the program folder."),
-                                       args, 1))
+    if (const auto done = ParseCommand(
+                p, QStringLiteral("restore FILE"),
+                QStringLiteral("Puts the files of a backup archive back into the program folder."),
+                args, 1))
         return *done;
     if (p.positionalArguments().size() != 1) {
         fprintf(stderr, "usage: purselog-admin restore FILE [--ini FILE]\n");

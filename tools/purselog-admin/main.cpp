@@ -26,28 +26,30 @@
 namespace {
 
 const char *const kCommands =
-    "Prepares and looks after the books of Purselog from the command line.\n"
-    "\n"
-    "Commands (purselog-admin COMMAND --help shows each one's options):\n"
-    "  create [--ini FILE] [--company TEXT] [--data-version TEXT] [--demo]\n"
-    "      create the database the INI names, with its tables and settings row\n"
-    "  scramble TEXT\n"
-    "      print TEXT scrambled for the INI's FBPassw key\n"
-    "  generate --entries N [--accounts M] [--seed S] [--ini FILE]\n"
-    "      add N generated journal entries (benchmark data)\n"
-    "  report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
-    "         [--type TEXT] [--filter TEXT] [--ini FILE]\n"
-    "      KIND: journal, by-account, gst, account-summary, account-list, custom, bas\n"
-    "  backup --out FILE [--ini FILE]\n"
-    "  restore FILE [--ini FILE]\n"
-    "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
-    "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
-    "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
-    "         [--filter TEXT] [--ini FILE]\n"
-    "\n"
-    "The INI is purselog.ini in the program folder unless --ini names another. The program folder\n"
-    "is the folder of this program when a purselog.ini is there, otherwise the user's data folder\n"
-    "$XDG_DATA_HOME/purselog (normally ~/.local/share/purselog), as for Purselog itself.";
+        "Prepares and looks after the books of Purselog from the command line.\n"
+        "\n"
+        "Commands (purselog-admin COMMAND --help shows each one's options):\n"
+        "  create [--ini FILE] [--company TEXT] [--data-version TEXT] [--demo]\n"
+        "      create the database the INI names, with its tables and settings row\n"
+        "  scramble TEXT\n"
+        "      print TEXT scrambled for the INI's FBPassw key\n"
+        "  generate --entries N [--accounts M] [--seed S] [--ini FILE]\n"
+        "      add N generated journal entries (benchmark data)\n"
+        "  report KIND --format pdf|html --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD]\n"
+        "         [--type TEXT] [--filter TEXT] [--ini FILE]\n"
+        "      KIND: journal, by-account, gst, account-summary, account-list, custom, bas\n"
+        "  backup --out FILE [--ini FILE]\n"
+        "  restore FILE [--ini FILE]\n"
+        "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
+        "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
+        "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
+        "         [--filter TEXT] [--ini FILE]\n"
+        "\n"
+        "The INI is purselog.ini in the program folder unless --ini names another. The program "
+        "folder\n"
+        "is the folder of this program when a purselog.ini is there, otherwise the user's data "
+        "folder\n"
+        "$XDG_DATA_HOME/purselog (normally ~/.local/share/purselog), as for Purselog itself.";
 
 int usage()
 {
@@ -59,14 +61,18 @@ int cmdCreate(const QStringList &args)
 {
     QCommandLineParser p;
     p.addOption(IniOption());
-    p.addOption({QStringLiteral("company"), QStringLiteral("The business name (default DEMO TRADING CO)."),
-                 QStringLiteral("TEXT"), QStringLiteral("DEMO TRADING CO")});
-    p.addOption({QStringLiteral("data-version"), QStringLiteral("The data version the About box shows."),
-                 QStringLiteral("TEXT"), kNewBooksDataVersion});
-    p.addOption({QStringLiteral("demo"), QStringLiteral("Adds the demo accounts and entries.")});
-    if (const auto done = ParseCommand(p, QStringLiteral("create"),
-                                       QStringLiteral("Creates the database the INI names, with its tables and settings row."),
-                                       args))
+    p.addOption({ QStringLiteral("company"),
+                  QStringLiteral("The business name (default DEMO TRADING CO)."),
+                  QStringLiteral("TEXT"), QStringLiteral("DEMO TRADING CO") });
+    p.addOption({ QStringLiteral("data-version"),
+                  QStringLiteral("The data version the About box shows."), QStringLiteral("TEXT"),
+                  kNewBooksDataVersion });
+    p.addOption({ QStringLiteral("demo"), QStringLiteral("Adds the demo accounts and entries.") });
+    if (const auto done = ParseCommand(
+                p, QStringLiteral("create"),
+                QStringLiteral(
+                        "Creates the database the INI names, with its tables and settings row."),
+                args))
         return *done;
     const QString company = p.value(QStringLiteral("company"));
     const QString dataVersion = p.value(QStringLiteral("data-version"));
@@ -76,8 +82,10 @@ int cmdCreate(const QStringList &args)
         // The user's data folder before the first start: the books that start
         // would make, with their INI.
         if (UserBooksWithoutIni(sStartDir))
-            throw std::runtime_error(QStringLiteral("The database %1 already exists; it is never overwritten.")
-                                         .arg(sStartDir + kUserBooksFile).toStdString());
+            throw std::runtime_error(
+                    QStringLiteral("The database %1 already exists; it is never overwritten.")
+                            .arg(sStartDir + kUserBooksFile)
+                            .toStdString());
         CreateUserBooks(sStartDir, company, dataVersion);
         madeUserBooks = true;
         LoadIniConfig();
@@ -108,14 +116,15 @@ int cmdCreate(const QStringList &args)
 int cmdScramble(const QStringList &args)
 {
     // A text that starts with a single dash is a text, not an option.
-    if (args.size() == 1 && args.first().startsWith(QLatin1Char('-')) && !args.first().startsWith(QLatin1String("--"))
-        && args.first() != QLatin1String("-h")) {
+    if (args.size() == 1 && args.first().startsWith(QLatin1Char('-'))
+        && !args.first().startsWith(QLatin1String("--")) && args.first() != QLatin1String("-h")) {
         printf("%s\n", qPrintable(KRVEncrypt(args.first())));
         return 0;
     }
     QCommandLineParser p;
-    if (const auto done = ParseCommand(p, QStringLiteral("scramble TEXT"),
-                                       QStringLiteral("Prints TEXT scrambled for the INI's FBPassw key."), args, 1))
+    if (const auto done = ParseCommand(
+                p, QStringLiteral("scramble TEXT"),
+                QStringLiteral("Prints TEXT scrambled for the INI's FBPassw key."), args, 1))
         return *done;
     if (p.positionalArguments().size() != 1)
         return usage();
@@ -127,13 +136,17 @@ int cmdGenerate(const QStringList &args)
 {
     QCommandLineParser p;
     p.addOption(IniOption());
-    p.addOption({QStringLiteral("entries"), QStringLiteral("How many journal entries to add."), QStringLiteral("N")});
-    p.addOption({QStringLiteral("accounts"), QStringLiteral("Over how many account codes (default 50)."),
-                 QStringLiteral("M"), QStringLiteral("50")});
-    p.addOption({QStringLiteral("seed"), QStringLiteral("The same seed gives the same entries (default 1)."),
-                 QStringLiteral("S"), QStringLiteral("1")});
-    if (const auto done = ParseCommand(p, QStringLiteral("generate"),
-                                       QStringLiteral("Adds generated journal entries (benchmark data)."), args))
+    p.addOption({ QStringLiteral("entries"), QStringLiteral("How many journal entries to add."),
+                  QStringLiteral("N") });
+    p.addOption({ QStringLiteral("accounts"),
+                  QStringLiteral("Over how many account codes (default 50)."), QStringLiteral("M"),
+                  QStringLiteral("50") });
+    p.addOption({ QStringLiteral("seed"),
+                  QStringLiteral("The same seed gives the same entries (default 1)."),
+                  QStringLiteral("S"), QStringLiteral("1") });
+    if (const auto done = ParseCommand(
+                p, QStringLiteral("generate"),
+                QStringLiteral("Adds generated journal entries (benchmark data)."), args))
         return *done;
     bool ok = false;
     const qint64 n = p.value(QStringLiteral("entries")).toLongLong(&ok);
@@ -157,10 +170,13 @@ int main(int argc, char **argv)
     InstallTerminationSignals();
     QCommandLineParser cmdLine;
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
-    cmdLine.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create, scramble, generate, report, backup, restore, import or export"),
-                                  QStringLiteral("COMMAND [options]"));
+    cmdLine.addPositionalArgument(
+            QStringLiteral("command"),
+            QStringLiteral("create, scramble, generate, report, backup, restore, import or export"),
+            QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    if (const auto done = AnswerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog-admin")))
+    if (const auto done =
+                AnswerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog-admin")))
         return *done;
     // Reports and archives build large buffers page after page; keep freed
     // memory for the next page instead of handing it back to the system and
@@ -171,9 +187,11 @@ int main(int argc, char **argv)
     // Reports lay out text with real fonts, which needs a GUI application;
     // without a display it renders off screen.
     const bool gui = argc > 1 && QByteArray(argv[1]) == "report";
-    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv)
+                                              : new QCoreApplication(argc, argv));
     if (const auto bad = ParseArguments(cmdLine, app->arguments(), std::numeric_limits<int>::max()))
         return *bad;
     QStringList args = cmdLine.positionalArguments();
