@@ -631,6 +631,8 @@ void Tmain::miRestoreClick()
 
 void Tmain::miImportStatementClick()
 {
+    if (!BooksReady())
+        return;
     bool imported = false;
     {
         ImportStatementWindow dlg(this);
@@ -643,11 +645,15 @@ void Tmain::miImportStatementClick()
 
 void Tmain::miExportCSVClick()
 {
+    if (!BooksReady())
+        return;
     ExportJournalGrid(*cxGrid, false, this);
 }
 
 void Tmain::miExportXLSXClick()
 {
+    if (!BooksReady())
+        return;
     ExportJournalGrid(*cxGrid, true, this);
 }
 

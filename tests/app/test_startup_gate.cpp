@@ -56,11 +56,20 @@ public:
     {
         ReportPreview::setShowHook(
                 [this](ReportPreview &) { seen << QStringLiteral("ReportPreview"); });
+        // File dialogs are noted and cancelled.
+        SetFileChooser([this](const FileDialogRequest &) {
+            seen << QStringLiteral("file dialog");
+            return QString();
+        });
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
         m_timer.start();
     }
-    ~ModalDriver() { ReportPreview::setShowHook({}); }
+    ~ModalDriver()
+    {
+        ReportPreview::setShowHook({});
+        SetFileChooser({});
+    }
 
 private:
     void poll()
@@ -229,6 +238,12 @@ void TestStartupGate::everyCommand_data()
           Way::Action,
           "actionBasWorksheet",
           { QStringLiteral("BasPeriodDialog") } },
+        { "Import Statement",
+          Way::Action,
+          "miImportStatement",
+          { QStringLiteral("ImportStatementWindow") } },
+        { "Export to CSV", Way::Action, "miExportCSV", { QStringLiteral("file dialog") } },
+        { "Export to XLSX", Way::Action, "miExportXLSX", { QStringLiteral("file dialog") } },
     };
     for (const Command &c : commands)
         QTest::newRow(c.tag) << c.way << QString::fromLatin1(c.name) << c.opens;
