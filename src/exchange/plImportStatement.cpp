@@ -209,8 +209,10 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     showMapping(CsvMapping{ QLatin1Char(','), 0, 1, DateOrder::DMY, 2, 0, 0, 3, 0, 0 });
 
     connect(btnBrowse, &QPushButton::clicked, this, &ImportStatementWindow::browse);
+    // Leaving the box (another window, another control) must not throw away
+    // the lines the user has been mending: only a new file name reads again.
     connect(edtFile, &QLineEdit::editingFinished, this, [this] {
-        if (!edtFile->text().isEmpty())
+        if (!edtFile->text().isEmpty() && edtFile->text().trimmed() != m_readFile)
             readStatement();
     });
     connect(cboFormat, &QComboBox::currentIndexChanged, this, [this] {
@@ -446,6 +448,7 @@ void ImportStatementWindow::readStatement()
     clearLines();
     lblMapping->clear();
     const QString file = edtFile->text().trimmed();
+    m_readFile = file;
     if (file.isEmpty())
         return;
     try {

@@ -92,6 +92,7 @@ private:
 
     bool bFirst = true;
     bool m_settingControls = false;
+    QString m_readFile; // the file the lines were read from, as typed
     std::map<QString, CsvMapping> m_profiles;
     std::unique_ptr<ImportSession> m_session;
     int m_imported = 0;

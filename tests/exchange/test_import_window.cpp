@@ -106,6 +106,12 @@ static void driveImport(ImportStatementWindow &d, const QString &file)
     QCOMPARE(d.linesModel->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QVERIFY(setCell(d, 0, ImportLinesModel::ColDate, QStringLiteral("3/8/2024")));
     QCOMPARE(cellText(d, 0, ImportLinesModel::ColDate), QStringLiteral("03/08/2024"));
+    // The file box loses the focus (the user looks at another window): the
+    // mended lines stay as they are.
+    emit d.edtFile->editingFinished();
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColDate), QStringLiteral("03/08/2024"));
+    QCOMPARE(d.lblTotals->text(),
+             QStringLiteral("PURCHASES: 1 lines, 250.00    PAYMENTS: 1 lines, 1100.00"));
 
     d.btnImport->click();
 }
