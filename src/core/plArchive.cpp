@@ -1,5 +1,6 @@
 #include "plArchive.h"
 
+#include "plFolderOps.h"
 #include "plRestoreJob.h"
 #include "plSignals.h"
 
@@ -353,21 +354,6 @@ QString checkedName(const QString &archive, const QString &raw, bool *isDir)
     return parts.join(QLatin1Char('/'));
 }
 
-bool writeAll(int fd, const char *data, qint64 len)
-{
-    while (len > 0) {
-        const ssize_t w = ::write(fd, data, size_t(len));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += w;
-        len -= w;
-    }
-    return true;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -715,7 +701,7 @@ void stageFiles(zip_t *zip, const QString &archive, const QString &base,
             if (got > it.size)
                 refuse(archive, it.raw,
                        QStringLiteral("holds more data than its header says (a zip bomb)"));
-            if (!writeAll(fd, buf.data(), r))
+            if (!FolderOps::writeAll(fd, buf.data(), r))
                 throw ArchiveError(
                         QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
                                 .arg(QDir::toNativeSeparators(base), errnoText()));
