@@ -4,7 +4,8 @@
 //
 //   bench_journal PROGRAM_FOLDER [--keys N]
 
-#include "plGlobals.h"
+#include "plMessages.h"
+#include "plProgramFolder.h"
 #include "plDataGrid.h"
 #include "plMain.h"
 #include "plMsgBox.h"

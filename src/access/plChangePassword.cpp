@@ -3,6 +3,7 @@
 #include "plData.h"
 #include "plDialogs.h"
 #include "plGlobals.h"
+#include "plMessages.h"
 #include "plHints.h"
 #include "plMsgBox.h"
 #include "plPassword.h"

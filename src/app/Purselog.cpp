@@ -5,7 +5,8 @@
 #include "plCommandLine.h"
 #include "plFirstRun.h"
 #include "plMain.h"
-#include "plGlobals.h"
+#include "plEmbeddedEngine.h"
+#include "plMessages.h"
 #include "plMsgBox.h"
 #include "plSignals.h"
 

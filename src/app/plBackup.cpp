@@ -3,6 +3,7 @@
 #include "plArchive.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plMessages.h"
 #include "plMsgBox.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // while the archive is written or read, so a live database file is never
 // copied or replaced, and reopen them afterwards.
 
-#include "plGlobals.h"
+#include "plDates.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,9 @@
 #include "plFirstRun.h"
 
-#include "plGlobals.h"
+#include "plError.h"
+#include "plMessages.h"
+#include "plProgramFolder.h"
+#include "plTextHelpers.h"
 #include "plUpperCase.h"
 #include "plUserBooks.h"
 

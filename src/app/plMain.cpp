@@ -2,7 +2,12 @@
 
 #include "plAboutForm.h"
 #include "plData.h"
+#include "plDates.h"
 #include "plGlobals.h"
+#include "plIniConfig.h"
+#include "plMessages.h"
+#include "plSettingsRow.h"
+#include "plVersion.h"
 #include "plHints.h"
 #include "plDataGrid.h"
 #include "plMsgBox.h"

@@ -1,6 +1,6 @@
 #include "plCommandLine.h"
 
-#include "plGlobals.h"
+#include "plVersion.h"
 
 #include <QCoreApplication>
 

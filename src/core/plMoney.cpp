@@ -159,3 +159,15 @@ Money Money::dividedBy(qint64 divisor) const
     }
     return fromRaw(q);
 }
+
+Money RoundCurrency(Money value)
+{
+    const qint64 v = value.raw();
+    const qint64 r = v % 100; // carries the sign of v
+    qint64 res = v - r;
+    if (r >= 50 && r <= 99)
+        res += 100;
+    else if (r <= -50 && r >= -99)
+        res -= 100;
+    return Money::fromRaw(res);
+}

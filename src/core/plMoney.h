@@ -97,3 +97,6 @@ struct Money::ParseResult
     std::optional<Money> value;
     ParseError error = ParseError::None;
 };
+
+// Rounds to whole cents, halves away from zero.
+Money RoundCurrency(Money value);

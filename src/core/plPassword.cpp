@@ -1,7 +1,7 @@
 #include "plPassword.h"
 
 #include "plCrypt.h"
-#include "plGlobals.h"
+#include "plTextHelpers.h"
 
 #include <sodium.h>
 

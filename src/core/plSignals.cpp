@@ -1,11 +1,9 @@
 #include "plSignals.h"
 
-#include "plGlobals.h"
+#include "plMessages.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-
-#include <ibase.h>
 
 #include <atomic>
 #include <cerrno>
@@ -21,7 +19,6 @@ namespace {
 // thread: it must be lock-free to be touched from a signal handler.
 std::atomic<int> g_signal{ 0 };
 static_assert(std::atomic<int>::is_always_lock_free);
-std::atomic<int> g_refusedShutdowns{ 0 };
 int g_pipe[2] = { -1, -1 }; // the handler writes a byte, the event loop reads it
 std::once_flag g_installed;
 
@@ -41,18 +38,6 @@ void onSignal(int sig)
     g_signal.compare_exchange_strong(none, sig);
     wake();
     errno = saved;
-}
-
-// The client library runs this from its own thread before it shuts its
-// engine down on SIGINT or SIGTERM; a non-zero answer keeps the engine up.
-// The signal itself reaches our handler, which the library calls as well
-// (it keeps a handler that was there before its own).
-int onEngineShutdown(const int reason, const int, void *)
-{
-    if (reason != fb_shutrsn_signal)
-        return 0; // the program's own exit: let the engine close normally
-    g_refusedShutdowns.fetch_add(1);
-    return 1;
 }
 
 void drainPipe()
@@ -84,8 +69,6 @@ void InstallTerminationSignals()
                 continue;
             ::sigaction(sig, &sa, nullptr);
         }
-        ISC_STATUS_ARRAY status;
-        fb_shutdown_callback(status, onEngineShutdown, fb_shut_confirmation, nullptr);
     });
 }
 
@@ -142,9 +125,4 @@ void ResetTerminationSignal()
 {
     g_signal.store(0);
     drainPipe();
-}
-
-int RefusedEngineShutdowns()
-{
-    return g_refusedShutdowns.load();
 }

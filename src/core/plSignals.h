@@ -26,7 +26,7 @@ class QObject;
 // stays ignored. The client library installs its handlers for SIGINT
 // and SIGTERM on the first attach and calls a handler that was there before;
 // its own reaction, an engine shutdown run from a thread of its own, is
-// refused here (and when the thread does not run at all, nothing is lost).
+// refused by the data layer (plEngineShutdown.h).
 void InstallTerminationSignals();
 
 // The first signal that asked the program to end, 0 while none has.
@@ -47,5 +47,3 @@ int TerminationExitCode(int normalCode);
 
 // Tests: forget a signal that a test raised on purpose.
 void ResetTerminationSignal();
-// Tests: how often the client library's own engine shutdown on a signal was refused.
-int RefusedEngineShutdowns();

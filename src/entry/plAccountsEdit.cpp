@@ -2,7 +2,7 @@
 
 #include "plData.h"
 #include "plDialogs.h"
-#include "plGlobals.h"
+#include "plMessages.h"
 #include "plHints.h"
 #include "plSql.h"
 #include "plUpperCase.h"

@@ -2,7 +2,7 @@
 
 #include "plAccountsEdit.h"
 #include "plData.h"
-#include "plGlobals.h"
+#include "plMessages.h"
 #include "plHints.h"
 #include "plDataGrid.h"
 #include "plDialogs.h"

@@ -1,7 +1,7 @@
 #include "plExportJournal.h"
 
 #include "plExport.h"
-#include "plGlobals.h"
+#include "plMessages.h"
 #include "plMsgBox.h"
 
 #include <QDir>

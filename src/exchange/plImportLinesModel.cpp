@@ -1,7 +1,7 @@
 #include "plImportLinesModel.h"
 
 #include "plExport.h"
-#include "plGlobals.h"
+#include "plDates.h"
 
 #include <QBrush>
 #include <QColor>

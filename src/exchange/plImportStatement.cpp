@@ -2,7 +2,7 @@
 
 #include "plData.h"
 #include "plExport.h"
-#include "plGlobals.h"
+#include "plMessages.h"
 #include "plCsv.h"
 #include "plImportProfiles.h"
 #include "plMsgBox.h"

@@ -1,6 +1,6 @@
 #include "plBasWorksheet.h"
 
-#include "plGlobals.h"
+#include "plMoney.h"
 
 namespace {
 Money magnitude(Money m)

@@ -1,8 +1,9 @@
 #include "plReportFrame.h"
 
+#include "plDates.h"
 #include "plGlobals.h"
+#include "plMessages.h"
 #include "plReportOutput.h"
-#include "plReportPreview.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -187,18 +188,4 @@ void ReportForm::ExportPDF(const QString &fileName)
 void ReportForm::ExportHTML(const QString &fileName)
 {
     ExportReportHTML(QuickRep, fileName);
-}
-
-void ReportForm::Print(QPrinter &printer)
-{
-    PrintReport(QuickRep, printer);
-}
-
-void ReportForm::Preview()
-{
-    ReportDocument doc;
-    if (!RunCommand([&] { doc = Prepare(); }))
-        return;
-    ReportPreview preview(*this, std::move(doc));
-    preview.run(PreviewMaximized);
 }

@@ -28,6 +28,8 @@ public:
 
     // Shows the preview modally until the user closes it. A generation that
     // fails is reported in the application's error box and shows nothing.
+    // Preview and Print belong to the report windows (plReportPrint.cpp): a
+    // program without widgets never calls them.
     void Preview();
 
     // One generation each (the report's events run again every time).

@@ -8,7 +8,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 
 #include <memory>
@@ -138,12 +137,12 @@ QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, doubl
     return img;
 }
 
-namespace {
-
-QPageLayout a4Layout(QPageLayout::Orientation o)
+QPageLayout ReportPageLayout(QPageLayout::Orientation o)
 {
     return QPageLayout(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
+
+namespace {
 
 void openSaveFile(QSaveFile &f)
 {
@@ -297,7 +296,7 @@ void ExportReportPDF(BandReport &rep, const QString &fileName)
     QPdfWriter writer(&file);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Purselog"));
-    writer.setPageLayout(a4Layout(rep.Orientation));
+    writer.setPageLayout(ReportPageLayout(rep.Orientation));
     QPainter painter;
     bool first = true;
     rep.Generate([&](const ReportDocument &doc, const ReportPage &page) {
@@ -342,24 +341,4 @@ QByteArray ReportHtml(const ReportDocument &doc)
         w.page(doc, p);
     w.end();
     return out;
-}
-
-void PrintReport(BandReport &rep, QPrinter &printer)
-{
-    printer.setFullPage(true);
-    printer.setPageLayout(a4Layout(rep.Orientation));
-    QPainter painter;
-    bool first = true;
-    rep.Generate([&](const ReportDocument &doc, const ReportPage &page) {
-        if (first) {
-            if (!painter.begin(&printer))
-                throw ReportOutputError(QStringLiteral("The printer could not be started"));
-            first = false;
-        } else {
-            printer.newPage();
-        }
-        const double dpi = printer.resolution();
-        PaintReportPage(painter, doc, page, dpi, dpi);
-    });
-    painter.end();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Outputs of the page model: any QPainter device (screen image, printer,
-// PDF) and one HTML page. The export functions generate the report again,
+// Outputs of the page model: any QPainter device (screen image, PDF; the
+// printer is driven by the report windows, plReportPrint.h) and one HTML page. The export functions generate the report again,
 // so its events run as for any other generation.
 
 #include "plError.h"
@@ -12,7 +12,6 @@
 #include <stdexcept>
 
 class QPainter;
-class QPrinter;
 
 // Paints one page on a device whose resolution is dpiX by dpiY, with the
 // paper's top-left corner at the painter's origin.
@@ -32,7 +31,8 @@ public:
 // behind (nor replaces an existing one).
 void ExportReportPDF(BandReport &rep, const QString &fileName);
 void ExportReportHTML(BandReport &rep, const QString &fileName);
-void PrintReport(BandReport &rep, QPrinter &printer); // the printer as chosen by the user
+// A4 in the report's orientation, no margins: the band engine places everything itself.
+QPageLayout ReportPageLayout(QPageLayout::Orientation o);
 
 // The HTML of pages already generated (the preview's own pages).
 QByteArray ReportHtml(const ReportDocument &doc);

@@ -1,6 +1,6 @@
 #include "plReportRows.h"
 
-#include "plGlobals.h"
+#include "plDates.h"
 #include "plReportFrame.h"
 #include "plRptGSTListing.h"
 #include "plStatement.h"

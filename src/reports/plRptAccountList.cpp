@@ -1,6 +1,5 @@
 #include "plRptAccountList.h"
 
-#include "plGlobals.h"
 #include "plSql.h"
 
 std::vector<TdxMemData::Field> AccountMemFields(); // plRptAccountSum.cpp

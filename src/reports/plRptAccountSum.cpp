@@ -1,6 +1,5 @@
 #include "plRptAccountSum.h"
 
-#include "plGlobals.h"
 #include "plSql.h"
 
 namespace {

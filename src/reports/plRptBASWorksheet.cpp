@@ -1,7 +1,8 @@
 #include "plRptBASWorksheet.h"
 
 #include "plBasPeriod.h"
-#include "plGlobals.h"
+#include "plDates.h"
+#include "plTextHelpers.h"
 #include "plRptGSTListing.h"
 
 namespace {

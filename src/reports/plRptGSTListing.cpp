@@ -1,6 +1,7 @@
 #include "plRptGSTListing.h"
 
-#include "plGlobals.h"
+#include "plDates.h"
+#include "plTextHelpers.h"
 
 namespace {
 int iLine = 0;

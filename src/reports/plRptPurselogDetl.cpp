@@ -1,6 +1,6 @@
 #include "plRptPurselogDetl.h"
 
-#include "plGlobals.h"
+#include "plDates.h"
 #include "plSql.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "plRptPurselogGrid.h"
 
-#include "plGlobals.h"
+#include "plDates.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "plRptPurselogSum.h"
 
-#include "plGlobals.h"
+#include "plDates.h"
 
 namespace {
 // Lines printed by this report since the program started: the shading goes on

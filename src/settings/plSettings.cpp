@@ -3,6 +3,8 @@
 #include "plData.h"
 #include "plDialogs.h"
 #include "plGlobals.h"
+#include "plMessages.h"
+#include "plSettingsRow.h"
 #include "plHints.h"
 #include "plMoneyEdit.h"
 #include "plMsgBox.h"

@@ -1,6 +1,6 @@
 #include "plDataGrid.h"
 
-#include "plGlobals.h"
+#include "plMessages.h"
 #include "plGridRows.h"
 
 #include <QApplication>
@@ -641,4 +641,27 @@ Money DataGrid::MoneyValue(int record, int column) const
 QDate DataGrid::DateValue(int record, int column) const
 {
     return m_rows->dateValue(record, column);
+}
+
+void StepOrBeep(DataGrid &grid, const TIBOQuery *query, GridStep step)
+{
+    const bool towardStart = step == GridStep::First || step == GridStep::Prior;
+    if (!query || (towardStart ? query->Bof() : query->Eof())) {
+        MessageBeep(0);
+        return;
+    }
+    switch (step) {
+    case GridStep::First:
+        grid.First();
+        break;
+    case GridStep::Prior:
+        grid.Prior();
+        break;
+    case GridStep::Next:
+        grid.Next();
+        break;
+    case GridStep::Last:
+        grid.Last();
+        break;
+    }
 }

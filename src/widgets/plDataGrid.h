@@ -134,3 +134,8 @@ private:
     bool m_syncing = false;
     std::vector<QMetaObject::Connection> m_queryConnections;
 };
+
+// First, Prior, Next and Last of a list window: a step toward the end the
+// query is already at (or with no query at all) beeps instead of moving.
+enum class GridStep { First, Prior, Next, Last };
+void StepOrBeep(DataGrid &grid, const TIBOQuery *query, GridStep step);

@@ -1,6 +1,7 @@
 #include "plDateEdit.h"
 
-#include "plGlobals.h"
+#include "plDates.h"
+#include "plTextHelpers.h"
 
 #include <QCalendarWidget>
 #include <QEvent>

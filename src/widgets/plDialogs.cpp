@@ -1,8 +1,5 @@
 #include "plDialogs.h"
 
-#include "plData.h"
-#include "plDataGrid.h"
-#include "plGlobals.h"
 
 #include <QDialog>
 #include <QFont>
@@ -34,27 +31,4 @@ QLabel *BoldLabel(QWidget *parent, const QString &text, int x, int y, const char
     l->move(x, y);
     l->adjustSize();
     return l;
-}
-
-void StepOrBeep(DataGrid &grid, const TIBOQuery *query, GridStep step)
-{
-    const bool towardStart = step == GridStep::First || step == GridStep::Prior;
-    if (!query || (towardStart ? query->Bof() : query->Eof())) {
-        MessageBeep(0);
-        return;
-    }
-    switch (step) {
-    case GridStep::First:
-        grid.First();
-        break;
-    case GridStep::Prior:
-        grid.Prior();
-        break;
-    case GridStep::Next:
-        grid.Next();
-        break;
-    case GridStep::Last:
-        grid.Last();
-        break;
-    }
 }

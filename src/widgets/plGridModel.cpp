@@ -1,7 +1,7 @@
 #include "plGridModel.h"
 
 #include "plFindFilter.h"
-#include "plGlobals.h"
+#include "plDates.h"
 
 #include <QColor>
 #include <QFont>

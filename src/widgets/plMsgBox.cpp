@@ -1,6 +1,6 @@
 #include "plMsgBox.h"
 
-#include "plGlobals.h"
+#include "plMessages.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,7 @@
 // The login at start-up and the change of the password, driven through the
 // dialogs' controls against real books.
 
+#include "plTextHelpers.h"
 #include "TestSupport.h"
 
 #include "plChangePassword.h"

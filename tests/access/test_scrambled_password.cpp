@@ -2,6 +2,7 @@
 // scrambled form of plCrypt. The right password logs in and the stored value
 // becomes a hash; a wrong one is a wrong try like any other.
 
+#include "plSettingsRow.h"
 #include "TestSupport.h"
 
 #include "plChangePassword.h"

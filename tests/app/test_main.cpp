@@ -1,5 +1,6 @@
 // The main window driven headless through its controls.
 
+#include "plVersion.h"
 #include "TestSupport.h"
 
 #include "plAboutForm.h"

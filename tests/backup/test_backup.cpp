@@ -9,6 +9,8 @@
 #include "plBackup.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plMessages.h"
+#include "plProgramFolder.h"
 #include "plRestoreJob.h"
 
 #include <QDirIterator>

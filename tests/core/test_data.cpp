@@ -1,6 +1,8 @@
 // The data layer against a real embedded Firebird database.
 
-#include "TestSupport.h"
+#include "plTextHelpers.h"
+#include "plSettingsRow.h"
+#include "TestBooks.h"
 
 #include <QProcess>
 #include <QtTest>

@@ -1,6 +1,7 @@
 // The same data layer over TCP/IP, against the tests' own Firebird server.
 
-#include "TestSupport.h"
+#include "plIniConfig.h"
+#include "TestBooks.h"
 
 #include "plCrypt.h"
 

@@ -3,7 +3,7 @@
 // than their column are refused in words, and a write that changed no row
 // says so.
 
-#include "TestSupport.h"
+#include "TestBooks.h"
 
 #include "plFindFilter.h"
 #include "plRowStore.h"

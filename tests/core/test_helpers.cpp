@@ -1,7 +1,11 @@
 // The shared routines: dates typed the forgiving way, rounding, the
 // scrambler, the INI reader and how the connection is built from it.
 
-#include "TestSupport.h"
+#include "plEmbeddedEngine.h"
+#include "plIniConfig.h"
+#include "plVersion.h"
+#include "plTextHelpers.h"
+#include "TestBooks.h"
 #include "plCrypt.h"
 #include "plFindFilter.h"
 #include "plIni.h"

@@ -2,7 +2,7 @@
 // locale's date separator reads back as the same date, typed or edited, in
 // SmartDate and in a date box.
 
-#include "TestSupport.h"
+#include "TestBooks.h"
 
 #include "plDateEdit.h"
 

@@ -1,6 +1,6 @@
 #include "ExchangeKit.h"
 
-#include "TestSupport.h"
+#include "TestBooks.h"
 
 #include <QProcess>
 

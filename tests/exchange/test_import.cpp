@@ -4,7 +4,7 @@
 
 #include "ExchangeKit.h"
 #include "StatementFiles.h"
-#include "TestSupport.h"
+#include "TestBooks.h"
 
 #include "plImport.h"
 #include "plImportProfiles.h"

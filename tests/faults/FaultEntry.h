@@ -3,7 +3,6 @@
 // tell, column by column, whether a row is exactly what was saved. Texts run
 // up to the editor's limits and beyond ASCII, so a row spans many bytes.
 
-#include "plGlobals.h"
 #include "plMoney.h"
 #include "TestOracles.h"
 

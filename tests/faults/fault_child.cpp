@@ -26,7 +26,9 @@
 
 #include "plData.h"
 #include "plDateEdit.h"
-#include "plGlobals.h"
+#include "plIniConfig.h"
+#include "plMessages.h"
+#include "plProgramFolder.h"
 #include "plDataGrid.h"
 #include "plMain.h"
 #include "plMoneyEdit.h"

@@ -8,7 +8,7 @@
 // rest of the arguments. The last line of output gives the figures.
 
 #include "FaultSuite.h"
-#include "plGlobals.h"
+#include "plEmbeddedEngine.h"
 
 #include <QApplication>
 #include <QTest>

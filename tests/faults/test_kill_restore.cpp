@@ -6,6 +6,7 @@
 // none in the admin tool's backup), and Firebird's validation must find the
 // books clean.
 
+#include "plIniConfig.h"
 #include "FaultSuite.h"
 #include "TestFiles.h"
 #include "TestSupport.h"

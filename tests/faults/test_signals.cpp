@@ -5,6 +5,8 @@
 // partial file. And a create that fails half-way leaves nothing behind, so
 // that the same command with a good value simply works.
 
+#include "plEngineShutdown.h"
+#include "plEmbeddedEngine.h"
 #include "FaultSuite.h"
 #include "TestSupport.h"
 

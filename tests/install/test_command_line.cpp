@@ -2,9 +2,10 @@
 // or books, mistakes answered with the usage, and the admin tool's commands
 // each with its own options.
 
+#include "plIniConfig.h"
 #include "TestOracles.h"
 #include "TestPrograms.h"
-#include "TestSupport.h"
+#include "TestBooks.h"
 
 #include "plCrypt.h"
 

@@ -1,6 +1,7 @@
 // Where the books live and the first start in the user's data folder: the
 // real dialog driven through its controls, real embedded books.
 
+#include "plProgramFolder.h"
 #include "TestSupport.h"
 
 #include "plApplication.h"

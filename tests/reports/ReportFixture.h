@@ -1,7 +1,7 @@
 #pragma once
 // The books the report tests print from, and reading a PDF back as text.
 
-#include "TestSupport.h"
+#include "TestBooks.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,9 @@
 // their PDFs); the review list; the period dialog; the menu command and the
 // command line.
 
+#include "plSettingsRow.h"
 #include "ReportFixture.h"
+#include "TestSupport.h"
 
 #include "plBasPeriod.h"
 #include "plDateEdit.h"

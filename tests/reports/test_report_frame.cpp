@@ -2,7 +2,9 @@
 // preview, shading and totals over several generations, the owner block and
 // logo, money formats, the engine's boxes and the memory table's order.
 
+#include "plSettingsRow.h"
 #include "ReportFixture.h"
+#include "TestSupport.h"
 
 #include "plDateEdit.h"
 #include "plGridViewSource.h"

@@ -3,7 +3,7 @@
 
 #include "ReportFixture.h"
 
-#include "plReports.h"
+#include "plReportJob.h"
 #include "plRptPurselogDetl.h"
 #include "plRptGSTListing.h"
 

@@ -1,6 +1,6 @@
 #include "TestRows.h"
 
-#include "TestSupport.h"
+#include "TestBooks.h"
 
 QList<StoredEntry> storedEntries(TestBooks &books, const QString &where)
 {

@@ -1,138 +1,17 @@
 #pragma once
-// Test support: real temporary books on a real Firebird database, a responder
-// that answers ShowMsg, and a helper that acts on the next modal window.
+// Test support for the windows: file dialogs answered, and helpers that act on
+// the next modal window; the books and the message responder come with it.
 
-#include "plData.h"
-#include "plGlobals.h"
+#include "TestBooks.h"
 #include "plMsgBox.h"
 
-#include <QDate>
 #include <QList>
 #include <QQueue>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
 
 class QWidget;
-
-// Every test binary runs under the C locale with UTF-8, whatever the shell
-// that started it says; tests of other locales set theirs on purpose.
-namespace TestSupportDetail {
-bool PinTestLocale();
-inline const bool kLocalePinned = PinTestLocale();
-} // namespace TestSupportDetail
-
-// The settings globals as they were when it was made; put back when it goes,
-// however the test ended, so a failed check does not leave later tests on
-// throwaway books.
-class GlobalsSnapshot
-{
-public:
-    GlobalsSnapshot();
-    ~GlobalsSnapshot();
-    GlobalsSnapshot(const GlobalsSnapshot &) = delete;
-    GlobalsSnapshot &operator=(const GlobalsSnapshot &) = delete;
-
-private:
-    QStringList m_texts;
-    QString m_startDirOverride;
-    QString m_shortDateFormat;
-    Money m_gst;
-    int m_gstDiv = 0;
-    int m_logo = 0;
-};
-
-// Fixes the program's clock while it lives; the real clock comes back
-// however the test ended.
-class FixedClock
-{
-public:
-    explicit FixedClock(const QDateTime &now) { SetProgramClock(now); }
-    ~FixedClock() { SetProgramClock(QDateTime()); }
-    FixedClock(const FixedClock &) = delete;
-    FixedClock &operator=(const FixedClock &) = delete;
-};
-
-// A program folder in a temporary directory with purselog.ini pointing at a
-// freshly created embedded database (or, with a server port, a database on
-// the tests' own Firebird server). The folder becomes the program folder and
-// the INI is loaded into the globals.
-class TestBooks
-{
-public:
-    struct Options
-    {
-        QString company = QStringLiteral("TEST CO");
-        QString dataVersion = QStringLiteral("9.9");
-        bool server = false; // on the tests' own server (needs the fixture)
-        bool create = true; // create the database
-    };
-    TestBooks();
-    explicit TestBooks(const Options &o);
-    ~TestBooks();
-
-    QString dir() const; // program folder, ending with '/'
-    QString dbPath() const; // the database file
-    ConnectionParams params() const;
-
-    // A connection of the test's own for setting up and checking rows.
-    TIBODatabase &db();
-    void closeDb();
-    void exec(const QString &sql);
-    QString scalar(const QString &sql); // first column of the first row, as text
-    int count(const QString &where = QString(), const QString &table = QStringLiteral("PURSELOG"));
-
-    int addAccount(const QString &code, const QString &description);
-    struct Entry
-    {
-        QString type = QStringLiteral("PURCHASES");
-        QDate date = ProgramToday();
-        QString method = QStringLiteral("CASH");
-        QString reference;
-        QString payee = QStringLiteral("PAYEE");
-        QString description = QStringLiteral("DESCRIPTION");
-        QString account = QStringLiteral("100");
-        QString amount = QStringLiteral("110.00");
-        int includesGst = 1;
-        QString gst = QStringLiteral("10.00");
-        int overrideGst = 0;
-    };
-    int addEntry(const Entry &e); // returns the new PID
-
-    void writeIni(const QString &content); // replaces purselog.ini and reloads it
-    static QString serverPort(); // empty when no test server runs
-
-private:
-    GlobalsSnapshot m_globals; // first made, last gone
-    std::unique_ptr<QTemporaryDir> m_tmp;
-    QString m_dir;
-    QString m_dbPath;
-    Options m_opt;
-    std::unique_ptr<TIBODatabase> m_db;
-};
-
-// Answers every ShowMsg while it lives and records what was asked.
-class MsgResponder
-{
-public:
-    MsgResponder();
-    ~MsgResponder();
-
-    QList<ShowMsgCall> calls;
-    int beeps = 0;
-    // Answers used in order; when none is queued an OK box answers OK and a
-    // question answers Yes.
-    QQueue<int> answers;
-    std::function<int(const ShowMsgCall &)> custom; // takes precedence when set
-
-    int errorCount() const; // the application's error boxes
-    QString lastMessage() const;
-    QString lastCaption() const;
-    QStringList messages() const;
-    void clear();
-};
 
 // Answers file dialogs while it lives.
 class FileResponder

@@ -1,7 +1,7 @@
 #include "adminArgs.h"
 
 #include "plCommandLine.h"
-#include "plGlobals.h"
+#include "plIniConfig.h"
 
 #include <QCoreApplication>
 

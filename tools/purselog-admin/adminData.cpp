@@ -1,7 +1,7 @@
 #include "adminData.h"
 
 #include "plData.h"
-#include "plGlobals.h"
+#include "plMoney.h"
 #include "plJournalEntry.h"
 #include "plSql.h"
 

@@ -6,7 +6,6 @@
 
 #include "plData.h"
 #include "plExport.h"
-#include "plGlobals.h"
 #include "plImport.h"
 #include "plImportProfiles.h"
 #include "plJournalSelect.h"

@@ -5,8 +5,7 @@
 #include "adminCommands.h"
 
 #include "plBasPeriod.h"
-#include "plGlobals.h"
-#include "plReports.h"
+#include "plReportJob.h"
 
 #include <QDate>
 #include <QFileInfo>

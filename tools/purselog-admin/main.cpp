@@ -6,11 +6,14 @@
 #include "plCommandLine.h"
 #include "plCrypt.h"
 #include "plData.h"
+#include "plEmbeddedEngine.h"
 #include "plGlobals.h"
+#include "plIniConfig.h"
+#include "plProgramFolder.h"
 #include "plSignals.h"
 #include "plUserBooks.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -184,13 +187,13 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     PrepareEmbeddedEngine();
-    // Reports lay out text with real fonts, which needs a GUI application;
-    // without a display it renders off screen.
+    // Reports lay out text with real fonts, which needs Qt Gui; they render
+    // off screen, so no display is ever needed. Every other command is Qt
+    // Core alone.
     const bool gui = argc > 1 && QByteArray(argv[1]) == "report";
-    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        && qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv)
+    std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
                                               : new QCoreApplication(argc, argv));
     if (const auto bad = ParseArguments(cmdLine, app->arguments(), std::numeric_limits<int>::max()))
         return *bad;

@@ -1,6 +1,6 @@
 #include "plFindFilter.h"
 
-#include "plGlobals.h"
+#include "plDates.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <QThread>

@@ -3,7 +3,7 @@
 #include "plBasPeriod.h"
 #include "plDateEdit.h"
 #include "plDialogs.h"
-#include "plGlobals.h"
+#include "plMessages.h"
 #include "plHints.h"
 
 #include <QComboBox>

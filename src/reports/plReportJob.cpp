@@ -1,11 +1,9 @@
-#include "plReports.h"
+#include "plReportJob.h"
 
 #include "plData.h"
-#include "plGlobals.h"
-#include "plDateEdit.h"
+#include "plDates.h"
 #include "plFindFilter.h"
 #include "plJournalSelect.h"
-#include "plReportOptions.h"
 #include "plRptAccountList.h"
 #include "plRptAccountSum.h"
 #include "plRptBASWorksheet.h"
@@ -13,11 +11,8 @@
 #include "plRptPurselogDetl.h"
 #include "plRptPurselogGrid.h"
 #include "plRptPurselogSum.h"
-#include "plSelectBasPeriod.h"
-#include "plSelectPeriod.h"
+#include "plSettingsRow.h"
 #include "plSql.h"
-
-#include <QComboBox>
 
 #include <stdexcept>
 
@@ -26,114 +21,6 @@ void CurrentMonthPeriod(QDate &start, QDate &end)
     const QDate today = ProgramToday();
     start = QDate(today.year(), today.month(), 1);
     end = QDate(today.year(), today.month(), today.daysInMonth());
-}
-
-namespace {
-
-// A period dialog (the options or the dates alone) proposing the current
-// month; null when it was not answered with Select, else the dialog with
-// the period taken from it.
-template<class Dialog>
-std::unique_ptr<Dialog> AskPeriod(QDate &start, QDate &end)
-{
-    CurrentMonthPeriod(start, end);
-    auto dlg = std::make_unique<Dialog>(nullptr);
-    dlg->setWindowTitle(QStringLiteral("Select Report Options"));
-    dlg->cxDateEditSTARTPERIOD->setDate(start);
-    dlg->cxDateEditENDPERIOD->setDate(end);
-    dlg->exec();
-    if (dlg->Tag != 1)
-        return nullptr;
-    start = dlg->cxDateEditSTARTPERIOD->date();
-    end = dlg->cxDateEditENDPERIOD->date();
-    return dlg;
-}
-
-bool AskReportOptions(QDate &start, QDate &end, QString &jrnlType)
-{
-    const auto dlg = AskPeriod<TSelectReportOptions>(start, end);
-    if (!dlg)
-        return false;
-    jrnlType = dlg->cxComboBoxJRNLTYPE->currentText();
-    return true;
-}
-
-bool AskDatePeriod(QDate &start, QDate &end)
-{
-    return AskPeriod<TSelectDatePeriod>(start, end) != nullptr;
-}
-
-void ShowReport(ReportForm &rep)
-{
-    rep.PreviewMaximized = true;
-    rep.Preview();
-}
-
-template<typename Report>
-void RunJournalReport()
-{
-    QDate start, end;
-    QString type;
-    if (!AskReportOptions(start, end, type))
-        return;
-    auto rep = std::make_unique<Report>();
-    rep->dStartDate = start;
-    rep->dEndDate = end;
-    rep->sJrnlType = type;
-    ShowReport(*rep);
-}
-
-} // namespace
-
-void RunAccountsListReport()
-{
-    auto rep = std::make_unique<TQRAccountsList>();
-    ShowReport(*rep);
-}
-
-void RunPurselogDetailsReport()
-{
-    RunJournalReport<TQRPurselogSum>();
-}
-
-void RunPurselogByAccountReport()
-{
-    RunJournalReport<TQRPurselogDetl>();
-}
-
-void RunAccountSummaryReport()
-{
-    RunJournalReport<TQRAccountsSum>();
-}
-
-void RunGSTSummaryReport()
-{
-    QDate start, end;
-    if (!AskDatePeriod(start, end))
-        return;
-    auto rep = std::make_unique<TQRGSTListing>();
-    rep->dStartDate = start;
-    rep->dEndDate = end;
-    ShowReport(*rep);
-}
-
-void RunBasWorksheetReport(const QDate &today)
-{
-    auto dlg = std::make_unique<BasPeriodDialog>(today);
-    if (dlg->exec() != QDialog::Accepted)
-        return;
-    auto rep = std::make_unique<BasWorksheetReport>();
-    rep->startDate = dlg->startDate();
-    rep->endDate = dlg->endDate();
-    dlg.reset();
-    ShowReport(*rep);
-}
-
-void RunCustomReport(const GridViewSource &grid)
-{
-    auto rep = std::make_unique<TQRPurselogGrid>();
-    rep->oGridTVDB = &grid;
-    ShowReport(*rep);
 }
 
 // --- by kind ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // dialog saves is visible to every other connection at once.
 
 #include "plError.h"
+#include "plGlobals.h"
 #include "plMoney.h"
 #include "plRowStore.h"
 
@@ -58,10 +59,15 @@ struct ConnectionParams
     QString password; // plain
 };
 
-// The connection from the global settings (protocol, server, path, file, user,
+// The connection an INI describes (protocol, server, path, file, user,
 // scrambled password). A local path that is not absolute is taken relative to
 // the program folder; the drive letter of a local connection has no meaning here.
-ConnectionParams BuildConnectionParams();
+ConnectionParams BuildConnectionParams(const IniConfig &ini, const QString &programFolder);
+// The program's own connection: its INI and program folder.
+inline ConnectionParams BuildConnectionParams()
+{
+    return BuildConnectionParams(programIni, sStartDir);
+}
 
 class TIBOQuery;
 class StatementBase;

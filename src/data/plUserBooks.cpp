@@ -1,7 +1,7 @@
 #include "plUserBooks.h"
 
 #include "plData.h"
-#include "plGlobals.h"
+#include "plProgramFolder.h"
 
 #include <QDir>
 #include <QFile>

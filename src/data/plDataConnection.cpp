@@ -4,32 +4,32 @@
 #include "plFbClient.h"
 
 #include "plCrypt.h"
-#include "plGlobals.h"
+#include "plEmbeddedEngine.h"
 
 #include <QDir>
 
 using namespace Firebird;
 using namespace FbClient;
 
-ConnectionParams BuildConnectionParams()
+ConnectionParams BuildConnectionParams(const IniConfig &ini, const QString &programFolder)
 {
     ConnectionParams p;
-    p.local = sFBProtocol.toUpper() == QLatin1String("LOCAL");
-    p.user = sFBName;
-    p.password = KRVDecrypt(sFBPassw);
-    const QString file = sFBPath + sFBData;
+    p.local = ini.sFBProtocol.toUpper() == QLatin1String("LOCAL");
+    p.user = ini.sFBName;
+    p.password = KRVDecrypt(ini.sFBPassw);
+    const QString file = ini.sFBPath + ini.sFBData;
     if (p.local) {
         // A drive letter in the server setting means nothing here; a path is
         // absolute or taken from the program folder.
         QString path = file;
         if (QDir::isRelativePath(path))
-            path = sStartDir + path;
+            path = programFolder + path;
         path = QDir::cleanPath(path);
         p.databaseName = path;
         p.path = path;
     } else {
-        QString server = sFBServer;
-        const QString port = sFBPort.trimmed();
+        QString server = ini.sFBServer;
+        const QString port = ini.sFBPort.trimmed();
         if (!server.contains(QLatin1Char('/')) && !port.isEmpty() && port != QLatin1String("3050"))
             server += QLatin1Char('/') + port;
         p.databaseName = server + QLatin1Char(':') + file;

@@ -3,7 +3,7 @@
 
 #include "plFbClient.h"
 
-#include "plGlobals.h"
+#include "plEmbeddedEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,7 @@ bool RefreshIndexStatistics(TIBODatabase &db)
 
 static void initCoreResources()
 {
-    Q_INIT_RESOURCE(core); // resources of a static library are not registered on their own
+    Q_INIT_RESOURCE(data); // resources of a static library are not registered on their own
 }
 
 QStringList SchemaStatements()

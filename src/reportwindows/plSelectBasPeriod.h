@@ -4,7 +4,7 @@
 // that has ended and refuses a period without both dates or with its start
 // after its end.
 
-#include "plGlobals.h"
+#include "plDates.h"
 
 #include <QDate>
 #include <QDialog>

@@ -1,7 +1,8 @@
 #include "plImport.h"
 
 #include "plData.h"
-#include "plGlobals.h"
+#include "plDates.h"
+#include "plMoney.h"
 #include "plSql.h"
 
 #include <algorithm>

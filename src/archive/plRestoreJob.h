@@ -10,6 +10,8 @@
 // all in place, only the working folder is left to remove. Nothing is ever
 // written, moved or replaced through a symbolic link below the folder.
 
+#include "plProgramFolder.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,7 +21,6 @@
 
 // Working folders of restores and partial backup files carry these in their
 // names; backups leave them out and the recovery removes stale ones.
-extern const QLatin1String kRestoreWorkPrefix; // ".purselog-restore-"
 extern const QLatin1String kPartialBackupMark; // ".purselog-partial-"
 bool IsWorkingName(const QString &fileName);
 

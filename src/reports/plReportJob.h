@@ -1,10 +1,8 @@
 #pragma once
-// Running the reports: the commands of the main window and the accounts
-// window, and the same reports rendered to a file (command line, tests).
+// One report by kind, set up as its command would set it up, and rendered to
+// a file: what the command line writes, and what tests check.
 
 #include "plGridViewSource.h"
-
-#include "plGlobals.h"
 
 #include <QDate>
 #include <QString>
@@ -14,22 +12,6 @@
 
 class TData;
 class ReportForm;
-
-// Reports > Accounts List; the accounts window's "Account List".
-void RunAccountsListReport();
-// Reports > Purselog details (asks for the journal type and period first).
-void RunPurselogDetailsReport();
-// Reports > Purselog by account (asks for the journal type and period first).
-void RunPurselogByAccountReport();
-// Reports > GST Summary (asks for the period first).
-void RunGSTSummaryReport();
-// Reports > BAS Worksheet (asks for the period first; `today` decides the
-// quarter it proposes).
-void RunBasWorksheetReport(const QDate &today = ProgramToday());
-// The accounts window's "Print ALL" (asks for the journal type and period first).
-void RunAccountSummaryReport();
-// The main window's Print: the grid's rows in the grid's order.
-void RunCustomReport(const GridViewSource &grid);
 
 // The period the option dialogs propose: the current calendar month.
 void CurrentMonthPeriod(QDate &start, QDate &end);

@@ -2,7 +2,7 @@
 
 #include "plFbClient.h"
 
-#include "plGlobals.h"
+#include "plEngineShutdown.h"
 #include "plSignals.h"
 
 namespace FbClient {
@@ -15,7 +15,10 @@ IMaster *master()
 
 IProvider *dispatcher()
 {
-    static IProvider *p = master()->getDispatcher();
+    static IProvider *p = [] {
+        RefuseEngineShutdownOnSignal(); // before any attachment exists
+        return master()->getDispatcher();
+    }();
     return p;
 }
 

@@ -1,6 +1,6 @@
 #include "plReportPreview.h"
 
-#include "plGlobals.h"
+#include "plMessages.h"
 #include "plMsgBox.h"
 #include "plReportFrame.h"
 #include "plReportOutput.h"

@@ -23,7 +23,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-const QLatin1String kRestoreWorkPrefix(".purselog-restore-");
 const QLatin1String kPartialBackupMark(".purselog-partial-");
 
 using namespace FolderOps;

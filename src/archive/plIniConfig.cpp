@@ -1,0 +1,37 @@
+#include "plIniConfig.h"
+
+#include "plIni.h"
+#include "plProgramFolder.h"
+#include "plRestoreJob.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+IniConfig ReadIniConfig(const QString &fileName)
+{
+    IniConfig c;
+    const IniFile ini(fileName);
+    const QString sec = QStringLiteral("FIREBIRD");
+    c.sFBData = ini.ReadString(sec, QStringLiteral("FBData"), QStringLiteral("purselog.fdb"));
+    c.sFBPath = ini.ReadString(sec, QStringLiteral("FBPath"), QStringLiteral("/purselog/"));
+    c.sFBServer = ini.ReadString(sec, QStringLiteral("FBServer"), QStringLiteral("C"));
+    c.sFBName = ini.ReadString(sec, QStringLiteral("FBName"), QStringLiteral("sysdba"));
+    c.sFBPassw = ini.ReadString(sec, QStringLiteral("FBPassw"), QString());
+    c.sFBPort = ini.ReadString(sec, QStringLiteral("FBPort"), QStringLiteral("3050"));
+    c.sFBProtocol = ini.ReadString(sec, QStringLiteral("FBProtocol"), QStringLiteral("LOCAL"));
+    return c;
+}
+
+void LoadIniConfig()
+{
+    sStartDir = ProgramFolder();
+    RecoverInterruptedRestore(sStartDir); // the INI itself may be half restored
+    programIni = ReadIniConfig(sStartDir + kIniFileName);
+}
+
+void LoadIniConfigFrom(const QString &iniFile)
+{
+    sStartDir = QDir::cleanPath(QFileInfo(iniFile).absolutePath()) + QLatin1Char('/');
+    RecoverInterruptedRestore(sStartDir);
+    programIni = ReadIniConfig(iniFile);
+}

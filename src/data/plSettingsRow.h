@@ -1,0 +1,12 @@
+#pragma once
+// Reading the SETTINGS row.
+
+#include "plGlobals.h"
+
+class TData;
+
+// The first row "select * from settings;" returns; no row reads as empty
+// texts and zeros.
+SettingsRow ReadSettingsRow(TData &dm);
+// Loads that row into the program's settings.
+void LoadSettings(TData *dm);
