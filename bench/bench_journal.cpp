@@ -42,8 +42,8 @@ int main(int argc, char **argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool keys = argc > 2 && QByteArray(argv[2]) == "--keys";
-    SetStartDirOverride(folder);
-    SetShowMsgHandler([](const ShowMsgCall &c) {
+    setStartDirOverride(folder);
+    setShowMsgHandler([](const ShowMsgCall &c) {
         fprintf(stderr, "message: %s\n", qPrintable(c.msg));
         return int(mrOk);
     });

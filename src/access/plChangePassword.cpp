@@ -18,7 +18,7 @@
 TChangePass::TChangePass(QWidget *owner) : QDialog(owner)
 {
     // 360 x 115 with the frame and title bar.
-    SetUpFixedDialog(this, "ChangePass", QString(),
+    setUpFixedDialog(this, "ChangePass", QString(),
                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(352, 87));
@@ -104,7 +104,7 @@ void TChangePass::cxButtonSAVEClick()
 {
     const QString oldPw = cxTextEditOLDPW->text();
     const QString newPw = cxTextEditNEWPW->text();
-    if (!PasswordMatches(sPassword, oldPw)) {
+    if (!passwordMatches(sPassword, oldPw)) {
         message(QStringLiteral("Incorrect password!"));
         return;
     }
@@ -125,10 +125,10 @@ void TChangePass::cxButtonSAVEClick()
                 "Password not changed!\r\nYour new password is the same as your old one."));
         return;
     }
-    if (!RunCommand([&] {
+    if (!runCommand([&] {
             if (!dmPass)
                 throw std::runtime_error("The dialog has no database connection.");
-            const QString stored = HashPassword(newPw);
+            const QString stored = hashPassword(newPw);
             TIB_DSQL IB_DSQL(&dmPass->IBODatabase);
             IB_DSQL.setSQL(Sql::PasswordUpdate);
             IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);

@@ -18,14 +18,14 @@
 
 bool LoginRequired()
 {
-    return PasswordStored(sPassword);
+    return passwordStored(sPassword);
 }
 
 TLogin::TLogin(QWidget *owner) : QDialog(owner)
 {
     // A title bar without any buttons: the dialog has no close box. 317 x 260
     // with the frame and title bar.
-    SetUpFixedDialog(this, "Login", QStringLiteral("Login"),
+    setUpFixedDialog(this, "Login", QStringLiteral("Login"),
                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                              | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(309, 232));
@@ -116,8 +116,8 @@ void TLogin::Login()
 
 void TLogin::cxButtonLOGINClick()
 {
-    if (PasswordMatches(sPassword, cxTextEditPASSWORD->text())) {
-        if (PasswordNeedsRehash(sPassword))
+    if (passwordMatches(sPassword, cxTextEditPASSWORD->text())) {
+        if (passwordNeedsRehash(sPassword))
             RehashPassword(cxTextEditPASSWORD->text());
         Login();
         return;
@@ -128,9 +128,9 @@ void TLogin::cxButtonLOGINClick()
     cxTextEditPASSWORD->setFocus();
     ++iTries;
     if (iTries > 2) {
-        ShowError(QStringLiteral("PASSWORD ERROR"),
+        showError(QStringLiteral("PASSWORD ERROR"),
                   QStringLiteral("3 incorrect attempts! - Aborting login."));
-        ApplicationTerminate();
+        applicationTerminate();
     }
 }
 
@@ -141,8 +141,8 @@ void TLogin::RehashPassword(const QString &typed)
     // logged in; the next login tries again.
     if (!dmUser)
         return;
-    RunCommand([&] {
-        const QString stored = HashPassword(typed);
+    runCommand([&] {
+        const QString stored = hashPassword(typed);
         TIB_DSQL IB_DSQL(&dmUser->IBODatabase);
         IB_DSQL.setSQL(Sql::PasswordUpdate);
         IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
@@ -154,5 +154,5 @@ void TLogin::RehashPassword(const QString &typed)
 
 void TLogin::cxButtonCLOSEClick()
 {
-    ApplicationTerminate();
+    applicationTerminate();
 }

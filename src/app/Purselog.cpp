@@ -14,31 +14,31 @@
 
 int main(int argc, char **argv)
 {
-    InstallTerminationSignals();
+    installTerminationSignals();
     QCommandLineParser cmdLine;
     cmdLine.setApplicationDescription(ProgramDescription());
-    if (const auto done = AnswerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog")))
+    if (const auto done = answerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog")))
         return *done;
-    PrepareEmbeddedEngine();
+    prepareEmbeddedEngine();
     QApplication app(argc, argv);
     SetApplicationNames();
     QGuiApplication::setDesktopFileName(
             QStringLiteral(PURSELOG_APP_ID)); // the menu entry, for the window icon
-    if (const auto bad = ParseArguments(cmdLine, app.arguments()))
+    if (const auto bad = parseArguments(cmdLine, app.arguments()))
         return *bad;
     InstallMessageBoxHandler();
-    QuitOnTerminationSignal();
+    quitOnTerminationSignal();
     if (const FirstRunResult r = PrepareUserBooks(); r != FirstRunResult::Ready)
-        return TerminationExitCode(r == FirstRunResult::Cancelled ? 0 : 1);
+        return terminationExitCode(r == FirstRunResult::Cancelled ? 0 : 1);
 
     int code = 0;
     {
         Tmain w;
         // A refused login, or a signal, during start-up ends the program here.
-        if (!ApplicationTerminated() && !PendingTerminationSignal()) {
+        if (!applicationTerminated() && !pendingTerminationSignal()) {
             w.show();
             code = app.exec();
         }
     } // the window's connection is detached here, the last thing before the end
-    return TerminationExitCode(code);
+    return terminationExitCode(code);
 }

@@ -34,7 +34,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int
 
 TAbout::TAbout(QWidget *owner) : QDialog(owner)
 {
-    SetUpFixedDialog(this, "About", QStringLiteral("About"),
+    setUpFixedDialog(this, "About", QStringLiteral("About"),
                      Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                              | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(486, 243));

@@ -22,9 +22,9 @@ void setStatus(const BackupUi &ui, const QString &text)
         ui.setStatusText(text);
 }
 
-void showException(const QString &caption, const QString &message)
+void showFailure(const QString &caption, const QString &message)
 {
-    ShowError(caption, QStringLiteral("Exception: ") + message);
+    showError(caption, QStringLiteral("Exception: ") + message);
 }
 
 // The status bar's progress bar for as long as the archive step runs.
@@ -73,18 +73,18 @@ QString withBooksClosed(bool lockEvenOutside, Step step, QString *reconnectError
     QString error;
     const std::vector<TIBODatabase *> was = TIBODatabase::DisconnectAll();
     try {
-        const QString dbFile = BuildConnectionParams().path;
+        const QString dbFile = buildConnectionParams().path;
         std::unique_ptr<BooksFileLock> lock;
-        if (!dbFile.isEmpty() && (lockEvenOutside || PathInsideFolder(dbFile, sStartDir)))
+        if (!dbFile.isEmpty() && (lockEvenOutside || pathInsideFolder(dbFile, sStartDir)))
             lock = std::make_unique<BooksFileLock>(dbFile);
         step();
     } catch (const std::exception &e) {
-        error = ErrorMessage(e);
+        error = errorMessage(e);
     }
     try {
         TIBODatabase::ReconnectAll(was);
     } catch (const std::exception &e) {
-        *reconnectError = ErrorMessage(e);
+        *reconnectError = errorMessage(e);
     }
     return error;
 }
@@ -125,7 +125,7 @@ bool RunBackup(const BackupUi &ui)
         const ArchiveProgress progress = shown.callback();
         error = withBooksClosed(
                 false,
-                [&] { BackupFolder(sStartDir, QFileInfo(file).absoluteFilePath(), progress); },
+                [&] { backupFolder(sStartDir, QFileInfo(file).absoluteFilePath(), progress); },
                 &reconnectError);
     }
     if (error.isEmpty()) {
@@ -133,10 +133,10 @@ bool RunBackup(const BackupUi &ui)
         ShowMsg(QStringLiteral("BACKUP"), QStringLiteral("Data files successfully saved to backup"),
                 mtInformation, mbOK, 0, 1, 0);
     } else {
-        showException(QStringLiteral("BACKUP"), error);
+        showFailure(QStringLiteral("BACKUP"), error);
     }
     if (!reconnectError.isEmpty())
-        showException(QStringLiteral("BACKUP"), reconnectError);
+        showFailure(QStringLiteral("BACKUP"), reconnectError);
     return error.isEmpty();
 }
 
@@ -160,7 +160,7 @@ bool RunRestore(const BackupUi &ui)
                 true,
                 [&] {
                     try {
-                        n = RestoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir, progress);
+                        n = restoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir, progress);
                     } catch (const ArchiveError &e) {
                         changed = e.filesChanged();
                         throw;
@@ -173,7 +173,7 @@ bool RunRestore(const BackupUi &ui)
         try {
             ui.reloadAfterRestore();
         } catch (const std::exception &e) {
-            reconnectError = ErrorMessage(e);
+            reconnectError = errorMessage(e);
         }
     }
     if (error.isEmpty()) {
@@ -182,9 +182,9 @@ bool RunRestore(const BackupUi &ui)
                 QStringLiteral("%1 data files successfully restored").arg(n), mtInformation, mbOK,
                 0, 1, 0);
     } else {
-        showException(QStringLiteral("RESTORE"), error);
+        showFailure(QStringLiteral("RESTORE"), error);
     }
     if (!reconnectError.isEmpty())
-        showException(QStringLiteral("RESTORE"), reconnectError);
+        showFailure(QStringLiteral("RESTORE"), reconnectError);
     return error.isEmpty();
 }

@@ -32,4 +32,4 @@ bool RunBackup(const BackupUi &ui);
 bool RunRestore(const BackupUi &ui);
 
 // "purselog" + yyyyMMddhhmmss + ".zip"
-QString DefaultBackupName(const QDateTime &now = ProgramNow());
+QString DefaultBackupName(const QDateTime &now = programNow());

@@ -59,26 +59,26 @@ FirstRunDialog::FirstRunDialog(const QString &folder, QWidget *parent) : QDialog
 
 QString FirstRunDialog::company() const
 {
-    return TrimText(editCompany->text());
+    return trimText(editCompany->text());
 }
 
 FirstRunResult PrepareUserBooks()
 {
-    const QString folder = ProgramFolder();
+    const QString folder = programFolder();
     if (QFileInfo::exists(folder + kIniFileName))
         return FirstRunResult::Ready;
     QString company;
-    if (!UserBooksWithoutIni(folder)) {
+    if (!userBooksWithoutIni(folder)) {
         FirstRunDialog dlg(folder);
         if (dlg.exec() != QDialog::Accepted)
             return FirstRunResult::Cancelled;
         company = dlg.company();
     }
     try {
-        CreateUserBooks(folder, company);
+        createUserBooks(folder, company);
     } catch (const std::exception &e) {
-        ShowError(QStringLiteral("NEW BOOKS"),
-                  QStringLiteral("The books could not be made.\n%1").arg(ErrorMessage(e)));
+        showError(QStringLiteral("NEW BOOKS"),
+                  QStringLiteral("The books could not be made.\n%1").arg(errorMessage(e)));
         return FirstRunResult::Failed;
     }
     return FirstRunResult::Ready;

@@ -273,9 +273,9 @@ void Tmain::ConnectBooks()
 
 void Tmain::SetDateFormat()
 {
-    SetShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
     sExeVersion = GetBuildInfoAsString();
-    SetSmartTextToDateFunc([](const QString &t, QDateTime &d) { return SmartDate(t, d); });
+    setSmartTextToDateFunc([](const QString &t, QDateTime &d) { return SmartDate(t, d); });
 }
 
 void Tmain::SetTitle()
@@ -295,7 +295,7 @@ void Tmain::BindGrid()
 {
     cxGrid->setDataSource(&dmData->qryPurselog);
     // Books grow from empty; the optimizer needs to know how they look now.
-    RefreshIndexStatistics(dmData->IBODatabase);
+    refreshIndexStatistics(dmData->IBODatabase);
 }
 
 bool Tmain::RunStartupSteps()
@@ -316,7 +316,7 @@ bool Tmain::RunStartupSteps()
                 if (LoginRequired())
                     Logon();
                 // A refused login ends the program; nothing after it reads the books.
-                if (ApplicationTerminated())
+                if (applicationTerminated())
                     return false;
                 break;
             case StartupStep::Title:
@@ -337,7 +337,7 @@ bool Tmain::RunStartupSteps()
             m_step = StartupStep(int(m_step) + 1);
         }
     } catch (const std::exception &e) {
-        ShowException(e);
+        showException(e);
         return false;
     }
     return true;
@@ -347,7 +347,7 @@ bool Tmain::BooksReady()
 {
     if (m_step == StartupStep::Done)
         return true;
-    if (ApplicationTerminated())
+    if (applicationTerminated())
         return false;
     return RunStartupSteps();
 }
@@ -375,7 +375,7 @@ bool Tmain::openJournal()
     const QString before = statusPanel0->text();
     bool shown = false;
     q.Open([this, &shown](int rows) {
-        if (!shown && !isVisible() && !ApplicationTerminated())
+        if (!shown && !isVisible() && !applicationTerminated())
             show();
         shown = true;
         statusPanel0->setText(QStringLiteral("Reading the journal... %L1 entries").arg(rows));
@@ -419,7 +419,7 @@ bool Tmain::eventFilter(QObject *o, QEvent *e)
 void Tmain::closeEvent(QCloseEvent *e)
 {
     // A refused login ends the program without the question.
-    if (ApplicationTerminated()) {
+    if (applicationTerminated()) {
         e->accept();
         return;
     }
@@ -437,25 +437,25 @@ void Tmain::closeEvent(QCloseEvent *e)
 void Tmain::cxButtonFIRSTClick()
 {
     if (BooksReady())
-        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::First);
+        stepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::First);
 }
 
 void Tmain::cxButtonPREVClick()
 {
     if (BooksReady())
-        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Prior);
+        stepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Prior);
 }
 
 void Tmain::cxButtonNEXTClick()
 {
     if (BooksReady())
-        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Next);
+        stepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Next);
 }
 
 void Tmain::cxButtonLASTClick()
 {
     if (BooksReady())
-        StepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Last);
+        stepOrBeep(*cxGrid, &dmData->qryPurselog, GridStep::Last);
 }
 
 // --- entries ----------------------------------------------------------------
@@ -509,7 +509,7 @@ void Tmain::ReloadData()
     }
     const int focused = cxGrid->FocusedRowIndex();
     const int top = cxGrid->TopRowIndex();
-    if (!RunCommand([&] { openJournal(); }))
+    if (!runCommand([&] { openJournal(); }))
         return;
     // The grid follows the query's new rows by itself; only the position is ours.
     cxGrid->setFocusedRowIndex(focused);
@@ -525,7 +525,7 @@ void Tmain::CopyPurselogItem()
 {
     if (!RowCommandReady())
         return;
-    if (!AskYesNo(QStringLiteral("COPY"), QStringLiteral("Copy the purselog item ?")))
+    if (!askYesNo(QStringLiteral("COPY"), QStringLiteral("Copy the purselog item ?")))
         return;
     try {
         if (!IB_DSQL)
@@ -537,12 +537,12 @@ void Tmain::CopyPurselogItem()
         JournalEntry e;
         e.includesGst = 0;
         if (journalShown() && q.currentRecord() >= 0)
-            e = ReadJournalEntry(q);
-        e.date = ProgramToday(); // the copy is dated today
-        BindJournalEntry(*IB_DSQL, e);
+            e = readJournalEntry(q);
+        e.date = programToday(); // the copy is dated today
+        bindJournalEntry(*IB_DSQL, e);
         IB_DSQL->Execute();
     } catch (const std::exception &e) {
-        ShowException(e); // a failed copy does not re-read the journal
+        showException(e); // a failed copy does not re-read the journal
         return;
     }
     ReloadData();
@@ -552,11 +552,11 @@ void Tmain::cxButtonDELETEClick()
 {
     if (!RowCommandReady())
         return;
-    if (!AskYesNo(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?")))
+    if (!askYesNo(QStringLiteral("DELETE ITEM"), QStringLiteral("Delete this Purselog entry ?")))
         return;
     if (!journalShown())
         return;
-    RunCommand([&] {
+    runCommand([&] {
         // The grid follows the query; it is not re-run.
         dmData->qryPurselog.Delete(TIBOQuery::Table::Journal,
                                    QStringLiteral("This purselog entry was already deleted by "
@@ -610,7 +610,7 @@ static BackupUi backupUi(Tmain *w)
         if (!w->startupCompleted())
             return;
         // What was restored is what the user sees: settings, title, journal.
-        RunCommand([&] {
+        runCommand([&] {
             LoadSettings(w->dmData);
             w->setWindowTitle(QStringLiteral("Purselog - ") + sOwnersCompany);
             if (!w->dmData->qryAccounts.SQL().isEmpty())
@@ -668,40 +668,40 @@ void Tmain::cxButtonPRINTClick()
 {
     if (!BooksReady())
         return;
-    RunCustomReport(*cxGrid);
+    runCustomReport(*cxGrid);
 }
 
 void Tmain::miAccountsListClick()
 {
     if (!BooksReady())
         return;
-    RunAccountsListReport();
+    runAccountsListReport();
 }
 
 void Tmain::miPurselogReportClick()
 {
     if (!BooksReady())
         return;
-    RunPurselogDetailsReport();
+    runPurselogDetailsReport();
 }
 
 void Tmain::miPurselogByAccountClick()
 {
     if (!BooksReady())
         return;
-    RunPurselogByAccountReport();
+    runPurselogByAccountReport();
 }
 
 void Tmain::miGSTSummaryClick()
 {
     if (!BooksReady())
         return;
-    RunGSTSummaryReport();
+    runGSTSummaryReport();
 }
 
 void Tmain::basWorksheetTriggered()
 {
     if (!BooksReady())
         return;
-    RunBasWorksheetReport();
+    runBasWorksheetReport();
 }

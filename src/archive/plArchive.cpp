@@ -167,7 +167,7 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
     for (const QFileInfo &fi : list) {
         // A restore's working folder or a backup being written is never part
         // of the folder's contents.
-        if (IsWorkingName(fi.fileName()))
+        if (isWorkingName(fi.fileName()))
             continue;
         const QString path = fi.absoluteFilePath();
         struct stat lst;
@@ -241,14 +241,14 @@ void onZipProgress(zip_t *, double done, void *ud)
 
 int onZipCancel(zip_t *, void *ud)
 {
-    return static_cast<ProgressState *>(ud)->error || PendingTerminationSignal() ? 1 : 0;
+    return static_cast<ProgressState *>(ud)->error || pendingTerminationSignal() ? 1 : 0;
 }
 
 // A signal stops an archive step while it can still leave everything as it was.
 void stopWhenEnding(const QString &consequence)
 {
-    if (PendingTerminationSignal())
-        throw ArchiveError(TerminationMessage() + QLatin1Char(' ') + consequence);
+    if (pendingTerminationSignal())
+        throw ArchiveError(terminationMessage() + QLatin1Char(' ') + consequence);
 }
 
 void syncPath(const QString &path, bool directory)
@@ -358,7 +358,7 @@ QString checkedName(const QString &archive, const QString &raw, bool *isDir)
 
 // ---------------------------------------------------------------------------
 
-mode_t RestoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask)
+mode_t restoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask)
 {
     mode_t m = archivePerm >= 0 ? mode_t(archivePerm) & 0777 : (dir ? 0777 : 0666);
     if (readOnly && !dir)
@@ -372,7 +372,7 @@ mode_t RestoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask)
     return m;
 }
 
-bool PathInsideFolder(const QString &path, const QString &folder)
+bool pathInsideFolder(const QString &path, const QString &folder)
 {
     const QString p = resolvedPath(path);
     QString f = resolvedPath(folder);
@@ -383,7 +383,7 @@ bool PathInsideFolder(const QString &path, const QString &folder)
     return p.startsWith(f);
 }
 
-int BackupFolder(const QString &folder, const QString &archive, const ArchiveProgress &progress)
+int backupFolder(const QString &folder, const QString &archive, const ArchiveProgress &progress)
 {
     const QFileInfo base(folder);
     if (!base.isDir())
@@ -409,7 +409,7 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
 
     // A restore cut short is finished first, and none may start meanwhile.
     const QString basePath = QDir::cleanPath(base.absoluteFilePath());
-    RecoverInterruptedRestore(basePath);
+    recoverInterruptedRestore(basePath);
     const FolderLock lock(basePath, FolderLock::Shared);
 
     std::vector<BackupItem> items;
@@ -511,7 +511,7 @@ int BackupFolder(const QString &folder, const QString &archive, const ArchivePro
     return int(items.size());
 }
 
-QStringList ArchiveEntryNames(const QString &archive)
+QStringList archiveEntryNames(const QString &archive)
 {
     ZipPtr za = openArchive(archive);
     QStringList names;
@@ -714,7 +714,7 @@ void stageFiles(zip_t *zip, const QString &archive, const QString &base,
         const int cerr = zip_fclose(zf);
         if (cerr != 0)
             refuse(archive, it.raw, QStringLiteral("is damaged: %1").arg(zipErrorText(cerr)));
-        ::fchmod(fd, RestoredMode(it.unixPerm, it.readOnly, false, umask));
+        ::fchmod(fd, restoredMode(it.unixPerm, it.readOnly, false, umask));
         if (::fsync(fd) != 0)
             throw ArchiveError(
                     QStringLiteral("Cannot write in the folder %1 (is the disk full?): %2")
@@ -728,7 +728,7 @@ void stageFiles(zip_t *zip, const QString &archive, const QString &base,
 
 } // namespace
 
-int RestoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress,
+int restoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress,
                   const ArchiveLimits &limits)
 {
     const QString shown = QDir::toNativeSeparators(archive);
@@ -747,12 +747,12 @@ int RestoreFolder(const QString &archive, const QString &folder, const ArchivePr
     // From here on the folder is ours alone; a restore cut short before is
     // finished first.
     const FolderLock lock(base, FolderLock::Exclusive);
-    RecoverInterruptedRestore(base, &lock);
+    recoverInterruptedRestore(base, &lock);
 
     const mode_t umask = currentUmask();
     std::vector<RestoreTarget> targets;
     for (auto d = dirPerm.cbegin(); d != dirPerm.cend(); ++d)
-        targets.push_back({ d.key(), true, RestoredMode(d.value(), false, true, umask), 0 });
+        targets.push_back({ d.key(), true, restoredMode(d.value(), false, true, umask), 0 });
     for (RestoreItem &it : items) {
         if (it.dir || it.rel.isEmpty())
             continue;

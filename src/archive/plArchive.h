@@ -50,7 +50,7 @@ struct ArchiveLimits
 // umask. Neither the archive itself nor a restore's working folder is ever
 // among its contents; a restore of `folder` cut short is finished first.
 // Returns the entry count.
-int BackupFolder(const QString &folder, const QString &archive,
+int backupFolder(const QString &folder, const QString &archive,
                  const ArchiveProgress &progress = {});
 
 // Puts the contents of `archive` back into `folder`: sub-folders created,
@@ -63,7 +63,7 @@ int BackupFolder(const QString &folder, const QString &archive,
 // refused, broken or failing restore changes nothing. Restored files take the
 // archive's modes masked by the umask, never writable by group or others and
 // without set-id bits. Returns the entry count, folder entries included.
-int RestoreFolder(const QString &archive, const QString &folder,
+int restoreFolder(const QString &archive, const QString &folder,
                   const ArchiveProgress &progress = {},
                   const ArchiveLimits &limits = ArchiveLimits());
 
@@ -72,14 +72,14 @@ int RestoreFolder(const QString &archive, const QString &folder,
 // of a read-only file) less the umask and the group and other write bits; the
 // owner's execute bit stays where the archive has it, and a folder is always
 // the owner's to fill.
-mode_t RestoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask);
+mode_t restoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask);
 
 // The entry names of an archive, in archive order.
-QStringList ArchiveEntryNames(const QString &archive);
+QStringList archiveEntryNames(const QString &archive);
 
 // True when `path` is `folder` itself or lies below it (both made absolute and
 // clean; symbolic links in either are resolved where they exist).
-bool PathInsideFolder(const QString &path, const QString &folder);
+bool pathInsideFolder(const QString &path, const QString &folder);
 
 // Holds the database file the way the embedded engine does (an exclusive
 // lock on the file), so no program opens the books while their files are

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-IniConfig ReadIniConfig(const QString &fileName)
+IniConfig readIniConfig(const QString &fileName)
 {
     IniConfig c;
     const IniFile ini(fileName);
@@ -24,14 +24,14 @@ IniConfig ReadIniConfig(const QString &fileName)
 
 void LoadIniConfig()
 {
-    sStartDir = ProgramFolder();
-    RecoverInterruptedRestore(sStartDir); // the INI itself may be half restored
-    programIni = ReadIniConfig(sStartDir + kIniFileName);
+    sStartDir = programFolder();
+    recoverInterruptedRestore(sStartDir); // the INI itself may be half restored
+    programIni = readIniConfig(sStartDir + kIniFileName);
 }
 
-void LoadIniConfigFrom(const QString &iniFile)
+void loadIniConfigFrom(const QString &iniFile)
 {
     sStartDir = QDir::cleanPath(QFileInfo(iniFile).absolutePath()) + QLatin1Char('/');
-    RecoverInterruptedRestore(sStartDir);
-    programIni = ReadIniConfig(iniFile);
+    recoverInterruptedRestore(sStartDir);
+    programIni = readIniConfig(iniFile);
 }

@@ -5,10 +5,10 @@
 #include "plGlobals.h"
 
 // The [FIREBIRD] section of the file, with the defaults for missing keys.
-IniConfig ReadIniConfig(const QString &fileName);
+IniConfig readIniConfig(const QString &fileName);
 // Both set the program folder (sStartDir), finish or undo an interrupted
 // restore there, then load the INI into the program's settings:
-// LoadIniConfig the program folder's purselog.ini, LoadIniConfigFrom the
+// LoadIniConfig the program folder's purselog.ini, loadIniConfigFrom the
 // given file, whose folder becomes the program folder.
 void LoadIniConfig();
-void LoadIniConfigFrom(const QString &iniFile);
+void loadIniConfigFrom(const QString &iniFile);

@@ -59,7 +59,7 @@ const QRegularExpression &partialNamePattern()
 
 } // namespace
 
-bool IsWorkingName(const QString &fileName)
+bool isWorkingName(const QString &fileName)
 {
     return workNamePattern().match(fileName).hasMatch()
             || partialNamePattern().match(fileName).hasMatch();
@@ -312,7 +312,7 @@ void RestoreJob::plan(const std::vector<RestoreTarget> &targets)
         const RestoreTarget &t = targets[i];
         const QStringList parts = partsOf(t.rel);
         for (const QString &p : parts)
-            if (IsWorkingName(p))
+            if (isWorkingName(p))
                 refuseArchive(
                         d->archiveShown,
                         QStringLiteral(
@@ -563,7 +563,7 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
         d->writeJournal(false);
     } catch (const std::exception &e) {
         if (why.isEmpty() || dynamic_cast<const ArchiveError *>(&e))
-            why = ErrorMessage(e);
+            why = errorMessage(e);
         const QString problem = d->rollback();
         if (!problem.isEmpty()) {
             d->keep = true;
@@ -609,7 +609,7 @@ void removeStalePartials(int dirFd)
 
 } // namespace
 
-bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held)
+bool recoverInterruptedRestore(const QString &folder, const FolderLock *held)
 {
     const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     FileHandle baseFd(::open(native(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

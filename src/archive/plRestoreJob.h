@@ -22,7 +22,7 @@
 // Working folders of restores and partial backup files carry these in their
 // names; backups leave them out and the recovery removes stale ones.
 extern const QLatin1String kPartialBackupMark; // ".purselog-partial-"
-bool IsWorkingName(const QString &fileName);
+bool isWorkingName(const QString &fileName);
 
 // Holds a folder against a restore running in another program: a restore
 // holds it alone, a backup shares it. Throws ArchiveError at once when
@@ -46,7 +46,7 @@ private:
 // finish or undo. Throws ArchiveError when a restore is still running in
 // another program, or when the old files cannot all be put back. A caller
 // that already holds the folder exclusively passes its lock.
-bool RecoverInterruptedRestore(const QString &folder, const FolderLock *held = nullptr);
+bool recoverInterruptedRestore(const QString &folder, const FolderLock *held = nullptr);
 
 // One file or folder a restore puts in place, relative to the program folder.
 struct RestoreTarget

@@ -15,7 +15,7 @@ void print(FILE *to, const QString &text)
 }
 } // namespace
 
-QCommandLineOption AddHelpOption(QCommandLineParser &parser)
+QCommandLineOption addHelpOption(QCommandLineParser &parser)
 {
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
                                   QStringLiteral("Shows this help."));
@@ -23,10 +23,10 @@ QCommandLineOption AddHelpOption(QCommandLineParser &parser)
     return help;
 }
 
-std::optional<int> AnswerHelpOrVersion(QCommandLineParser &parser, int &argc, char **argv,
+std::optional<int> answerHelpOrVersion(QCommandLineParser &parser, int &argc, char **argv,
                                        const QString &programName)
 {
-    const QCommandLineOption help = AddHelpOption(parser);
+    const QCommandLineOption help = addHelpOption(parser);
     const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
                                      QStringLiteral("Shows the version and ends."));
     parser.addOption(version);
@@ -49,7 +49,7 @@ std::optional<int> AnswerHelpOrVersion(QCommandLineParser &parser, int &argc, ch
     return 0;
 }
 
-std::optional<int> ParseArguments(QCommandLineParser &parser, const QStringList &arguments,
+std::optional<int> parseArguments(QCommandLineParser &parser, const QStringList &arguments,
                                   int maxPositional)
 {
     QString problem;

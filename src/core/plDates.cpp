@@ -15,17 +15,17 @@ SmartTextToDateFunc g_smartTextToDate = [](const QString &t, QDateTime &d) {
 QString g_shortDateFormat = QStringLiteral("dd/MM/yyyy");
 } // namespace
 
-QDateTime ProgramNow()
+QDateTime programNow()
 {
     return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime();
 }
 
-QDate ProgramToday()
+QDate programToday()
 {
-    return ProgramNow().date();
+    return programNow().date();
 }
 
-void SetProgramClock(const QDateTime &fixed)
+void setProgramClock(const QDateTime &fixed)
 {
     g_fixedNow = fixed;
 }
@@ -43,7 +43,7 @@ qint32 toInt32(const QString &part, const QString &text)
 
 bool SmartDate(const QString &text, QDateTime &out)
 {
-    return SmartDate(text, out, ProgramNow());
+    return SmartDate(text, out, programNow());
 }
 
 bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
@@ -60,7 +60,7 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
     s.replace(QLatin1Char('.'), QLatin1Char('/'));
     // The separator the program shows dates with reads back as one too
     // ("05-03-2024" where the user's dates are written with '-').
-    const QChar sep = DateSeparator();
+    const QChar sep = dateSeparator();
     if (!sep.isDigit())
         s.replace(sep, QLatin1Char('/'));
     if (s.contains(QLatin1Char('/'))) {
@@ -90,27 +90,27 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
     return true;
 }
 
-void SetSmartTextToDateFunc(SmartTextToDateFunc f)
+void setSmartTextToDateFunc(SmartTextToDateFunc f)
 {
     g_smartTextToDate = std::move(f);
 }
 
-SmartTextToDateFunc CurrentSmartTextToDateFunc()
+SmartTextToDateFunc currentSmartTextToDateFunc()
 {
     return g_smartTextToDate;
 }
 
-void SetShortDateFormat(const QString &fmt)
+void setShortDateFormat(const QString &fmt)
 {
     g_shortDateFormat = fmt;
 }
 
-QString ShortDateFormat()
+QString shortDateFormat()
 {
     return g_shortDateFormat;
 }
 
-QChar DateSeparator()
+QChar dateSeparator()
 {
     // The user's locale: the system's, unless a default was set in its place.
     // Asked for every date shown, so the answer is kept until the locale changes.
@@ -130,11 +130,11 @@ QChar DateSeparator()
     return cachedSep;
 }
 
-QString FormatShortDate(const QDate &d)
+QString formatShortDate(const QDate &d)
 {
     if (!d.isValid())
         return QString();
     QString f = g_shortDateFormat;
-    f.replace(QLatin1Char('/'), DateSeparator());
+    f.replace(QLatin1Char('/'), dateSeparator());
     return d.toString(f);
 }

@@ -14,9 +14,9 @@
 // The program's clock: the date and time every default and "today" comes
 // from. Tests fix it (an invalid value gives the real clock back) so that
 // nothing they check moves at midnight or at a month's end.
-QDateTime ProgramNow();
-QDate ProgramToday();
-void SetProgramClock(const QDateTime &fixed);
+QDateTime programNow();
+QDate programToday();
+void setProgramClock(const QDateTime &fixed);
 
 class ConvertError : public PurselogError
 {
@@ -32,11 +32,11 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now);
 
 // The date parser the date boxes use (installed at start-up).
 using SmartTextToDateFunc = std::function<bool(const QString &, QDateTime &)>;
-void SetSmartTextToDateFunc(SmartTextToDateFunc f);
-SmartTextToDateFunc CurrentSmartTextToDateFunc();
+void setSmartTextToDateFunc(SmartTextToDateFunc f);
+SmartTextToDateFunc currentSmartTextToDateFunc();
 
 // Short date format "dd/MM/yyyy" with the system's date separator.
-void SetShortDateFormat(const QString &fmt);
-QString ShortDateFormat();
-QChar DateSeparator(); // of the user's locale (QLocale(): the system's unless a default is set)
-QString FormatShortDate(const QDate &d);
+void setShortDateFormat(const QString &fmt);
+QString shortDateFormat();
+QChar dateSeparator(); // of the user's locale (QLocale(): the system's unless a default is set)
+QString formatShortDate(const QDate &d);

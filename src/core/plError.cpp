@@ -1,6 +1,6 @@
 #include "plError.h"
 
-QString ErrorMessage(const std::exception &e)
+QString errorMessage(const std::exception &e)
 {
     if (const auto *own = dynamic_cast<const PurselogError *>(&e))
         return own->message();

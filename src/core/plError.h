@@ -1,8 +1,8 @@
 #pragma once
 // The error model: every failure the program raises itself is a
 // PurselogError (or a subclass naming its area) carrying a message fit for
-// the user. Command handlers let it reach ShowException (plGlobals.h), which
-// puts ErrorMessage() in the error box; nothing is swallowed.
+// the user. Command handlers let it reach showException (plGlobals.h), which
+// puts errorMessage() in the error box; nothing is swallowed.
 
 #include <QString>
 
@@ -23,4 +23,4 @@ private:
 
 // The text for the user of any exception: ours give their message, the
 // others what() as UTF-8.
-QString ErrorMessage(const std::exception &e);
+QString errorMessage(const std::exception &e);

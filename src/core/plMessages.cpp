@@ -13,23 +13,23 @@ std::function<void()> g_beepHandler;
 bool g_terminated = false;
 } // namespace
 
-void ApplicationTerminate()
+void applicationTerminate()
 {
     g_terminated = true;
     QCoreApplication::exit(0);
 }
 
-bool ApplicationTerminated()
+bool applicationTerminated()
 {
     return g_terminated;
 }
 
-void ResetApplicationTerminated()
+void resetApplicationTerminated()
 {
     g_terminated = false;
 }
 
-void SetShowMsgHandler(ShowMsgHandler h)
+void setShowMsgHandler(ShowMsgHandler h)
 {
     g_msgHandler = std::move(h);
 }
@@ -47,7 +47,7 @@ int ShowMsg(const QString &sCaption, const QString &sMsg, int dlgType, unsigned 
     c.helpCtx = iHelpCtx;
     // The program is ending on a signal: nobody is left to answer, and every
     // question counts as closed without a button, which acts on nothing.
-    if (PendingTerminationSignal())
+    if (pendingTerminationSignal())
         return mrCancel;
     if (iBeep == 1)
         MessageBeep(0);
@@ -62,7 +62,7 @@ int ShowMsg(const QString &sCaption, const QString &sMsg, int dlgType, unsigned 
     return mrCancel;
 }
 
-void ShowErrorBox(const QString &message)
+void showErrorBox(const QString &message)
 {
     ShowMsgCall c;
     c.caption = QStringLiteral("Purselog System");
@@ -70,39 +70,39 @@ void ShowErrorBox(const QString &message)
     c.dlgType = mtError;
     c.buttons = mbOK;
     c.isError = true;
-    if (g_msgHandler && !PendingTerminationSignal())
+    if (g_msgHandler && !pendingTerminationSignal())
         g_msgHandler(c);
     else
         fprintf(stderr, "Error: %s\n", qPrintable(message));
 }
 
-void ShowException(const std::exception &e)
+void showException(const std::exception &e)
 {
-    ShowErrorBox(ErrorMessage(e));
+    showErrorBox(errorMessage(e));
 }
 
-bool AskYesNo(const QString &caption, const QString &question, int beep)
+bool askYesNo(const QString &caption, const QString &question, int beep)
 {
     return ShowMsg(caption, question, mtConfirmation, mbYes | mbNo, 0, beep, 0) == mrYes;
 }
 
-void ShowError(const QString &caption, const QString &message)
+void showError(const QString &caption, const QString &message)
 {
     ShowMsg(caption, message, mtError, mbOK, 0, 1, 0);
 }
 
-bool RunCommand(const std::function<void()> &body)
+bool runCommand(const std::function<void()> &body)
 {
     try {
         body();
     } catch (const std::exception &e) {
-        ShowException(e);
+        showException(e);
         return false;
     }
     return true;
 }
 
-void SetBeepHandler(std::function<void()> h)
+void setBeepHandler(std::function<void()> h)
 {
     g_beepHandler = std::move(h);
 }

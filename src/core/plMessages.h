@@ -1,7 +1,7 @@
 #pragma once
 // The message hooks: every question and message goes through ShowMsg, whose
 // box the widgets library installs (tests install a responder, a tool without
-// windows writes to the console); commands run through RunCommand; the beep;
+// windows writes to the console); commands run through runCommand; the beep;
 // the application's terminate request.
 
 #include <QString>
@@ -12,9 +12,9 @@
 // The application's terminate request: ends the event loop, or, when it is
 // asked before the loop runs (a refused login at start-up), keeps it from
 // starting.
-void ApplicationTerminate();
-bool ApplicationTerminated();
-void ResetApplicationTerminated(); // tests
+void applicationTerminate();
+bool applicationTerminated();
+void resetApplicationTerminated(); // tests
 
 enum MsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 enum MsgDlgBtn : unsigned {
@@ -61,20 +61,20 @@ struct ShowMsgCall
 using ShowMsgHandler = std::function<int(const ShowMsgCall &)>;
 
 // The widgets library installs the real message box; tests install a responder.
-void SetShowMsgHandler(ShowMsgHandler h);
+void setShowMsgHandler(ShowMsgHandler h);
 int ShowMsg(const QString &sCaption, const QString &sMsg, int dlgType, unsigned arrButtons,
             int iDefButton, int iBeep, int iHelpCtx);
 // The application's error box for a failure no command caught.
-void ShowErrorBox(const QString &message);
-void ShowException(const std::exception &e);
+void showErrorBox(const QString &message);
+void showException(const std::exception &e);
 // The two everyday boxes: a question answered Yes or No (true for Yes), and
 // an error to acknowledge.
-bool AskYesNo(const QString &caption, const QString &question, int beep = 1);
-void ShowError(const QString &caption, const QString &message);
+bool askYesNo(const QString &caption, const QString &question, int beep = 1);
+void showError(const QString &caption, const QString &message);
 // Runs a command's body; a failure goes to the error box and goes no further.
 // Returns whether the body ran to its end.
-bool RunCommand(const std::function<void()> &body);
+bool runCommand(const std::function<void()> &body);
 
 // The system's default beep (navigation past either end, message boxes).
-void SetBeepHandler(std::function<void()> h);
+void setBeepHandler(std::function<void()> h);
 void MessageBeep(int type = 0);

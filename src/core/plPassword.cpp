@@ -22,14 +22,14 @@ bool isHashString(const QString &trimmed)
 }
 } // namespace
 
-bool PasswordStored(const QString &stored)
+bool passwordStored(const QString &stored)
 {
-    return !TrimText(stored).isEmpty();
+    return !trimText(stored).isEmpty();
 }
 
-QString HashPassword(const QString &plain)
+QString hashPassword(const QString &plain)
 {
-    const QByteArray pw = TrimText(plain).toUtf8();
+    const QByteArray pw = trimText(plain).toUtf8();
     if (pw.isEmpty())
         return QString();
     initSodium();
@@ -41,16 +41,16 @@ QString HashPassword(const QString &plain)
     return QString::fromLatin1(out);
 }
 
-bool PasswordMatches(const QString &stored, const QString &typed)
+bool passwordMatches(const QString &stored, const QString &typed)
 {
-    const QString hash = TrimText(stored);
-    const QByteArray pw = TrimText(typed).toUtf8();
+    const QString hash = trimText(stored);
+    const QByteArray pw = trimText(typed).toUtf8();
     if (hash.isEmpty())
         return pw.isEmpty();
     if (pw.isEmpty())
         return false;
     if (!isHashString(hash))
-        return KRVDecrypt(hash) == TrimText(typed);
+        return KRVDecrypt(hash) == trimText(typed);
     initSodium();
     const QByteArray h = hash.toLatin1();
     // A damaged hash string matches nothing.
@@ -59,8 +59,8 @@ bool PasswordMatches(const QString &stored, const QString &typed)
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), quint64(pw.size())) == 0;
 }
 
-bool PasswordNeedsRehash(const QString &stored)
+bool passwordNeedsRehash(const QString &stored)
 {
-    const QString s = TrimText(stored);
+    const QString s = trimText(stored);
     return !s.isEmpty() && !isHashString(s);
 }

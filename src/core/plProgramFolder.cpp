@@ -17,17 +17,17 @@ QString asFolder(const QString &dir)
 }
 } // namespace
 
-void SetStartDirOverride(const QString &dir)
+void setStartDirOverride(const QString &dir)
 {
     g_startDirOverride = dir;
 }
 
-QString StartDirOverride()
+QString startDirOverride()
 {
     return g_startDirOverride;
 }
 
-QString ChooseProgramFolder(const QString &programDir, const QString &userDataDir)
+QString chooseProgramFolder(const QString &programDir, const QString &userDataDir)
 {
     // Anything of that name marks a portable folder, even one that cannot be
     // read: those books must never be swapped silently for another set.
@@ -41,7 +41,7 @@ QString ChooseProgramFolder(const QString &programDir, const QString &userDataDi
     return asFolder(ini.exists() || ini.isSymLink() || restoring ? programDir : userDataDir);
 }
 
-QString UserDataFolder()
+QString userDataFolder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty() || QDir::isRelativePath(base)) // a relative XDG_DATA_HOME is to be ignored
@@ -49,9 +49,9 @@ QString UserDataFolder()
     return asFolder(base + QStringLiteral("/purselog"));
 }
 
-QString ProgramFolder()
+QString programFolder()
 {
     if (!g_startDirOverride.isEmpty())
         return asFolder(g_startDirOverride);
-    return ChooseProgramFolder(QCoreApplication::applicationDirPath(), UserDataFolder());
+    return chooseProgramFolder(QCoreApplication::applicationDirPath(), userDataFolder());
 }

@@ -13,11 +13,11 @@ inline constexpr QLatin1String kRestoreWorkPrefix(".purselog-restore-");
 // The program folder: the folder of the program file when a purselog.ini sits
 // there (a portable folder), otherwise the user's data folder. Tests and the
 // admin tool point it elsewhere; the program itself never does.
-void SetStartDirOverride(const QString &dir);
-QString StartDirOverride();
-QString ProgramFolder();
+void setStartDirOverride(const QString &dir);
+QString startDirOverride();
+QString programFolder();
 // The choice itself, for the program file's folder and the user's data folder
 // (with or without a trailing '/'); the result ends with '/'.
-QString ChooseProgramFolder(const QString &programDir, const QString &userDataDir);
+QString chooseProgramFolder(const QString &programDir, const QString &userDataDir);
 // $XDG_DATA_HOME/purselog, normally ~/.local/share/purselog, ending with '/'.
-QString UserDataFolder();
+QString userDataFolder();

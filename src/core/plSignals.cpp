@@ -48,7 +48,7 @@ void drainPipe()
 
 } // namespace
 
-void InstallTerminationSignals()
+void installTerminationSignals()
 {
     std::call_once(g_installed, [] {
         if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -72,12 +72,12 @@ void InstallTerminationSignals()
     });
 }
 
-int PendingTerminationSignal()
+int pendingTerminationSignal()
 {
     return g_signal.load();
 }
 
-QString TerminationSignalName(int sig)
+QString terminationSignalName(int sig)
 {
     switch (sig) {
     case SIGTERM:
@@ -91,37 +91,37 @@ QString TerminationSignalName(int sig)
     }
 }
 
-QString TerminationMessage()
+QString terminationMessage()
 {
     return QStringLiteral("Stopped: the program was asked to end (%1).")
-            .arg(TerminationSignalName(PendingTerminationSignal()));
+            .arg(terminationSignalName(pendingTerminationSignal()));
 }
 
-void OnTerminationSignal(QObject *context, std::function<void(int)> fn)
+void onTerminationSignal(QObject *context, std::function<void(int)> fn)
 {
-    InstallTerminationSignals();
+    installTerminationSignals();
     if (g_pipe[0] < 0)
         return;
     auto *n = new QSocketNotifier(qintptr(g_pipe[0]), QSocketNotifier::Read, context);
     QObject::connect(n, &QSocketNotifier::activated, context, [fn = std::move(fn)] {
         drainPipe();
-        if (const int sig = PendingTerminationSignal())
+        if (const int sig = pendingTerminationSignal())
             fn(sig);
     });
 }
 
-void QuitOnTerminationSignal()
+void quitOnTerminationSignal()
 {
-    OnTerminationSignal(QCoreApplication::instance(), [](int) { ApplicationTerminate(); });
+    onTerminationSignal(QCoreApplication::instance(), [](int) { applicationTerminate(); });
 }
 
-int TerminationExitCode(int normalCode)
+int terminationExitCode(int normalCode)
 {
-    const int sig = PendingTerminationSignal();
+    const int sig = pendingTerminationSignal();
     return sig ? 128 + sig : normalCode;
 }
 
-void ResetTerminationSignal()
+void resetTerminationSignal()
 {
     g_signal.store(0);
     drainPipe();

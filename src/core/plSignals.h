@@ -11,7 +11,7 @@
 //  - long work (archives, report output) stops at its next safe point and
 //    removes what it had written of its output;
 //  - no message box opens (ShowMsg answers as if it had been closed);
-//  - QuitOnTerminationSignal() ends every event loop, so open dialogs close
+//  - quitOnTerminationSignal() ends every event loop, so open dialogs close
 //    without saving, and main() detaches the connections and exits.
 // The engine is never shut down under the program, so the books stay held
 // until the connections are detached on the way out.
@@ -27,23 +27,23 @@ class QObject;
 // and SIGTERM on the first attach and calls a handler that was there before;
 // its own reaction, an engine shutdown run from a thread of its own, is
 // refused by the data layer (plEngineShutdown.h).
-void InstallTerminationSignals();
+void installTerminationSignals();
 
 // The first signal that asked the program to end, 0 while none has.
-int PendingTerminationSignal();
+int pendingTerminationSignal();
 // "SIGTERM", "SIGINT", "SIGHUP", or "signal N".
-QString TerminationSignalName(int sig);
+QString terminationSignalName(int sig);
 // The sentence every stopped piece of work reports.
-QString TerminationMessage();
+QString terminationMessage();
 
 // fn(signal) runs on context's thread, from its event loop, once a signal
 // has arrived (also for one that arrived before this call).
-void OnTerminationSignal(QObject *context, std::function<void(int)> fn);
-// The application's answer: ApplicationTerminate(), which ends every event loop.
-void QuitOnTerminationSignal();
+void onTerminationSignal(QObject *context, std::function<void(int)> fn);
+// The application's answer: applicationTerminate(), which ends every event loop.
+void quitOnTerminationSignal();
 
 // What main() returns: 128 + the signal after one ended the program, else normalCode.
-int TerminationExitCode(int normalCode);
+int terminationExitCode(int normalCode);
 
 // Tests: forget a signal that a test raised on purpose.
-void ResetTerminationSignal();
+void resetTerminationSignal();

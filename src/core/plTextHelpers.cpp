@@ -13,7 +13,7 @@ int BoolToInt(bool b)
     return b ? 1 : 0;
 }
 
-QString TrimText(const QString &s)
+QString trimText(const QString &s)
 {
     int b = 0;
     int e = s.size();

@@ -7,4 +7,4 @@
 bool IsNumber(const QString &s);
 int BoolToInt(bool b);
 // Text with blanks and control characters (anything up to U+0020) removed at both ends.
-QString TrimText(const QString &s);
+QString trimText(const QString &s);

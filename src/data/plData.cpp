@@ -23,6 +23,6 @@ void TData::DataModuleCreate()
 {
     if (IBODatabase.Connected())
         IBODatabase.Disconnect();
-    IBODatabase.setParams(BuildConnectionParams());
+    IBODatabase.setParams(buildConnectionParams());
     IBODatabase.Connect();
 }

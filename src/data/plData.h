@@ -62,11 +62,11 @@ struct ConnectionParams
 // The connection an INI describes (protocol, server, path, file, user,
 // scrambled password). A local path that is not absolute is taken relative to
 // the program folder; the drive letter of a local connection has no meaning here.
-ConnectionParams BuildConnectionParams(const IniConfig &ini, const QString &programFolder);
+ConnectionParams buildConnectionParams(const IniConfig &ini, const QString &programFolder);
 // The program's own connection: its INI and program folder.
-inline ConnectionParams BuildConnectionParams()
+inline ConnectionParams buildConnectionParams()
 {
-    return BuildConnectionParams(programIni, sStartDir);
+    return buildConnectionParams(programIni, sStartDir);
 }
 
 class TIBOQuery;
@@ -356,17 +356,17 @@ public:
 // nothing: when any step fails (a business name longer than the settings
 // row keeps, a refused statement, a signal) the new database is removed
 // again and the error says so. Existing books are never touched.
-void CreatePurselogDatabase(const ConnectionParams &p, const QString &company,
+void createPurselogDatabase(const ConnectionParams &p, const QString &company,
                             const QString &dataVersion);
 // Removes the books p names, for a create that could not be completed.
 // Never throws; books the engine cannot open are deleted as a file (local).
-void DropPurselogDatabase(const ConnectionParams &p);
+void dropPurselogDatabase(const ConnectionParams &p);
 // Runs one statement outside any query object (DDL, bulk work).
-void ExecuteImmediate(TIBODatabase &db, const QString &sql);
+void executeImmediate(TIBODatabase &db, const QString &sql);
 // Recomputes the selectivity of the books' indexes. Firebird never does it
 // by itself; statistics taken when the tables were empty make it pick the
 // date index for a sum over one account's entries, which then reads every
 // entry of the period once per account. Returns false when not permitted.
-bool RefreshIndexStatistics(TIBODatabase &db);
+bool refreshIndexStatistics(TIBODatabase &db);
 // The schema as statements, from db/schema.sql.
-QStringList SchemaStatements();
+QStringList schemaStatements();

@@ -11,7 +11,7 @@
 using namespace Firebird;
 using namespace FbClient;
 
-ConnectionParams BuildConnectionParams(const IniConfig &ini, const QString &programFolder)
+ConnectionParams buildConnectionParams(const IniConfig &ini, const QString &programFolder)
 {
     ConnectionParams p;
     p.local = ini.sFBProtocol.toUpper() == QLatin1String("LOCAL");
@@ -81,8 +81,8 @@ void TIBODatabase::Connect()
 {
     if (m_att)
         return;
-    if (m_params.local && !EmbeddedEngineProblem().isEmpty())
-        throw DatabaseError(EmbeddedEngineProblem());
+    if (m_params.local && !embeddedEngineProblem().isEmpty())
+        throw DatabaseError(embeddedEngineProblem());
     refuseWhenEnding();
     try {
         Status st;

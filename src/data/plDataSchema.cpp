@@ -11,7 +11,7 @@
 using namespace Firebird;
 using namespace FbClient;
 
-void ExecuteImmediate(TIBODatabase &db, const QString &sql)
+void executeImmediate(TIBODatabase &db, const QString &sql)
 {
     refuseWhenEnding();
     try {
@@ -26,7 +26,7 @@ void ExecuteImmediate(TIBODatabase &db, const QString &sql)
     }
 }
 
-bool RefreshIndexStatistics(TIBODatabase &db)
+bool refreshIndexStatistics(TIBODatabase &db)
 {
     try {
         TIBOQuery q(&db);
@@ -39,7 +39,7 @@ bool RefreshIndexStatistics(TIBODatabase &db)
             names << q.store()->textValue(r, 0);
         q.Close();
         for (const QString &n : names)
-            ExecuteImmediate(
+            executeImmediate(
                     db,
                     QStringLiteral("SET STATISTICS INDEX \"%1\"")
                             .arg(QString(n).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
@@ -54,7 +54,7 @@ static void initCoreResources()
     Q_INIT_RESOURCE(data); // resources of a static library are not registered on their own
 }
 
-QStringList SchemaStatements()
+QStringList schemaStatements()
 {
     initCoreResources();
     QFile f(QStringLiteral(":/db/schema.sql"));
@@ -103,8 +103,8 @@ void fillNewBooks(const ConnectionParams &p, const QString &company, const QStri
     TIBODatabase db;
     db.setParams(p);
     db.Connect();
-    for (const QString &s : SchemaStatements())
-        ExecuteImmediate(db, s); // DDL is committed before the settings row goes in
+    for (const QString &s : schemaStatements())
+        executeImmediate(db, s); // DDL is committed before the settings row goes in
     const struct
     {
         const QString &value;
@@ -153,7 +153,7 @@ IXpbBuilder *newDpb(Status &st, const ConnectionParams &p)
 
 } // namespace
 
-void CreatePurselogDatabase(const ConnectionParams &p, const QString &company,
+void createPurselogDatabase(const ConnectionParams &p, const QString &company,
                             const QString &dataVersion)
 {
     refuseWhenEnding();
@@ -161,8 +161,8 @@ void CreatePurselogDatabase(const ConnectionParams &p, const QString &company,
         throw DatabaseError(
                 QStringLiteral("The database %1 already exists; it is never overwritten.")
                         .arg(p.path));
-    if (p.local && !EmbeddedEngineProblem().isEmpty())
-        throw DatabaseError(EmbeddedEngineProblem());
+    if (p.local && !embeddedEngineProblem().isEmpty())
+        throw DatabaseError(embeddedEngineProblem());
     IAttachment *att = nullptr;
     try {
         Status st;
@@ -195,13 +195,13 @@ void CreatePurselogDatabase(const ConnectionParams &p, const QString &company,
     try {
         fillNewBooks(p, company, dataVersion);
     } catch (const std::exception &e) {
-        const QString why = ErrorMessage(e);
-        DropPurselogDatabase(p);
+        const QString why = errorMessage(e);
+        dropPurselogDatabase(p);
         throw DatabaseError(why + QStringLiteral("\nNothing was created."));
     }
 }
 
-void DropPurselogDatabase(const ConnectionParams &p)
+void dropPurselogDatabase(const ConnectionParams &p)
 {
     try {
         Status st;

@@ -13,7 +13,7 @@ namespace {
 QString g_engineProblem;
 } // namespace
 
-QString PreparePrivateFolder(const QString &path)
+QString preparePrivateFolder(const QString &path)
 {
     const QByteArray p = QFile::encodeName(path);
     const QString shown = QDir::toNativeSeparators(path);
@@ -60,7 +60,7 @@ QString PreparePrivateFolder(const QString &path)
     return problem;
 }
 
-void PrepareEmbeddedEngine()
+void prepareEmbeddedEngine()
 {
     g_engineProblem.clear();
     // A lock folder the user chose is theirs to keep private.
@@ -78,12 +78,12 @@ void PrepareEmbeddedEngine()
     else
         dir = QDir::tempPath() + QStringLiteral("/purselog-firebird-")
                 + QString::number(::geteuid());
-    g_engineProblem = PreparePrivateFolder(dir);
+    g_engineProblem = preparePrivateFolder(dir);
     if (g_engineProblem.isEmpty())
         qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
 }
 
-QString EmbeddedEngineProblem()
+QString embeddedEngineProblem()
 {
     return g_engineProblem;
 }

@@ -23,7 +23,7 @@ int onEngineShutdown(const int reason, const int, void *)
 
 } // namespace
 
-void RefuseEngineShutdownOnSignal()
+void refuseEngineShutdownOnSignal()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -32,7 +32,7 @@ void RefuseEngineShutdownOnSignal()
     });
 }
 
-int RefusedEngineShutdowns()
+int refusedEngineShutdowns()
 {
     return g_refusedShutdowns.load();
 }

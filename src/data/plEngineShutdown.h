@@ -5,6 +5,6 @@
 // stay held until the connections are detached on the way out.
 
 // Registers the refusal; called before the first attachment.
-void RefuseEngineShutdownOnSignal();
+void refuseEngineShutdownOnSignal();
 // Tests: how often the engine's shutdown on a signal was refused.
-int RefusedEngineShutdowns();
+int refusedEngineShutdowns();

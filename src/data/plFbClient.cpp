@@ -16,7 +16,7 @@ IMaster *master()
 IProvider *dispatcher()
 {
     static IProvider *p = [] {
-        RefuseEngineShutdownOnSignal(); // before any attachment exists
+        refuseEngineShutdownOnSignal(); // before any attachment exists
         return master()->getDispatcher();
     }();
     return p;
@@ -89,8 +89,8 @@ void freeStatement(IStatement *s)
 
 void refuseWhenEnding()
 {
-    if (PendingTerminationSignal())
-        throw DatabaseError(TerminationMessage());
+    if (pendingTerminationSignal())
+        throw DatabaseError(terminationMessage());
 }
 
 } // namespace FbClient

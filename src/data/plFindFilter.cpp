@@ -56,7 +56,7 @@ FindFilter::Term makeTerm(const QString &word)
     t.numeric = true;
     for (QChar c : word) {
         if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('-')
-              || c == DateSeparator() || c == QLatin1Char('/'))) {
+              || c == dateSeparator() || c == QLatin1Char('/'))) {
             t.numeric = false;
             break;
         }
@@ -147,7 +147,7 @@ int displayText(FieldType type, const char *p, char *buf, char sep)
 
 } // namespace
 
-QString GridMoneyText(Money m)
+QString gridMoneyText(Money m)
 {
     return m.toString(2);
 }
@@ -155,7 +155,7 @@ QString GridMoneyText(Money m)
 FindFilter::FindFilter(const QString &text) : m_text(text)
 {
     // Dates read as the grid shows them; a separator beyond Latin-1 is never typed as one byte.
-    const QChar sep = DateSeparator();
+    const QChar sep = dateSeparator();
     m_dateSep = sep.unicode() < 0x80 ? char(sep.unicode()) : '/';
     // Tokens: "quoted phrase", +word, -word, word.
     const int n = text.size();

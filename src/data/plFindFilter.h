@@ -50,4 +50,4 @@ private:
 
 // Display text of a money value in the grid: two decimals, no grouping, so
 // that what the user sees is what the find panel matches.
-QString GridMoneyText(Money m);
+QString gridMoneyText(Money m);

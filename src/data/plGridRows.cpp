@@ -7,7 +7,7 @@
 #include <limits>
 #include <numeric>
 
-std::shared_ptr<std::vector<int>> SortedRowOrder(const RowStore &rows, int c, bool desc)
+std::shared_ptr<std::vector<int>> sortedRowOrder(const RowStore &rows, int c, bool desc)
 {
     const int n = rows.rowCount();
     auto order = std::make_shared<std::vector<int>>(size_t(n));
@@ -59,7 +59,7 @@ std::shared_ptr<std::vector<int>> SortedRowOrder(const RowStore &rows, int c, bo
     return order;
 }
 
-std::vector<ColumnSum> SumMoneyColumns(const RowStore &store, const std::vector<int> *rows,
+std::vector<ColumnSum> sumMoneyColumns(const RowStore &store, const std::vector<int> *rows,
                                        const std::vector<int> &sumCols)
 {
     std::vector<ColumnSum> sums(sumCols.size());

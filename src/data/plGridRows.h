@@ -12,7 +12,7 @@
 // Row indexes in the order of one column. Text compares byte by byte with
 // a-z taken as capitals; numbers, money and dates compare by value, NULL
 // before everything; rows that compare equal keep the store's order.
-std::shared_ptr<std::vector<int>> SortedRowOrder(const RowStore &rows, int column, bool descending);
+std::shared_ptr<std::vector<int>> sortedRowOrder(const RowStore &rows, int column, bool descending);
 
 // The sum of each given money column over the rows in `order` (every row
 // when it is null), worked out in 128 bits so that the order of the rows
@@ -23,5 +23,5 @@ struct ColumnSum
     Money sum;
     bool tooLarge = false;
 };
-std::vector<ColumnSum> SumMoneyColumns(const RowStore &rows, const std::vector<int> *order,
+std::vector<ColumnSum> sumMoneyColumns(const RowStore &rows, const std::vector<int> *order,
                                        const std::vector<int> &columns);

@@ -2,7 +2,7 @@
 
 #include "plData.h"
 
-JournalEntry ReadJournalEntry(const TIBOQuery &q)
+JournalEntry readJournalEntry(const TIBOQuery &q)
 {
     auto has = [&q](const char *f) { return q.fieldIndex(QLatin1String(f)) >= 0; };
     auto field = [&q](const char *f) { return q.FieldByName(QLatin1String(f)); };
@@ -21,7 +21,7 @@ JournalEntry ReadJournalEntry(const TIBOQuery &q)
     return e;
 }
 
-void BindJournalEntry(StatementBase &s, const JournalEntry &e)
+void bindJournalEntry(StatementBase &s, const JournalEntry &e)
 {
     s.ParamByName(QStringLiteral("JRNLTYPE")).setAsString(e.jrnlType);
     s.ParamByName(QStringLiteral("JRNLDATE")).setAsDateTime(e.date.startOfDay());

@@ -1,7 +1,7 @@
 #pragma once
 // One journal entry as it is written to PURSELOG: every column but PID, which
 // the books give. The entry editor, the copy command, the import and the
-// admin tool all write entries through BindJournalEntry and Sql::JournalInsert
+// admin tool all write entries through bindJournalEntry and Sql::JournalInsert
 // (or the copy's own column order), so the columns are named in one place.
 
 #include "plMoney.h"
@@ -29,8 +29,8 @@ struct JournalEntry
 
 // The current row of a query over PURSELOG. A column the query does not
 // have reads empty or zero.
-JournalEntry ReadJournalEntry(const TIBOQuery &q);
+JournalEntry readJournalEntry(const TIBOQuery &q);
 // Sets the statement's parameters JRNLTYPE ... OVERRIDEGST from the entry;
 // JRNLDATE goes as the date-time at the start of the entry's day (no date:
 // NULL).
-void BindJournalEntry(StatementBase &s, const JournalEntry &e);
+void bindJournalEntry(StatementBase &s, const JournalEntry &e);

@@ -8,7 +8,7 @@ std::unique_ptr<GridViewSource> JournalRows::view() const
     return std::make_unique<RowStoreView>(rows, order);
 }
 
-std::vector<int> JournalFindColumns(const RowStore &rows)
+std::vector<int> journalFindColumns(const RowStore &rows)
 {
     std::vector<int> cols;
     for (const char *f : { "PID", "JRNLTYPE", "PAYMETHOD", "JRNLDATE", "PAYEE", "REFERENCE",
@@ -20,7 +20,7 @@ std::vector<int> JournalFindColumns(const RowStore &rows)
     return cols;
 }
 
-JournalRows SelectJournal(TIBODatabase &db, const JournalSelection &s)
+JournalRows selectJournal(TIBODatabase &db, const JournalSelection &s)
 {
     // The statement is made of fixed pieces; what was asked for goes in as
     // parameters only.
@@ -51,6 +51,6 @@ JournalRows SelectJournal(TIBODatabase &db, const JournalSelection &s)
     const FindFilter filter(s.filter);
     if (!filter.isEmpty())
         out.order = std::make_shared<const std::vector<int>>(
-                filter.apply(*out.rows, JournalFindColumns(*out.rows)));
+                filter.apply(*out.rows, journalFindColumns(*out.rows)));
     return out;
 }

@@ -29,7 +29,7 @@ struct JournalRows
     std::unique_ptr<GridViewSource> view() const;
 };
 
-JournalRows SelectJournal(TIBODatabase &db, const JournalSelection &s);
+JournalRows selectJournal(TIBODatabase &db, const JournalSelection &s);
 
 // The columns the find panel searches, as indexes into the rows.
-std::vector<int> JournalFindColumns(const RowStore &rows);
+std::vector<int> journalFindColumns(const RowStore &rows);

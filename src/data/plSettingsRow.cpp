@@ -3,7 +3,7 @@
 #include "plData.h"
 #include "plSql.h"
 
-SettingsRow ReadSettingsRow(TData &dm)
+SettingsRow readSettingsRow(TData &dm)
 {
     SettingsRow r;
     TIBOQuery &q = dm.qrySettings;
@@ -41,5 +41,5 @@ SettingsRow ReadSettingsRow(TData &dm)
 
 void LoadSettings(TData *dm)
 {
-    programSettings = ReadSettingsRow(*dm);
+    programSettings = readSettingsRow(*dm);
 }

@@ -7,6 +7,6 @@ class TData;
 
 // The first row "select * from settings;" returns; no row reads as empty
 // texts and zeros.
-SettingsRow ReadSettingsRow(TData &dm);
+SettingsRow readSettingsRow(TData &dm);
 // Loads that row into the program's settings.
 void LoadSettings(TData *dm);

@@ -23,7 +23,7 @@ QString withSlash(const QString &folder)
     throw std::runtime_error(message.toStdString());
 }
 
-// What CreateUserBooks made, taken away again unless it is kept.
+// What createUserBooks made, taken away again unless it is kept.
 struct Undo
 {
     QString books;
@@ -52,7 +52,7 @@ void makeFolder(const QString &path, Undo &undo)
 
 } // namespace
 
-QString UserBooksIni()
+QString userBooksIni()
 {
     return QStringLiteral("[FIREBIRD]\n"
                           "FBData=%1\n"
@@ -65,13 +65,13 @@ QString UserBooksIni()
             .arg(kUserBooksFile);
 }
 
-bool UserBooksWithoutIni(const QString &folder)
+bool userBooksWithoutIni(const QString &folder)
 {
     const QString dir = withSlash(folder);
     return !QFileInfo::exists(dir + kIniFileName) && QFileInfo(dir + kUserBooksFile).isFile();
 }
 
-void CreateUserBooks(const QString &folder, const QString &company, const QString &dataVersion)
+void createUserBooks(const QString &folder, const QString &company, const QString &dataVersion)
 {
     const QString dir = withSlash(QDir::cleanPath(QDir(folder).absolutePath()));
     const QString iniFile = dir + kIniFileName;
@@ -94,11 +94,11 @@ void CreateUserBooks(const QString &folder, const QString &company, const QStrin
     p.user = QStringLiteral("SYSDBA");
     if (!QFileInfo(p.path).isFile()) { // anything else there is refused below, never replaced
         undo.books = p.path;
-        CreatePurselogDatabase(p, company, dataVersion);
+        createPurselogDatabase(p, company, dataVersion);
     }
 
     QSaveFile ini(iniFile);
-    if (!ini.open(QIODevice::WriteOnly) || ini.write(UserBooksIni().toUtf8()) < 0 || !ini.commit())
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(userBooksIni().toUtf8()) < 0 || !ini.commit())
         fail(QStringLiteral("%1 cannot be written: %2")
                      .arg(QDir::toNativeSeparators(iniFile), ini.errorString()));
     undo.keep = true;

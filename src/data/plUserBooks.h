@@ -10,11 +10,11 @@ inline constexpr QLatin1String kNewBooksDataVersion("1.0");
 
 // The configuration for books beside it: embedded, the file kUserBooksFile in
 // the program folder, user SYSDBA.
-QString UserBooksIni();
+QString userBooksIni();
 
 // True when `folder` holds books but no configuration file (a lost INI):
 // they are kept and only the INI is written again.
-bool UserBooksWithoutIni(const QString &folder);
+bool userBooksWithoutIni(const QString &folder);
 
 // Makes `folder` with its "backups" sub-folder, empty books named after
 // `company` (unless the folder already holds books, which are never
@@ -22,5 +22,5 @@ bool UserBooksWithoutIni(const QString &folder);
 // An INI that is already there (another start made the books meanwhile) is
 // left as it is and nothing is made. Throws with a message for the user; on
 // failure it removes what it made.
-void CreateUserBooks(const QString &folder, const QString &company,
+void createUserBooks(const QString &folder, const QString &company,
                      const QString &dataVersion = kNewBooksDataVersion);

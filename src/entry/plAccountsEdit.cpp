@@ -17,7 +17,7 @@ TEditAccount::TEditAccount(QWidget *owner) : QDialog(owner)
     bFirst = true;
     sAcntCode.clear();
 
-    SetUpFixedDialog(this, "EditAccount", QStringLiteral("Edit Account"),
+    setUpFixedDialog(this, "EditAccount", QStringLiteral("Edit Account"),
                      Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                              | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(462, 140), 8);
@@ -87,7 +87,7 @@ void TEditAccount::FormActivate()
             cxTextEditACNTCODE->setText(q.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString());
             cxTextEditACNTDESC->setText(q.FieldByName(QStringLiteral("DESCRIPTION")).AsString());
         } catch (const std::exception &ex) {
-            ShowException(ex);
+            showException(ex);
         }
         // The code of an existing account never changes: entries refer to it.
         cxTextEditACNTCODE->setEnabled(false);
@@ -124,7 +124,7 @@ bool TEditAccount::ValidateAccount()
         return true;
     if (focus)
         focus->setFocus();
-    ShowError(QStringLiteral("ACCOUNT INVALID"), sMsg);
+    showError(QStringLiteral("ACCOUNT INVALID"), sMsg);
     return false;
 }
 
@@ -154,7 +154,7 @@ void TEditAccount::cxButtonSAVEClick()
         SaveAccount();
     } catch (const std::exception &e) {
         // The dialog stays open with the input; nothing is reported back.
-        ShowException(e);
+        showException(e);
         return;
     }
     sAcntCode = cxTextEditACNTCODE->text();

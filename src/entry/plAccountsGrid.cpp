@@ -20,7 +20,7 @@ TAccounts::TAccounts(QWidget *owner) : QDialog(owner)
     // FormCreate
     bFirst = true;
 
-    SetUpFixedDialog(this, "Accounts", QStringLiteral("Accounts List"),
+    setUpFixedDialog(this, "Accounts", QStringLiteral("Accounts List"),
                      Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                              | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(675, 566), 8);
@@ -126,7 +126,7 @@ void TAccounts::FormActivate()
         dmAccounts->DataModuleCreate();
         openList();
     } catch (const std::exception &ex) {
-        ShowException(ex);
+        showException(ex);
     }
     cxGrid->setDataSource(&dmAccounts->qryAccounts);
     cxGrid->view()->setFocus();
@@ -167,22 +167,22 @@ int TAccounts::currentPid() const
 
 void TAccounts::cxButtonFIRSTClick()
 {
-    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::First);
+    stepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::First);
 }
 
 void TAccounts::cxButtonPREVClick()
 {
-    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Prior);
+    stepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Prior);
 }
 
 void TAccounts::cxButtonNEXTClick()
 {
-    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Next);
+    stepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Next);
 }
 
 void TAccounts::cxButtonLASTClick()
 {
-    StepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Last);
+    stepOrBeep(*cxGrid, dmAccounts ? &dmAccounts->qryAccounts : nullptr, GridStep::Last);
 }
 
 // --- accounts ---------------------------------------------------------------
@@ -216,7 +216,7 @@ void TAccounts::AccountEdit(int iPid)
         dmAccounts->IBODatabase.Commit();
         openList(); // the rows are read again on the commit
     } catch (const std::exception &e) {
-        ShowException(e);
+        showException(e);
         return;
     }
     cxGrid->setDataSource(nullptr);
@@ -245,19 +245,19 @@ void TAccounts::cxButtonDELETEClick()
         const int iMyCount = q.FieldByName(QStringLiteral("iMyCount")).AsInteger();
         q.Close();
         if (iMyCount != 0) {
-            ShowError(
+            showError(
                     QStringLiteral("ACCOUNT INUSE"),
                     QStringLiteral("This account has existing purselog entries - cannot delete!"));
             return;
         }
-        if (AskYesNo(QStringLiteral("DELETE ACCOUNT"),
+        if (askYesNo(QStringLiteral("DELETE ACCOUNT"),
                      QStringLiteral("Delete this Account number ?")))
             dmAccounts->qryAccounts.Delete(
                     TIBOQuery::Table::Accounts,
                     QStringLiteral("This account was already deleted by another user; nothing was "
                                    "deleted.")); // the grid follows the query
     } catch (const std::exception &e) {
-        ShowException(e);
+        showException(e);
     }
 }
 
@@ -270,10 +270,10 @@ void TAccounts::cxButtonPRINTClick()
 
 void TAccounts::PrintAllLedgerAccounts()
 {
-    RunAccountSummaryReport();
+    runAccountSummaryReport();
 }
 
 void TAccounts::cxButtonACCOUNTSLISTClick()
 {
-    RunAccountsListReport();
+    runAccountsListReport();
 }

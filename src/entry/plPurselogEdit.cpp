@@ -57,7 +57,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     bFirst = true;
     bCanClose = false;
 
-    SetUpFixedDialog(this, "EditPurselog", QStringLiteral("Purselog Item"),
+    setUpFixedDialog(this, "EditPurselog", QStringLiteral("Purselog Item"),
                      Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                              | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(494, 361), 8);
@@ -208,7 +208,7 @@ void TEditPurselog::FormActivate()
         setWindowTitle(QStringLiteral("Add a new Purselog Item"));
         cxTextEditPID->setText(QStringLiteral("NEW"));
         cxComboBoxJRNLTYPE->setCurrentIndex(0);
-        cxDateEditJRNLDATE->setDate(ProgramToday());
+        cxDateEditJRNLDATE->setDate(programToday());
         cxComboBoxPAYMETHOD->setCurrentIndex(0);
         cxTextEditPAYEE->clear();
         cxTextEditDESCRIPTION->clear();
@@ -225,7 +225,7 @@ void TEditPurselog::FormActivate()
         try {
             loadEntry();
         } catch (const std::exception &ex) {
-            ShowException(ex);
+            showException(ex);
         }
     }
 
@@ -234,7 +234,7 @@ void TEditPurselog::FormActivate()
     try {
         loadAccounts();
     } catch (const std::exception &ex) {
-        ShowException(ex);
+        showException(ex);
     }
     // Filling the list would select its first (empty) item: keep the code shown.
     const QString code = cxComboBoxACCOUNTCODE->currentText();
@@ -381,7 +381,7 @@ bool TEditPurselog::ValidatePurselogItem()
                        mtWarning, mbYes | mbNo, 0, 1, 0)
                 == mrNo;
     }
-    ShowError(QStringLiteral("INVALID"), sMsg);
+    showError(QStringLiteral("INVALID"), sMsg);
     return false;
 }
 
@@ -403,7 +403,7 @@ void TEditPurselog::SavePurselogItem()
     e.includesGst = BoolToInt(cxCheckBoxINCLUDESGST->isChecked());
     e.gst = cxCurrencyEditGST->value();
     e.overrideGst = BoolToInt(cxCheckBoxOVERRIDEGST->isChecked());
-    BindJournalEntry(*IB_DSQL, e);
+    bindJournalEntry(*IB_DSQL, e);
     if (bAdding)
         IB_DSQL->Execute();
     else
@@ -421,7 +421,7 @@ void TEditPurselog::cxButtonSAVEClick()
         SavePurselogItem();
     } catch (const std::exception &e) {
         // The dialog stays open with the input, to retry or cancel.
-        ShowException(e);
+        showException(e);
         return;
     }
     bCanClose = true;
@@ -437,7 +437,7 @@ bool TEditPurselog::FormCloseQuery()
 {
     if (bCanClose)
         return true;
-    return AskYesNo(QStringLiteral("CLOSE ITEM"),
+    return askYesNo(QStringLiteral("CLOSE ITEM"),
                     QStringLiteral("Close this item (changes will NOT be saved), are you sure ?"));
 }
 
@@ -470,7 +470,7 @@ void TEditPurselog::cxComboBox1PropertiesNewLookupDisplayText(const QString &aTe
         ~Reset() { b = false; }
     } reset{ m_inNewAccount };
 
-    if (!AskYesNo(QStringLiteral("ADD ACCOUNT"),
+    if (!askYesNo(QStringLiteral("ADD ACCOUNT"),
                   QStringLiteral("Would you like to add this account code to the list"), 0))
         return;
     QString sCode;
@@ -494,7 +494,7 @@ void TEditPurselog::cxComboBox1PropertiesNewLookupDisplayText(const QString &aTe
         q.setDatabase(&dmItem->IBODatabase);
         q.Open();
     } catch (const std::exception &e) {
-        ShowException(e);
+        showException(e);
     }
     cxComboBoxACCOUNTCODE->setCurrentIndex(cxComboBoxACCOUNTCODE->count() - 1);
     cxComboBoxACCOUNTCODE->setEditText(sCode);

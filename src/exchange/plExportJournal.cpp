@@ -20,11 +20,11 @@ void ExportJournalGrid(const GridViewSource &grid, bool xlsx, QWidget *parent)
     const QString file = ChooseFile(r, parent);
     if (file.isEmpty())
         return;
-    RunCommand([&] {
-        const auto table = JournalExportTable(grid);
+    runCommand([&] {
+        const auto table = journalExportTable(grid);
         if (xlsx)
-            WriteXlsx(*table, file);
+            writeXlsx(*table, file);
         else
-            WriteCsv(*table, file);
+            writeCsv(*table, file);
     });
 }

@@ -120,7 +120,7 @@ QVariant ImportLinesModel::data(const QModelIndex &index, int role) const
     case ColType:
         return e.jrnlType;
     case ColDate:
-        return e.date.isValid() ? FormatShortDate(e.date) : l.dateText;
+        return e.date.isValid() ? formatShortDate(e.date) : l.dateText;
     case ColMethod:
         return e.payMethod;
     case ColReference:
@@ -132,9 +132,9 @@ QVariant ImportLinesModel::data(const QModelIndex &index, int role) const
     case ColAccount:
         return e.accountCode;
     case ColAmount:
-        return l.amountOk ? CsvMoney(e.amount) : l.amountText;
+        return l.amountOk ? csvMoney(e.amount) : l.amountText;
     case ColGst:
-        return CsvMoney(e.gst);
+        return csvMoney(e.gst);
     default:
         return QVariant();
     }

@@ -162,7 +162,7 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     cboMethod->setObjectName(QStringLiteral("cboMethod"));
     cboMethod->setEditable(true);
     cboMethod->setInsertPolicy(QComboBox::NoInsert);
-    cboMethod->addItems(PaymentMethods());
+    cboMethod->addItems(paymentMethods());
     cboMethod->setCurrentText(ImportDefaults().payMethod);
     defRow->addWidget(cboMethod);
     defRow->addStretch(1);
@@ -259,10 +259,10 @@ void ImportStatementWindow::FormActivate()
         return;
     bFirst = false;
     m_settingControls = true;
-    RunCommand([&] {
+    runCommand([&] {
         if (dmData) {
             cboAccount->addItem(QString());
-            cboAccount->addItems(AccountCodes(dmData->IBODatabase));
+            cboAccount->addItems(accountCodes(dmData->IBODatabase));
             cboAccount->setCurrentIndex(0);
         }
     });
@@ -309,7 +309,7 @@ CsvMapping ImportStatementWindow::mappingFromControls() const
         m.delimiter = d.size() == 1 ? d.at(0) : QChar();
     m.skip = spnSkip->value();
     m.dateCol = spnDateCol->value();
-    m.dateOrder = DateOrderFromName(cboDateOrder->currentText()).value_or(DateOrder::DMY);
+    m.dateOrder = dateOrderFromName(cboDateOrder->currentText()).value_or(DateOrder::DMY);
     if (rbOneAmount->isChecked()) {
         m.amountCol = spnAmountCol->value();
     } else {
@@ -330,7 +330,7 @@ void ImportStatementWindow::showMapping(const CsvMapping &m)
     spnSkip->setValue(m.skip);
     spnDateCol->setValue(m.dateCol);
     cboDateOrder->setCurrentText(
-            DateOrderName(m.dateOrder == DateOrder::Auto ? DateOrder::DMY : m.dateOrder));
+            dateOrderName(m.dateOrder == DateOrder::Auto ? DateOrder::DMY : m.dateOrder));
     const bool two = m.amountCol == 0 && (m.debitCol > 0 || m.creditCol > 0);
     rbOneAmount->setChecked(!two);
     rbDebitCredit->setChecked(two);
@@ -362,10 +362,10 @@ void ImportStatementWindow::mappingChanged()
 void ImportStatementWindow::loadProfiles(const QString &select)
 {
     try {
-        m_profiles = LoadImportProfiles();
+        m_profiles = loadImportProfiles();
     } catch (const std::exception &e) {
         m_profiles.clear();
-        ShowError(kCaption, ErrorMessage(e));
+        showError(kCaption, errorMessage(e));
     }
     m_settingControls = true;
     cboProfile->clear();
@@ -390,9 +390,9 @@ void ImportStatementWindow::saveProfile()
 {
     const QString name = cboProfile->currentText().trimmed();
     try {
-        SaveImportProfile(name, mappingFromControls());
+        saveImportProfile(name, mappingFromControls());
     } catch (const std::exception &e) {
-        ShowError(kCaption, ErrorMessage(e));
+        showError(kCaption, errorMessage(e));
         return;
     }
     loadProfiles(name);
@@ -403,12 +403,12 @@ void ImportStatementWindow::deleteProfile()
     const QString name = cboProfile->currentText().trimmed();
     if (!m_profiles.count(name))
         return;
-    if (!AskYesNo(kCaption, QStringLiteral("Delete the saved mapping \"%1\" ?").arg(name)))
+    if (!askYesNo(kCaption, QStringLiteral("Delete the saved mapping \"%1\" ?").arg(name)))
         return;
     try {
-        DeleteImportProfile(name);
+        deleteImportProfile(name);
     } catch (const std::exception &e) {
-        ShowError(kCaption, ErrorMessage(e));
+        showError(kCaption, errorMessage(e));
     }
     loadProfiles();
 }
@@ -418,7 +418,7 @@ void ImportStatementWindow::updatePreview(const QByteArray &data, QChar delimite
     tblPreview->clear();
     const std::vector<CsvRecord> recs = delimiter.isNull()
             ? std::vector<CsvRecord>()
-            : PreviewCsv(DecodeStatementText(data.left(256 * 1024)), delimiter, PreviewRecords);
+            : previewCsv(decodeStatementText(data.left(256 * 1024)), delimiter, PreviewRecords);
     int cols = 0;
     for (const CsvRecord &r : recs)
         cols = std::max(cols, int(r.fields.size()));
@@ -452,13 +452,13 @@ void ImportStatementWindow::readStatement()
     if (file.isEmpty())
         return;
     try {
-        const QByteArray data = ReadStatementBytes(file);
+        const QByteArray data = readStatementBytes(file);
         StatementReadOptions o;
         o.format = chosenFormat();
         if (o.format == StatementFormat::Unknown)
-            o.format = GuessStatementFormat(file, data.left(4096));
+            o.format = guessStatementFormat(file, data.left(4096));
         const bool csv = o.format == StatementFormat::Csv;
-        const bool journal = csv && IsJournalCsv(data);
+        const bool journal = csv && isJournalCsv(data);
         grpMapping->setVisible(csv && !journal);
         tblPreview->clear();
         tblPreview->setRowCount(0);
@@ -475,7 +475,7 @@ void ImportStatementWindow::readStatement()
             lblMapping->setText(QStringLiteral(
                     "A Purselog journal export: every column is read as it was written."));
         }
-        const Statement st = ReadStatementFile(file, o);
+        const Statement st = readStatementFile(file, o);
         ImportDefaults d;
         d.accountCode = cboAccount->currentText();
         d.payMethod = cboMethod->currentText();
@@ -484,9 +484,9 @@ void ImportStatementWindow::readStatement()
         m_session = std::make_unique<ImportSession>(dmData->IBODatabase, st, d);
         linesModel->setSession(m_session.get());
     } catch (const ImportError &e) {
-        ShowError(kCaption, ErrorMessage(e));
+        showError(kCaption, errorMessage(e));
     } catch (const std::exception &e) {
-        ShowException(e);
+        showException(e);
     }
     updateSums();
 }
@@ -498,7 +498,7 @@ void ImportStatementWindow::defaultsChanged()
     ImportDefaults d;
     d.accountCode = cboAccount->currentText();
     d.payMethod = cboMethod->currentText();
-    RunCommand([&] { m_session->setDefaults(d); });
+    runCommand([&] { m_session->setDefaults(d); });
     linesModel->refresh();
 }
 
@@ -534,7 +534,7 @@ void ImportStatementWindow::importLines()
         return;
     }
     const int n = m_session->tickedCount();
-    if (!AskYesNo(kCaption, QStringLiteral("Import %1 entries into the journal ?").arg(n)))
+    if (!askYesNo(kCaption, QStringLiteral("Import %1 entries into the journal ?").arg(n)))
         return;
     progressImport->setRange(0, n);
     progressImport->setValue(0);
@@ -551,7 +551,7 @@ void ImportStatementWindow::importLines()
     } catch (const std::exception &e) {
         setEnabled(true);
         progressImport->setVisible(false);
-        ShowException(e); // nothing was written
+        showException(e); // nothing was written
         linesModel->refresh();
         return;
     }

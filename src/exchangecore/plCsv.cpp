@@ -91,7 +91,7 @@ bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<
 
 } // namespace
 
-std::vector<CsvRecord> ParseCsv(const QString &text, QChar delimiter)
+std::vector<CsvRecord> parseCsv(const QString &text, QChar delimiter)
 {
     std::vector<CsvRecord> out;
     int open = 0;
@@ -102,7 +102,7 @@ std::vector<CsvRecord> ParseCsv(const QString &text, QChar delimiter)
     return out;
 }
 
-std::vector<CsvRecord> PreviewCsv(const QString &text, QChar delimiter, int maxRecords)
+std::vector<CsvRecord> previewCsv(const QString &text, QChar delimiter, int maxRecords)
 {
     std::vector<CsvRecord> out;
     int open = 0;
@@ -110,7 +110,7 @@ std::vector<CsvRecord> PreviewCsv(const QString &text, QChar delimiter, int maxR
     return out;
 }
 
-QString CsvQuote(const QString &field, QChar delimiter)
+QString csvQuote(const QString &field, QChar delimiter)
 {
     bool quote = false;
     for (QChar c : field)
@@ -128,7 +128,7 @@ QString CsvQuote(const QString &field, QChar delimiter)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-bool LooksLikeFormula(const QString &text)
+bool looksLikeFormula(const QString &text)
 {
     if (text.isEmpty())
         return false;
@@ -145,19 +145,19 @@ bool LooksLikeFormula(const QString &text)
     }
 }
 
-QString SpreadsheetSafeText(const QString &text)
+QString spreadsheetSafeText(const QString &text)
 {
-    if (LooksLikeFormula(text) || text.startsWith(QLatin1Char('\'')))
+    if (looksLikeFormula(text) || text.startsWith(QLatin1Char('\'')))
         return QLatin1Char('\'') + text;
     return text;
 }
 
-QString UnescapeSpreadsheetText(const QString &text)
+QString unescapeSpreadsheetText(const QString &text)
 {
     return text.startsWith(QLatin1Char('\'')) ? text.mid(1) : text;
 }
 
-const QStringList &JournalCsvColumns()
+const QStringList &journalCsvColumns()
 {
     static const QStringList cols = {
         QStringLiteral("PID"),         QStringLiteral("JRNLTYPE"),    QStringLiteral("PAYMETHOD"),

@@ -16,22 +16,22 @@ struct CsvRecord
 
 // Every record of the text; blank lines give no record. A quoted field that
 // is never closed throws ImportError naming its line.
-std::vector<CsvRecord> ParseCsv(const QString &text, QChar delimiter);
+std::vector<CsvRecord> parseCsv(const QString &text, QChar delimiter);
 // The first `maxRecords` records, ignoring an unclosed quote (previews).
-std::vector<CsvRecord> PreviewCsv(const QString &text, QChar delimiter, int maxRecords);
+std::vector<CsvRecord> previewCsv(const QString &text, QChar delimiter, int maxRecords);
 
 // One field ready for a record: quoted when it holds the delimiter, a quote,
 // a line break or blanks at either end.
-QString CsvQuote(const QString &field, QChar delimiter = QLatin1Char(','));
+QString csvQuote(const QString &field, QChar delimiter = QLatin1Char(','));
 
 // A spreadsheet runs a cell that begins with = + - @ (or a tab or carriage
 // return before them) as a formula. Such text is written with a leading
 // apostrophe, as is text that itself begins with one, so that reading back
 // only has to drop a leading apostrophe.
-bool LooksLikeFormula(const QString &text);
-QString SpreadsheetSafeText(const QString &text);
-QString UnescapeSpreadsheetText(const QString &text);
+bool looksLikeFormula(const QString &text);
+QString spreadsheetSafeText(const QString &text);
+QString unescapeSpreadsheetText(const QString &text);
 
 // The columns of a journal export, in order; our own import recognises a
 // file by this header and reads whole entries from it.
-const QStringList &JournalCsvColumns();
+const QStringList &journalCsvColumns();

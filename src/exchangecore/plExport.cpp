@@ -62,7 +62,7 @@ class JournalTable : public ExportTable
 public:
     JournalTable(const GridViewSource &view, const QString &title) : m_view(view), m_title(title)
     {
-        for (const QString &name : JournalCsvColumns()) {
+        for (const QString &name : journalCsvColumns()) {
             ExportColumn c;
             c.name = name;
             if (name == QLatin1String("PID") || name == QLatin1String("INCLUDESGST")
@@ -110,12 +110,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<ExportTable> JournalExportTable(const GridViewSource &view, const QString &title)
+std::unique_ptr<ExportTable> journalExportTable(const GridViewSource &view, const QString &title)
 {
     return std::make_unique<JournalTable>(view, title);
 }
 
-QString CsvMoney(Money m)
+QString csvMoney(Money m)
 {
     QString s = m.toString(4);
     while (s.size() - s.indexOf(QLatin1Char('.')) - 1 > 2 && s.endsWith(QLatin1Char('0')))
@@ -125,7 +125,7 @@ QString CsvMoney(Money m)
 
 // --- CSV ------------------------------------------------------------------------
 
-void WriteCsv(const ExportTable &t, const QString &fileName)
+void writeCsv(const ExportTable &t, const QString &fileName)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
@@ -145,7 +145,7 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
     for (size_t c = 0; c < cols.size(); ++c) {
         if (c)
             line += QLatin1Char(',');
-        line += CsvQuote(SpreadsheetSafeText(cols[c].name));
+        line += csvQuote(spreadsheetSafeText(cols[c].name));
     }
     line += QLatin1String("\r\n");
     buf += line.toUtf8();
@@ -160,13 +160,13 @@ void WriteCsv(const ExportTable &t, const QString &fileName)
                 continue;
             switch (cols[c].kind) {
             case ExportColumn::Text:
-                line += CsvQuote(SpreadsheetSafeText(t.text(r, ci)));
+                line += csvQuote(spreadsheetSafeText(t.text(r, ci)));
                 break;
             case ExportColumn::Integer:
                 line += QString::number(t.integer(r, ci));
                 break;
             case ExportColumn::Money:
-                line += CsvMoney(t.money(r, ci));
+                line += csvMoney(t.money(r, ci));
                 break;
             case ExportColumn::Date: {
                 const QDate d = t.date(r, ci);
@@ -222,7 +222,7 @@ QByteArray cellText(const QString &s)
 
 } // namespace
 
-void WriteXlsx(const ExportTable &t, const QString &fileName)
+void writeXlsx(const ExportTable &t, const QString &fileName)
 {
     const std::vector<ExportColumn> &cols = t.columns();
     const int rows = t.rowCount();

@@ -91,12 +91,12 @@ private:
 
 // The journal's entries as a view shows them (filtered and sorted), with
 // every column of the table, named as the table names them.
-std::unique_ptr<ExportTable> JournalExportTable(const GridViewSource &view,
+std::unique_ptr<ExportTable> journalExportTable(const GridViewSource &view,
                                                 const QString &title = QStringLiteral("Journal"));
 
 // At least two decimals, and every further one the amount carries: 110.00,
 // 9.0909, -5.50.
-QString CsvMoney(Money m);
+QString csvMoney(Money m);
 
-void WriteCsv(const ExportTable &table, const QString &fileName);
-void WriteXlsx(const ExportTable &table, const QString &fileName);
+void writeCsv(const ExportTable &table, const QString &fileName);
+void writeXlsx(const ExportTable &table, const QString &fileName);

@@ -70,14 +70,14 @@ Money ImportSession::CalcGst(Money amount)
     return RoundCurrency(amount.dividedBy(11));
 }
 
-QStringList PaymentMethods()
+QStringList paymentMethods()
 {
     return { QStringLiteral("CASH"),  QStringLiteral("CHEQUE"),     QStringLiteral("EFPOS"),
              QStringLiteral("EFT"),   QStringLiteral("MASTERCARD"), QStringLiteral("DIRECT DEBIT"),
              QStringLiteral("SQUARE") };
 }
 
-QStringList AccountCodes(TIBODatabase &db)
+QStringList accountCodes(TIBODatabase &db)
 {
     TIBOQuery q(&db);
     q.setSQL(QStringLiteral("select accountcode from accounts order by accountcode"));
@@ -89,7 +89,7 @@ QStringList AccountCodes(TIBODatabase &db)
     return out;
 }
 
-QString RefusedLineText(const ImportLine &l)
+QString refusedLineText(const ImportLine &l)
 {
     return QStringLiteral("line %1: %2").arg(l.lineNo).arg(l.reason);
 }
@@ -572,7 +572,7 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
         ins.setSQL(Sql::JournalInsert);
         int done = 0;
         for (int r : rows) {
-            BindJournalEntry(ins, m_lines[size_t(r)].entry);
+            bindJournalEntry(ins, m_lines[size_t(r)].entry);
             ins.Execute();
             ++done;
             if (progress && !progress(done, total))

@@ -142,10 +142,10 @@ private:
 };
 
 // The payment methods the entry editor offers.
-QStringList PaymentMethods();
+QStringList paymentMethods();
 
 // The account codes of the books, in code order (the import's default account).
-QStringList AccountCodes(TIBODatabase &db);
+QStringList accountCodes(TIBODatabase &db);
 
 // The text of one refused line for a message: "line 12: bad date "31/02/2024"".
-QString RefusedLineText(const ImportLine &l);
+QString refusedLineText(const ImportLine &l);

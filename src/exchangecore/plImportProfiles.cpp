@@ -19,7 +19,7 @@ QJsonObject toJson(const QString &name, const CsvMapping &m)
     o.insert(QStringLiteral("delimiter"), QString(m.delimiter));
     o.insert(QStringLiteral("skip"), m.skip);
     o.insert(QStringLiteral("dateCol"), m.dateCol);
-    o.insert(QStringLiteral("dateOrder"), DateOrderName(m.dateOrder));
+    o.insert(QStringLiteral("dateOrder"), dateOrderName(m.dateOrder));
     o.insert(QStringLiteral("amountCol"), m.amountCol);
     o.insert(QStringLiteral("debitCol"), m.debitCol);
     o.insert(QStringLiteral("creditCol"), m.creditCol);
@@ -33,7 +33,7 @@ bool fromJson(const QJsonObject &o, QString &name, CsvMapping &m)
 {
     name = o.value(QStringLiteral("name")).toString().trimmed();
     const QString delim = o.value(QStringLiteral("delimiter")).toString();
-    const auto order = DateOrderFromName(o.value(QStringLiteral("dateOrder")).toString());
+    const auto order = dateOrderFromName(o.value(QStringLiteral("dateOrder")).toString());
     if (name.isEmpty() || delim.size() != 1 || !order)
         return false;
     m.delimiter = delim.at(0);
@@ -69,12 +69,12 @@ void write(const std::map<QString, CsvMapping> &all, const QString &file)
 
 } // namespace
 
-QString ImportProfilesFile()
+QString importProfilesFile()
 {
     return sStartDir + QStringLiteral("importprofiles.json");
 }
 
-std::map<QString, CsvMapping> LoadImportProfiles(const QString &file)
+std::map<QString, CsvMapping> loadImportProfiles(const QString &file)
 {
     std::map<QString, CsvMapping> out;
     QFile f(file);
@@ -101,7 +101,7 @@ std::map<QString, CsvMapping> LoadImportProfiles(const QString &file)
     return out;
 }
 
-void SaveImportProfile(const QString &name, const CsvMapping &mapping, const QString &file)
+void saveImportProfile(const QString &name, const CsvMapping &mapping, const QString &file)
 {
     const QString n = name.trimmed();
     if (n.isEmpty())
@@ -112,14 +112,14 @@ void SaveImportProfile(const QString &name, const CsvMapping &mapping, const QSt
     const QString why = mapping.problem();
     if (!why.isEmpty())
         throw ImportError(why);
-    std::map<QString, CsvMapping> all = LoadImportProfiles(file);
+    std::map<QString, CsvMapping> all = loadImportProfiles(file);
     all[n] = mapping;
     write(all, file);
 }
 
-void DeleteImportProfile(const QString &name, const QString &file)
+void deleteImportProfile(const QString &name, const QString &file)
 {
-    std::map<QString, CsvMapping> all = LoadImportProfiles(file);
+    std::map<QString, CsvMapping> all = loadImportProfiles(file);
     if (all.erase(name.trimmed()) == 0)
         return;
     write(all, file);

@@ -8,11 +8,11 @@
 
 #include <map>
 
-QString ImportProfilesFile(); // the program folder's importprofiles.json
+QString importProfilesFile(); // the program folder's importprofiles.json
 
 // Throws ImportError when the file exists but cannot be read as profiles.
-std::map<QString, CsvMapping> LoadImportProfiles(const QString &file = ImportProfilesFile());
+std::map<QString, CsvMapping> loadImportProfiles(const QString &file = importProfilesFile());
 // Adds or replaces one profile; the file is rewritten whole or not at all.
-void SaveImportProfile(const QString &name, const CsvMapping &mapping,
-                       const QString &file = ImportProfilesFile());
-void DeleteImportProfile(const QString &name, const QString &file = ImportProfilesFile());
+void saveImportProfile(const QString &name, const CsvMapping &mapping,
+                       const QString &file = importProfilesFile());
+void deleteImportProfile(const QString &name, const QString &file = importProfilesFile());

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-QString DateOrderName(DateOrder o)
+QString dateOrderName(DateOrder o)
 {
     switch (o) {
     case DateOrder::DMY:
@@ -17,7 +17,7 @@ QString DateOrderName(DateOrder o)
     return QStringLiteral("auto");
 }
 
-std::optional<DateOrder> DateOrderFromName(const QString &name)
+std::optional<DateOrder> dateOrderFromName(const QString &name)
 {
     const QString n = name.trimmed().toLower();
     if (n == QLatin1String("dmy"))
@@ -31,7 +31,7 @@ std::optional<DateOrder> DateOrderFromName(const QString &name)
     return std::nullopt;
 }
 
-QDate ParseStatementDate(const QString &text, DateOrder order)
+QDate parseStatementDate(const QString &text, DateOrder order)
 {
     // The date is the first word; a time of day may follow it.
     QString t = text.trimmed();
@@ -89,7 +89,7 @@ QDate ParseStatementDate(const QString &text, DateOrder order)
     return QDate(year, month, day); // invalid for 31/4, 29/2 outside a leap year ...
 }
 
-std::optional<Money> ParseStatementAmount(const QString &text)
+std::optional<Money> parseStatementAmount(const QString &text)
 {
     QString t = text.trimmed();
     bool negative = false;

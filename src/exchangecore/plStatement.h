@@ -24,8 +24,8 @@ public:
 };
 
 enum class DateOrder { Auto, DMY, MDY, YMD };
-QString DateOrderName(DateOrder o); // "dmy", "mdy", "ymd", "auto"
-std::optional<DateOrder> DateOrderFromName(const QString &name);
+QString dateOrderName(DateOrder o); // "dmy", "mdy", "ymd", "auto"
+std::optional<DateOrder> dateOrderFromName(const QString &name);
 
 struct StatementLine
 {
@@ -61,8 +61,8 @@ struct Statement
 // "2024-08-15", "15.8.2024", followed by anything after a blank. Two-digit
 // years below 50 are this century's, others the last one's. An invalid
 // result means the text is not such a date.
-QDate ParseStatementDate(const QString &text, DateOrder order);
+QDate parseStatementDate(const QString &text, DateOrder order);
 
 // An amount as banks write it: blanks, a "$" and thousands separators
 // allowed, a leading "-" or "+", or "(12.50)" for a negative amount.
-std::optional<Money> ParseStatementAmount(const QString &text);
+std::optional<Money> parseStatementAmount(const QString &text);

@@ -50,14 +50,14 @@ QString CsvMapping::problem() const
     return QString();
 }
 
-Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &m)
+Statement readCsvStatement(const QByteArray &data, const CsvMapping &m)
 {
     const QString why = m.problem();
     if (!why.isEmpty())
         throw ImportError(why);
     Statement st;
     st.formatName = QStringLiteral("CSV");
-    const std::vector<CsvRecord> records = ParseCsv(DecodeStatementText(data), m.delimiter);
+    const std::vector<CsvRecord> records = parseCsv(decodeStatementText(data), m.delimiter);
     for (size_t r = size_t(m.skip); r < records.size(); ++r) {
         const CsvRecord &rec = records[r];
         if (allBlank(rec.fields))
@@ -73,15 +73,15 @@ Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &m)
             if (c > have && l.problem.isEmpty())
                 l.problem = columnMissing(c, have);
         l.dateText = field(m.dateCol);
-        l.date = ParseStatementDate(l.dateText, m.dateOrder);
+        l.date = parseStatementDate(l.dateText, m.dateOrder);
         if (m.amountCol > 0) {
             l.amountText = field(m.amountCol);
-            l.amount = ParseStatementAmount(l.amountText);
+            l.amount = parseStatementAmount(l.amountText);
         } else {
             const QString d = field(m.debitCol);
             const QString c = field(m.creditCol);
-            const auto dv = d.isEmpty() ? std::optional<Money>(Money()) : ParseStatementAmount(d);
-            const auto cv = c.isEmpty() ? std::optional<Money>(Money()) : ParseStatementAmount(c);
+            const auto dv = d.isEmpty() ? std::optional<Money>(Money()) : parseStatementAmount(d);
+            const auto cv = c.isEmpty() ? std::optional<Money>(Money()) : parseStatementAmount(c);
             l.amountText = d.isEmpty() ? c : c.isEmpty() ? d : d + QLatin1Char('/') + c;
             if (!dv || !cv) {
                 l.amount.reset();
@@ -106,13 +106,13 @@ Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &m)
     return st;
 }
 
-bool IsJournalCsv(const QByteArray &data)
+bool isJournalCsv(const QByteArray &data)
 {
     const std::vector<CsvRecord> head =
-            PreviewCsv(DecodeStatementText(data.left(4096)), QLatin1Char(','), 1);
+            previewCsv(decodeStatementText(data.left(4096)), QLatin1Char(','), 1);
     if (head.empty())
         return false;
-    const QStringList &cols = JournalCsvColumns();
+    const QStringList &cols = journalCsvColumns();
     if (head.front().fields.size() != cols.size())
         return false;
     for (int i = 0; i < cols.size(); ++i)
@@ -121,16 +121,16 @@ bool IsJournalCsv(const QByteArray &data)
     return true;
 }
 
-Statement ReadJournalCsv(const QByteArray &data)
+Statement readJournalCsv(const QByteArray &data)
 {
-    if (!IsJournalCsv(data))
+    if (!isJournalCsv(data))
         throw ImportError(QStringLiteral("The file is not a journal export: its first line must "
                                          "name the columns %1.")
-                                  .arg(JournalCsvColumns().join(QLatin1Char(','))));
+                                  .arg(journalCsvColumns().join(QLatin1Char(','))));
     Statement st;
     st.formatName = QStringLiteral("journal CSV");
-    const QStringList &cols = JournalCsvColumns();
-    const std::vector<CsvRecord> records = ParseCsv(DecodeStatementText(data), QLatin1Char(','));
+    const QStringList &cols = journalCsvColumns();
+    const std::vector<CsvRecord> records = parseCsv(decodeStatementText(data), QLatin1Char(','));
     for (size_t r = 1; r < records.size(); ++r) {
         const CsvRecord &rec = records[r];
         if (allBlank(rec.fields))
@@ -143,7 +143,7 @@ Statement ReadJournalCsv(const QByteArray &data)
             const int i = int(cols.indexOf(QLatin1String(name)));
             return i < have ? rec.fields.at(i) : QString();
         };
-        auto text = [&](const char *name) { return UnescapeSpreadsheetText(raw(name)); };
+        auto text = [&](const char *name) { return unescapeSpreadsheetText(raw(name)); };
         auto problem = [&l](const QString &p) {
             if (l.problem.isEmpty())
                 l.problem = p;

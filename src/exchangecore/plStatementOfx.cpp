@@ -131,10 +131,10 @@ std::optional<Money> ofxAmount(const QString &text)
 
 } // namespace
 
-Statement ReadOfxStatement(const QString &fileName)
+Statement readOfxStatement(const QString &fileName)
 {
-    const QByteArray bytes = ReadStatementBytes(fileName);
-    QString text = DecodeStatementText(bytes);
+    const QByteArray bytes = readStatementBytes(fileName);
+    QString text = decodeStatementText(bytes);
     static const QRegularExpression ofxTag(QStringLiteral("<OFX>"),
                                            QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(ofxTag))
@@ -249,7 +249,7 @@ Statement ReadOfxStatement(const QString &fileName)
         l.lineNo = paired ? own[i].lineNo : int(i) + 1;
         if (paired) {
             l.dateText = own[i].posted;
-            l.date = ParseStatementDate(own[i].posted, DateOrder::YMD);
+            l.date = parseStatementDate(own[i].posted, DateOrder::YMD);
             l.amountText = own[i].amount;
             l.amount = ofxAmount(own[i].amount);
         } else {

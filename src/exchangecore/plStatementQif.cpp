@@ -86,9 +86,9 @@ QString methodOfKind(const QString &n)
 
 } // namespace
 
-Statement ReadQifStatement(const QByteArray &data, DateOrder order)
+Statement readQifStatement(const QByteArray &data, DateOrder order)
 {
-    const QString text = DecodeStatementText(data);
+    const QString text = decodeStatementText(data);
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     int first = 0;
     while (first < lines.size() && lines.at(first).trimmed().isEmpty())
@@ -192,7 +192,7 @@ Statement ReadQifStatement(const QByteArray &data, DateOrder order)
         l.dateText = r.date;
         l.date = qifDate(r.date, use);
         l.amountText = r.amount;
-        l.amount = ParseStatementAmount(r.amount);
+        l.amount = parseStatementAmount(r.amount);
         l.payee = r.payee;
         l.memo = r.memo;
         if (digits.match(r.number).hasMatch()) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-QString StatementFormatName(StatementFormat f)
+QString statementFormatName(StatementFormat f)
 {
     switch (f) {
     case StatementFormat::Ofx:
@@ -20,7 +20,7 @@ QString StatementFormatName(StatementFormat f)
     return QString();
 }
 
-StatementFormat StatementFormatFromName(const QString &name)
+StatementFormat statementFormatFromName(const QString &name)
 {
     const QString n = name.trimmed().toLower();
     if (n == QLatin1String("ofx") || n == QLatin1String("qfx"))
@@ -55,7 +55,7 @@ bool isUtf16(QByteArrayView head)
 
 } // namespace
 
-StatementFormat GuessStatementFormat(const QString &fileName, const QByteArray &head)
+StatementFormat guessStatementFormat(const QString &fileName, const QByteArray &head)
 {
     QByteArrayView v(head);
     if (v.startsWith("\xef\xbb\xbf"))
@@ -76,7 +76,7 @@ StatementFormat GuessStatementFormat(const QString &fileName, const QByteArray &
     return StatementFormat::Csv;
 }
 
-QByteArray ReadStatementBytes(const QString &fileName)
+QByteArray readStatementBytes(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
@@ -93,9 +93,9 @@ QByteArray ReadStatementBytes(const QString &fileName)
     return data;
 }
 
-Statement ReadStatementFile(const QString &fileName, const StatementReadOptions &o)
+Statement readStatementFile(const QString &fileName, const StatementReadOptions &o)
 {
-    const QByteArray data = ReadStatementBytes(fileName);
+    const QByteArray data = readStatementBytes(fileName);
     QByteArrayView v(data);
     if (v.startsWith("\xef\xbb\xbf"))
         v = v.sliced(3);
@@ -112,21 +112,21 @@ Statement ReadStatementFile(const QString &fileName, const StatementReadOptions 
                         .arg(QFileInfo(fileName).fileName()));
     StatementFormat f = o.format;
     if (f == StatementFormat::Unknown)
-        f = GuessStatementFormat(fileName, data.left(4096));
+        f = guessStatementFormat(fileName, data.left(4096));
     switch (f) {
     case StatementFormat::Ofx:
-        return ReadOfxStatement(fileName);
+        return readOfxStatement(fileName);
     case StatementFormat::Qif:
-        return ReadQifStatement(data, o.qifDateOrder);
+        return readQifStatement(data, o.qifDateOrder);
     case StatementFormat::Csv:
         if (o.mapping.isEmpty()) {
-            if (IsJournalCsv(data))
-                return ReadJournalCsv(data);
+            if (isJournalCsv(data))
+                return readJournalCsv(data);
             throw ImportError(QStringLiteral(
                     "A CSV statement needs its columns named: choose a saved mapping or say "
                     "which columns hold the date, the amount and the payee."));
         }
-        return ReadCsvStatement(data, o.mapping);
+        return readCsvStatement(data, o.mapping);
     case StatementFormat::Unknown:
         break;
     }

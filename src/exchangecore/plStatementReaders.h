@@ -9,12 +9,12 @@
 #include <QString>
 
 enum class StatementFormat { Unknown, Ofx, Qif, Csv };
-QString StatementFormatName(StatementFormat f); // "ofx", "qif", "csv"
-StatementFormat StatementFormatFromName(const QString &name); // Unknown when not one of those
+QString statementFormatName(StatementFormat f); // "ofx", "qif", "csv"
+StatementFormat statementFormatFromName(const QString &name); // Unknown when not one of those
 
 // What a file looks like from its first bytes (and its name when the bytes
 // do not tell). Unknown for an empty file or one that is not text.
-StatementFormat GuessStatementFormat(const QString &fileName, const QByteArray &head);
+StatementFormat guessStatementFormat(const QString &fileName, const QByteArray &head);
 
 // How the columns of a bank's CSV file are read. Columns count from 1;
 // 0 means the file has no such column.
@@ -41,12 +41,12 @@ struct CsvMapping
 };
 
 // Throws ImportError for a file that holds no statement of that kind.
-Statement ReadOfxStatement(const QString &fileName);
-Statement ReadQifStatement(const QByteArray &data, DateOrder order = DateOrder::Auto);
-Statement ReadCsvStatement(const QByteArray &data, const CsvMapping &mapping);
+Statement readOfxStatement(const QString &fileName);
+Statement readQifStatement(const QByteArray &data, DateOrder order = DateOrder::Auto);
+Statement readCsvStatement(const QByteArray &data, const CsvMapping &mapping);
 // Our own journal export: recognised by its header row.
-bool IsJournalCsv(const QByteArray &data);
-Statement ReadJournalCsv(const QByteArray &data);
+bool isJournalCsv(const QByteArray &data);
+Statement readJournalCsv(const QByteArray &data);
 
 // Reads a statement file: format Unknown guesses it. A CSV file needs a
 // mapping unless it is our own journal export.
@@ -56,9 +56,9 @@ struct StatementReadOptions
     CsvMapping mapping;
     DateOrder qifDateOrder = DateOrder::Auto;
 };
-Statement ReadStatementFile(const QString &fileName, const StatementReadOptions &options);
+Statement readStatementFile(const QString &fileName, const StatementReadOptions &options);
 
 // Files larger than this are not statements anyone downloads; refusing them
 // keeps a wrong choice of file from filling the memory.
 constexpr qint64 MaxStatementFileBytes = 64 * 1024 * 1024;
-QByteArray ReadStatementBytes(const QString &fileName);
+QByteArray readStatementBytes(const QString &fileName);

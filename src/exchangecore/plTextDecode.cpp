@@ -1,6 +1,6 @@
 #include "plTextDecode.h"
 
-bool IsValidUtf8(QByteArrayView bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -41,7 +41,7 @@ bool IsValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-QString DecodeWindows1252(QByteArrayView bytes)
+QString decodeWindows1252(QByteArrayView bytes)
 {
     // 0x80-0x9f are printable characters in 1252 (not the C1 controls of
     // Latin-1); the five unassigned codes keep their Latin-1 meaning.
@@ -59,12 +59,12 @@ QString DecodeWindows1252(QByteArrayView bytes)
     return out;
 }
 
-QString DecodeStatementText(const QByteArray &bytes)
+QString decodeStatementText(const QByteArray &bytes)
 {
     QByteArrayView v(bytes);
     if (v.startsWith("\xef\xbb\xbf"))
         v = v.sliced(3);
-    if (IsValidUtf8(v))
+    if (isValidUtf8(v))
         return QString::fromUtf8(v);
-    return DecodeWindows1252(v);
+    return decodeWindows1252(v);
 }

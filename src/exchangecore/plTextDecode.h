@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-bool IsValidUtf8(QByteArrayView bytes);
+bool isValidUtf8(QByteArrayView bytes);
 // A leading UTF-8 byte order mark is dropped.
-QString DecodeStatementText(const QByteArray &bytes);
-QString DecodeWindows1252(QByteArrayView bytes);
+QString decodeStatementText(const QByteArray &bytes);
+QString decodeWindows1252(QByteArrayView bytes);

@@ -14,22 +14,22 @@ struct BasPeriod
 
 // The calendar year in which the financial year holding `day` begins:
 // 15 Aug 2024 and 31 May 2025 are both in the year that begins in 2024.
-int FinancialYearOf(const QDate &day);
+int financialYearOf(const QDate &day);
 // "2024-25" for the year that begins on 1 July 2024.
-QString FinancialYearName(int firstYear);
+QString financialYearName(int firstYear);
 
 // Quarter 1 is Jul-Sep of firstYear, 4 is Apr-Jun of the year after.
-BasPeriod FinancialQuarter(int firstYear, int quarter);
+BasPeriod financialQuarter(int firstYear, int quarter);
 // Month 1 is July of firstYear, 12 is June of the year after.
-BasPeriod FinancialMonth(int firstYear, int month);
+BasPeriod financialMonth(int firstYear, int month);
 
 // The last quarter that has wholly ended before `today` (a quarter whose last
 // day is today has not ended yet).
-BasPeriod LastEndedQuarter(const QDate &today);
+BasPeriod lastEndedQuarter(const QDate &today);
 
 // "Jul-Sep", "Oct-Dec", "Jan-Mar", "Apr-Jun" for quarters 1 to 4.
-QString QuarterMonths(int quarter);
+QString quarterMonths(int quarter);
 
 // What a period is called on the worksheet: "Jul-Sep 2024 quarter",
 // "July 2024", or an empty text for any other run of days.
-QString BasPeriodName(const QDate &start, const QDate &end);
+QString basPeriodName(const QDate &start, const QDate &end);

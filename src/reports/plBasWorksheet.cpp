@@ -9,12 +9,12 @@ Money magnitude(Money m)
 }
 } // namespace
 
-Money BasStandardGst(Money amount)
+Money basStandardGst(Money amount)
 {
     return RoundCurrency(amount.dividedBy(11));
 }
 
-std::optional<qint64> BasFormDollars(Money m)
+std::optional<qint64> basFormDollars(Money m)
 {
     if (m < Money())
         return std::nullopt;
@@ -64,7 +64,7 @@ void BasWorksheetCalc::add(const BasEntry &e)
                        : QStringLiteral("No account %1 (only %2)").arg(e.accountCode, other));
     }
 
-    const Money standard = BasStandardGst(e.amount);
+    const Money standard = basStandardGst(e.amount);
     if (!e.gst.isZero() && e.gst != standard)
         review(e, BasReviewItem::GstOverridden,
                QStringLiteral("GST over-ridden: 1/11 is %1").arg(standard.toString(2)));

@@ -73,8 +73,8 @@ private:
 
 // What goes on the form for a label: whole dollars with the cents dropped;
 // nothing for a negative figure, which is not written but reviewed.
-std::optional<qint64> BasFormDollars(Money m);
+std::optional<qint64> basFormDollars(Money m);
 
 // The one eleventh of a GST-inclusive amount, to the cent, that the entry
 // editor proposes.
-Money BasStandardGst(Money amount);
+Money basStandardGst(Money amount);

@@ -198,7 +198,7 @@ QDate TdxMemData::AsDate(const QString &field) const
     return r < 0 ? QDate() : m_rows->dateValue(r, col(field));
 }
 
-std::vector<TdxMemData::Field> JournalRowFields(std::vector<TdxMemData::Field> leading)
+std::vector<TdxMemData::Field> journalRowFields(std::vector<TdxMemData::Field> leading)
 {
     std::vector<TdxMemData::Field> fields = std::move(leading);
     fields.insert(fields.end(),
@@ -216,7 +216,7 @@ std::vector<TdxMemData::Field> JournalRowFields(std::vector<TdxMemData::Field> l
     return fields;
 }
 
-void SetJournalRow(TdxMemData &table, qint32 pid, const JournalEntry &e)
+void setJournalRow(TdxMemData &table, qint32 pid, const JournalEntry &e)
 {
     table.SetAsInteger(QStringLiteral("PID"), pid);
     table.SetAsDate(QStringLiteral("JRNLDATE"), e.date);

@@ -80,6 +80,6 @@ private:
 
 // A journal entry as the reports keep it: the report's own leading fields
 // (its sort key, the account code, ...), then PID and the entry's columns.
-std::vector<TdxMemData::Field> JournalRowFields(std::vector<TdxMemData::Field> leading);
+std::vector<TdxMemData::Field> journalRowFields(std::vector<TdxMemData::Field> leading);
 // Sets PID, the entry's columns and ACCOUNTCODE of the row being appended.
-void SetJournalRow(TdxMemData &table, qint32 pid, const JournalEntry &e);
+void setJournalRow(TdxMemData &table, qint32 pid, const JournalEntry &e);

@@ -113,7 +113,7 @@ const FontInfo &fontInfo(const ReportFont &f)
     for (const auto &i : cache)
         if (i->spec == f)
             return *i;
-    const QFont font = ReportQFont(f);
+    const QFont font = reportQFont(f);
     QFontMetricsF fm(font, &referenceDevice());
     const double lineH = fm.height() / PxPerMm;
     auto info = std::make_unique<FontInfo>(FontInfo{ f, font, fm, lineH, nullptr });
@@ -272,7 +272,7 @@ struct Snapshot
 
 } // namespace
 
-QFont ReportQFont(const ReportFont &f)
+QFont reportQFont(const ReportFont &f)
 {
     QFont q;
     // Look-alikes of similar width first, so that texts fill their boxes as
@@ -464,8 +464,8 @@ ReportDocument BandReport::Generate(const ReportPageSink &sink)
     auto finishPage = [&] {
         // A signal stops a long report between pages; its outputs then
         // discard what they had written.
-        if (PendingTerminationSignal())
-            throw std::runtime_error(TerminationMessage().toStdString());
+        if (pendingTerminationSignal())
+            throw std::runtime_error(terminationMessage().toStdString());
         if (footer && runBefore(footer))
             emitBand(*footer, PageHeight() - Margin - footer->Height);
         ++doc.pageCount;

@@ -32,7 +32,7 @@ struct ReportFont
 
 // The font a report asks for, with look-alikes for machines without it.
 class QFont;
-QFont ReportQFont(const ReportFont &f);
+QFont reportQFont(const ReportFont &f);
 
 struct ReportStyle
 {

@@ -133,7 +133,7 @@ QString ReportForm::TitleDate(const QDate &d)
     if (!d.isValid())
         return QString();
     QString s = d.toString(QStringLiteral("dd/MM/yyyy"));
-    s.replace(QLatin1Char('/'), DateSeparator());
+    s.replace(QLatin1Char('/'), dateSeparator());
     return s;
 }
 
@@ -182,10 +182,10 @@ ReportDocument ReportForm::Prepare()
 
 void ReportForm::ExportPDF(const QString &fileName)
 {
-    ExportReportPDF(QuickRep, fileName);
+    exportReportPDF(QuickRep, fileName);
 }
 
 void ReportForm::ExportHTML(const QString &fileName)
 {
-    ExportReportHTML(QuickRep, fileName);
+    exportReportHTML(QuickRep, fileName);
 }

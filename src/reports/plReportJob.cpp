@@ -16,9 +16,9 @@
 
 #include <stdexcept>
 
-void CurrentMonthPeriod(QDate &start, QDate &end)
+void currentMonthPeriod(QDate &start, QDate &end)
 {
-    const QDate today = ProgramToday();
+    const QDate today = programToday();
     start = QDate(today.year(), today.month(), 1);
     end = QDate(today.year(), today.month(), today.daysInMonth());
 }
@@ -71,7 +71,7 @@ ReportJob::ReportJob(const ReportRequest &r)
         const FindFilter filter(r.filter);
         if (rows && !filter.isEmpty())
             order = std::make_shared<const std::vector<int>>(
-                    filter.apply(*rows, JournalFindColumns(*rows)));
+                    filter.apply(*rows, journalFindColumns(*rows)));
         if (!rows)
             rows = std::make_shared<const RowStore>(std::vector<FieldDef>{});
         m_view = std::make_unique<RowStoreView>(rows, order);
@@ -98,7 +98,7 @@ void ReportJob::exportTo(const QString &format, const QString &fileName)
         throw std::invalid_argument("unknown format " + format.toStdString());
 }
 
-void ExportReport(const ReportRequest &request, const QString &format, const QString &fileName)
+void exportReport(const ReportRequest &request, const QString &format, const QString &fileName)
 {
     {
         TData dm(nullptr, true);

@@ -14,7 +14,7 @@ class TData;
 class ReportForm;
 
 // The period the option dialogs propose: the current calendar month.
-void CurrentMonthPeriod(QDate &start, QDate &end);
+void currentMonthPeriod(QDate &start, QDate &end);
 
 // One report by kind, set up as its command would set it up.
 struct ReportRequest
@@ -28,7 +28,7 @@ struct ReportRequest
 // Loads the settings row into the global settings (owner block, ABN) as
 // start-up does, then renders the report to the file: what the command line
 // writes. format: "pdf" or "html".
-void ExportReport(const ReportRequest &request, const QString &format, const QString &fileName);
+void exportReport(const ReportRequest &request, const QString &format, const QString &fileName);
 
 class ReportJob
 {

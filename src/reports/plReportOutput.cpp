@@ -31,7 +31,7 @@ static const SimpleTextFont &simpleFont(const ReportFont &spec, const QFont &fon
     return *cache.back().f;
 }
 
-void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX,
+void paintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX,
                      double dpiY)
 {
     const double sx = dpiX / 25.4, sy = dpiY / 25.4;
@@ -68,7 +68,7 @@ void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &p
             if (int(it.style) != currentStyle) {
                 if (!fonts[it.style]) {
                     fonts[it.style] =
-                            std::make_unique<QFont>(ReportQFont(doc.styles[it.style].font));
+                            std::make_unique<QFont>(reportQFont(doc.styles[it.style].font));
                     p.setFont(*fonts[it.style]);
                     metrics[it.style] = std::make_unique<QFontMetricsF>(p.font(), p.device());
                     simple[it.style] =
@@ -124,7 +124,7 @@ void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &p
     p.restore();
 }
 
-QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi)
+QImage renderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi)
 {
     const QSize size(qRound(doc.widthMm * dpi / 25.4), qRound(doc.heightMm * dpi / 25.4));
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -133,11 +133,11 @@ QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, doubl
     img.setDotsPerMeterY(dpm);
     img.fill(Qt::white);
     QPainter p(&img);
-    PaintReportPage(p, doc, page, dpi, dpi);
+    paintReportPage(p, doc, page, dpi, dpi);
     return img;
 }
 
-QPageLayout ReportPageLayout(QPageLayout::Orientation o)
+QPageLayout reportPageLayout(QPageLayout::Orientation o)
 {
     return QPageLayout(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
@@ -289,14 +289,14 @@ private:
 
 } // namespace
 
-void ExportReportPDF(BandReport &rep, const QString &fileName)
+void exportReportPDF(BandReport &rep, const QString &fileName)
 {
     QSaveFile file(fileName);
     openSaveFile(file);
     QPdfWriter writer(&file);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Purselog"));
-    writer.setPageLayout(ReportPageLayout(rep.Orientation));
+    writer.setPageLayout(reportPageLayout(rep.Orientation));
     QPainter painter;
     bool first = true;
     rep.Generate([&](const ReportDocument &doc, const ReportPage &page) {
@@ -308,13 +308,13 @@ void ExportReportPDF(BandReport &rep, const QString &fileName)
         } else {
             writer.newPage();
         }
-        PaintReportPage(painter, doc, page, writer.resolution(), writer.resolution());
+        paintReportPage(painter, doc, page, writer.resolution(), writer.resolution());
     });
     painter.end();
     commitSaveFile(file);
 }
 
-void ExportReportHTML(BandReport &rep, const QString &fileName)
+void exportReportHTML(BandReport &rep, const QString &fileName)
 {
     QSaveFile file(fileName);
     openSaveFile(file);
@@ -330,7 +330,7 @@ void ExportReportHTML(BandReport &rep, const QString &fileName)
     commitSaveFile(file);
 }
 
-QByteArray ReportHtml(const ReportDocument &doc)
+QByteArray reportHtml(const ReportDocument &doc)
 {
     QByteArray out;
     QBuffer buf(&out);

@@ -15,10 +15,10 @@ class QPainter;
 
 // Paints one page on a device whose resolution is dpiX by dpiY, with the
 // paper's top-left corner at the painter's origin.
-void PaintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX,
+void paintReportPage(QPainter &p, const ReportDocument &doc, const ReportPage &page, double dpiX,
                      double dpiY);
 // The page as a picture at the given resolution (screen preview, checks).
-QImage RenderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi);
+QImage renderReportPage(const ReportDocument &doc, const ReportPage &page, double dpi);
 
 // A file the report could not be written to.
 class ReportOutputError : public PurselogError
@@ -29,10 +29,10 @@ public:
 
 // Each runs one generation of the report. A failed generation leaves no file
 // behind (nor replaces an existing one).
-void ExportReportPDF(BandReport &rep, const QString &fileName);
-void ExportReportHTML(BandReport &rep, const QString &fileName);
+void exportReportPDF(BandReport &rep, const QString &fileName);
+void exportReportHTML(BandReport &rep, const QString &fileName);
 // A4 in the report's orientation, no margins: the band engine places everything itself.
-QPageLayout ReportPageLayout(QPageLayout::Orientation o);
+QPageLayout reportPageLayout(QPageLayout::Orientation o);
 
 // The HTML of pages already generated (the preview's own pages).
-QByteArray ReportHtml(const ReportDocument &doc);
+QByteArray reportHtml(const ReportDocument &doc);

@@ -45,14 +45,14 @@ QString nameOf(const ReportLabel *l)
 // of the GST summary ($1,234.50, -$5.00), in either locale the reports use.
 std::optional<Money> shownAmount(const QString &text)
 {
-    if (auto v = ParseStatementAmount(text))
+    if (auto v = parseStatementAmount(text))
         return v;
-    for (const QLocale &l : { QLocale::system(), ReportCurrencyLocale() }) {
+    for (const QLocale &l : { QLocale::system(), reportCurrencyLocale() }) {
         QString t = text;
         t.remove(l.currencySymbol());
         t.remove(l.groupSeparator());
         t.replace(l.decimalPoint(), QStringLiteral("."));
-        if (auto v = ParseStatementAmount(t))
+        if (auto v = parseStatementAmount(t))
             return v;
     }
     return std::nullopt;
@@ -63,10 +63,10 @@ std::optional<Money> shownAmount(const QString &text)
 QDate shownDate(const QString &text)
 {
     const QString t = text.trimmed();
-    for (QString f : { ShortDateFormat(), QStringLiteral("dd/MM/yyyy") }) {
+    for (QString f : { shortDateFormat(), QStringLiteral("dd/MM/yyyy") }) {
         if (f.isEmpty())
             continue;
-        f.replace(QLatin1Char('/'), DateSeparator());
+        f.replace(QLatin1Char('/'), dateSeparator());
         const QDate d = QDate::fromString(t, f);
         if (d.isValid())
             return d;
@@ -88,7 +88,7 @@ struct Restore
 
 } // namespace
 
-std::unique_ptr<ExportTable> ReportRowsTable(ReportForm &form)
+std::unique_ptr<ExportTable> reportRowsTable(ReportForm &form)
 {
     ReportBand *detail = form.QuickRep.band(BandType::Detail);
     ReportBand *group = form.QuickRep.band(BandType::GroupHeader);

@@ -13,4 +13,4 @@ class ReportForm;
 
 // Generates the report once more (its events run as for printing) and
 // keeps what its detail lines print. Throws what the generation throws.
-std::unique_ptr<ExportTable> ReportRowsTable(ReportForm &form);
+std::unique_ptr<ExportTable> reportRowsTable(ReportForm &form);

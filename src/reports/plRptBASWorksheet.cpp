@@ -15,7 +15,7 @@ constexpr double LineHeight = 5.6;
 } // namespace
 
 BasWorksheetReport::BasWorksheetReport()
-    : ReportForm(QPageLayout::Portrait, 32.0), currencyLocale(ReportCurrencyLocale())
+    : ReportForm(QPageLayout::Portrait, 32.0), currencyLocale(reportCurrencyLocale())
 {
     // Titles between the logo and the owner block.
     QRLabelREPHEAD1->Rect = QRectF(51.3, 2.1, 82.0, 6.6);
@@ -99,7 +99,7 @@ BasWorksheetReport::~BasWorksheetReport()
 
 QString BasWorksheetReport::money(Money m) const
 {
-    return CurrencyText(m, currencyLocale);
+    return currencyText(m, currencyLocale);
 }
 
 QString BasWorksheetReport::sectionOf(Line::Kind k)
@@ -124,7 +124,7 @@ void BasWorksheetReport::QuickRepBeforePrint()
     CreateReportData();
     QRLabelREPHEAD1->Caption = QStringLiteral("BAS WORKSHEET");
     QRLabelREPHEAD2->Caption = PeriodLine(startDate, endDate);
-    const QString name = BasPeriodName(startDate, endDate);
+    const QString name = basPeriodName(startDate, endDate);
     QRLabelREPHEAD3->Caption =
             name.isEmpty() ? QStringLiteral("Cash basis") : name + QStringLiteral(" - cash basis");
     Caption = QStringLiteral("BAS Worksheet");
@@ -160,7 +160,7 @@ void BasWorksheetReport::buildLines()
         e.pid = f("PID").AsInteger();
         e.type = f("JRNLTYPE").AsString();
         e.date = f("JRNLDATE").AsDate();
-        e.payee = TrimText(f("PAYEE").AsString());
+        e.payee = trimText(f("PAYEE").AsString());
         e.accountCode = f("ACCOUNTCODE").AsString();
         e.amount = f("AMOUNT").AsCurrency();
         e.gst = f("GST").AsCurrency();
@@ -255,7 +255,7 @@ void BasWorksheetReport::detailBeforePrint()
         m_form->Caption.clear();
         m_note->Caption.clear();
         if (line.onForm) {
-            if (const std::optional<qint64> dollars = BasFormDollars(line.exact))
+            if (const std::optional<qint64> dollars = basFormDollars(line.exact))
                 m_form->Caption = QString::number(*dollars);
             else
                 m_note->Caption = QStringLiteral("NEGATIVE: REVIEW");
@@ -263,7 +263,7 @@ void BasWorksheetReport::detailBeforePrint()
     } else if (review) {
         const BasEntry &e = line.item.entry;
         m_pid->Caption = QString::number(e.pid);
-        m_date->Caption = FormatShortDate(e.date);
+        m_date->Caption = formatShortDate(e.date);
         m_payee->Caption = e.payee;
         m_amount->Caption = money(e.amount);
         m_gst->Caption = money(e.gst);

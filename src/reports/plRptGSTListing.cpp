@@ -59,7 +59,7 @@ CurrencyPattern patternOf(const QLocale &l)
 }
 } // namespace
 
-QLocale ReportCurrencyLocale()
+QLocale reportCurrencyLocale()
 {
     const QLocale sys = QLocale::system();
     if (sys.language() == QLocale::C || sys.currencySymbol().isEmpty())
@@ -67,7 +67,7 @@ QLocale ReportCurrencyLocale()
     return sys;
 }
 
-QString CurrencyText(Money m, const QLocale &locale)
+QString currencyText(Money m, const QLocale &locale)
 {
     // Learning the pattern formats two samples; a report asks thousands of times.
     static thread_local QString cachedName;
@@ -102,7 +102,7 @@ QString CurrencyText(Money m, const QLocale &locale)
 TQRGSTListing::TQRGSTListing()
     : ReportForm(QPageLayout::Portrait, 32.0),
       dxMemRep(memFields()),
-      CurrencyLocale(ReportCurrencyLocale())
+      CurrencyLocale(reportCurrencyLocale())
 {
     QRImageLOGO->Rect = QRectF(0, 0, 45.2, 25.4);
     QRLabelABN->Rect = QRectF(15.1, 25.4, 29.9, 4.5);
@@ -194,7 +194,7 @@ TQRGSTListing::~TQRGSTListing()
 
 QString TQRGSTListing::MoneyText(Money m) const
 {
-    return CurrencyText(m, CurrencyLocale);
+    return currencyText(m, CurrencyLocale);
 }
 
 void TQRGSTListing::CreateGstTable()
@@ -226,7 +226,7 @@ void TQRGSTListing::CreateGstTable()
             curPurchAmt = f("AMOUNT").AsCurrency();
             curPurchGST = f("GST").AsCurrency();
         }
-        QString sName = TrimText(f("PAYEE").AsString());
+        QString sName = trimText(f("PAYEE").AsString());
         const QString reference = f("REFERENCE").AsString();
         if (!reference.isEmpty())
             sName = sName + QStringLiteral(" (") + reference + QStringLiteral(")");
@@ -275,7 +275,7 @@ void TQRGSTListing::DetailBandBeforePrint()
 {
     ShadeBand(*DetailBand1, iLine, bOdd);
     const TdxMemData &m = dxMemRep;
-    QRLabelDATEPAID->Caption = FormatShortDate(m.AsDate(QStringLiteral("DATEPAID")));
+    QRLabelDATEPAID->Caption = formatShortDate(m.AsDate(QStringLiteral("DATEPAID")));
     QRLabelGST->Caption = m.AsString(QStringLiteral("GST"));
     QRLabelJRNLTYPE->Caption = m.AsString(QStringLiteral("JRNLTYPE"));
     QRLabelNAME->Caption = m.AsString(QStringLiteral("NAME"));

@@ -10,10 +10,10 @@
 
 // The locale whose currency format the GST summary uses: the system's, or
 // Australian English where the system has no currency of its own (C/POSIX).
-QLocale ReportCurrencyLocale();
+QLocale reportCurrencyLocale();
 // Money in a locale's currency format (symbol and its place, grouping, the
 // currency's decimals, the negative style), from the exact value.
-QString CurrencyText(Money m, const QLocale &locale);
+QString currencyText(Money m, const QLocale &locale);
 
 class TQRGSTListing : public ReportForm
 {
@@ -41,7 +41,7 @@ public:
 
     void CreateGstTable();
     QString MoneyText(Money m) const;
-    QLocale CurrencyLocale; // ReportCurrencyLocale() unless set
+    QLocale CurrencyLocale; // reportCurrencyLocale() unless set
 
 protected:
     void QuickRepBeforePrint() override;

@@ -11,7 +11,7 @@ bool bOdd = false;
 
 std::vector<TdxMemData::Field> memFields()
 {
-    return JournalRowFields({
+    return journalRowFields({
             { QStringLiteral("SORTBY"), FieldType::Text, 40 },
             { QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20 },
             { QStringLiteral("ACCOUNTDESC"), FieldType::Text, 80 },
@@ -136,10 +136,10 @@ void TQRPurselogDetl::CreateAcntDetlTable()
     }
 
     for (q.First(); !q.Eof(); q.Next()) {
-        const JournalEntry e = ReadJournalEntry(q);
+        const JournalEntry e = readJournalEntry(q);
         const qint32 pid = q.FieldByName(QStringLiteral("PID")).AsInteger();
         dxMemRep.Append();
-        SetJournalRow(dxMemRep, pid, e);
+        setJournalRow(dxMemRep, pid, e);
         dxMemRep.SetAsString(QStringLiteral("ACCOUNTDESC"),
                              descriptions.value(e.accountCode.toCaseFolded()));
         dxMemRep.SetAsString(QStringLiteral("SORTBY"), SortKey(e.accountCode, pid));
@@ -178,7 +178,7 @@ void TQRPurselogDetl::DetailBandBeforePrint()
     ShadeBand(*DetailBand1, iLine, bOdd);
     const TdxMemData &m = dxMemRep;
     QRLabelPID->Caption = QString::number(m.AsInteger(QStringLiteral("PID")));
-    QRLabelJRNLDATE->Caption = FormatShortDate(m.AsDate(QStringLiteral("JRNLDATE")));
+    QRLabelJRNLDATE->Caption = formatShortDate(m.AsDate(QStringLiteral("JRNLDATE")));
     QRLabelJRNLTYPE->Caption = m.AsString(QStringLiteral("JRNLTYPE"));
     QRLabelPAYMETHOD->Caption = m.AsString(QStringLiteral("PAYMETHOD"));
     QRLabelPAYEE->Caption = m.AsString(QStringLiteral("PAYEE"));

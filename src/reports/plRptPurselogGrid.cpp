@@ -10,7 +10,7 @@ bool bOdd = false;
 
 std::vector<TdxMemData::Field> memFields()
 {
-    return JournalRowFields({
+    return journalRowFields({
             { QStringLiteral("SORTBY"), FieldType::Text, 20 },
             { QStringLiteral("ACCOUNTCODE"), FieldType::Text, 20 },
     });
@@ -111,7 +111,7 @@ void TQRPurselogGrid::CreateRepTable()
         e.amount = g.MoneyValue(r, iAMOUNT);
         e.gst = g.MoneyValue(r, iGST);
         dxMemRep.Append();
-        SetJournalRow(dxMemRep, qint32(g.IntValue(r, iPID)), e);
+        setJournalRow(dxMemRep, qint32(g.IntValue(r, iPID)), e);
         dxMemRep.SetAsString(QStringLiteral("SORTBY"), PositionKey(i, n));
         dxMemRep.Post();
     }
@@ -139,7 +139,7 @@ void TQRPurselogGrid::DetailBandBeforePrint()
     ShadeBand(*DetailBand1, iLine, bOdd);
     const TdxMemData &m = dxMemRep;
     QRLabelPID->Caption = QString::number(m.AsInteger(QStringLiteral("PID")));
-    QRLabelJRNLDATE->Caption = FormatShortDate(m.AsDate(QStringLiteral("JRNLDATE")));
+    QRLabelJRNLDATE->Caption = formatShortDate(m.AsDate(QStringLiteral("JRNLDATE")));
     QRLabelJRNLTYPE->Caption = m.AsString(QStringLiteral("JRNLTYPE"));
     QRLabelPAYMETHOD->Caption = m.AsString(QStringLiteral("PAYMETHOD"));
     QRLabelPAYEE->Caption = m.AsString(QStringLiteral("PAYEE"));

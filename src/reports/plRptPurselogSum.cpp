@@ -101,7 +101,7 @@ void TQRPurselogSum::DetailBandBeforePrint()
     const TIBOQuery &q = dmRep->qryPurselog;
     auto f = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
     QRLabelPID->Caption = f("PID").AsString();
-    QRLabelJRNLDATE->Caption = FormatShortDate(f("JRNLDATE").AsDate());
+    QRLabelJRNLDATE->Caption = formatShortDate(f("JRNLDATE").AsDate());
     QRLabelJRNLTYPE->Caption = f("JRNLTYPE").AsString();
     QRLabelPAYMETHOD->Caption = f("PAYMETHOD").AsString();
     QRLabelPAYEE->Caption = f("PAYEE").AsString();

@@ -13,7 +13,7 @@
 
 TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
 {
-    SetUpFixedDialog(this, "SelectReportOptions", QStringLiteral("Select Report Options"),
+    setUpFixedDialog(this, "SelectReportOptions", QStringLiteral("Select Report Options"),
                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                              | Qt::WindowMinimizeButtonHint,

@@ -255,7 +255,7 @@ void ReportPreview::updatePage()
     const double dpr = devicePixelRatioF();
     if (m_page < pageCount()) {
         QImage img =
-                RenderReportPage(m_doc, m_doc.pages[size_t(m_page)], m_zoom * screenDpi() * dpr);
+                renderReportPage(m_doc, m_doc.pages[size_t(m_page)], m_zoom * screenDpi() * dpr);
         img.setDevicePixelRatio(dpr);
         m_view->setImage(img);
     }
@@ -313,7 +313,7 @@ void ReportPreview::printReport()
     dlg.setObjectName(QStringLiteral("QRPrintDialog"));
     if (dlg.exec() != QDialog::Accepted)
         return;
-    RunCommand([&] { m_form.Print(printer); });
+    runCommand([&] { m_form.Print(printer); });
 }
 
 void ReportPreview::savePDF()
@@ -328,7 +328,7 @@ void ReportPreview::savePDF()
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    RunCommand([&] { m_form.ExportPDF(file); });
+    runCommand([&] { m_form.ExportPDF(file); });
 }
 
 void ReportPreview::exportHTML()
@@ -343,7 +343,7 @@ void ReportPreview::exportHTML()
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    RunCommand([&] { m_form.ExportHTML(file); });
+    runCommand([&] { m_form.ExportHTML(file); });
 }
 
 void ReportPreview::exportCSV()
@@ -370,11 +370,11 @@ void ReportPreview::exportRows(bool xlsx)
     const QString file = ChooseFile(r, this);
     if (file.isEmpty())
         return;
-    RunCommand([&] {
-        const auto rows = ReportRowsTable(m_form);
+    runCommand([&] {
+        const auto rows = reportRowsTable(m_form);
         if (xlsx)
-            WriteXlsx(*rows, file);
+            writeXlsx(*rows, file);
         else
-            WriteCsv(*rows, file);
+            writeCsv(*rows, file);
     });
 }

@@ -12,22 +12,22 @@
 
 void ReportForm::Print(QPrinter &printer)
 {
-    PrintReport(QuickRep, printer);
+    printReport(QuickRep, printer);
 }
 
 void ReportForm::Preview()
 {
     ReportDocument doc;
-    if (!RunCommand([&] { doc = Prepare(); }))
+    if (!runCommand([&] { doc = Prepare(); }))
         return;
     ReportPreview preview(*this, std::move(doc));
     preview.run(PreviewMaximized);
 }
 
-void PrintReport(BandReport &rep, QPrinter &printer)
+void printReport(BandReport &rep, QPrinter &printer)
 {
     printer.setFullPage(true);
-    printer.setPageLayout(ReportPageLayout(rep.Orientation));
+    printer.setPageLayout(reportPageLayout(rep.Orientation));
     QPainter painter;
     bool first = true;
     rep.Generate([&](const ReportDocument &doc, const ReportPage &page) {
@@ -39,7 +39,7 @@ void PrintReport(BandReport &rep, QPrinter &printer)
             printer.newPage();
         }
         const double dpi = printer.resolution();
-        PaintReportPage(painter, doc, page, dpi, dpi);
+        paintReportPage(painter, doc, page, dpi, dpi);
     });
     painter.end();
 }

@@ -5,4 +5,4 @@
 
 class QPrinter;
 
-void PrintReport(BandReport &rep, QPrinter &printer);
+void printReport(BandReport &rep, QPrinter &printer);

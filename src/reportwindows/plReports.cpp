@@ -23,7 +23,7 @@ namespace {
 template<class Dialog>
 std::unique_ptr<Dialog> AskPeriod(QDate &start, QDate &end)
 {
-    CurrentMonthPeriod(start, end);
+    currentMonthPeriod(start, end);
     auto dlg = std::make_unique<Dialog>(nullptr);
     dlg->setWindowTitle(QStringLiteral("Select Report Options"));
     dlg->cxDateEditSTARTPERIOD->setDate(start);
@@ -72,28 +72,28 @@ void RunJournalReport()
 
 } // namespace
 
-void RunAccountsListReport()
+void runAccountsListReport()
 {
     auto rep = std::make_unique<TQRAccountsList>();
     ShowReport(*rep);
 }
 
-void RunPurselogDetailsReport()
+void runPurselogDetailsReport()
 {
     RunJournalReport<TQRPurselogSum>();
 }
 
-void RunPurselogByAccountReport()
+void runPurselogByAccountReport()
 {
     RunJournalReport<TQRPurselogDetl>();
 }
 
-void RunAccountSummaryReport()
+void runAccountSummaryReport()
 {
     RunJournalReport<TQRAccountsSum>();
 }
 
-void RunGSTSummaryReport()
+void runGSTSummaryReport()
 {
     QDate start, end;
     if (!AskDatePeriod(start, end))
@@ -104,7 +104,7 @@ void RunGSTSummaryReport()
     ShowReport(*rep);
 }
 
-void RunBasWorksheetReport(const QDate &today)
+void runBasWorksheetReport(const QDate &today)
 {
     auto dlg = std::make_unique<BasPeriodDialog>(today);
     if (dlg->exec() != QDialog::Accepted)
@@ -116,7 +116,7 @@ void RunBasWorksheetReport(const QDate &today)
     ShowReport(*rep);
 }
 
-void RunCustomReport(const GridViewSource &grid)
+void runCustomReport(const GridViewSource &grid)
 {
     auto rep = std::make_unique<TQRPurselogGrid>();
     rep->oGridTVDB = &grid;

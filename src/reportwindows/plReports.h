@@ -16,17 +16,17 @@ class TData;
 class ReportForm;
 
 // Reports > Accounts List; the accounts window's "Account List".
-void RunAccountsListReport();
+void runAccountsListReport();
 // Reports > Purselog details (asks for the journal type and period first).
-void RunPurselogDetailsReport();
+void runPurselogDetailsReport();
 // Reports > Purselog by account (asks for the journal type and period first).
-void RunPurselogByAccountReport();
+void runPurselogByAccountReport();
 // Reports > GST Summary (asks for the period first).
-void RunGSTSummaryReport();
+void runGSTSummaryReport();
 // Reports > BAS Worksheet (asks for the period first; `today` decides the
 // quarter it proposes).
-void RunBasWorksheetReport(const QDate &today = ProgramToday());
+void runBasWorksheetReport(const QDate &today = programToday());
 // The accounts window's "Print ALL" (asks for the journal type and period first).
-void RunAccountSummaryReport();
+void runAccountSummaryReport();
 // The main window's Print: the grid's rows in the grid's order.
-void RunCustomReport(const GridViewSource &grid);
+void runCustomReport(const GridViewSource &grid);

@@ -20,7 +20,7 @@ constexpr int YearsOffered = 10;
 
 BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(parent)
 {
-    SetUpFixedDialog(this, "BasPeriodDialog", QStringLiteral("Select BAS Period"),
+    setUpFixedDialog(this, "BasPeriodDialog", QStringLiteral("Select BAS Period"),
                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
                      QSize(300, 160));
@@ -31,9 +31,9 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     financialYearCombo = new QComboBox(this);
     financialYearCombo->setObjectName(QStringLiteral("financialYearCombo"));
     financialYearCombo->setGeometry(10, 24, 110, 24);
-    const int thisYear = FinancialYearOf(today);
+    const int thisYear = financialYearOf(today);
     for (int y = thisYear; y > thisYear - YearsOffered; --y)
-        financialYearCombo->addItem(FinancialYearName(y), y);
+        financialYearCombo->addItem(financialYearName(y), y);
     SetHint(financialYearCombo, QStringLiteral("Financial year|The year from 1 July to 30 June"));
 
     BoldLabel(this, QStringLiteral("Period"), 130, 6, "periodLabel");
@@ -41,7 +41,7 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     periodCombo->setObjectName(QStringLiteral("periodCombo"));
     periodCombo->setGeometry(130, 24, 160, 24);
     for (int q = 1; q <= 4; ++q)
-        periodCombo->addItem(QStringLiteral("%1 (quarter %2)").arg(QuarterMonths(q)).arg(q), q);
+        periodCombo->addItem(QStringLiteral("%1 (quarter %2)").arg(quarterMonths(q)).arg(q), q);
     const QLocale english(QLocale::English);
     for (int m = 1; m <= 12; ++m)
         periodCombo->addItem(english.monthName((m + 5) % 12 + 1), MonthChoice + m);
@@ -73,8 +73,8 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     SetHint(selectButton, QStringLiteral("Select the period and continue"));
 
     // The last quarter that has ended.
-    const BasPeriod last = LastEndedQuarter(today);
-    financialYearCombo->setCurrentIndex(financialYearCombo->findData(FinancialYearOf(last.start)));
+    const BasPeriod last = lastEndedQuarter(today);
+    financialYearCombo->setCurrentIndex(financialYearCombo->findData(financialYearOf(last.start)));
     const int monthOfYear = (last.start.month() + 5) % 12 + 1;
     periodCombo->setCurrentIndex(periodCombo->findData((monthOfYear - 1) / 3 + 1));
     applyChoice();
@@ -108,8 +108,8 @@ void BasPeriodDialog::applyChoice()
     if (choice == OtherDates)
         return;
     const int year = financialYearCombo->currentData().toInt();
-    const BasPeriod p = choice > MonthChoice ? FinancialMonth(year, choice - MonthChoice)
-                                             : FinancialQuarter(year, choice);
+    const BasPeriod p = choice > MonthChoice ? financialMonth(year, choice - MonthChoice)
+                                             : financialQuarter(year, choice);
     m_filling = true;
     startDateEdit->setDate(p.start);
     endDateEdit->setDate(p.end);
@@ -144,7 +144,7 @@ void BasPeriodDialog::selectClicked()
         focus = startDateEdit;
     }
     if (!problem.isEmpty()) {
-        ShowError(QStringLiteral("INVALID"), problem);
+        showError(QStringLiteral("INVALID"), problem);
         focus->setFocus();
         return;
     }

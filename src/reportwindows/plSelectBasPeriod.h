@@ -19,7 +19,7 @@ class BasPeriodDialog : public QDialog
     Q_OBJECT
 public:
     // `today` decides the proposed quarter and the financial years offered.
-    explicit BasPeriodDialog(const QDate &today = ProgramToday(), QWidget *parent = nullptr);
+    explicit BasPeriodDialog(const QDate &today = programToday(), QWidget *parent = nullptr);
 
     // The period chosen; valid once the dialog was accepted.
     QDate startDate() const;

@@ -9,7 +9,7 @@
 
 TSelectDatePeriod::TSelectDatePeriod(QWidget *owner) : QDialog(owner)
 {
-    SetUpFixedDialog(this, "SelectDatePeriod", QStringLiteral("Select Date Range"),
+    setUpFixedDialog(this, "SelectDatePeriod", QStringLiteral("Select Date Range"),
                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                              | Qt::WindowMinimizeButtonHint,

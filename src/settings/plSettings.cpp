@@ -58,13 +58,13 @@ QString rateText(Money m)
 
 void invalid(const QString &msg)
 {
-    ShowError(QStringLiteral("INVALID"), msg);
+    showError(QStringLiteral("INVALID"), msg);
 }
 } // namespace
 
 TSettings::TSettings(QWidget *owner) : QDialog(owner)
 {
-    SetUpFixedDialog(this, "Settings", QStringLiteral("``"),
+    setUpFixedDialog(this, "Settings", QStringLiteral("``"),
                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
                      QSize(454, 292));
@@ -406,7 +406,7 @@ void TSettings::cxButtonSAVEClick()
     if (!ValidSettings())
         return;
     // the dialog stays open with the entries
-    if (!RunCommand([&] { SaveSettings(); }))
+    if (!runCommand([&] { SaveSettings(); }))
         return;
     accept();
 }
@@ -430,7 +430,7 @@ void TSettings::cxButtonLOADClick()
 
     QFile src(chosen);
     if (!src.open(QIODevice::ReadOnly)) {
-        ShowErrorBox(QStringLiteral("Cannot read %1: %2")
+        showErrorBox(QStringLiteral("Cannot read %1: %2")
                              .arg(QDir::toNativeSeparators(chosen), src.errorString()));
         return;
     }
@@ -446,7 +446,7 @@ void TSettings::cxButtonLOADClick()
     // Written aside and renamed over the old logo, so a failed copy leaves it whole.
     QSaveFile dst(logoFileName());
     if (!dst.open(QIODevice::WriteOnly) || dst.write(bytes) != bytes.size() || !dst.commit()) {
-        ShowErrorBox(QStringLiteral("Cannot write the logo file %1: %2")
+        showErrorBox(QStringLiteral("Cannot write the logo file %1: %2")
                              .arg(QDir::toNativeSeparators(logoFileName()), dst.errorString()));
         showLogo();
         return;
@@ -460,7 +460,7 @@ void TSettings::cxButtonCLEARClick()
     if (!f.exists())
         return;
     if (!f.remove()) {
-        ShowErrorBox(QStringLiteral("Cannot delete the logo file %1: %2")
+        showErrorBox(QStringLiteral("Cannot delete the logo file %1: %2")
                              .arg(QDir::toNativeSeparators(logoFileName()), f.errorString()));
         return;
     }

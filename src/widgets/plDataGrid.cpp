@@ -132,7 +132,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             emit refreshRequested();
         } else if (m_query) {
             const int f = FocusedRowIndex(), t = TopRowIndex();
-            if (!RunCommand([&] { m_query->Open(); }))
+            if (!runCommand([&] { m_query->Open(); }))
                 return;
             setFocusedRowIndex(f);
             setTopRowIndex(t);
@@ -303,7 +303,7 @@ void DataGrid::buildSorted()
     const int c = m_columns.at(m_sortColumn)->storeColumn;
     if (c < 0)
         return;
-    m_sorted = SortedRowOrder(*m_rows, c, m_sortOrder == Qt::DescendingOrder);
+    m_sorted = sortedRowOrder(*m_rows, c, m_sortOrder == Qt::DescendingOrder);
 }
 
 void DataGrid::applyFilter(bool keepFocus)
@@ -355,7 +355,7 @@ void DataGrid::updateFooter()
     m_sums.assign(sumCols.size(), Money());
     m_sumTooLarge.assign(sumCols.size(), 0);
     if (m_rows && !sumCols.empty()) {
-        const std::vector<ColumnSum> sums = SumMoneyColumns(*m_rows, m_filtered.get(), sumCols);
+        const std::vector<ColumnSum> sums = sumMoneyColumns(*m_rows, m_filtered.get(), sumCols);
         for (size_t k = 0; k < sums.size(); ++k) {
             m_sums[k] = sums[k].sum;
             m_sumTooLarge[k] = sums[k].tooLarge ? 1 : 0;
@@ -372,10 +372,10 @@ void DataGrid::updateFooter()
             break;
         case GridColumn::Sum:
             if (c->storeColumn >= 0 && k < m_sums.size()) {
-                texts << (m_sumTooLarge[k] ? sumTooLargeText() : GridMoneyText(m_sums[k]));
+                texts << (m_sumTooLarge[k] ? sumTooLargeText() : gridMoneyText(m_sums[k]));
                 ++k;
             } else {
-                texts << GridMoneyText(Money());
+                texts << gridMoneyText(Money());
             }
             align << (Qt::AlignRight | Qt::AlignVCenter);
             break;
@@ -643,7 +643,7 @@ QDate DataGrid::DateValue(int record, int column) const
     return m_rows->dateValue(record, column);
 }
 
-void StepOrBeep(DataGrid &grid, const TIBOQuery *query, GridStep step)
+void stepOrBeep(DataGrid &grid, const TIBOQuery *query, GridStep step)
 {
     const bool towardStart = step == GridStep::First || step == GridStep::Prior;
     if (!query || (towardStart ? query->Bof() : query->Eof())) {

@@ -138,4 +138,4 @@ private:
 // First, Prior, Next and Last of a list window: a step toward the end the
 // query is already at (or with no query at all) beeps instead of moving.
 enum class GridStep { First, Prior, Next, Last };
-void StepOrBeep(DataGrid &grid, const TIBOQuery *query, GridStep step);
+void stepOrBeep(DataGrid &grid, const TIBOQuery *query, GridStep step);

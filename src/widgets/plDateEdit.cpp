@@ -36,11 +36,11 @@ DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
 
 QDate DateEdit::convert(const QString &typed) const
 {
-    const QString t = TrimText(typed);
+    const QString t = trimText(typed);
     if (t.isEmpty())
         return QDate();
     // The usual date words first, then the program's parser.
-    const QDate today = ProgramToday();
+    const QDate today = programToday();
     const QString lower = t.toLower();
     if (lower == QLatin1String("today") || lower == QLatin1String("now"))
         return today;
@@ -50,7 +50,7 @@ QDate DateEdit::convert(const QString &typed) const
         return today.addDays(-1);
     QDateTime dt;
     try {
-        auto f = CurrentSmartTextToDateFunc();
+        auto f = currentSmartTextToDateFunc();
         if (f && f(t, dt))
             return dt.date();
     } catch (const ConvertError &) {
@@ -71,7 +71,7 @@ void DateEdit::setDate(const QDate &d)
     const bool changed = d != m_date || m_dirty;
     m_date = d;
     m_dirty = false;
-    m_edit->setText(FormatShortDate(d));
+    m_edit->setText(formatShortDate(d));
     if (changed)
         emit dateChanged(m_date);
 }
@@ -123,7 +123,7 @@ void DateEdit::showCalendar()
     // The years the date parser keeps: a picked date must read back as itself
     // when its text is edited later.
     cal->setDateRange(QDate(1910, 1, 1), QDate(2050, 12, 31));
-    cal->setSelectedDate(m_date.isValid() ? m_date : ProgramToday());
+    cal->setSelectedDate(m_date.isValid() ? m_date : programToday());
     auto *act = new QWidgetAction(&menu);
     act->setDefaultWidget(cal);
     menu.addAction(act);

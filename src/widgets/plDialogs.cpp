@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QLabel>
 
-void SetUpFixedDialog(QDialog *dialog, const char *name, const QString &caption,
+void setUpFixedDialog(QDialog *dialog, const char *name, const QString &caption,
                       Qt::WindowFlags flags, QSize size, int pointSize)
 {
     dialog->setObjectName(QLatin1String(name));

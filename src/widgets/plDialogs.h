@@ -13,7 +13,7 @@ class QWidget;
 // Names the dialog (the objectName tests find it by), gives it its caption
 // (a null text leaves the caption alone), its title-bar buttons and its fixed
 // size and, with a point size, its font size.
-void SetUpFixedDialog(QDialog *dialog, const char *name, const QString &caption,
+void setUpFixedDialog(QDialog *dialog, const char *name, const QString &caption,
                       Qt::WindowFlags flags, QSize size, int pointSize = 0);
 
 // A bold caption at (x, y), as large as its text; named when a name is given.

@@ -53,10 +53,10 @@ QString GridModel::displayText(int row, int column) const
         return QString();
     switch (m_rows->fields()[size_t(c)].type) {
     case FieldType::Money:
-        return GridMoneyText(m_rows->moneyValue(r, c));
+        return gridMoneyText(m_rows->moneyValue(r, c));
     case FieldType::Date:
     case FieldType::Timestamp:
-        return FormatShortDate(m_rows->dateValue(r, c));
+        return formatShortDate(m_rows->dateValue(r, c));
     default:
         return m_rows->textValue(r, c);
     }

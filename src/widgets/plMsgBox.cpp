@@ -132,8 +132,8 @@ int ShowMessageBox(const ShowMsgCall &c)
 
 void InstallMessageBoxHandler()
 {
-    SetShowMsgHandler(showBox);
-    SetBeepHandler([] { QApplication::beep(); });
+    setShowMsgHandler(showBox);
+    setBeepHandler([] { QApplication::beep(); });
 }
 
 QString ChooseFile(const FileDialogRequest &r, QWidget *parent)

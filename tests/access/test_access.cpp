@@ -26,7 +26,7 @@ void execWith(D &dlg, const std::function<void(D &)> &drive)
         driven = true;
         drive(dlg);
         // A failed check inside drive() returns early: never leave the test hanging.
-        if (dlg.isVisible() && !ApplicationTerminated())
+        if (dlg.isVisible() && !applicationTerminated())
             dlg.QDialog::done(QDialog::Rejected);
     });
     dlg.exec();
@@ -42,7 +42,7 @@ void typeAndEnter(QLineEdit *box, const QString &text)
 
 void storePassword(TestBooks &books, const QString &plain)
 {
-    sPassword = HashPassword(plain);
+    sPassword = hashPassword(plain);
     books.exec(QStringLiteral("update settings set password = '%1' where pid = 1").arg(sPassword));
 }
 } // namespace
@@ -71,32 +71,32 @@ private slots:
 void TestAccess::init()
 {
     sPassword.clear();
-    ResetApplicationTerminated();
+    resetApplicationTerminated();
 }
 
 void TestAccess::cleanup()
 {
-    if (ApplicationTerminated())
+    if (applicationTerminated())
         EndTermination();
     sPassword.clear();
 }
 
 void TestAccess::storedForm()
 {
-    const QString h = HashPassword(QStringLiteral("  secret1 "));
+    const QString h = hashPassword(QStringLiteral("  secret1 "));
     QVERIFY2(h.startsWith(QLatin1String("$argon2id$")), qPrintable(h));
     QVERIFY(!h.contains(QLatin1String("secret1")));
-    QVERIFY(PasswordMatches(h, QStringLiteral("secret1")));
-    QVERIFY(PasswordMatches(QStringLiteral(" ") + h + QStringLiteral(" "),
+    QVERIFY(passwordMatches(h, QStringLiteral("secret1")));
+    QVERIFY(passwordMatches(QStringLiteral(" ") + h + QStringLiteral(" "),
                             QStringLiteral("\tsecret1")));
-    QVERIFY(!PasswordMatches(h, QStringLiteral("secret")));
-    QVERIFY(!PasswordMatches(h, QString()));
-    QVERIFY(HashPassword(QStringLiteral(" \t ")).isEmpty());
+    QVERIFY(!passwordMatches(h, QStringLiteral("secret")));
+    QVERIFY(!passwordMatches(h, QString()));
+    QVERIFY(hashPassword(QStringLiteral(" \t ")).isEmpty());
     // Salted: the same password never gives the same stored text twice.
-    QVERIFY(HashPassword(QStringLiteral("secret1")) != HashPassword(QStringLiteral("secret1")));
+    QVERIFY(hashPassword(QStringLiteral("secret1")) != hashPassword(QStringLiteral("secret1")));
     // Damaged values match nothing rather than everything.
-    QVERIFY(!PasswordMatches(QStringLiteral("secret1"), QStringLiteral("secret1")));
-    QVERIFY(!PasswordMatches(QStringLiteral("$argon2id$garbage"), QStringLiteral("secret1")));
+    QVERIFY(!passwordMatches(QStringLiteral("secret1"), QStringLiteral("secret1")));
+    QVERIFY(!passwordMatches(QStringLiteral("$argon2id$garbage"), QStringLiteral("secret1")));
 }
 
 void TestAccess::loginRequired_data()
@@ -106,7 +106,7 @@ void TestAccess::loginRequired_data()
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("blanks") << QStringLiteral("   ") << false;
     QTest::newRow("blanks and control characters") << QStringLiteral(" \t\r\n ") << false;
-    QTest::newRow("hash") << HashPassword(QStringLiteral("secret1")) << true;
+    QTest::newRow("hash") << hashPassword(QStringLiteral("secret1")) << true;
 }
 
 void TestAccess::loginRequired()
@@ -141,7 +141,7 @@ void TestAccess::loginAttempts()
     QFETCH(QStringList, typed);
     QFETCH(bool, loggedIn);
     QFETCH(int, wrong);
-    sPassword = HashPassword(QStringLiteral("Secret 1"));
+    sPassword = hashPassword(QStringLiteral("Secret 1"));
     MsgResponder msgs;
     QWidget owner;
     auto *dlg = new TLogin(&owner);
@@ -156,7 +156,7 @@ void TestAccess::loginAttempts()
         }
     });
     QCOMPARE(dlg->loggedIn(), loggedIn);
-    QCOMPARE(ApplicationTerminated(), !loggedIn);
+    QCOMPARE(applicationTerminated(), !loggedIn);
     QCOMPARE(dlg->result(), loggedIn ? int(QDialog::Accepted) : int(QDialog::Rejected));
 
     QStringList expected;
@@ -180,7 +180,7 @@ void TestAccess::loginAttempts()
 
 void TestAccess::loginCannotBeClosedOtherwise()
 {
-    sPassword = HashPassword(QStringLiteral("Secret 1"));
+    sPassword = hashPassword(QStringLiteral("Secret 1"));
     MsgResponder msgs;
     QWidget owner;
     auto *dlg = new TLogin(&owner);
@@ -202,18 +202,18 @@ void TestAccess::loginCannotBeClosedOtherwise()
         QVERIFY(d.isVisible());
         d.reject();
         QVERIFY(d.isVisible());
-        QCOMPARE(ApplicationTerminated(), false);
+        QCOMPARE(applicationTerminated(), false);
         typeAndEnter(d.cxTextEditPASSWORD, QStringLiteral(" Secret 1"));
     });
     QVERIFY(dlg->loggedIn());
-    QVERIFY(!ApplicationTerminated());
+    QVERIFY(!applicationTerminated());
     QVERIFY(msgs.calls.isEmpty());
     delete dlg;
 }
 
 void TestAccess::loginCloseEndsProgram()
 {
-    sPassword = HashPassword(QStringLiteral("Secret 1"));
+    sPassword = hashPassword(QStringLiteral("Secret 1"));
     MsgResponder msgs;
     QWidget owner;
     auto *dlg = new TLogin(&owner);
@@ -221,7 +221,7 @@ void TestAccess::loginCloseEndsProgram()
         QCOMPARE(d.cxButtonCLOSE->toolTip(), QStringLiteral("Close the program and exit"));
         d.cxButtonCLOSE->click();
     });
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(applicationTerminated());
     QVERIFY(!dlg->loggedIn());
     QVERIFY(msgs.calls.isEmpty());
     delete dlg;
@@ -329,13 +329,13 @@ void TestAccess::changePassword()
     }
     if (result.isEmpty()) {
         QCOMPARE(LoginRequired(), false);
-        QVERIFY(TrimText(inDb).isEmpty());
+        QVERIFY(trimText(inDb).isEmpty());
     } else {
         QVERIFY2(inDb.startsWith(QLatin1String("$argon2id$")), qPrintable(inDb));
-        QVERIFY(PasswordMatches(inDb, result));
+        QVERIFY(passwordMatches(inDb, result));
         // The stored form is the trimmed password: only the three letters of a padded one.
         if (result == QLatin1String("abc"))
-            QVERIFY(!PasswordMatches(inDb, QStringLiteral("ab c")));
+            QVERIFY(!passwordMatches(inDb, QStringLiteral("ab c")));
     }
 }
 
@@ -389,7 +389,7 @@ void TestAccess::changePasswordFailedWriteKeepsPassword()
     // The program and the books still agree on the old password.
     QCOMPARE(sPassword, before);
     QCOMPARE(books.scalar(QStringLiteral("select password from settings where pid = 1")), before);
-    QVERIFY(PasswordMatches(sPassword, QStringLiteral("secret1")));
+    QVERIFY(passwordMatches(sPassword, QStringLiteral("secret1")));
 }
 
 QTEST_MAIN(TestAccess)

@@ -60,13 +60,13 @@ private slots:
 
 void TestScrambledPassword::init()
 {
-    ResetApplicationTerminated();
+    resetApplicationTerminated();
     sPassword.clear();
 }
 
 void TestScrambledPassword::cleanup()
 {
-    if (ApplicationTerminated())
+    if (applicationTerminated())
         EndTermination();
     sPassword.clear();
 }
@@ -95,10 +95,10 @@ void TestScrambledPassword::matches()
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(bool, match);
-    QCOMPARE(PasswordMatches(stored, typed), match);
-    QVERIFY(PasswordNeedsRehash(stored));
-    QVERIFY(!PasswordNeedsRehash(HashPassword(typed.isEmpty() ? kPlain : typed)));
-    QVERIFY(!PasswordNeedsRehash(QStringLiteral(" \t ")));
+    QCOMPARE(passwordMatches(stored, typed), match);
+    QVERIFY(passwordNeedsRehash(stored));
+    QVERIFY(!passwordNeedsRehash(hashPassword(typed.isEmpty() ? kPlain : typed)));
+    QVERIFY(!passwordNeedsRehash(QStringLiteral(" \t ")));
 }
 
 void TestScrambledPassword::login_data()
@@ -138,7 +138,7 @@ void TestScrambledPassword::login()
     dlg->exec();
     QCOMPARE(dlg->loggedIn(), loggedIn);
     QCOMPARE(dlg->tries(), wrong);
-    QCOMPARE(ApplicationTerminated(), !loggedIn);
+    QCOMPARE(applicationTerminated(), !loggedIn);
     delete dlg;
     QCOMPARE(msgs.errorCount(), 0);
 
@@ -147,8 +147,8 @@ void TestScrambledPassword::login()
         // The hash of the typed password is stored and in force.
         QVERIFY2(after.startsWith(QLatin1String("$argon2id$")), qPrintable(after));
         QCOMPARE(sPassword, after);
-        QVERIFY(PasswordMatches(after, kPlain));
-        QVERIFY(!PasswordMatches(after, QStringLiteral("secret 1")));
+        QVERIFY(passwordMatches(after, kPlain));
+        QVERIFY(!passwordMatches(after, QStringLiteral("secret 1")));
         QVERIFY(!after.contains(kScrambled));
     } else {
         QCOMPARE(after, kScrambled);
@@ -177,7 +177,7 @@ void TestScrambledPassword::startUpReplacesIt()
     }
     const QString after = storedNow(books);
     QVERIFY2(after.startsWith(QLatin1String("$argon2id$")), qPrintable(after));
-    QVERIFY(PasswordMatches(after, kPlain));
+    QVERIFY(passwordMatches(after, kPlain));
 
     // The next start asks for the same password and takes it from the hash.
     WhenModal([&](QWidget *m) {
@@ -212,8 +212,8 @@ void TestScrambledPassword::changePasswordFromIt()
     QCOMPARE(msgs.messages(), QStringList{ QStringLiteral("Password changed.") });
     const QString after = storedNow(books);
     QVERIFY(after.startsWith(QLatin1String("$argon2id$")));
-    QVERIFY(PasswordMatches(after, QStringLiteral("Better 22")));
-    QVERIFY(!PasswordMatches(after, kPlain));
+    QVERIFY(passwordMatches(after, QStringLiteral("Better 22")));
+    QVERIFY(!passwordMatches(after, kPlain));
 }
 
 QTEST_MAIN(TestScrambledPassword)

@@ -311,19 +311,19 @@ void TestMain::closeQuestion()
 
 void TestMain::init()
 {
-    ResetApplicationTerminated();
-    SetProgramClock(kNow);
+    resetApplicationTerminated();
+    setProgramClock(kNow);
 }
 
 void TestMain::cleanup()
 {
-    SetProgramClock(QDateTime());
+    setProgramClock(QDateTime());
     CancelPendingWhenModal();
     CloseModalsAbove();
-    if (ApplicationTerminated())
+    if (applicationTerminated())
         EndTermination();
-    SetShowMsgHandler({});
-    SetBeepHandler({});
+    setShowMsgHandler({});
+    setBeepHandler({});
 }
 
 void TestMain::closeQuestionRealBox_data()
@@ -348,7 +348,7 @@ void TestMain::closeQuestionRealBox()
     // The program's own box, driven through its keys and frame; its answer
     // is recorded on the way out of ShowMsg.
     int got = -1;
-    SetShowMsgHandler([&got](const ShowMsgCall &c) {
+    setShowMsgHandler([&got](const ShowMsgCall &c) {
         got = ShowMessageBox(c);
         return got;
     });
@@ -386,7 +386,7 @@ void TestMain::closeQuestionRealBox()
     QCOMPARE(got, returned);
     QCOMPARE(w.isVisible(), !closes);
     if (!closes) {
-        SetShowMsgHandler([](const ShowMsgCall &) { return int(mrYes); });
+        setShowMsgHandler([](const ShowMsgCall &) { return int(mrYes); });
         w.close();
         QVERIFY(!w.isVisible());
     }
@@ -398,7 +398,7 @@ void TestMain::loginAtStartup_data()
     QTest::addColumn<QStringList>("typed"); // each followed by Enter
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("opened");
-    const QString hash = HashPassword(QStringLiteral("Secret 1"));
+    const QString hash = hashPassword(QStringLiteral("Secret 1"));
     QTest::newRow("stored password, typed right")
             << hash << QStringList{ QStringLiteral("Secret 1") } << true << true;
     QTest::newRow("wrong, then right")
@@ -441,7 +441,7 @@ void TestMain::loginAtStartup()
                     QTest::keyClick(alive->cxTextEditPASSWORD, Qt::Key_Return);
                 }
                 // A refused login ends the program: its window goes with the event loop.
-                if (alive && alive->isVisible() && !ApplicationTerminated()) {
+                if (alive && alive->isVisible() && !applicationTerminated()) {
                     CloseModalsAbove();
                     QFAIL("the login is still open after the typed passwords");
                 }
@@ -450,7 +450,7 @@ void TestMain::loginAtStartup()
     Tmain w;
     CancelPendingWhenModal();
     QCOMPARE(loginSeen, asked);
-    QCOMPARE(ApplicationTerminated(), !opened);
+    QCOMPARE(applicationTerminated(), !opened);
     QCOMPARE(w.startupCompleted(), opened);
     if (opened) {
         QCOMPARE(w.windowTitle(), QStringLiteral("Purselog - TEST CO"));

@@ -127,7 +127,7 @@ void TestReadable::messageBoxLineBreaks()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     InstallMessageBoxHandler();
-    SetBeepHandler({});
+    setBeepHandler({});
     QString text;
     WhenModal([&](QWidget *m) {
         auto *box = qobject_cast<QMessageBox *>(m);
@@ -139,7 +139,7 @@ void TestReadable::messageBoxLineBreaks()
     });
     const int r =
             ShowMsg(QStringLiteral("Change Password"), message, mtInformation, mbOK, mrOk, 0, 0);
-    SetShowMsgHandler({});
+    setShowMsgHandler({});
     QCOMPARE(r, int(mrOk));
     QCOMPARE(text, shown);
 }

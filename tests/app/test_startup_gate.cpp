@@ -83,7 +83,7 @@ private:
         if (auto *login = qobject_cast<TLogin *>(m)) {
             QPointer<TLogin> alive(login);
             while (alive && alive->isVisible() && !passwords.isEmpty()
-                   && !ApplicationTerminated()) {
+                   && !applicationTerminated()) {
                 QLineEdit *box = login->cxTextEditPASSWORD;
                 box->clear();
                 QTest::keyClicks(box, passwords.takeFirst());
@@ -153,12 +153,12 @@ private:
 
 void TestStartupGate::init()
 {
-    ResetApplicationTerminated();
+    resetApplicationTerminated();
 }
 
 void TestStartupGate::cleanup()
 {
-    if (ApplicationTerminated())
+    if (applicationTerminated())
         EndTermination();
     sPassword.clear();
     sOwnersCompany.clear();
@@ -177,7 +177,7 @@ void TestStartupGate::startWithoutBooks(Started &s, bool password, bool bringBac
     books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
     if (password)
         books.exec(QStringLiteral("update settings set password = '%1' where pid = 1")
-                           .arg(HashPassword(kPassword)));
+                           .arg(hashPassword(kPassword)));
     s.before = booksContent(books);
     const QString away = books.dbPath() + QStringLiteral(".away");
     QVERIFY(QFile::rename(books.dbPath(), away));
@@ -263,7 +263,7 @@ void TestStartupGate::everyCommand()
         modal.passwords = { QStringLiteral("secret 1"), QStringLiteral("Secret1"), QString() };
         give(*s.w, way, name);
         QCOMPARE(modal.seen, QStringList{ QStringLiteral("TLogin") });
-        QVERIFY(ApplicationTerminated());
+        QVERIFY(applicationTerminated());
         QCOMPARE(s.msg->messages(),
                  (QStringList{ QStringLiteral("Incorrect password!"),
                                QStringLiteral("Incorrect password!"),
@@ -286,7 +286,7 @@ void TestStartupGate::everyCommand()
         give(*s.w, way, name);
         QCOMPARE(modal.seen.join(QLatin1Char(',')),
                  (QStringList{ QStringLiteral("TLogin") } + opens).join(QLatin1Char(',')));
-        QVERIFY(!ApplicationTerminated());
+        QVERIFY(!applicationTerminated());
         QCOMPARE(s.msg->messages().value(0), QStringLiteral("Incorrect password!"));
         QCOMPARE(s.msg->messages().count(QStringLiteral("Incorrect password!")), 1);
         QCOMPARE(s.msg->errorCount(), 0);

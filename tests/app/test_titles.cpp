@@ -60,7 +60,7 @@ void TestTitles::titlesAsSet()
 {
     TestBooks books;
     books.exec(QStringLiteral("update settings set password = '%1' where pid = 1")
-                       .arg(HashPassword(QStringLiteral("Secret 1"))));
+                       .arg(hashPassword(QStringLiteral("Secret 1"))));
     books.closeDb();
     MsgResponder msg;
     QString login, loginWindow;
@@ -94,7 +94,7 @@ void TestTitles::titlesAsSet()
 void TestTitles::messageBoxTitle()
 {
     InstallMessageBoxHandler();
-    SetBeepHandler({});
+    setBeepHandler({});
     QString title;
     WhenModal([&](QWidget *m) {
         title = x11Title(m);
@@ -103,7 +103,7 @@ void TestTitles::messageBoxTitle()
     ShowMsg(QStringLiteral("CLOSE PURSELOG"),
             QStringLiteral("Close the purselog system, are you sure ?"), mtConfirmation,
             mbYes | mbNo, 0, 0, 0);
-    SetShowMsgHandler({});
+    setShowMsgHandler({});
     QCOMPARE(title, QStringLiteral("CLOSE PURSELOG"));
 }
 

@@ -62,7 +62,7 @@ Run admin(const QStringList &args)
 // that is not there.
 void useFolder(const QString &dir)
 {
-    SetStartDirOverride(dir);
+    setStartDirOverride(dir);
     sStartDir = QDir::cleanPath(dir) + QLatin1Char('/');
     sFBProtocol = QStringLiteral("LOCAL");
     sFBPath = QStringLiteral("./");
@@ -289,7 +289,7 @@ void TestBackup::initTestCase()
 
 void TestBackup::cleanup()
 {
-    SetStartDirOverride(QString());
+    setStartDirOverride(QString());
 }
 
 void TestBackup::cancelDoesNothing_data()
@@ -375,7 +375,7 @@ void TestBackup::sixEntriesBackUpAndRestore()
     QVERIFY(side.progress.contains(1000));
     QVERIFY(!side.bar.isVisible());
 
-    QStringList names = ArchiveEntryNames(archive);
+    QStringList names = archiveEntryNames(archive);
     names.sort();
     QCOMPARE(names,
              QStringList({ QStringLiteral(".hidden"), QStringLiteral("data.bin"),
@@ -462,16 +462,16 @@ void TestBackup::archiveNeverContainsItself()
 
     files.answers << first;
     QVERIFY(RunBackup(side.ui()));
-    QVERIFY(!ArchiveEntryNames(first).contains(
+    QVERIFY(!archiveEntryNames(first).contains(
             QStringLiteral("backups/purselog20240815143005.zip")));
     // Onto the same name: the old archive is replaced, not added to or taken in.
     files.answers << first;
     QVERIFY(RunBackup(side.ui()));
-    QCOMPARE(ArchiveEntryNames(first).filter(QStringLiteral(".zip")), QStringList());
+    QCOMPARE(archiveEntryNames(first).filter(QStringLiteral(".zip")), QStringList());
     // Under another name, the earlier archives are part of the folder.
     files.answers << second;
     QVERIFY(RunBackup(side.ui()));
-    const QStringList names = ArchiveEntryNames(second);
+    const QStringList names = archiveEntryNames(second);
     QVERIFY(names.contains(QStringLiteral("backups/purselog20240815143005.zip")));
     QVERIFY(!names.contains(QStringLiteral("backups/purselog20240816090000.zip")));
     QCOMPARE(filesIn(root.path() + QStringLiteral("/backups")),
@@ -561,7 +561,7 @@ void TestBackup::refusedWhileAnotherProgramHasTheBooks()
     const QString archive = out.path() + QStringLiteral("/books.zip");
     const QString ini = books.dir() + QStringLiteral("purselog.ini");
     if (!backup) {
-        BackupFolder(books.dir(), archive);
+        backupFolder(books.dir(), archive);
         books.addEntry(TestBooks::Entry()); // the restore would take this away
         writeTestFile(books.dir() + QStringLiteral("pllogo.png"),
                       "a logo the archive does not have");
@@ -903,7 +903,7 @@ void TestBackup::workingFilesNeverBackedUp()
     files.answers << archive;
     MainWindowSide side;
     QVERIFY2(RunBackup(side.ui()), qPrintable(msgs.lastMessage()));
-    QStringList names = ArchiveEntryNames(archive);
+    QStringList names = archiveEntryNames(archive);
     names.sort();
     QCOMPARE(names,
              QStringList({ QStringLiteral("a.txt"), QStringLiteral("backups/"),
@@ -931,7 +931,7 @@ void TestBackup::restoreRefusedWhenATargetCannotBeReplaced()
     fillFolder(newer, QStringLiteral("NEW"), 7);
     QTemporaryDir out;
     const QString archive = out.path() + QStringLiteral("/newer.zip");
-    BackupFolder(newer.dir(), archive);
+    backupFolder(newer.dir(), archive);
 
     TestBooks books;
     fillFolder(books, QStringLiteral("OLD"), 3);
@@ -973,7 +973,7 @@ void TestBackup::failureWhileMovingPutsEverythingBack()
     writeTestFile(newer.dir() + QStringLiteral("fresh/new.txt"), "a new folder");
     QTemporaryDir out;
     const QString archive = out.path() + QStringLiteral("/newer.zip");
-    BackupFolder(newer.dir(), archive);
+    backupFolder(newer.dir(), archive);
 
     TestBooks books;
     fillFolder(books, QStringLiteral("OLD"), 3);
@@ -1074,7 +1074,7 @@ void TestBackup::pipesDevicesAndFoldersGiveAClearError()
     make(prog + QStringLiteral("/purselog.fdb"), books);
     const QString file = root.path() + QStringLiteral("/in.zip");
     if (archive == QLatin1String("zip"))
-        BackupFolder(prog, file);
+        backupFolder(prog, file);
     else
         make(file, archive);
     useFolder(prog);
@@ -1117,7 +1117,7 @@ void TestBackup::folderBusyInAnotherProgram()
     writeTestFile(prog + QStringLiteral("/data.txt"), "data");
     const QString archive = root.path() + QStringLiteral("/out.zip");
     if (!backup) {
-        BackupFolder(prog, archive);
+        backupFolder(prog, archive);
         writeTestFile(prog + QStringLiteral("/data.txt"), "changed since");
     }
     useFolder(prog);

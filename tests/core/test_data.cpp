@@ -335,7 +335,7 @@ void TestData::settingsLoad()
     QCOMPARE(curGST, Money::fromRaw(1000));
     QCOMPARE(iGSTDIV, 11);
     QCOMPARE(iOwnersLogo, 1);
-    QCOMPARE(TrimText(sPassword), QString());
+    QCOMPARE(trimText(sPassword), QString());
 }
 
 void TestData::settingsWithoutRow()
@@ -357,7 +357,7 @@ void TestData::createRefusesExisting()
     TestBooks books;
     QVERIFY_THROWS_EXCEPTION(
             DatabaseError,
-            CreatePurselogDatabase(books.params(), QStringLiteral("X"), QStringLiteral("1")));
+            createPurselogDatabase(books.params(), QStringLiteral("X"), QStringLiteral("1")));
     QCOMPARE(books.scalar(QStringLiteral("select company from settings")),
              QStringLiteral("TEST CO"));
 }

@@ -62,7 +62,7 @@ void TestExactValues::moneyKeptExactly()
     QFETCH(QString, two);
     const Money m = Money::fromRaw(raw);
     QCOMPARE(m.toString(4), four);
-    QCOMPARE(GridMoneyText(m), two);
+    QCOMPARE(gridMoneyText(m), two);
 
     // The compact row store.
     RowStore store({ FieldDef{ QStringLiteral("AMOUNT"), FieldType::Money },

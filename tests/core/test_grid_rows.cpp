@@ -87,7 +87,7 @@ void TestGridRows::textOrder()
     QFETCH(bool, descending);
     QFETCH(std::vector<int>, expected);
     const RowStore rows = textRows(texts);
-    QCOMPARE(*SortedRowOrder(rows, 0, descending), expected);
+    QCOMPARE(*sortedRowOrder(rows, 0, descending), expected);
 }
 
 void TestGridRows::moneyOrder_data()
@@ -113,7 +113,7 @@ void TestGridRows::moneyOrder()
     QFETCH(bool, descending);
     QFETCH(std::vector<int>, expected);
     const RowStore rows = moneyRows(cells);
-    QCOMPARE(*SortedRowOrder(rows, 1, descending), expected);
+    QCOMPARE(*sortedRowOrder(rows, 1, descending), expected);
 }
 
 void TestGridRows::sums_data()
@@ -150,7 +150,7 @@ void TestGridRows::sums()
         if (r >= 0)
             shown.push_back(r);
     const std::vector<ColumnSum> sums =
-            SumMoneyColumns(rows, order.empty() ? nullptr : &shown, { 1 });
+            sumMoneyColumns(rows, order.empty() ? nullptr : &shown, { 1 });
     QCOMPARE(sums.size(), size_t(1));
     QCOMPARE(sums[0].tooLarge, tooLarge);
     if (!tooLarge)
@@ -163,12 +163,12 @@ void TestGridRows::sumOfManyRows()
     std::vector<Cell> cells(120001, 1); // 0.0001 each
     cells[7] = std::nullopt;
     const RowStore rows = moneyRows(cells);
-    const std::vector<ColumnSum> all = SumMoneyColumns(rows, nullptr, { 1 });
+    const std::vector<ColumnSum> all = sumMoneyColumns(rows, nullptr, { 1 });
     QCOMPARE(all[0].sum, Money::fromRaw(120000));
     std::vector<int> evens;
     for (int i = 0; i < 120001; i += 2)
         evens.push_back(i);
-    const std::vector<ColumnSum> some = SumMoneyColumns(rows, &evens, { 1 });
+    const std::vector<ColumnSum> some = sumMoneyColumns(rows, &evens, { 1 });
     QCOMPARE(some[0].sum, Money::fromRaw(60001));
 }
 

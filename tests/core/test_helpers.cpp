@@ -342,7 +342,7 @@ void TestHelpers::iniDefaults()
     QCOMPARE(sFBPassw, QString());
     QCOMPARE(sFBPort, QStringLiteral("3050"));
     QCOMPARE(sFBProtocol, QStringLiteral("LOCAL"));
-    const ConnectionParams p = BuildConnectionParams();
+    const ConnectionParams p = buildConnectionParams();
     QVERIFY(p.local);
     QCOMPARE(p.databaseName, QStringLiteral("/purselog/purselog.fdb"));
     QCOMPARE(p.user, QStringLiteral("sysdba"));
@@ -431,7 +431,7 @@ void TestHelpers::connectionParams()
             QStringLiteral("[FIREBIRD]\nFBProtocol=%1\nFBServer=%2\nFBPath=%3\nFBData=%4\nFBPort=%"
                            "5\nFBName=bob\nFBPassw=%6\n")
                     .arg(protocol, server, path, data, port, KRVEncrypt(QStringLiteral("pw d"))));
-    const ConnectionParams p = BuildConnectionParams();
+    const ConnectionParams p = buildConnectionParams();
     QCOMPARE(p.local, local);
     QCOMPARE(p.databaseName, QString(name).replace(QLatin1String("{dir}"), books.dir()));
     QCOMPARE(p.path, QString(filePath).replace(QLatin1String("{dir}"), books.dir()));
@@ -579,7 +579,7 @@ void TestHelpers::privateFolder()
     ::lstat(p.constData(), &was);
 
     const mode_t old = ::umask(mode_t(mask));
-    const QString got = PreparePrivateFolder(path);
+    const QString got = preparePrivateFolder(path);
     ::umask(old);
 
     QVERIFY(::lstat(p.constData(), &st) == 0);

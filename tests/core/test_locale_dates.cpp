@@ -86,8 +86,8 @@ void TestLocaleDates::shownDateReadsBack()
     // The program takes the separator from the user's locale, which is the
     // default locale (the system's unless a default is set).
     QLocale::setDefault(locale == QLatin1String("C") ? QLocale::c() : QLocale(locale));
-    QCOMPARE(QString(DateSeparator()), separator);
-    QCOMPARE(FormatShortDate(date), shown);
+    QCOMPARE(QString(dateSeparator()), separator);
+    QCOMPARE(formatShortDate(date), shown);
 
     QDateTime out;
     QVERIFY(SmartDate(shown, out, kNow));

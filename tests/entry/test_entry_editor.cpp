@@ -121,12 +121,12 @@ private slots:
 
 void TestEntryEditor::init()
 {
-    SetProgramClock(QDateTime(QDate(2024, 8, 15), QTime(14, 30, 5)));
+    setProgramClock(QDateTime(QDate(2024, 8, 15), QTime(14, 30, 5)));
 }
 
 void TestEntryEditor::cleanup()
 {
-    SetProgramClock(QDateTime());
+    setProgramClock(QDateTime());
 }
 
 QObject *NewEntryEditorTest()

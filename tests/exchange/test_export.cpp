@@ -121,13 +121,13 @@ QJsonArray cell(const QJsonObject &book, int row, int col) // from 1, as a sprea
 void writeJournal(TestBooks &b, const QString &path, bool xlsx,
                   const JournalSelection &sel = JournalSelection())
 {
-    const JournalRows rows = SelectJournal(b.db(), sel);
+    const JournalRows rows = selectJournal(b.db(), sel);
     const auto view = rows.view();
-    const auto table = JournalExportTable(*view);
+    const auto table = journalExportTable(*view);
     if (xlsx)
-        WriteXlsx(*table, path);
+        writeXlsx(*table, path);
     else
-        WriteCsv(*table, path);
+        writeCsv(*table, path);
 }
 
 const QString kHeader = QStringLiteral(
@@ -193,7 +193,7 @@ void TestExport::csvRoundTrip()
     TestBooks to;
     for (const char *code : { "100", "200", "450" })
         to.addAccount(QLatin1String(code), QStringLiteral("SAME CODES"));
-    const Statement st = ReadStatementFile(path, StatementReadOptions());
+    const Statement st = readStatementFile(path, StatementReadOptions());
     QCOMPARE(st.formatName, QStringLiteral("journal CSV"));
     {
         ImportSession s(to.db(), st, ImportDefaults());
@@ -208,7 +208,7 @@ void TestExport::csvRoundTrip()
                                         "order by jrnldate, pid)")));
 
     // A second time adds nothing.
-    ImportSession again(to.db(), ReadStatementFile(path, StatementReadOptions()), ImportDefaults());
+    ImportSession again(to.db(), readStatementFile(path, StatementReadOptions()), ImportDefaults());
     QCOMPARE(again.count(ImportLine::Status::Duplicate), 8);
     QCOMPARE(again.write(), 0);
     QCOMPARE(to.count(), 8);
@@ -277,19 +277,19 @@ void TestExport::writeFailsLeavesNothing()
 {
     TestBooks books;
     fillSample(books);
-    const JournalRows rows = SelectJournal(books.db(), JournalSelection());
+    const JournalRows rows = selectJournal(books.db(), JournalSelection());
     const auto view = rows.view();
-    const auto table = JournalExportTable(*view);
+    const auto table = journalExportTable(*view);
     const QString missing = m_dir.path() + QStringLiteral("/no/such/folder/out");
-    QVERIFY_THROWS_EXCEPTION(ExportError, WriteCsv(*table, missing + QStringLiteral(".csv")));
-    QVERIFY_THROWS_EXCEPTION(ExportError, WriteXlsx(*table, missing + QStringLiteral(".xlsx")));
+    QVERIFY_THROWS_EXCEPTION(ExportError, writeCsv(*table, missing + QStringLiteral(".csv")));
+    QVERIFY_THROWS_EXCEPTION(ExportError, writeXlsx(*table, missing + QStringLiteral(".xlsx")));
     // An existing file is replaced whole or left as it was.
     const QString kept = m_dir.path() + QStringLiteral("/kept.xlsx");
     QFile f(kept);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("old");
     f.close();
-    WriteXlsx(*table, kept);
+    writeXlsx(*table, kept);
     QVERIFY(readText(kept) != QStringLiteral("old"));
     const QStringList leftovers =
             QDir(m_dir.path()).entryList({ QStringLiteral(".*.part") }, QDir::Files | QDir::Hidden);
@@ -410,9 +410,9 @@ void TestExport::reportRowsCsv()
     r.start = QDate(2024, 8, 1);
     r.end = QDate(2024, 8, 31);
     ReportJob job(r);
-    const auto table = ReportRowsTable(job.form());
+    const auto table = reportRowsTable(job.form());
     const QString path = m_dir.path() + QStringLiteral("/report.csv");
-    WriteCsv(*table, path);
+    writeCsv(*table, path);
     QCOMPARE(readText(path), expected);
     // The report itself prints as before.
     QVERIFY(job.form().Prepare().pageCount >= 1);

@@ -24,7 +24,7 @@ StatementLine line(int no, const char *isoDate, const char *amount, const char *
     l.dateText = QString::fromLatin1(isoDate);
     l.date = QDate::fromString(l.dateText, Qt::ISODate);
     l.amountText = QString::fromLatin1(amount);
-    l.amount = ParseStatementAmount(l.amountText);
+    l.amount = parseStatementAmount(l.amountText);
     l.payee = QString::fromUtf8(payee);
     l.memo = QString::fromUtf8(memo);
     l.reference = QString::fromUtf8(reference);
@@ -388,7 +388,7 @@ void TestImport::refusedAndMended()
         l.date = QDate();
     } else if (f == ImportSession::Field::Amount && reason.contains(QLatin1String("12,50"))) {
         l.amountText = QStringLiteral("12,50");
-        l.amount = ParseStatementAmount(l.amountText);
+        l.amount = parseStatementAmount(l.amountText);
     } else if (f == ImportSession::Field::Amount) {
         l.amountText = QStringLiteral("0.00");
         l.amount = Money();
@@ -623,7 +623,7 @@ void TestImport::commandLineProfileAndUsage()
     m.debitCol = 3;
     m.creditCol = 4;
     m.payeeCol = 1;
-    SaveImportProfile(QStringLiteral("MY BANK"), m,
+    saveImportProfile(QStringLiteral("MY BANK"), m,
                       books.dir() + QStringLiteral("importprofiles.json"));
     const QString file = Write(
             m_files.path(), QStringLiteral("mybank.txt"),

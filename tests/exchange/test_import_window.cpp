@@ -212,7 +212,7 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         d.btnSaveProfile->click();
         QCOMPARE(msg.calls.size(), 0);
     }
-    const auto saved = LoadImportProfiles();
+    const auto saved = loadImportProfiles();
     QVERIFY(saved.count(QStringLiteral("WESTPAC")));
     QCOMPARE(saved.at(QStringLiteral("WESTPAC")).debitCol, 3);
     QCOMPARE(saved.at(QStringLiteral("WESTPAC")).creditCol, 4);
@@ -234,7 +234,7 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         QCOMPARE(msg.lastMessage(), QStringLiteral("Delete the saved mapping \"WESTPAC\" ?"));
         QCOMPARE(d.cboProfile->findText(QStringLiteral("WESTPAC")), -1);
     }
-    QVERIFY(LoadImportProfiles().empty());
+    QVERIFY(loadImportProfiles().empty());
     QCOMPARE(books.count(), 0);
 }
 

@@ -74,7 +74,7 @@ void TestStatements::ofxBankStatement()
 {
     QFETCH(QByteArray, file);
     const QString path = Write(m_dir.path(), QStringLiteral("sample.ofx"), file);
-    const Statement st = ReadStatementFile(path, StatementReadOptions());
+    const Statement st = readStatementFile(path, StatementReadOptions());
     QCOMPARE(st.formatName, QStringLiteral("OFX"));
     QCOMPARE(int(st.lines.size()), 4);
 
@@ -138,7 +138,7 @@ void TestStatements::ofxEncodings()
 {
     QFETCH(QByteArray, file);
     const QString path = Write(m_dir.path(), QStringLiteral("enc.ofx"), file);
-    const Statement st = ReadStatementFile(path, StatementReadOptions());
+    const Statement st = readStatementFile(path, StatementReadOptions());
     QCOMPARE(int(st.lines.size()), 1);
     QCOMPARE(st.lines[0].payee,
              QString::fromUtf16(u"CAF\u00c9 \u00c9CLAIR \u201cFINE\u201d \u20ac5"));
@@ -170,7 +170,7 @@ void TestStatements::ofxAmounts()
          { Ofx102({ { "DEBIT", "20240802", amount, "A1", "", "", "SHOP", "" } }),
            Ofx211({ { "DEBIT", "20240802", amount, "A1", "", "", "SHOP", "" } }) }) {
         const QString path = Write(m_dir.path(), QStringLiteral("amt.ofx"), file);
-        const Statement st = ReadStatementFile(path, StatementReadOptions());
+        const Statement st = readStatementFile(path, StatementReadOptions());
         QCOMPARE(int(st.lines.size()), 1);
         QCOMPARE(st.lines[0].amount.has_value(), readable);
         QCOMPARE(st.lines[0].amountText, QString::fromLatin1(amount));
@@ -208,7 +208,7 @@ void TestStatements::ofxBadFiles()
     StatementReadOptions o;
     o.format = StatementFormat::Ofx;
     try {
-        ReadStatementFile(path, o);
+        readStatementFile(path, o);
         QFAIL("a damaged file was read");
     } catch (const ImportError &e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
@@ -268,7 +268,7 @@ void TestStatements::qifBank()
     QFETCH(QStringList, payees);
     QFETCH(QStringList, references);
     QFETCH(QStringList, methods);
-    const Statement st = ReadQifStatement(file, order);
+    const Statement st = readQifStatement(file, order);
     QCOMPARE(st.formatName, QStringLiteral("QIF"));
     QCOMPARE(int(st.lines.size()), dates.size());
     for (int i = 0; i < dates.size(); ++i) {
@@ -308,7 +308,7 @@ void TestStatements::qifRefused()
     QFETCH(QString, fileError);
     QFETCH(QString, lineProblem);
     try {
-        const Statement st = ReadQifStatement(file);
+        const Statement st = readQifStatement(file);
         QVERIFY2(fileError.isEmpty(), "the file was read");
         QCOMPARE(int(st.lines.size()), 1);
         QVERIFY2(st.lines[0].problem.contains(lineProblem), qPrintable(st.lines[0].problem));
@@ -386,7 +386,7 @@ void TestStatements::csvBankExports()
     QFETCH(QByteArray, file);
     QFETCH(CsvMapping, mapping);
     QFETCH(QStringList, expected);
-    const Statement st = ReadCsvStatement(file, mapping);
+    const Statement st = readCsvStatement(file, mapping);
     QCOMPARE(int(st.lines.size()), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const StatementLine &l = st.lines[size_t(i)];
@@ -408,7 +408,7 @@ void TestStatements::csvMissingColumn()
     m.amountCol = 2;
     m.payeeCol = 3;
     m.refCol = 4;
-    const Statement st = ReadCsvStatement(
+    const Statement st = readCsvStatement(
             "02/08/2024,-5.00,SHOP,A1\n03/08/2024,-6.00\n04/08/2024,-7.00,SHOP,A3\n", m);
     QCOMPARE(int(st.lines.size()), 3);
     QVERIFY(st.lines[0].problem.isEmpty());
@@ -451,7 +451,7 @@ void TestStatements::csvMappingProblems()
     QFETCH(CsvMapping, mapping);
     QFETCH(QString, problem);
     QVERIFY2(mapping.problem().contains(problem), qPrintable(mapping.problem()));
-    QVERIFY_THROWS_EXCEPTION(ImportError, ReadCsvStatement("02/08/2024,-5,SHOP\n", mapping));
+    QVERIFY_THROWS_EXCEPTION(ImportError, readCsvStatement("02/08/2024,-5,SHOP\n", mapping));
 }
 
 void TestStatements::csvUnclosedQuote()
@@ -461,7 +461,7 @@ void TestStatements::csvUnclosedQuote()
     m.amountCol = 2;
     m.payeeCol = 3;
     try {
-        ReadCsvStatement(
+        readCsvStatement(
                 "02/08/2024,-5.00,SHOP\n03/08/2024,-6.00,\"CUT SHORT\n04/08/2024,-7.00,SHOP\n", m);
         QFAIL("an unclosed quote was read");
     } catch (const ImportError &e) {
@@ -471,11 +471,11 @@ void TestStatements::csvUnclosedQuote()
 
 void TestStatements::journalCsvHeaderOnly()
 {
-    const QByteArray head = JournalCsvColumns().join(QLatin1Char(',')).toUtf8() + "\r\n";
-    QVERIFY(IsJournalCsv(head));
-    QVERIFY(IsJournalCsv("\xef\xbb\xbf" + head.toLower()));
-    QVERIFY(!IsJournalCsv("PID,JRNLTYPE\r\n"));
-    const Statement st = ReadJournalCsv(head);
+    const QByteArray head = journalCsvColumns().join(QLatin1Char(',')).toUtf8() + "\r\n";
+    QVERIFY(isJournalCsv(head));
+    QVERIFY(isJournalCsv("\xef\xbb\xbf" + head.toLower()));
+    QVERIFY(!isJournalCsv("PID,JRNLTYPE\r\n"));
+    const Statement st = readJournalCsv(head);
     QCOMPARE(int(st.lines.size()), 0);
 }
 
@@ -491,7 +491,7 @@ void TestStatements::badFilesWhateverTheFormat_data()
         binary += char((i * 131 + 7) & 0xff);
     for (StatementFormat f : { StatementFormat::Unknown, StatementFormat::Ofx, StatementFormat::Qif,
                                StatementFormat::Csv }) {
-        const QByteArray name = StatementFormatName(f).toLatin1();
+        const QByteArray name = statementFormatName(f).toLatin1();
         QTest::newRow(("empty, " + name).constData())
                 << QByteArray() << f << QStringLiteral("is empty");
         QTest::newRow(("blank lines, " + name).constData())
@@ -517,7 +517,7 @@ void TestStatements::badFilesWhateverTheFormat()
     StatementReadOptions o;
     o.format = format;
     try {
-        ReadStatementFile(path, o);
+        readStatementFile(path, o);
         QFAIL("a bad file was read");
     } catch (const ImportError &e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
@@ -549,7 +549,7 @@ void TestStatements::guessFormat()
     QFETCH(QString, name);
     QFETCH(QByteArray, head);
     QFETCH(StatementFormat, format);
-    QCOMPARE(GuessStatementFormat(name, head), format);
+    QCOMPARE(guessStatementFormat(name, head), format);
 }
 
 // --- small rules ------------------------------------------------------------------
@@ -585,7 +585,7 @@ void TestStatements::dates()
     QFETCH(QString, text);
     QFETCH(DateOrder, order);
     QFETCH(QDate, date);
-    QCOMPARE(ParseStatementDate(text, order), date);
+    QCOMPARE(parseStatementDate(text, order), date);
 }
 
 void TestStatements::amounts_data()
@@ -614,7 +614,7 @@ void TestStatements::amounts()
     QFETCH(QString, text);
     QFETCH(bool, readable);
     QFETCH(qint64, raw);
-    const auto v = ParseStatementAmount(text);
+    const auto v = parseStatementAmount(text);
     QCOMPARE(v.has_value(), readable);
     if (readable)
         QCOMPARE(v->raw(), raw);
@@ -641,7 +641,7 @@ void TestStatements::decode()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(DecodeStatementText(bytes), text);
+    QCOMPARE(decodeStatementText(bytes), text);
 }
 
 void TestStatements::formulaTextRoundTrip_data()
@@ -662,21 +662,21 @@ void TestStatements::formulaTextRoundTrip_data()
 void TestStatements::formulaTextRoundTrip()
 {
     QFETCH(QString, text);
-    const QString field = SpreadsheetSafeText(text);
-    QVERIFY2(!LooksLikeFormula(field), qPrintable(field));
-    const QString record = CsvQuote(field) + QLatin1Char(',') + CsvQuote(QStringLiteral("NEXT"))
+    const QString field = spreadsheetSafeText(text);
+    QVERIFY2(!looksLikeFormula(field), qPrintable(field));
+    const QString record = csvQuote(field) + QLatin1Char(',') + csvQuote(QStringLiteral("NEXT"))
             + QStringLiteral("\r\n");
-    const std::vector<CsvRecord> back = ParseCsv(record, QLatin1Char(','));
+    const std::vector<CsvRecord> back = parseCsv(record, QLatin1Char(','));
     QCOMPARE(int(back.size()), 1);
     QCOMPARE(back[0].fields.size(), 2);
-    QCOMPARE(UnescapeSpreadsheetText(back[0].fields.at(0)), text);
+    QCOMPARE(unescapeSpreadsheetText(back[0].fields.at(0)), text);
     QCOMPARE(back[0].fields.at(1), QStringLiteral("NEXT"));
 }
 
 void TestStatements::profiles()
 {
     const QString file = m_dir.path() + QStringLiteral("/importprofiles.json");
-    QVERIFY(LoadImportProfiles(file).empty());
+    QVERIFY(loadImportProfiles(file).empty());
     CsvMapping m;
     m.delimiter = QLatin1Char('\t');
     m.skip = 2;
@@ -686,23 +686,23 @@ void TestStatements::profiles()
     m.creditCol = 4;
     m.payeeCol = 2;
     m.refCol = 6;
-    SaveImportProfile(QStringLiteral(" WESTPAC "), m, file);
+    saveImportProfile(QStringLiteral(" WESTPAC "), m, file);
     CsvMapping n;
     n.dateCol = 1;
     n.amountCol = 2;
     n.payeeCol = 3;
-    SaveImportProfile(QStringLiteral("CBA"), n, file);
-    auto all = LoadImportProfiles(file);
+    saveImportProfile(QStringLiteral("CBA"), n, file);
+    auto all = loadImportProfiles(file);
     QCOMPARE(int(all.size()), 2);
     QVERIFY(all[QStringLiteral("WESTPAC")] == m);
     QVERIFY(all[QStringLiteral("CBA")] == n);
 
     CsvMapping bad = n;
     bad.dateCol = 0;
-    QVERIFY_THROWS_EXCEPTION(ImportError, SaveImportProfile(QStringLiteral("BAD"), bad, file));
-    QVERIFY_THROWS_EXCEPTION(ImportError, SaveImportProfile(QStringLiteral("  "), n, file));
-    DeleteImportProfile(QStringLiteral("CBA"), file);
-    all = LoadImportProfiles(file);
+    QVERIFY_THROWS_EXCEPTION(ImportError, saveImportProfile(QStringLiteral("BAD"), bad, file));
+    QVERIFY_THROWS_EXCEPTION(ImportError, saveImportProfile(QStringLiteral("  "), n, file));
+    deleteImportProfile(QStringLiteral("CBA"), file);
+    all = loadImportProfiles(file);
     QCOMPARE(int(all.size()), 1);
     QVERIFY(all.count(QStringLiteral("WESTPAC")));
 
@@ -710,9 +710,9 @@ void TestStatements::profiles()
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("{ not json");
     f.close();
-    QVERIFY_THROWS_EXCEPTION(ImportError, LoadImportProfiles(file));
+    QVERIFY_THROWS_EXCEPTION(ImportError, loadImportProfiles(file));
     // A damaged file is never overwritten by a save.
-    QVERIFY_THROWS_EXCEPTION(ImportError, SaveImportProfile(QStringLiteral("CBA"), n, file));
+    QVERIFY_THROWS_EXCEPTION(ImportError, saveImportProfile(QStringLiteral("CBA"), n, file));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("{ not json"));
 }

@@ -77,7 +77,7 @@ QString oneLine(QString s)
 // Every message box is answered at once and written out.
 void answerMessages()
 {
-    SetShowMsgHandler([](const ShowMsgCall &c) {
+    setShowMsgHandler([](const ShowMsgCall &c) {
         say(QStringLiteral("MSG %1|%2|%3")
                     .arg(c.isError ? QStringLiteral("error") : QStringLiteral("box"), c.caption,
                          oneLine(c.msg)));
@@ -85,7 +85,7 @@ void answerMessages()
             return int(mrOk);
         return int((c.buttons & mbYes) ? mrYes : mrCancel);
     });
-    SetBeepHandler([] {});
+    setBeepHandler([] {});
 }
 
 int saveLoop(qint64 first)
@@ -218,9 +218,9 @@ void fillEditor(bool cheque)
 int editUntilSignal(bool cheque)
 {
     // As main() does.
-    InstallTerminationSignals();
+    installTerminationSignals();
     InstallMessageBoxHandler();
-    QuitOnTerminationSignal();
+    quitOnTerminationSignal();
     int code = 0;
     {
         Tmain w;
@@ -236,7 +236,7 @@ int editUntilSignal(bool cheque)
         });
         code = QApplication::exec();
     }
-    return TerminationExitCode(code);
+    return terminationExitCode(code);
 }
 
 } // namespace
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString dir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + QLatin1Char('/');
-    SetStartDirOverride(dir);
+    setStartDirOverride(dir);
     answerMessages();
     try {
         // The main window reads the INI itself, as the program does.

@@ -78,10 +78,10 @@ int makeSeeds(const char *dir)
     writeFile(src.path() + QStringLiteral("/sub/caf\u00e9.txt"), "beyond ASCII");
     writeFile(src.path() + QStringLiteral("/empty"), QByteArray());
     QDir().mkpath(QString::fromLocal8Bit(dir));
-    BackupFolder(src.path(), QString::fromLocal8Bit(dir) + QStringLiteral("/folder.zip"));
+    backupFolder(src.path(), QString::fromLocal8Bit(dir) + QStringLiteral("/folder.zip"));
     QTemporaryDir one;
     writeFile(one.path() + QStringLiteral("/a"), "a");
-    BackupFolder(one.path(), QString::fromLocal8Bit(dir) + QStringLiteral("/one.zip"));
+    backupFolder(one.path(), QString::fromLocal8Bit(dir) + QStringLiteral("/one.zip"));
     return 0;
 }
 
@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     writeFile(g_archive, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     bool refused = false;
     try {
-        (void)ArchiveEntryNames(g_archive);
+        (void)archiveEntryNames(g_archive);
     } catch (const ArchiveError &) { }
     try {
-        RestoreFolder(g_archive, g_prog);
+        restoreFolder(g_archive, g_prog);
     } catch (const ArchiveError &e) {
         refused = true;
         if (e.message().isEmpty())

@@ -602,14 +602,14 @@ void TestBadText::passwords()
     QVERIFY(!login(password.left(password.size() - 1)));
     QVERIFY(login(password));
     QCOMPARE(msg.messages(), QStringList{ QStringLiteral("Incorrect password!") });
-    QVERIFY(!ApplicationTerminated());
+    QVERIFY(!applicationTerminated());
     sPassword.clear();
 }
 
 void TestBadText::oldPasswordBox()
 {
     // The old-password box checks what is typed; SQL-looking text is only a wrong password.
-    sPassword = HashPassword(kSql1);
+    sPassword = hashPassword(kSql1);
     b->books.exec(
             QStringLiteral("update settings set password = '%1' where pid = 1").arg(sPassword));
     const QString stored = sPassword;
@@ -628,7 +628,7 @@ void TestBadText::oldPasswordBox()
     change.cxTextEditOLDPW->setText(kSql1);
     change.cxButtonSAVE->click();
     QCOMPARE(msg.lastMessage(), QStringLiteral("Password changed."));
-    QVERIFY(PasswordMatches(
+    QVERIFY(passwordMatches(
             b->books.scalar(QStringLiteral("select password from settings where pid = 1")),
             QStringLiteral("another1")));
     sPassword.clear();
@@ -637,7 +637,7 @@ void TestBadText::oldPasswordBox()
 void TestBadText::loginWithJunk()
 {
     // Three tries of junk end the program; nothing is written on the way.
-    sPassword = HashPassword(QStringLiteral("secret1"));
+    sPassword = hashPassword(QStringLiteral("secret1"));
     b->books.exec(
             QStringLiteral("update settings set password = '%1' where pid = 1").arg(sPassword));
     const QString stored = sPassword;
@@ -653,12 +653,12 @@ void TestBadText::loginWithJunk()
         dlg.cxButtonLOGIN->click();
         QVERIFY(!dlg.loggedIn());
     }
-    QVERIFY(ApplicationTerminated());
+    QVERIFY(applicationTerminated());
     QCOMPARE(msg.messages().last(), QStringLiteral("3 incorrect attempts! - Aborting login."));
     QCOMPARE(b->books.scalar(QStringLiteral("select password from settings where pid = 1")),
              stored);
     dlg.hide();
-    if (ApplicationTerminated())
+    if (applicationTerminated())
         EndTermination();
     sPassword.clear();
 }

@@ -449,7 +449,7 @@ void TestBadValue::dateBoxRandomText()
 {
     // Random text typed into the entry editor's date box: the entry is saved
     // with the date the box shows, or refused with nothing written.
-    SetSmartTextToDateFunc([](const QString &t, QDateTime &d) { return SmartDate(t, d); });
+    setSmartTextToDateFunc([](const QString &t, QDateTime &d) { return SmartDate(t, d); });
     QRandomGenerator rnd(seed() + 1);
     const int n = scaled(100, 1000);
     for (int i = 0; i < n; ++i) {

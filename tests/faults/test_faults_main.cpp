@@ -21,9 +21,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The engine's lock folder as the program has it; the children inherit it.
-    PrepareEmbeddedEngine();
-    if (!EmbeddedEngineProblem().isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(EmbeddedEngineProblem()));
+    prepareEmbeddedEngine();
+    if (!embeddedEngineProblem().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(embeddedEngineProblem()));
         return 1;
     }
     std::vector<char *> args;

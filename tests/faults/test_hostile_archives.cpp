@@ -53,7 +53,7 @@ struct Disk
         writeTestFile(src + QStringLiteral("/backups/old.txt"), "older");
         writeTestFile(src + QStringLiteral("/sub/caf\u00e9 \u20ac.txt"), "beyond ASCII");
         good = work + QStringLiteral("/good.zip");
-        BackupFolder(src, good);
+        backupFolder(src, good);
         goodBytes = readTestFile(good);
     }
 
@@ -94,10 +94,10 @@ Outcome tryRestore(Disk &d, const QByteArray &bytes, const QString &what, QStrin
     writeTestFile(archive, bytes);
     bool refused = false;
     try {
-        (void)ArchiveEntryNames(archive); // the listing must survive it too
+        (void)archiveEntryNames(archive); // the listing must survive it too
     } catch (const ArchiveError &) { }
     try {
-        RestoreFolder(archive, d.prog);
+        restoreFolder(archive, d.prog);
     } catch (const ArchiveError &e) {
         refused = true;
         *detail = e.message();
@@ -461,7 +461,7 @@ void TestHostileArchives::restoredModes()
     writeTestFile(archive, zipOf(d->work, entries));
     const mode_t old = ::umask(mode_t(mask));
     try {
-        RestoreFolder(archive, d->prog);
+        restoreFolder(archive, d->prog);
     } catch (const ArchiveError &e) {
         ::umask(old);
         QFAIL(qPrintable(e.message()));

@@ -216,7 +216,7 @@ void TestIniFile::scrambledPasswordWithEveryCharacter()
     books.db(); // keep the administrator's own connection, made before the INI changes
     books.writeIni(ini(scrambled));
     QCOMPARE(sFBPassw, scrambled);
-    QCOMPARE(BuildConnectionParams().password, sAMap);
+    QCOMPARE(buildConnectionParams().password, sAMap);
     {
         MsgResponder msg;
         Tmain w;

@@ -136,7 +136,7 @@ void TestKillDuringRestores::initTestCase()
                   QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     writeTestFile(n + QStringLiteral("extra/deep/x.txt"), "in new folders\n");
     m_archive = m_tmp.path() + QStringLiteral("/backup.zip");
-    BackupFolder(n, m_archive);
+    backupFolder(n, m_archive);
     // The INI and the books, data/ with its 10 folders of 25 files, tools/
     // and run.sh, readonly.txt, extra/, extra/deep/ and x.txt:
     // 2 + 1 + 10 + 250 + 2 + 1 + 3 entries.
@@ -229,7 +229,7 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
                             QStringLiteral("--ini"), m_prog + QStringLiteral("/purselog.ini") });
         if (r.code != 0)
             return QStringLiteral("the admin tool failed: ") + r.err;
-        for (const QString &name : ArchiveEntryNames(out))
+        for (const QString &name : archiveEntryNames(out))
             if (name.contains(QLatin1String(".purselog-")))
                 return QStringLiteral("the backup holds a working file: ") + name;
         QFile::remove(out);
@@ -440,10 +440,10 @@ void TestKillDuringRestores::recoveryAtEachStage()
     }
     expected.sort();
     // The next start of the admin tool or the program reads the INI first.
-    LoadIniConfigFrom(prog + QStringLiteral("/purselog.ini"));
+    loadIniConfigFrom(prog + QStringLiteral("/purselog.ini"));
     QCOMPARE(layoutOf(prog), expected);
     // Done once is done: a second start finds nothing to do.
-    QVERIFY(!RecoverInterruptedRestore(prog));
+    QVERIFY(!recoverInterruptedRestore(prog));
     QCOMPARE(layoutOf(prog), expected);
 }
 
@@ -476,7 +476,7 @@ void TestKillDuringRestores::unreadableRecordChangesNothing()
     writeTestFile(tmp.path() + QStringLiteral("/outside/x.txt"), "outside");
     const QStringList before = layoutOf(tmp.path());
     try {
-        RecoverInterruptedRestore(prog);
+        recoverInterruptedRestore(prog);
         QFAIL("an unreadable record was acted on");
     } catch (const ArchiveError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("cannot be read"))

@@ -185,13 +185,13 @@ void TestSignals::initTestCase()
 {
     // As the program's main() does: before the first connection, so that the
     // client library, installing its own handlers, keeps calling ours.
-    InstallTerminationSignals();
-    PrepareEmbeddedEngine();
+    installTerminationSignals();
+    prepareEmbeddedEngine();
 }
 
 void TestSignals::cleanup()
 {
-    ResetTerminationSignal(); // a test that failed half-way may leave one behind
+    resetTerminationSignal(); // a test that failed half-way may leave one behind
 }
 
 // In this very process: a signal leaves the engine up, so the books stay
@@ -215,11 +215,11 @@ void TestSignals::engineKeptThroughSignal()
 
     QObject context;
     int seen = 0;
-    OnTerminationSignal(&context, [&seen](int s) { seen = s; });
+    onTerminationSignal(&context, [&seen](int s) { seen = s; });
     MsgResponder msg;
     QCOMPARE(::kill(::getpid(), sig), 0);
     QTRY_COMPARE_WITH_TIMEOUT(seen, sig, kGuardMs);
-    QCOMPARE(PendingTerminationSignal(), sig);
+    QCOMPARE(pendingTerminationSignal(), sig);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, books.count());
     {
         TIBODatabase another;
@@ -234,10 +234,10 @@ void TestSignals::engineKeptThroughSignal()
     // The client library answers SIGINT and SIGTERM from a thread of its own
     // with this very call (when that thread is alive: its start races with
     // the library's own set-up). It is refused, and the engine stays up.
-    const int refused = RefusedEngineShutdowns();
+    const int refused = refusedEngineShutdowns();
     QVERIFY(fb_shutdown(5000, fb_shutrsn_signal) != 0); // not done
-    QCOMPARE(RefusedEngineShutdowns(), refused + 1);
-    ResetTerminationSignal();
+    QCOMPARE(refusedEngineShutdowns(), refused + 1);
+    resetTerminationSignal();
 
     // The old connection works, a new one can be made, and the books are
     // still held: another program is refused.
@@ -261,7 +261,7 @@ void TestSignals::programEndsOnSignal_data()
     QTest::addColumn<bool>("login");
     for (int sig : { SIGTERM, SIGINT, SIGHUP })
         for (bool login : { false, true })
-            QTest::addRow("%s, %s", qPrintable(TerminationSignalName(sig)),
+            QTest::addRow("%s, %s", qPrintable(terminationSignalName(sig)),
                           login ? "login dialog open" : "journal window")
                     << sig << login;
 }
@@ -276,7 +276,7 @@ void TestSignals::programEndsOnSignal()
     if (login) {
         TIB_DSQL upd(&books.db());
         upd.setSQL(QStringLiteral("update settings set password = :P"));
-        upd.ParamByName(QStringLiteral("P")).setAsString(HashPassword(QStringLiteral("secret")));
+        upd.ParamByName(QStringLiteral("P")).setAsString(hashPassword(QStringLiteral("secret")));
         upd.Execute();
     }
     const QString before = contents(books);
@@ -454,7 +454,7 @@ void TestSignals::adminStoppedHalfWay()
             writeFile(source.path() + QStringLiteral("/receipts/%1.txt").arg(i),
                       QByteArray(4096, char('a' + i % 26)));
         const QString archive = elsewhere.path() + QStringLiteral("/backup.zip");
-        BackupFolder(source.path(), archive);
+        backupFolder(source.path(), archive);
         args = { QStringLiteral("restore"), archive, QStringLiteral("--ini"), ini };
         busyUnder = QDir(books.dir()).absolutePath() + QStringLiteral("/.purselog-restore-");
     }
@@ -486,7 +486,7 @@ void TestSignals::adminStoppedHalfWay()
     QVERIFY2(p.exitCode() == 128 + sig,
              qPrintable(QStringLiteral("exit code %1: %2").arg(p.exitCode()).arg(err)));
     QVERIFY2(err.contains(QStringLiteral("Stopped: the program was asked to end (%1).")
-                                  .arg(TerminationSignalName(sig))),
+                                  .arg(terminationSignalName(sig))),
              qPrintable(err));
 
     QCOMPARE(folderState(outDir), outBefore);

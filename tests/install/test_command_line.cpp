@@ -261,10 +261,10 @@ void TestCommandLine::adminCommandsOnBooks()
     const QDate after = QDate::currentDate();
     QVERIFY2(r.code == 0, qPrintable(r.err));
 
-    LoadIniConfigFrom(ini);
+    loadIniConfigFrom(ini);
     auto scalar = [](const QString &sql) {
         TIBODatabase db;
-        db.setParams(BuildConnectionParams());
+        db.setParams(buildConnectionParams());
         TIBOQuery q(&db);
         q.setSQL(sql);
         q.Open();
@@ -293,7 +293,7 @@ void TestCommandLine::adminCommandsOnBooks()
     // Every calculated GST is the worked-out eleventh.
     {
         TIBODatabase db;
-        db.setParams(BuildConnectionParams());
+        db.setParams(buildConnectionParams());
         TIBOQuery q(&db);
         q.setSQL(QStringLiteral("select amount, gst, includesgst from purselog"));
         q.Open();

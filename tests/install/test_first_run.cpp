@@ -137,12 +137,12 @@ void TestFirstRun::init()
     m_tmp = std::make_unique<QTemporaryDir>(QDir::tempPath()
                                             + QStringLiteral("/purselog-firstrun-XXXXXX"));
     m_folder = m_tmp->path() + QStringLiteral("/share/purselog/");
-    SetStartDirOverride(m_folder);
+    setStartDirOverride(m_folder);
 }
 
 void TestFirstRun::cleanup()
 {
-    SetStartDirOverride(QString());
+    setStartDirOverride(QString());
     m_tmp.reset();
 }
 
@@ -178,7 +178,7 @@ void TestFirstRun::programFolderChoice()
         QVERIFY(QFile::link(m_tmp->path() + QStringLiteral("/gone.ini"), ini));
     else if (beside == QLatin1String("other"))
         writeFile(bin + QStringLiteral("/purselog.ini.bak"), kUserBooksIni);
-    QCOMPARE(ChooseProgramFolder(bin, data),
+    QCOMPARE(chooseProgramFolder(bin, data),
              portable ? bin + QLatin1Char('/') : data + QLatin1Char('/'));
 }
 
@@ -217,7 +217,7 @@ void TestFirstRun::userDataFolder()
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", xdg.toUtf8());
-    const QString got = UserDataFolder();
+    const QString got = ::userDataFolder();
     qputenv("HOME", oldHome);
     if (hadXdg)
         qputenv("XDG_DATA_HOME", oldXdg);
@@ -350,7 +350,7 @@ void TestFirstRun::booksWithoutIniAreKept()
     ConnectionParams p;
     p.databaseName = p.path = m_folder + QStringLiteral("purselog.fdb");
     p.user = QStringLiteral("SYSDBA");
-    CreatePurselogDatabase(p, QStringLiteral("KEPT CO"), QStringLiteral("7.1"));
+    createPurselogDatabase(p, QStringLiteral("KEPT CO"), QStringLiteral("7.1"));
     NoDialogExpected none;
     QCOMPARE(PrepareUserBooks(), FirstRunResult::Ready);
     QVERIFY(!none.came);

@@ -210,7 +210,7 @@ QString TestBasWorksheet::render(const QString &kind, const QString &from, const
     r.start = QDate::fromString(from, Qt::ISODate);
     r.end = QDate::fromString(to, Qt::ISODate);
     const QString file = m_books->dir() + QStringLiteral("bas%1.%2").arg(++m_files).arg(format);
-    ExportReport(r, format, file);
+    exportReport(r, format, file);
     return file;
 }
 
@@ -438,7 +438,7 @@ void TestBasWorksheet::longReviewList()
         r.start = QDate(2024, 4, 1);
         r.end = QDate(2024, 6, 30);
         const QString file = books.dir() + QStringLiteral("long.pdf");
-        ExportReport(r, QStringLiteral("pdf"), file);
+        exportReport(r, QStringLiteral("pdf"), file);
         pages = PdfPages(file);
     }
     m_books->writeIni(ini);
@@ -730,7 +730,7 @@ void TestBasWorksheet::command()
     watchPreview(seen);
     QString proposed;
     answerPeriodDialog(answer, &proposed);
-    RunBasWorksheetReport(QDate(2024, 11, 5));
+    runBasWorksheetReport(QDate(2024, 11, 5));
     QCOMPARE(proposed, QStringLiteral("2024-07-01 2024-09-30"));
     if (expect.isEmpty()) {
         QCOMPARE(seen.shown, 0);

@@ -39,7 +39,7 @@ double advanceMm(const ReportFont &font, const QString &text)
     QImage ref(8, 8, QImage::Format_ARGB32);
     ref.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
     ref.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
-    return QFontMetricsF(ReportQFont(font), &ref).horizontalAdvance(text) * 25.4 / 1200;
+    return QFontMetricsF(reportQFont(font), &ref).horizontalAdvance(text) * 25.4 / 1200;
 }
 
 // Every text of the document inside its box; the texts, in order.
@@ -116,8 +116,8 @@ void TestReportFigures::wholeFigures()
     r.end = QDate(2024, 3, 31);
     const QString pdf = m_books->dir() + kind + QStringLiteral(".pdf");
     const QString html = m_books->dir() + kind + QStringLiteral(".html");
-    ExportReport(r, QStringLiteral("pdf"), pdf);
-    ExportReport(r, QStringLiteral("html"), html);
+    exportReport(r, QStringLiteral("pdf"), pdf);
+    exportReport(r, QStringLiteral("html"), html);
     // The page model: each figure whole, and nothing beyond its box.
     QStringList texts;
     {
@@ -202,7 +202,7 @@ void TestReportFigures::engineFigures()
         QVERIFY(advanceMm(bigger, printed) > width);
     }
     // The HTML keeps a whole figure visible even where a browser's font runs wider.
-    QCOMPARE(QString::fromUtf8(ReportHtml(doc)).contains(QLatin1String(" w\" style=")), whole);
+    QCOMPARE(QString::fromUtf8(reportHtml(doc)).contains(QLatin1String(" w\" style=")), whole);
 }
 
 void TestReportFigures::totalsBeyondRange_data()
@@ -232,7 +232,7 @@ void TestReportFigures::totalsBeyondRange()
     r.end = QDate(2024, 3, 31);
     const QString pdf = books.dir() + QStringLiteral("over.pdf");
     try {
-        ExportReport(r, QStringLiteral("pdf"), pdf);
+        exportReport(r, QStringLiteral("pdf"), pdf);
         QFAIL(qPrintable(QStringLiteral("printed:\n") + PdfText(pdf)));
     } catch (const std::exception &ex) {
         const QString m = dynamic_cast<const DatabaseError *>(&ex)

@@ -231,7 +231,7 @@ void TestReportFrame::runCommands()
     QFETCH(QString, expect);
     FixedClock clock(QDateTime(QDate(2024, 2, 10), QTime(9, 0)));
     QDate start, end;
-    CurrentMonthPeriod(start, end);
+    currentMonthPeriod(start, end);
     QCOMPARE(start, QDate(2024, 2, 1));
     QCOMPARE(end, QDate(2024, 2, 29));
 
@@ -258,13 +258,13 @@ void TestReportFrame::runCommands()
             w->close();
     });
     if (command == QLatin1String("details"))
-        RunPurselogDetailsReport();
+        runPurselogDetailsReport();
     else if (command == QLatin1String("by-account"))
-        RunPurselogByAccountReport();
+        runPurselogByAccountReport();
     else if (command == QLatin1String("account-summary"))
-        RunAccountSummaryReport();
+        runAccountSummaryReport();
     else
-        RunGSTSummaryReport();
+        runGSTSummaryReport();
     QCOMPARE(caption, QStringLiteral("Select Report Options"));
     QCOMPARE(proposed, start.toString(Qt::ISODate) + QLatin1Char(' ') + end.toString(Qt::ISODate));
     if (expect.isEmpty()) {
@@ -302,14 +302,14 @@ void TestReportFrame::runWithoutOptions()
     PreviewSeen seen;
     watchPreview(seen);
     if (command == QLatin1String("list")) {
-        RunAccountsListReport();
+        runAccountsListReport();
     } else {
         TData dm;
         dm.qryPurselog.setSQL(
                 QStringLiteral("select * from purselog order by jrnldate desc, pid desc;"));
         dm.qryPurselog.Open();
         RowStoreView view(dm.qryPurselog.store(), nullptr);
-        RunCustomReport(view);
+        runCustomReport(view);
     }
     QCOMPARE(seen.shown, 1);
     QCOMPARE(seen.title, title);
@@ -484,7 +484,7 @@ void TestReportFrame::generationFailureShowsError()
     watchPreview(seen);
     TestBooks broken(TestBooks::Options{ QStringLiteral("X"), QStringLiteral("1"), false,
                                          false }); // no database file
-    RunAccountsListReport();
+    runAccountsListReport();
     QCOMPARE(seen.shown, 0);
     QCOMPARE(msg.errorCount(), 1);
     QVERIFY(!msg.lastMessage().isEmpty());
@@ -650,13 +650,13 @@ void TestReportFrame::currencyText()
         s.replace(QChar(0x202f), QLatin1Char(' '));
         return s;
     };
-    QCOMPARE(plain(CurrencyText(m, QLocale(locale))), plain(text));
+    QCOMPARE(plain(::currencyText(m, QLocale(locale))), plain(text));
 }
 
 void TestReportFrame::gstBlankZeroInAnyFormat()
 {
     // The tests run under the C locale: the report uses Australian English.
-    QCOMPARE(ReportCurrencyLocale().name(), QStringLiteral("en_AU"));
+    QCOMPARE(reportCurrencyLocale().name(), QStringLiteral("en_AU"));
     TQRGSTListing rep;
     rep.CurrencyLocale = QLocale(QStringLiteral("de_DE"));
     rep.dStartDate = QDate(2024, 3, 1);
@@ -696,7 +696,7 @@ void TestReportFrame::labelsClipToTheirBoxes()
     QVERIFY(caption.startsWith(texts.first()));
     QVERIFY(!texts.first().isEmpty());
     // Whatever was printed fits the box.
-    QFont f = ReportQFont(ReportFont{ QStringLiteral("Arial"), 8 });
+    QFont f = reportQFont(ReportFont{ QStringLiteral("Arial"), 8 });
     QImage ref(8, 8, QImage::Format_ARGB32);
     ref.setDotsPerMeterX(int(1200 / 0.0254));
     ref.setDotsPerMeterY(int(1200 / 0.0254));

@@ -78,7 +78,7 @@ QString TestReports::render(const QString &kind, const QString &from, const QStr
     r.jrnlType = type;
     r.filter = filter;
     const QString file = m_books->dir() + QStringLiteral("r%1.%2").arg(++m_files).arg(format);
-    ExportReport(r, format, file);
+    exportReport(r, format, file);
     return file;
 }
 
@@ -553,7 +553,7 @@ void TestReports::noAccounts()
     r.start = QDate(2024, 3, 1);
     r.end = QDate(2024, 3, 31);
     const QString file = books.dir() + QStringLiteral("empty.pdf");
-    ExportReport(r, QStringLiteral("pdf"), file);
+    exportReport(r, QStringLiteral("pdf"), file);
     const QStringList pages = PdfPages(file);
     QCOMPARE(pages.size(), 1);
     QVERIFY(accountLines(pages.first()).isEmpty());

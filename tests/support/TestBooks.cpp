@@ -22,8 +22,8 @@ GlobalsSnapshot::GlobalsSnapshot()
       m_settings(programSettings),
       m_startDir(sStartDir),
       m_exeVersion(sExeVersion),
-      m_startDirOverride(StartDirOverride()),
-      m_shortDateFormat(ShortDateFormat())
+      m_startDirOverride(startDirOverride()),
+      m_shortDateFormat(shortDateFormat())
 {
 }
 
@@ -33,8 +33,8 @@ GlobalsSnapshot::~GlobalsSnapshot()
     programSettings = m_settings;
     sStartDir = m_startDir;
     sExeVersion = m_exeVersion;
-    SetStartDirOverride(m_startDirOverride);
-    SetShortDateFormat(m_shortDateFormat);
+    setStartDirOverride(m_startDirOverride);
+    setShortDateFormat(m_shortDateFormat);
 }
 
 TestBooks::TestBooks() : TestBooks(Options()) { }
@@ -65,7 +65,7 @@ TestBooks::TestBooks(const Options &o) : m_opt(o)
     }
     writeIni(ini);
     if (o.create)
-        CreatePurselogDatabase(BuildConnectionParams(), o.company, o.dataVersion);
+        createPurselogDatabase(buildConnectionParams(), o.company, o.dataVersion);
 }
 
 TestBooks::~TestBooks()
@@ -93,7 +93,7 @@ void TestBooks::writeIni(const QString &content)
         qFatal("cannot write the test INI");
     f.write(content.toUtf8());
     f.close();
-    SetStartDirOverride(m_dir);
+    setStartDirOverride(m_dir);
     LoadIniConfig();
 }
 
@@ -109,14 +109,14 @@ QString TestBooks::dbPath() const
 
 ConnectionParams TestBooks::params() const
 {
-    return BuildConnectionParams();
+    return buildConnectionParams();
 }
 
 TIBODatabase &TestBooks::db()
 {
     if (!m_db) {
         m_db = std::make_unique<TIBODatabase>();
-        m_db->setParams(BuildConnectionParams());
+        m_db->setParams(buildConnectionParams());
     }
     return *m_db;
 }
@@ -188,7 +188,7 @@ int TestBooks::addEntry(const Entry &e)
 
 MsgResponder::MsgResponder()
 {
-    SetShowMsgHandler([this](const ShowMsgCall &c) {
+    setShowMsgHandler([this](const ShowMsgCall &c) {
         calls << c;
         if (custom)
             return custom(c);
@@ -200,13 +200,13 @@ MsgResponder::MsgResponder()
             return int(mrYes);
         return int(mrCancel);
     });
-    SetBeepHandler([this] { ++beeps; });
+    setBeepHandler([this] { ++beeps; });
 }
 
 MsgResponder::~MsgResponder()
 {
-    SetShowMsgHandler({});
-    SetBeepHandler({});
+    setShowMsgHandler({});
+    setBeepHandler({});
 }
 
 int MsgResponder::errorCount() const

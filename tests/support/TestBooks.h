@@ -49,8 +49,8 @@ private:
 class FixedClock
 {
 public:
-    explicit FixedClock(const QDateTime &now) { SetProgramClock(now); }
-    ~FixedClock() { SetProgramClock(QDateTime()); }
+    explicit FixedClock(const QDateTime &now) { setProgramClock(now); }
+    ~FixedClock() { setProgramClock(QDateTime()); }
     FixedClock(const FixedClock &) = delete;
     FixedClock &operator=(const FixedClock &) = delete;
 };
@@ -88,7 +88,7 @@ public:
     struct Entry
     {
         QString type = QStringLiteral("PURCHASES");
-        QDate date = ProgramToday();
+        QDate date = programToday();
         QString method = QStringLiteral("CASH");
         QString reference;
         QString payee = QStringLiteral("PAYEE");

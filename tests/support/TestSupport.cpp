@@ -78,7 +78,7 @@ void CloseModalsAbove(QWidget *keep)
 
 void EndTermination()
 {
-    ResetApplicationTerminated();
+    resetApplicationTerminated();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
 }

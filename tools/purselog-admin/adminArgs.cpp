@@ -8,12 +8,12 @@
 std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &syntax,
                                 const QString &summary, const QStringList &args, int maxPositional)
 {
-    AddHelpOption(parser);
+    addHelpOption(parser);
     parser.setApplicationDescription(summary);
     parser.addPositionalArgument(syntax.section(QLatin1Char(' '), 0, 0),
                                  QStringLiteral("The command."), syntax);
     const QStringList app = QCoreApplication::arguments();
-    return ParseArguments(parser,
+    return parseArguments(parser,
                           QStringList{ app.value(0, QStringLiteral("purselog-admin")) } + args,
                           maxPositional);
 }
@@ -30,7 +30,7 @@ QCommandLineOption IniOption()
 void LoadConfig(const QCommandLineParser &parser)
 {
     if (parser.isSet(QStringLiteral("ini")))
-        LoadIniConfigFrom(parser.value(QStringLiteral("ini")));
+        loadIniConfigFrom(parser.value(QStringLiteral("ini")));
     else
         LoadIniConfig();
 }

@@ -125,7 +125,7 @@ void setEntry(TIB_DSQL &ins, const QString &type, QDate date, const QString &met
     e.includesGst = gst ? 1 : 0;
     e.gst = gst ? gstOf(amount) : Money();
     e.overrideGst = 0;
-    BindJournalEntry(ins, e);
+    bindJournalEntry(ins, e);
 }
 } // namespace
 

@@ -30,11 +30,11 @@ int cmdBackup(const QStringList &args)
     }
     LoadConfig(p);
 
-    const QString dbFile = BuildConnectionParams().path;
+    const QString dbFile = buildConnectionParams().path;
     std::optional<BooksFileLock> lock;
-    if (!dbFile.isEmpty() && PathInsideFolder(dbFile, sStartDir))
+    if (!dbFile.isEmpty() && pathInsideFolder(dbFile, sStartDir))
         lock.emplace(dbFile);
-    BackupFolder(sStartDir, QFileInfo(out).absoluteFilePath());
+    backupFolder(sStartDir, QFileInfo(out).absoluteFilePath());
     printf("Data files successfully saved to backup\n");
     return 0;
 }

@@ -95,7 +95,7 @@ int cmdImport(const QStringList &args)
     StatementReadOptions read;
     if (o.isSet(QStringLiteral("format"))) {
         const QString f = o.value(QStringLiteral("format"));
-        read.format = StatementFormatFromName(f);
+        read.format = statementFormatFromName(f);
         if (read.format == StatementFormat::Unknown
             || f.compare(QLatin1String("qfx"), Qt::CaseInsensitive) == 0)
             return importUsage(QStringLiteral("--format must be ofx, qif or csv"));
@@ -105,7 +105,7 @@ int cmdImport(const QStringList &args)
     CsvMapping &m = read.mapping;
     if (o.isSet(QStringLiteral("profile"))) {
         const QString name = o.value(QStringLiteral("profile"));
-        const auto profiles = LoadImportProfiles();
+        const auto profiles = loadImportProfiles();
         const auto it = profiles.find(name.trimmed());
         if (it == profiles.end())
             return importUsage(QStringLiteral("no saved mapping is named \"%1\"").arg(name));
@@ -146,14 +146,14 @@ int cmdImport(const QStringList &args)
         m.delimiter = d.at(0);
     }
     if (o.isSet(QStringLiteral("date-order"))) {
-        const auto order = DateOrderFromName(o.value(QStringLiteral("date-order")));
+        const auto order = dateOrderFromName(o.value(QStringLiteral("date-order")));
         if (!order || *order == DateOrder::Auto)
             return importUsage(QStringLiteral("--date-order must be dmy, mdy or ymd"));
         m.dateOrder = *order;
         read.qifDateOrder = *order;
     }
 
-    const Statement st = ReadStatementFile(file, read); // ImportError: caught by main
+    const Statement st = readStatementFile(file, read); // ImportError: caught by main
 
     ImportDefaults defaults;
     defaults.accountCode = o.value(QStringLiteral("account"));
@@ -161,7 +161,7 @@ int cmdImport(const QStringList &args)
         defaults.payMethod = o.value(QStringLiteral("method"));
 
     TIBODatabase db;
-    db.setParams(BuildConnectionParams());
+    db.setParams(buildConnectionParams());
     db.Connect();
     ImportSession session(db, st, defaults);
     if (!defaults.accountCode.isEmpty() && !session.accountExists(defaults.accountCode)) {
@@ -174,7 +174,7 @@ int cmdImport(const QStringList &args)
     const int duplicates = session.count(ImportLine::Status::Duplicate);
     for (const ImportLine &l : session.lines())
         if (l.status == ImportLine::Status::Refused)
-            fprintf(stderr, "%s\n", RefusedLineText(l).toUtf8().constData());
+            fprintf(stderr, "%s\n", refusedLineText(l).toUtf8().constData());
     int imported = 0;
     if (refused == 0) {
         if (o.isSet(QStringLiteral("dry-run")))
@@ -224,15 +224,15 @@ int cmdExport(const QStringList &args)
     LoadConfig(o);
 
     TIBODatabase db;
-    db.setParams(BuildConnectionParams());
+    db.setParams(buildConnectionParams());
     db.Connect();
-    const JournalRows rows = SelectJournal(db, sel);
+    const JournalRows rows = selectJournal(db, sel);
     const auto view = rows.view();
-    const auto table = JournalExportTable(*view);
+    const auto table = journalExportTable(*view);
     if (format == QLatin1String("csv"))
-        WriteCsv(*table, out);
+        writeCsv(*table, out);
     else
-        WriteXlsx(*table, out);
+        writeXlsx(*table, out);
     printf("%s\n", qPrintable(QFileInfo(out).absoluteFilePath()));
     return 0;
 }

@@ -74,11 +74,11 @@ int cmdReport(const QStringList &args)
 
     const bool bas = r.kind == QLatin1String("bas");
     if (bas) {
-        const BasPeriod last = LastEndedQuarter(QDate::currentDate());
+        const BasPeriod last = lastEndedQuarter(QDate::currentDate());
         r.start = last.start;
         r.end = last.end;
     } else {
-        CurrentMonthPeriod(r.start, r.end);
+        currentMonthPeriod(r.start, r.end);
     }
     for (const char *name : { "from", "to" }) {
         const QString key = QLatin1String(name);
@@ -100,7 +100,7 @@ int cmdReport(const QStringList &args)
     }
 
     LoadConfig(p);
-    ExportReport(r, format, out);
+    exportReport(r, format, out);
     printf("%s\n", qPrintable(QFileInfo(out).absoluteFilePath()));
     return 0;
 }

@@ -28,8 +28,8 @@ int cmdRestore(const QStringList &args)
     const QString file = p.positionalArguments().first();
     LoadConfig(p);
 
-    const BooksFileLock lock(BuildConnectionParams().path);
-    const int n = RestoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir);
+    const BooksFileLock lock(buildConnectionParams().path);
+    const int n = restoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir);
     printf("%d data files successfully restored\n", n);
     return 0;
 }

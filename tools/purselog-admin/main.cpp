@@ -84,18 +84,18 @@ int cmdCreate(const QStringList &args)
     if (!p.isSet(QStringLiteral("ini")) && !QFileInfo::exists(sStartDir + kIniFileName)) {
         // The user's data folder before the first start: the books that start
         // would make, with their INI.
-        if (UserBooksWithoutIni(sStartDir))
+        if (userBooksWithoutIni(sStartDir))
             throw std::runtime_error(
                     QStringLiteral("The database %1 already exists; it is never overwritten.")
                             .arg(sStartDir + kUserBooksFile)
                             .toStdString());
-        CreateUserBooks(sStartDir, company, dataVersion);
+        createUserBooks(sStartDir, company, dataVersion);
         madeUserBooks = true;
         LoadIniConfig();
     } else {
-        CreatePurselogDatabase(BuildConnectionParams(), company, dataVersion);
+        createPurselogDatabase(buildConnectionParams(), company, dataVersion);
     }
-    const ConnectionParams params = BuildConnectionParams();
+    const ConnectionParams params = buildConnectionParams();
     if (p.isSet(QStringLiteral("demo"))) {
         // The demo is part of what was asked for: without it, no books either.
         try {
@@ -104,12 +104,12 @@ int cmdCreate(const QStringList &args)
             db.Connect();
             AddDemoData(db);
         } catch (const std::exception &e) {
-            DropPurselogDatabase(params);
+            dropPurselogDatabase(params);
             if (madeUserBooks) {
                 QFile::remove(sStartDir + kIniFileName);
                 QDir(sStartDir).rmdir(QStringLiteral("backups"));
             }
-            throw DatabaseError(ErrorMessage(e) + QStringLiteral("\nNothing was created."));
+            throw DatabaseError(errorMessage(e) + QStringLiteral("\nNothing was created."));
         }
     }
     printf("created %s\n", qPrintable(params.databaseName));
@@ -159,10 +159,10 @@ int cmdGenerate(const QStringList &args)
     const quint32 seed = p.value(QStringLiteral("seed")).toUInt();
     LoadConfig(p);
     TIBODatabase db;
-    db.setParams(BuildConnectionParams());
+    db.setParams(buildConnectionParams());
     db.Connect();
     GenerateEntries(db, n, qMax(1, accounts), seed);
-    RefreshIndexStatistics(db);
+    refreshIndexStatistics(db);
     return 0;
 }
 
@@ -170,7 +170,7 @@ int cmdGenerate(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    InstallTerminationSignals();
+    installTerminationSignals();
     QCommandLineParser cmdLine;
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
     cmdLine.addPositionalArgument(
@@ -179,14 +179,14 @@ int main(int argc, char **argv)
             QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done =
-                AnswerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog-admin")))
+                answerHelpOrVersion(cmdLine, argc, argv, QStringLiteral("purselog-admin")))
         return *done;
     // Reports and archives build large buffers page after page; keep freed
     // memory for the next page instead of handing it back to the system and
     // faulting it in again.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    PrepareEmbeddedEngine();
+    prepareEmbeddedEngine();
     // Reports lay out text with real fonts, which needs Qt Gui; they render
     // off screen, so no display is ever needed. Every other command is Qt
     // Core alone.
@@ -195,13 +195,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
                                               : new QCoreApplication(argc, argv));
-    if (const auto bad = ParseArguments(cmdLine, app->arguments(), std::numeric_limits<int>::max()))
+    if (const auto bad = parseArguments(cmdLine, app->arguments(), std::numeric_limits<int>::max()))
         return *bad;
     QStringList args = cmdLine.positionalArguments();
     if (args.isEmpty())
         return usage();
     const QString cmd = args.takeFirst();
-    auto runCommand = [&]() -> int {
+    auto dispatch = [&]() -> int {
         if (cmd == QLatin1String("report"))
             return cmdReport(args);
         if (cmd == QLatin1String("backup"))
@@ -222,15 +222,15 @@ int main(int argc, char **argv)
         return usage();
     };
     try {
-        const int code = runCommand();
+        const int code = dispatch();
         // Work that completed before a signal could stop it stands; say so.
-        if (PendingTerminationSignal())
+        if (pendingTerminationSignal())
             fprintf(stderr, "purselog-admin: %s came after the command had finished\n",
-                    qPrintable(TerminationSignalName(PendingTerminationSignal())));
+                    qPrintable(terminationSignalName(pendingTerminationSignal())));
         return code;
     } catch (const std::exception &e) {
         fprintf(stderr, "purselog-admin: %s\n", e.what());
         // A command stopped by a signal ends with 128 + the signal, as a shell expects.
-        return TerminationExitCode(1);
+        return terminationExitCode(1);
     }
 }
