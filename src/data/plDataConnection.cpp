@@ -86,27 +86,13 @@ void TIBODatabase::Connect()
     refuseWhenEnding();
     try {
         Status st;
-        IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        struct Dispose
-        {
-            IXpbBuilder *b;
-            ~Dispose() { b->dispose(); }
-        } guard{ dpb };
-        dpb->insertString(&st, isc_dpb_user_name, m_params.user.toUtf8().constData());
-        if (!m_params.password.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, m_params.password.toUtf8().constData());
-        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-        dpb->insertTag(&st, isc_dpb_utf8_filename);
+        ConnectionDpb dpb(st, m_params);
         // The embedded engine's page cache lives in our process: the rows we
         // keep are the real cache, so a modest number of pages is enough.
         if (m_params.local)
             dpb->insertInt(&st, isc_dpb_num_buffers, 256);
-        // Ask for the one provider we mean: a local file must never be tried
-        // through a server on this machine, nor a network name embedded.
-        dpb->insertString(&st, isc_dpb_config,
-                          m_params.local ? "Providers=Engine12" : "Providers=Remote");
         m_att = dispatcher()->attachDatabase(&st, m_params.databaseName.toUtf8().constData(),
-                                             dpb->getBufferLength(&st), dpb->getBuffer(&st));
+                                             dpb.length(st), dpb.buffer(st));
         ++m_epoch;
     } catch (const FbException &e) {
         m_att = nullptr;

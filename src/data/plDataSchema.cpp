@@ -136,21 +136,6 @@ void fillNewBooks(const ConnectionParams &p, const QString &company, const QStri
     ins.Execute();
 }
 
-// A connection's parameter block with the user and password; the caller disposes of it.
-IXpbBuilder *newDpb(Status &st, const ConnectionParams &p)
-{
-    IXpbBuilder *dpb = util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    try {
-        dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
-        if (!p.password.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
-    } catch (const FbException &) {
-        dpb->dispose();
-        throw;
-    }
-    return dpb;
-}
-
 } // namespace
 
 void createPurselogDatabase(const ConnectionParams &p, const QString &company,
@@ -166,21 +151,13 @@ void createPurselogDatabase(const ConnectionParams &p, const QString &company,
     IAttachment *att = nullptr;
     try {
         Status st;
-        IXpbBuilder *dpb = newDpb(st, p);
-        struct Dispose
-        {
-            IXpbBuilder *b;
-            ~Dispose() { b->dispose(); }
-        } guard{ dpb };
+        ConnectionDpb dpb(st, p);
         dpb->insertInt(&st, isc_dpb_page_size, 16384);
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
         dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
-        dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
         dpb->insertInt(&st, isc_dpb_force_write, 1);
-        dpb->insertTag(&st, isc_dpb_utf8_filename);
-        dpb->insertString(&st, isc_dpb_config, p.local ? "Providers=Engine12" : "Providers=Remote");
         att = dispatcher()->createDatabase(&st, p.databaseName.toUtf8().constData(),
-                                           dpb->getBufferLength(&st), dpb->getBuffer(&st));
+                                           dpb.length(st), dpb.buffer(st));
         Status st2;
         att->detach(&st2);
         att = nullptr;
@@ -205,17 +182,9 @@ void dropPurselogDatabase(const ConnectionParams &p)
 {
     try {
         Status st;
-        IXpbBuilder *dpb = newDpb(st, p);
-        struct Dispose
-        {
-            IXpbBuilder *b;
-            ~Dispose() { b->dispose(); }
-        } guard{ dpb };
-        dpb->insertTag(&st, isc_dpb_utf8_filename);
-        dpb->insertString(&st, isc_dpb_config, p.local ? "Providers=Engine12" : "Providers=Remote");
-        IAttachment *att =
-                dispatcher()->attachDatabase(&st, p.databaseName.toUtf8().constData(),
-                                             dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        ConnectionDpb dpb(st, p);
+        IAttachment *att = dispatcher()->attachDatabase(
+                &st, p.databaseName.toUtf8().constData(), dpb.length(st), dpb.buffer(st));
         try {
             att->dropDatabase(&st); // releases the attachment on success
         } catch (const FbException &) {

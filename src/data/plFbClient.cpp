@@ -93,4 +93,21 @@ void refuseWhenEnding()
         throw DatabaseError(terminationMessage());
 }
 
+ConnectionDpb::ConnectionDpb(Status &st, const ConnectionParams &p)
+    : m_dpb(util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0))
+{
+    try {
+        m_dpb->insertString(&st, isc_dpb_user_name, p.user.toUtf8().constData());
+        if (!p.password.isEmpty())
+            m_dpb->insertString(&st, isc_dpb_password, p.password.toUtf8().constData());
+        m_dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
+        m_dpb->insertTag(&st, isc_dpb_utf8_filename);
+        m_dpb->insertString(&st, isc_dpb_config,
+                            p.local ? "Providers=Engine12" : "Providers=Remote");
+    } catch (const FbException &) {
+        m_dpb->dispose();
+        throw;
+    }
+}
+
 } // namespace FbClient

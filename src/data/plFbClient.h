@@ -80,6 +80,25 @@ struct TransactionGuard
     }
 };
 
+// The parameter block of every attach and create: the user and password,
+// UTF-8 names and texts, and the one provider the connection means (a local
+// file is never tried through a server on this machine, nor a network name
+// embedded). Callers add their own items before using it.
+class ConnectionDpb
+{
+public:
+    ConnectionDpb(Status &st, const ConnectionParams &p);
+    ~ConnectionDpb() { m_dpb->dispose(); }
+    ConnectionDpb(const ConnectionDpb &) = delete;
+    ConnectionDpb &operator=(const ConnectionDpb &) = delete;
+    IXpbBuilder *operator->() const { return m_dpb; }
+    unsigned length(Status &st) const { return m_dpb->getBufferLength(&st); }
+    const unsigned char *buffer(Status &st) const { return m_dpb->getBuffer(&st); }
+
+private:
+    IXpbBuilder *m_dpb;
+};
+
 // Frees a prepared statement; a failure only releases it.
 void freeStatement(IStatement *s);
 

@@ -277,7 +277,7 @@ void ImportSession::applyGst(ImportLine &l)
     e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
 }
 
-void ImportSession::loadJournalDates(QDate from, QDate to)
+void ImportSession::loadJournalKeys(QDate from, QDate to)
 {
     TIBOQuery q(&m_db);
     q.setSQL(QStringLiteral("select jrnldate, jrnltype, amount, payee from purselog "
@@ -294,6 +294,11 @@ void ImportSession::loadJournalDates(QDate from, QDate to)
         e.payee = rows->textValue(r, 3);
         ++m_journalKeys[dupKey(e)];
     }
+}
+
+void ImportSession::loadJournalDates(QDate from, QDate to)
+{
+    loadJournalKeys(from, to);
     m_loadedFrom = from;
     m_loadedTo = to;
 }
@@ -310,20 +315,7 @@ void ImportSession::ensureDates()
         if (m_loadedDays.contains(d.toJulianDay()))
             continue;
         m_loadedDays.insert(d.toJulianDay());
-        TIBOQuery q(&m_db);
-        q.setSQL(QStringLiteral(
-                "select jrnldate, jrnltype, amount, payee from purselog where jrnldate = :D"));
-        q.ParamByName(QStringLiteral("D")).setAsDate(d);
-        q.Open();
-        const auto rows = q.store();
-        for (int r = 0; rows && r < rows->rowCount(); ++r) {
-            ImportEntry e;
-            e.date = rows->dateValue(r, 0);
-            e.jrnlType = rows->textValue(r, 1);
-            e.amount = rows->moneyValue(r, 2);
-            e.payee = rows->textValue(r, 3);
-            ++m_journalKeys[dupKey(e)];
-        }
+        loadJournalKeys(d, d);
     }
 }
 

@@ -124,6 +124,8 @@ private:
     void applyGst(ImportLine &l);
     Memory memoryOf(const QString &payee);
     void loadMemory(const QStringList &payees);
+    // Counts the journal's entries from one day to another by duplicate key.
+    void loadJournalKeys(QDate from, QDate to);
     void loadJournalDates(QDate from, QDate to);
     void ensureDates();
     QString validate(const ImportLine &l) const;

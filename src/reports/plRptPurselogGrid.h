@@ -4,9 +4,9 @@
 
 #include "plGridViewSource.h"
 #include "plMemData.h"
-#include "plReportFrame.h"
+#include "plJournalListReport.h"
 
-class TQRPurselogGrid : public ReportForm
+class TQRPurselogGrid : public JournalListReport
 {
 public:
     TQRPurselogGrid();
@@ -16,15 +16,6 @@ public:
 
     TdxMemData dxMemRep;
 
-    ReportBand *DetailBand1;
-    ReportBand *SummaryBand1;
-    ReportLabel *QRLabelPID, *QRLabelJRNLDATE, *QRLabelJRNLTYPE, *QRLabelPAYMETHOD, *QRLabelPAYEE,
-            *QRLabelREFERENCE, *QRLabelDESCRIPTION, *QRLabelACCOUNTCODE, *QRLabelAMOUNT,
-            *QRLabelGST;
-    ReportLabel *QRLabelTAMOUNT, *QRLabelTGST;
-
-    Money rTotAmt, rTotGst;
-
     void CreateRepTable();
     // The row's position as a key whose text order is the numeric order:
     // six digits, or as many as the last position needs.
@@ -33,7 +24,6 @@ public:
 protected:
     void QuickRepBeforePrint() override;
     void DetailBandBeforePrint();
-    void SummaryBand1BeforePrint();
 
 private:
     bool bFirst = true;

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
+TSelectReportOptions::TSelectReportOptions(QWidget *owner) : PeriodDialog(owner)
 {
     setUpFixedDialog(this, "SelectReportOptions", QStringLiteral("Select Report Options"),
                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -31,34 +31,10 @@ TSelectReportOptions::TSelectReportOptions(QWidget *owner) : QDialog(owner)
     SetHint(cxComboBoxJRNLTYPE,
             QStringLiteral("Journal Type|Journal type to report purchase or payments"));
 
-    LabelSTARTPERIOD = BoldLabel(this, QStringLiteral("Starting Date"), 10, 56, "LabelSTARTPERIOD");
-    cxDateEditSTARTPERIOD = new DateEdit(this);
-    cxDateEditSTARTPERIOD->setObjectName(QStringLiteral("cxDateEditSTARTPERIOD"));
-    cxDateEditSTARTPERIOD->setGeometry(10, 74, 96, 24);
-    SetHint(cxDateEditSTARTPERIOD, QStringLiteral("Enter the start of the period"));
+    addPeriodBoxes(QStringLiteral("Starting Date"), QRect(10, 74, 96, 24),
+                   QStringLiteral("Ending Date"), QRect(124, 74, 96, 24), true);
+    addButtons(QRect(64, 112, 75, 27), QRect(149, 112, 75, 27));
 
-    LabelENDPERIOD = BoldLabel(this, QStringLiteral("Ending Date"), 124, 56, "LabelENDPERIOD");
-    cxDateEditENDPERIOD = new DateEdit(this);
-    cxDateEditENDPERIOD->setObjectName(QStringLiteral("cxDateEditENDPERIOD"));
-    cxDateEditENDPERIOD->setGeometry(124, 74, 96, 24);
-    SetHint(cxDateEditENDPERIOD, QStringLiteral("Enter the end of the period"));
-
-    cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
-    cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
-    cxButtonCANCEL->setAutoDefault(false);
-    cxButtonCANCEL->setGeometry(64, 112, 75, 27);
-    SetHint(cxButtonCANCEL, QStringLiteral("Cancel the selected and exit"));
-
-    cxButtonSELECT = new QPushButton(QStringLiteral("&Select"), this);
-    cxButtonSELECT->setObjectName(QStringLiteral("cxButtonSELECT"));
-    cxButtonSELECT->setDefault(true);
-    cxButtonSELECT->setGeometry(149, 112, 75, 27);
-    SetHint(cxButtonSELECT, QStringLiteral("Select the date range and continue"));
-
-    connect(cxButtonSELECT, &QPushButton::clicked, this,
-            &TSelectReportOptions::cxButtonSELECTClick);
-    connect(cxButtonCANCEL, &QPushButton::clicked, this,
-            &TSelectReportOptions::cxButtonCANCELClick);
     cxComboBoxJRNLTYPE->installEventFilter(this);
     cxComboBoxJRNLTYPE->lineEdit()->installEventFilter(this);
     cxComboBoxJRNLTYPE->setFocus();
@@ -78,19 +54,4 @@ bool TSelectReportOptions::eventFilter(QObject *o, QEvent *e)
         }
     }
     return QDialog::eventFilter(o, e);
-}
-
-void TSelectReportOptions::cxButtonSELECTClick()
-{
-    // A date still being typed counts as entered.
-    cxDateEditSTARTPERIOD->commitText();
-    cxDateEditENDPERIOD->commitText();
-    Tag = 1;
-    accept();
-}
-
-void TSelectReportOptions::cxButtonCANCELClick()
-{
-    Tag = 0;
-    reject();
 }

@@ -5,6 +5,7 @@
 #include "plDialogs.h"
 #include "plMessages.h"
 #include "plHints.h"
+#include "plPeriodDialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -49,28 +50,16 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     SetHint(periodCombo, QStringLiteral("Period|A quarter or a month of the financial year"));
 
     BoldLabel(this, QStringLiteral("Starting Date"), 10, 58, "startLabel");
-    startDateEdit = new DateEdit(this);
-    startDateEdit->setObjectName(QStringLiteral("startDateEdit"));
-    startDateEdit->setGeometry(10, 76, 110, 24);
-    SetHint(startDateEdit, QStringLiteral("Enter the start of the period"));
+    startDateEdit = addPeriodDateBox(this, "startDateEdit", QRect(10, 76, 110, 24),
+                                     QStringLiteral("Enter the start of the period"));
 
     BoldLabel(this, QStringLiteral("Ending Date"), 130, 58, "endLabel");
-    endDateEdit = new DateEdit(this);
-    endDateEdit->setObjectName(QStringLiteral("endDateEdit"));
-    endDateEdit->setGeometry(130, 76, 110, 24);
-    SetHint(endDateEdit, QStringLiteral("Enter the end of the period"));
+    endDateEdit = addPeriodDateBox(this, "endDateEdit", QRect(130, 76, 110, 24),
+                                   QStringLiteral("Enter the end of the period"));
 
-    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setAutoDefault(false);
-    cancelButton->setGeometry(132, 124, 75, 27);
-    SetHint(cancelButton, QStringLiteral("Cancel the selected and exit"));
-
-    selectButton = new QPushButton(QStringLiteral("&Select"), this);
-    selectButton->setObjectName(QStringLiteral("selectButton"));
-    selectButton->setDefault(true);
-    selectButton->setGeometry(215, 124, 75, 27);
-    SetHint(selectButton, QStringLiteral("Select the period and continue"));
+    cancelButton = addCancelButton(this, "cancelButton", QRect(132, 124, 75, 27));
+    selectButton = addSelectButton(this, "selectButton", QRect(215, 124, 75, 27),
+                                   QStringLiteral("Select the period and continue"));
 
     // The last quarter that has ended.
     const BasPeriod last = lastEndedQuarter(today);

@@ -146,14 +146,7 @@ void validSettingsGlobals()
 
 QString settingsGlobals()
 {
-    return QStringList{ sOwnersName,        sOwnersAddr1,
-                        sOwnersAddr2,       sOwnersSuburb,
-                        sOwnersState,       sOwnersPCode,
-                        sOwnersPhone,       sOwnersMobile,
-                        sOwnersEmail,       sOwnersWebsite,
-                        sOwnersABN,         sInvoiceNum,
-                        curGST.toString(4), QString::number(iGSTDIV) }
-            .join(QLatin1Char('|'));
+    return settingsRowText(programSettings);
 }
 
 } // namespace

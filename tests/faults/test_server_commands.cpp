@@ -239,10 +239,7 @@ void TestServerCommands::commands()
     e.payee = QStringLiteral("BEFORE");
     e.date = QDate(2020, 1, 2);
     books.addEntry(e);
-    books.exec(QStringLiteral(
-            "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
-            "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
-            "gst = 0.1, gstdiv = 11 where pid = 1"));
+    books.fillOwnerRow();
     books.closeDb();
     const auto journal = [&books] {
         const QString rows =

@@ -23,23 +23,7 @@ namespace {
 // Every global the settings dialog or the password change may write.
 QString globals()
 {
-    return QStringList{ sOwnersName,
-                        sOwnersAddr1,
-                        sOwnersAddr2,
-                        sOwnersSuburb,
-                        sOwnersState,
-                        sOwnersPCode,
-                        sOwnersPhone,
-                        sOwnersMobile,
-                        sOwnersEmail,
-                        sOwnersWebsite,
-                        sOwnersABN,
-                        sInvoiceNum,
-                        sPassword,
-                        curGST.toString(4),
-                        QString::number(iGSTDIV),
-                        QString::number(iOwnersLogo) }
-            .join(QLatin1Char('|'));
+    return settingsRowText(programSettings);
 }
 
 QToolButton *tool(QWidget *w, const char *name)
@@ -126,10 +110,7 @@ void TestSharedBooks::nothingChangedIsNeverDone()
     e.payee = QStringLiteral("BEFORE");
     e.date = QDate(2020, 1, 2);
     books.addEntry(e);
-    books.exec(QStringLiteral(
-            "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
-            "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
-            "gst = 0.1, gstdiv = 11 where pid = 1"));
+    books.fillOwnerRow();
     // What the books hold, as the other connection (the other program) sees them.
     const auto books_ = [&books] {
         return books.scalar(

@@ -16,12 +16,7 @@ void FillReportBooks(TestBooks &books)
     for (int code = 300; code <= 800; code += 100)
         books.addAccount(QString::number(code), QStringLiteral("ACCOUNT %1").arg(code));
 
-    struct Row
-    {
-        const char *payee, *type, *date, *account, *amount, *gst;
-        int includes;
-        const char *reference, *description;
-    };
+    using Row = TestBooks::EntryRow;
     // PIDs follow the order below: ALPHA is 1, LIMA is 12.
     const Row rows[] = {
         { "ALPHA", "PURCHASES", "2024-03-01", "100", "110.00", "10.00", 1, "", "FIRST DAY" },
@@ -39,19 +34,8 @@ void FillReportBooks(TestBooks &books)
         { "KILO", "PURCHASES", "2024-03-06", "x1", "20.00", "2.00", 1, "", "LOWER CASE CODE" },
         { "LIMA", "PURCHASES", "2024-03-20", "100", "30.00", "3.00", 1, "", "PID TWELVE" },
     };
-    for (const Row &r : rows) {
-        TestBooks::Entry e;
-        e.payee = QLatin1String(r.payee);
-        e.type = QLatin1String(r.type);
-        e.date = QDate::fromString(QLatin1String(r.date), Qt::ISODate);
-        e.account = QLatin1String(r.account);
-        e.amount = QLatin1String(r.amount);
-        e.gst = QLatin1String(r.gst);
-        e.includesGst = r.includes;
-        e.reference = QLatin1String(r.reference);
-        e.description = QLatin1String(r.description);
-        books.addEntry(e);
-    }
+    for (const Row &r : rows)
+        books.addEntry(r);
     for (int i = 0; i < 60; ++i) {
         TestBooks::Entry e;
         e.payee = QStringLiteral("BULK%1").arg(i, 2, 10, QLatin1Char('0'));

@@ -83,10 +83,7 @@ static void FillBasBooks(TestBooks &books)
     books.addAccount(QStringLiteral("100"), QStringLiteral("SALES"));
     books.addAccount(QStringLiteral("200"), QStringLiteral("COSTS"));
     books.addAccount(QStringLiteral("X1"), QStringLiteral("MIXED CASE"));
-    struct Row
-    {
-        const char *payee, *type, *date, *account, *amount, *gst;
-    };
+    using Row = TestBooks::EntryRow;
     const Row rows[] = {
         { "ALPHA", "PAYMENTS", "2024-07-01", "100", "1100.00", "100.00" },
         { "BRAVO", "PAYMENTS", "2024-07-15", "100", "550.00", "40.00" },
@@ -104,17 +101,8 @@ static void FillBasBooks(TestBooks &books)
         { "NOVEMBER", "PURCHASES", "2024-07-20", "200", "100.00", "9.10" },
         { "OSCAR", "", "2024-05-10", "", "22.00", "2.00" },
     };
-    for (const Row &r : rows) {
-        TestBooks::Entry e;
-        e.payee = QLatin1String(r.payee);
-        e.type = QLatin1String(r.type);
-        e.date = QDate::fromString(QLatin1String(r.date), Qt::ISODate);
-        e.account = QLatin1String(r.account);
-        e.amount = QLatin1String(r.amount);
-        e.gst = QLatin1String(r.gst);
-        e.includesGst = QLatin1String(r.gst) == QLatin1String("0.00") ? 0 : 1;
-        books.addEntry(e);
-    }
+    for (const Row &r : rows)
+        books.addEntry(r);
 }
 
 static const QString MoneyPattern = QStringLiteral("\\(?-?\\$[\\d,]+\\.\\d\\d\\)?");

@@ -42,23 +42,7 @@ void setValidGlobals()
 // Everything the dialog may change, as one text, to prove nothing moved.
 QString globalsText()
 {
-    return QStringList{ sOwnersCompany,
-                        sOwnersName,
-                        sOwnersAddr1,
-                        sOwnersAddr2,
-                        sOwnersSuburb,
-                        sOwnersState,
-                        sOwnersPCode,
-                        sOwnersPhone,
-                        sOwnersMobile,
-                        sOwnersEmail,
-                        sOwnersWebsite,
-                        sOwnersABN,
-                        sInvoiceNum,
-                        curGST.toString(4),
-                        QString::number(iGSTDIV),
-                        QString::number(iOwnersLogo) }
-            .join(QLatin1Char('|'));
+    return settingsRowText(programSettings);
 }
 
 const char *kRowSql =
@@ -439,6 +423,22 @@ void TestSettings::saveWritesRowAndGlobals()
     books.exec(QStringLiteral(
             "update settings set password = 'kept', company = 'OLD CO' where pid = 1"));
     sOwnersCompany = QStringLiteral("OLD CO");
+    SettingsRow want = programSettings; // what the save leaves alone stays
+    want.sOwnersName = QStringLiteral("ANN OWNER");
+    want.sOwnersAddr1 = QStringLiteral("2 HIGH ST");
+    want.sOwnersAddr2 = QStringLiteral("LEVEL 3");
+    want.sOwnersSuburb = QStringLiteral("CITY");
+    want.sOwnersState = QStringLiteral("VIC");
+    want.sOwnersPCode = QStringLiteral("3000");
+    want.sOwnersPhone = QStringLiteral("03 9000 0000");
+    want.sOwnersMobile = QStringLiteral("0411 111 111");
+    want.sOwnersEmail = QStringLiteral("ann@example.com");
+    want.sOwnersWebsite = QStringLiteral("example.com");
+    want.sOwnersABN = QStringLiteral("11 222 333 444");
+    want.sInvoiceNum = QStringLiteral("A-100");
+    want.curGST = Money::fromRaw(1250);
+    want.iGSTDIV = 12;
+    want.iOwnersLogo = 0;
     TData dm;
     MsgResponder msgs;
     QWidget owner;
@@ -477,10 +477,7 @@ void TestSettings::saveWritesRowAndGlobals()
              QStringLiteral("ANN OWNER|2 HIGH ST|LEVEL 3|CITY|VIC|3000|03 9000 0000|0411 111 "
                             "111|ann@example.com|"
                             "example.com|11 222 333 444|A-100|1250|12|0|OLD CO|kept"));
-    QCOMPARE(globalsText(),
-             QStringLiteral("OLD CO|ANN OWNER|2 HIGH ST|LEVEL 3|CITY|VIC|3000|03 9000 0000|0411 "
-                            "111 111|ann@example.com|"
-                            "example.com|11 222 333 444|A-100|0.1250|12|0"));
+    QCOMPARE(globalsText(), settingsRowText(want));
 
     // The next opening shows the saved rate with the digits that matter.
     TSettings again(&owner);

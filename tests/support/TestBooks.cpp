@@ -184,6 +184,40 @@ int TestBooks::addEntry(const Entry &e)
     return int(q.store()->int64Value(0, 0));
 }
 
+int TestBooks::addEntry(const EntryRow &r)
+{
+    Entry e;
+    e.payee = QLatin1String(r.payee);
+    e.type = QLatin1String(r.type);
+    e.date = QDate::fromString(QLatin1String(r.date), Qt::ISODate);
+    e.account = QLatin1String(r.account);
+    e.amount = QLatin1String(r.amount);
+    e.gst = QLatin1String(r.gst);
+    e.includesGst = r.includesGst >= 0 ? r.includesGst
+                                       : (QLatin1String(r.gst) == QLatin1String("0.00") ? 0 : 1);
+    e.reference = QLatin1String(r.reference);
+    e.description = QLatin1String(r.description);
+    return addEntry(e);
+}
+
+void TestBooks::fillOwnerRow()
+{
+    exec(QStringLiteral(
+            "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
+            "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
+            "gst = 0.1, gstdiv = 11 where pid = 1"));
+}
+
+QString settingsRowText(const SettingsRow &s)
+{
+    return QStringList{ s.sDataVersion,  s.sOwnersName,   s.sOwnersCompany, s.sOwnersAddr1,
+                        s.sOwnersAddr2,  s.sOwnersSuburb, s.sOwnersState,   s.sOwnersPCode,
+                        s.sOwnersPhone,  s.sOwnersMobile, s.sOwnersEmail,   s.sOwnersWebsite,
+                        s.sOwnersABN,    s.sInvoiceNum,   s.sPassword,      s.curGST.toString(4),
+                        QString::number(s.iGSTDIV), QString::number(s.iOwnersLogo) }
+            .join(QLatin1Char('|'));
+}
+
 // ---------------------------------------------------------------------------
 
 MsgResponder::MsgResponder()

@@ -44,6 +44,10 @@ private:
     QString m_shortDateFormat;
 };
 
+// Every value of a settings row as one line, for comparing whole rows with a
+// readable failure.
+QString settingsRowText(const SettingsRow &s);
+
 // Fixes the program's clock while it lives; the real clock comes back
 // however the test ended.
 class FixedClock
@@ -100,6 +104,19 @@ public:
         int overrideGst = 0;
     };
     int addEntry(const Entry &e); // returns the new PID
+    // A line of a test's own table of entries: an ISO date, amounts as text;
+    // includesGst -1 sets the flag from the GST (none when it is zero).
+    struct EntryRow
+    {
+        const char *payee, *type, *date, *account, *amount, *gst;
+        int includesGst = -1;
+        const char *reference = "";
+        const char *description = "DESCRIPTION";
+    };
+    int addEntry(const EntryRow &r); // returns the new PID
+    // The owner's details of a settings row that tests change and compare:
+    // name, address, phone, e-mail, invoice number, ABN, GST 10% by 11.
+    void fillOwnerRow();
 
     void writeIni(const QString &content); // replaces purselog.ini and reloads it
     static QString serverPort(); // empty when no test server runs
