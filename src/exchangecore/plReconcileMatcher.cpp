@@ -676,6 +676,8 @@ void MatchRun::explainLeftovers()
             if (gap < 0 || gap > TwinDays)
                 continue;
             const bool sameId = !d.fitId.isEmpty() && d.fitId == e.fitId;
+            if (!d.fitId.isEmpty() && !e.fitId.isEmpty() && !sameId)
+                continue; // two bank transactions, whatever they look like
             const QStringList dw = entryWords(dup);
             const QStringList ew = entryWords(i);
             if (!sameId && wordLikeness(dw, ew) < 0.5 && !(dw.isEmpty() && ew.isEmpty()))
