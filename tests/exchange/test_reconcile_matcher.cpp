@@ -197,6 +197,7 @@ private slots:
     void statementBalances();
     void inputSetAside_data();
     void inputSetAside();
+    void causeAccountsForTheDay();
     void chosenPairsStand();
     void sentencesUseTheCallersDateFormat();
     void transposition_data();
@@ -277,6 +278,10 @@ void TestReconcileMatcher::faultNamedOnItsDay_data()
             << without(b, 110) << ReconcileFault::MissingFromBooks << d("2026-03-30") << 10
             << qint64(0) << m("0.50")
             << "On 30/03/2026 the statement has TRANSACTION FEE -0.50 that is not in the books.";
+    QTest::newRow("line never entered, another payee's same amount after the end")
+            << with(without(b, 111), entry(203, "2026-04-02", "-10.00", "Car wash"))
+            << ReconcileFault::MissingFromBooks << d("2026-03-31") << 11 << qint64(0) << m("10.00")
+            << "On 31/03/2026 the statement has ACCOUNT FEE -10.00 that is not in the books.";
     QTest::newRow("entry with no line")
             << with(b, entry(120, "2026-03-16", "-23.10", "Officeworks"))
             << ReconcileFault::NoStatementLine << d("2026-03-16") << 0 << qint64(120) << m("-23.10")
@@ -317,6 +322,11 @@ void TestReconcileMatcher::faultNamedOnItsDay_data()
             << ReconcileFault::Duplicate << d("2026-03-10") << 0 << qint64(131) << m("-45.60")
             << "On 10/03/2026 the books have BUNNINGS WAREHOUSE -45.60 (entry 131), the same as "
                "entry 105 of 12/03/2026: entered twice; the statement has it once.";
+    QTest::newRow("a lookalike the day after the bank's is no receipt copy")
+            << with(b, entry(132, "2026-03-13", "-45.60", "Bunnings"))
+            << ReconcileFault::NoStatementLine << d("2026-03-13") << 0 << qint64(132) << m("-45.60")
+            << "On 13/03/2026 the books have Bunnings -45.60 (entry 132) that is not on the "
+               "statement.";
     QTest::newRow("a second coffee two days before another is no copy")
             << with(with(with(b, entry(140, "2026-03-13", "-4.50", "Cafe Roma")),
                          entry(141, "2026-03-14", "-4.50", "Cafe Roma")),
@@ -628,6 +638,22 @@ void TestReconcileMatcher::inputSetAside()
     QCOMPARE(r.problems, QStringList { problem });
     QVERIFY(!pairOfLine(r, 12));
     QVERIFY(!r.agrees());
+}
+
+void TestReconcileMatcher::causeAccountsForTheDay()
+{
+    // On the 12th the books lack the Bunnings line, and three small things
+    // that cancel out: the cause is what makes the day's difference.
+    Lines lines = march();
+    lines.push_back(line(12, "2026-03-12", "-4.00", "NEWSAGENCY"));
+    lines.push_back(line(13, "2026-03-12", "-6.00", "CAR PARK"));
+    const Entries books = with(without(marchBooks(), 105), entry(150, "2026-03-12", "-10.00", "Officeworks"));
+    const ReconcileResult r = ReconcileMatcher().match(statementOf(lines), marchStart(), books);
+    QCOMPARE(r.partingDay, std::optional<QDate>(d("2026-03-12")));
+    QCOMPARE(int(r.findings.size()), 4);
+    QVERIFY(r.cause());
+    QCOMPARE(r.cause()->lineNo, 5);
+    QCOMPARE(r.cause()->effect, m("45.60"));
 }
 
 void TestReconcileMatcher::chosenPairsStand()
