@@ -16,7 +16,7 @@
 // days after it), timed around ReconcileMatcher::match.
 //
 //   bench_reconcile [--cases N] [--seed S] [--show KIND]   (KIND: missing, extra,
-//                   wrong, transposed, duplicate, moved; prints its misses)
+//                   wrong, transposed, duplicate, moved, extra-any; prints its misses)
 
 #include "plReconcileMatcher.h"
 
@@ -49,7 +49,10 @@ public:
         return qint64(std::exp(std::log(lo) + u * (std::log(hi) - std::log(lo))) * 100);
     }
     template<typename T>
-    const T &pick(const std::vector<T> &v) { return v[size_t(below(qint64(v.size())))]; }
+    const T &pick(const std::vector<T> &v)
+    {
+        return v[size_t(below(qint64(v.size())))];
+    }
 
 private:
     std::mt19937_64 m_gen;
@@ -77,31 +80,52 @@ struct Party
 };
 
 const std::vector<Party> kCustomers = {
-    { "TFR FROM ACME PLUMBING", "Acme Plumbing" }, { "TFR FROM J SMITH", "John Smith" },
-    { "TFR FROM HARBOUR DENTAL PTY", "Harbour Dental" }, { "TFR FROM NGUYEN BAKERY", "Nguyen Bakery" },
-    { "TFR FROM OAKVIEW STRATA", "Oakview Strata" }, { "TFR FROM R PATEL", "Raj Patel" },
-    { "TFR FROM BLUEGUM CHILDCARE", "Bluegum Childcare" }, { "TFR FROM WEST END MOTORS", "West End Motors" },
-    { "TFR FROM K OBRIEN", "Kate O'Brien" }, { "TFR FROM SUNRISE PHYSIO", "Sunrise Physio" },
-    { "TFR FROM CITY COUNCIL", "City Council" }, { "TFR FROM M ROSSI", "Marco Rossi" },
-    { "TFR FROM LAKESIDE CAFE", "Lakeside Cafe" }, { "TFR FROM PEAK ELECTRICAL", "Peak Electrical" },
-    { "TFR FROM S CHEN", "Sarah Chen" }, { "TFR FROM GREENLEAF NURSERY", "Greenleaf Nursery" },
+    { "TFR FROM ACME PLUMBING", "Acme Plumbing" },
+    { "TFR FROM J SMITH", "John Smith" },
+    { "TFR FROM HARBOUR DENTAL PTY", "Harbour Dental" },
+    { "TFR FROM NGUYEN BAKERY", "Nguyen Bakery" },
+    { "TFR FROM OAKVIEW STRATA", "Oakview Strata" },
+    { "TFR FROM R PATEL", "Raj Patel" },
+    { "TFR FROM BLUEGUM CHILDCARE", "Bluegum Childcare" },
+    { "TFR FROM WEST END MOTORS", "West End Motors" },
+    { "TFR FROM K OBRIEN", "Kate O'Brien" },
+    { "TFR FROM SUNRISE PHYSIO", "Sunrise Physio" },
+    { "TFR FROM CITY COUNCIL", "City Council" },
+    { "TFR FROM M ROSSI", "Marco Rossi" },
+    { "TFR FROM LAKESIDE CAFE", "Lakeside Cafe" },
+    { "TFR FROM PEAK ELECTRICAL", "Peak Electrical" },
+    { "TFR FROM S CHEN", "Sarah Chen" },
+    { "TFR FROM GREENLEAF NURSERY", "Greenleaf Nursery" },
 };
 const std::vector<Party> kSuppliers = {
-    { "BPAY ORIGIN ENERGY", "Origin Energy" }, { "INTERNET TFR BAKERS DELIGHT", "Bakers Delight" },
-    { "INTERNET TFR REECE PLUMBING", "Reece" }, { "BPAY SYDNEY WATER", "Sydney Water" },
-    { "INTERNET TFR BIDFOOD", "Bidfood" }, { "INTERNET TFR PFD FOOD SERVICES", "PFD Food" },
-    { "BPAY ATO", "ATO" }, { "INTERNET TFR HAYS RECRUITMENT", "Hays" },
-    { "INTERNET TFR CLEANPRO SERVICES", "CleanPro" }, { "BPAY AGL", "AGL" },
-    { "INTERNET TFR COCA COLA EUROPACIFIC", "Coca-Cola" }, { "INTERNET TFR LION DAIRY", "Lion Dairy" },
+    { "BPAY ORIGIN ENERGY", "Origin Energy" },
+    { "INTERNET TFR BAKERS DELIGHT", "Bakers Delight" },
+    { "INTERNET TFR REECE PLUMBING", "Reece" },
+    { "BPAY SYDNEY WATER", "Sydney Water" },
+    { "INTERNET TFR BIDFOOD", "Bidfood" },
+    { "INTERNET TFR PFD FOOD SERVICES", "PFD Food" },
+    { "BPAY ATO", "ATO" },
+    { "INTERNET TFR HAYS RECRUITMENT", "Hays" },
+    { "INTERNET TFR CLEANPRO SERVICES", "CleanPro" },
+    { "BPAY AGL", "AGL" },
+    { "INTERNET TFR COCA COLA EUROPACIFIC", "Coca-Cola" },
+    { "INTERNET TFR LION DAIRY", "Lion Dairy" },
 };
 const std::vector<Party> kShops = {
-    { "EFTPOS BUNNINGS 7321 ALEXANDRIA", "Bunnings" }, { "EFTPOS OFFICEWORKS 0412 SYDNEY", "Officeworks" },
-    { "VISA PURCHASE SHELL COLES EXPRESS", "Shell" }, { "VISA PURCHASE BP MASCOT", "BP" },
-    { "EFTPOS WOOLWORTHS 1123 NEWTOWN", "Woolworths" }, { "EFTPOS COLES 0881 REDFERN", "Coles" },
-    { "VISA PURCHASE AMPOL ST PETERS", "Ampol" }, { "VISA PURCHASE JB HI FI", "JB Hi-Fi" },
-    { "EFTPOS KMART 1022 MARRICKVILLE", "Kmart" }, { "VISA PURCHASE AUSTRALIA POST", "Australia Post" },
-    { "VISA PURCHASE GOOGLE ADS", "Google Ads" }, { "EFTPOS MITRE 10 TEMPE", "Mitre 10" },
-    { "VISA PURCHASE UBER TRIP", "Uber" }, { "EFTPOS DAN MURPHYS 4410", "Dan Murphy's" },
+    { "EFTPOS BUNNINGS 7321 ALEXANDRIA", "Bunnings" },
+    { "EFTPOS OFFICEWORKS 0412 SYDNEY", "Officeworks" },
+    { "VISA PURCHASE SHELL COLES EXPRESS", "Shell" },
+    { "VISA PURCHASE BP MASCOT", "BP" },
+    { "EFTPOS WOOLWORTHS 1123 NEWTOWN", "Woolworths" },
+    { "EFTPOS COLES 0881 REDFERN", "Coles" },
+    { "VISA PURCHASE AMPOL ST PETERS", "Ampol" },
+    { "VISA PURCHASE JB HI FI", "JB Hi-Fi" },
+    { "EFTPOS KMART 1022 MARRICKVILLE", "Kmart" },
+    { "VISA PURCHASE AUSTRALIA POST", "Australia Post" },
+    { "VISA PURCHASE GOOGLE ADS", "Google Ads" },
+    { "EFTPOS MITRE 10 TEMPE", "Mitre 10" },
+    { "VISA PURCHASE UBER TRIP", "Uber" },
+    { "EFTPOS DAN MURPHYS 4410", "Dan Murphy's" },
 };
 const std::vector<Party> kStaff = { { "TFR TO J NGUYEN WAGES", "Jenny Nguyen" },
                                     { "TFR TO T WILLIAMS WAGES", "Tom Williams" },
@@ -145,9 +169,10 @@ std::vector<Txn> generateMonth(Rng &rng, int year, int month, int targetLines)
             for (size_t s = 0; s < kStaff.size(); ++s)
                 add(d, -kWages[s], kStaff[s]);
         if (dow == 1 && rng.chance(0.7))
-            add(d, rng.chance(0.5) ? -50000 : -100000, { "TFR TO SAVINGS 2231", "Transfer to savings" });
+            add(d, rng.chance(0.5) ? -50000 : -100000,
+                { "TFR TO SAVINGS 2231", "Transfer to savings" });
         if (rng.chance(0.2)) {
-            const Party atm { "ATM WITHDRAWAL CBA NEWTOWN", "Cash" };
+            const Party atm{ "ATM WITHDRAWAL CBA NEWTOWN", "Cash" };
             add(d, rng.chance(0.5) ? -10000 : -20000, atm);
             if (rng.chance(0.2))
                 add(d, -20000, atm);
@@ -173,8 +198,8 @@ std::vector<Txn> generateMonth(Rng &rng, int year, int month, int targetLines)
     for (int i = 0, n = int(rng.range(1, 4)); i < n; ++i)
         add(rng.pick(businessDays), rng.logCents(5, 150), { "REFUND", "Refund" });
     const int days = first.daysTo(last) + 1;
-    const int cardPurchases = targetLines > 0 ? std::max(0, targetLines - int(t.size()))
-                                              : int(rng.range(120, 200));
+    const int cardPurchases =
+            targetLines > 0 ? std::max(0, targetLines - int(t.size())) : int(rng.range(120, 200));
     for (int i = 0; i < cardPurchases; ++i)
         add(first.addDays(rng.below(days)), -rng.logCents(4, 400), rng.pick(kShops));
     if (targetLines > 0 && int(t.size()) > targetLines) {
@@ -194,7 +219,8 @@ std::vector<Txn> generateMonth(Rng &rng, int year, int month, int targetLines)
     // The bank's order within a day is its own; shuffle, then sort by day.
     for (size_t i = t.size(); i > 1; --i)
         std::swap(t[i - 1], t[size_t(rng.below(qint64(i)))]);
-    std::stable_sort(t.begin(), t.end(), [](const Txn &a, const Txn &b) { return a.date < b.date; });
+    std::stable_sort(t.begin(), t.end(),
+                     [](const Txn &a, const Txn &b) { return a.date < b.date; });
     for (size_t i = 0; i < t.size(); ++i)
         t[i].order = int(i);
     return t;
@@ -204,19 +230,26 @@ std::vector<Txn> generateMonth(Rng &rng, int year, int month, int targetLines)
 // own (fees, settlements, wages, direct debits) included: it is reported
 // apart, see seedFault.
 enum class Kind { Missing, Extra, Wrong, Transposed, Duplicate, Moved, ExtraAnyLine };
-const Kind kKinds[] = { Kind::Missing, Kind::Extra, Kind::Wrong,
+const Kind kKinds[] = { Kind::Missing,    Kind::Extra,     Kind::Wrong,
                         Kind::Transposed, Kind::Duplicate, Kind::Moved };
 
 const char *kindArg(Kind k)
 {
     switch (k) {
-    case Kind::Missing: return "missing";
-    case Kind::Extra: return "extra";
-    case Kind::Wrong: return "wrong";
-    case Kind::Transposed: return "transposed";
-    case Kind::Duplicate: return "duplicate";
-    case Kind::Moved: return "moved";
-    case Kind::ExtraAnyLine: return "extra-any";
+    case Kind::Missing:
+        return "missing";
+    case Kind::Extra:
+        return "extra";
+    case Kind::Wrong:
+        return "wrong";
+    case Kind::Transposed:
+        return "transposed";
+    case Kind::Duplicate:
+        return "duplicate";
+    case Kind::Moved:
+        return "moved";
+    case Kind::ExtraAnyLine:
+        return "extra-any";
     }
     return "";
 }
@@ -224,13 +257,20 @@ const char *kindArg(Kind k)
 const char *kindTitle(Kind k)
 {
     switch (k) {
-    case Kind::Missing: return "missing line (never entered)";
-    case Kind::Extra: return "extra entry (no line)";
-    case Kind::Wrong: return "wrong amount";
-    case Kind::Transposed: return "transposed digits";
-    case Kind::Duplicate: return "duplicate entry";
-    case Kind::Moved: return "moved date";
-    case Kind::ExtraAnyLine: return "extra entry, drawn from any kind of line";
+    case Kind::Missing:
+        return "missing line (never entered)";
+    case Kind::Extra:
+        return "extra entry (no line)";
+    case Kind::Wrong:
+        return "wrong amount";
+    case Kind::Transposed:
+        return "transposed digits";
+    case Kind::Duplicate:
+        return "duplicate entry";
+    case Kind::Moved:
+        return "moved date";
+    case Kind::ExtraAnyLine:
+        return "extra entry, drawn from any kind of line";
     }
     return "";
 }
@@ -238,13 +278,19 @@ const char *kindTitle(Kind k)
 ReconcileFault expectedFault(Kind k)
 {
     switch (k) {
-    case Kind::Missing: return ReconcileFault::MissingFromBooks;
+    case Kind::Missing:
+        return ReconcileFault::MissingFromBooks;
     case Kind::Extra:
-    case Kind::ExtraAnyLine: return ReconcileFault::NoStatementLine;
-    case Kind::Wrong: return ReconcileFault::AmountDiffers;
-    case Kind::Transposed: return ReconcileFault::TransposedDigits;
-    case Kind::Duplicate: return ReconcileFault::Duplicate;
-    case Kind::Moved: return ReconcileFault::DateMoved;
+    case Kind::ExtraAnyLine:
+        return ReconcileFault::NoStatementLine;
+    case Kind::Wrong:
+        return ReconcileFault::AmountDiffers;
+    case Kind::Transposed:
+        return ReconcileFault::TransposedDigits;
+    case Kind::Duplicate:
+        return ReconcileFault::Duplicate;
+    case Kind::Moved:
+        return ReconcileFault::DateMoved;
     }
     return ReconcileFault::MissingFromBooks;
 }
@@ -289,8 +335,9 @@ Case makeCase(Rng &rng, int historyMonths, int targetLines,
     const bool newestFirst = file != FileKind::Ofx && rng.chance(0.5);
     c.variant = QStringLiteral("%1, %2 books")
                         .arg(QLatin1String(file == FileKind::Ofx ? "OFX"
-                                           : file == FileKind::CsvWithBalance ? "CSV with balances"
-                                                                              : "plain CSV"),
+                                                   : file == FileKind::CsvWithBalance
+                                                   ? "CSV with balances"
+                                                   : "plain CSV"),
                              QLatin1String(books == BooksKind::Typed ? "typed" : "imported"));
     const bool ids = file == FileKind::Ofx;
     qint64 pid = 1;
@@ -301,8 +348,8 @@ Case makeCase(Rng &rng, int historyMonths, int targetLines,
     for (int back = historyMonths; back >= 1; --back) {
         const QDate m = first.addMonths(-back);
         for (const Txn &t : generateMonth(rng, m.year(), m.month(), 0))
-            c.entries.push_back(entryFor(t, pid++, books == BooksKind::Imported ? fitFor() : QString(),
-                                         books, true));
+            c.entries.push_back(entryFor(
+                    t, pid++, books == BooksKind::Imported ? fitFor() : QString(), books, true));
     }
     const std::vector<Txn> txns = generateMonth(rng, year, month, targetLines);
     Money balance = cents(rng.range(500000, 5000000));
@@ -332,8 +379,8 @@ Case makeCase(Rng &rng, int historyMonths, int targetLines,
     const QDate next = first.addMonths(1);
     for (const Txn &t : generateMonth(rng, next.year(), next.month(), 0))
         if (t.date.day() <= 10)
-            c.entries.push_back(entryFor(t, pid++, books == BooksKind::Imported ? fitFor() : QString(),
-                                         books, false));
+            c.entries.push_back(entryFor(
+                    t, pid++, books == BooksKind::Imported ? fitFor() : QString(), books, false));
     return c;
 }
 
@@ -374,7 +421,8 @@ Money mistype(Rng &rng, Money m)
             d = rng.chance(0.5) || d.size() < 3 ? d + QLatin1Char('0') : d.left(d.size() - 1);
             break;
         default:
-            d = d.left(d.size() - 2) + QString::number(rng.range(0, 99)).rightJustified(2, QLatin1Char('0'));
+            d = d.left(d.size() - 2)
+                    + QString::number(rng.range(0, 99)).rightJustified(2, QLatin1Char('0'));
             break;
         }
         const Money w = fromDigits(d, neg);
@@ -444,8 +492,8 @@ bool seedFault(Rng &rng, Case &c, Kind kind)
         // the bank's side; a second one of those on its day is a copy, which
         // is why ExtraAnyLine (which draws them too) is reported apart.
         Rng other(quint64(rng.below(1 << 30)));
-        const std::vector<Txn> spare = generateMonth(other, c.statement.endDate.year(),
-                                                     c.statement.endDate.month(), 0);
+        const std::vector<Txn> spare =
+                generateMonth(other, c.statement.endDate.year(), c.statement.endDate.month(), 0);
         std::vector<Txn> byHand;
         for (const Txn &t : spare) {
             auto among = [&t](const std::vector<Party> &parties) {
@@ -476,7 +524,8 @@ bool seedFault(Rng &rng, Case &c, Kind kind)
         BookEntry copy = e;
         copy.pid = nextPid;
         copy.fitId.clear();
-        const bool receipt = e.signedAmount.raw() < 0
+        const bool receipt =
+                e.signedAmount.raw() < 0
                 && std::any_of(kShops.begin(), kShops.end(), [&e](const Party &p) {
                        return e.payee == QLatin1String(p.bank) || e.payee == QLatin1String(p.books);
                    });
@@ -571,10 +620,29 @@ void timing(QTextStream &out, quint64 seed, FileKind file, BooksKind books)
                         .arg(*std::max_element(ms.begin(), ms.end()), 0, 'f', 1)
                         .arg(k.statement.lines.size())
                         .arg(k.entries.size())
-                        .arg(last.agrees() ? QStringLiteral("agrees")
-                                           : QStringLiteral("%1 findings").arg(last.findings.size()));
+                        .arg(last.agrees()
+                                     ? QStringLiteral("agrees")
+                                     : QStringLiteral("%1 findings").arg(last.findings.size()));
     };
     out << QStringLiteral("Speed (%1):\n").arg(c.variant);
+    {
+        // The least any matcher must do: one pass over the books, summing
+        // the open entries up to the end date.
+        std::vector<double> ms;
+        volatile qint64 sink = 0; // keeps the pass from being optimised away
+        for (int i = 0; i < 15; ++i) {
+            QElapsedTimer t;
+            t.start();
+            Money sum;
+            for (const BookEntry &e : c.entries)
+                if (!e.reconciled && e.date >= c.start.openingDate && e.date <= c.statement.endDate)
+                    sum += e.signedAmount;
+            sink = sink + sum.raw();
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        out << QStringLiteral("  baseline, one pass summing the open entries: median %1 ms\n")
+                        .arg(median(ms), 0, 'f', 2);
+    }
     run(c, "books that agree");
     Case faulty = c;
     Rng f(seed + 1);
@@ -657,7 +725,8 @@ int main(int argc, char **argv)
             if (show == QLatin1String(kindArg(kind))) {
                 out << QStringLiteral("    miss, case %1 (%2): fault day %3, %4\n")
                                 .arg(i)
-                                .arg(c.variant, day ? day->toString(Qt::ISODate) : QStringLiteral("none"),
+                                .arg(c.variant,
+                                     day ? day->toString(Qt::ISODate) : QStringLiteral("none"),
                                      miss);
                 QSet<qint64> amounts;
                 for (const ReconcileFinding &g : r.findings) {
@@ -674,12 +743,14 @@ int main(int argc, char **argv)
                                         .arg(l.date.toString(Qt::ISODate), l.payee,
                                              l.signedAmount.toString());
                 for (const BookEntry &e : c.entries)
-                    if (amounts.contains(e.signedAmount.raw()) && e.date >= c.start.firstDay.addDays(-7))
+                    if (amounts.contains(e.signedAmount.raw())
+                        && e.date >= c.start.firstDay.addDays(-7))
                         out << QStringLiteral("        entry %1 %2 %3 %4%5\n")
                                         .arg(e.pid)
                                         .arg(e.date.toString(Qt::ISODate), e.payee,
                                              e.signedAmount.toString(),
-                                             e.reconciled ? QStringLiteral(" reconciled") : QString());
+                                             e.reconciled ? QStringLiteral(" reconciled")
+                                                          : QString());
             }
         }
         QStringList missText;
@@ -691,7 +762,8 @@ int main(int argc, char **argv)
                         .arg(tally.cases)
                         .arg(100.0 * tally.named / std::max(1, tally.cases), 0, 'f', 1)
                         .arg(missText.isEmpty() ? QString()
-                                                : QStringLiteral("; missed: ") + missText.join(QStringLiteral(", ")));
+                                                : QStringLiteral("; missed: ")
+                                             + missText.join(QStringLiteral(", ")));
     }
     out.flush();
     timing(out, seed, FileKind::Ofx, BooksKind::Imported);

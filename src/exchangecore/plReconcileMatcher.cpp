@@ -23,10 +23,11 @@ const QSet<QString> &fillerWords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> s;
-        for (const char *w : { "EFTPOS", "VISA", "MASTERCARD", "DEBIT", "CREDIT", "CARD", "PURCHASE",
-                               "POS", "TFR", "TRANSFER", "FROM", "INV", "INVOICE", "PTY", "LTD",
-                               "THE", "AND", "DIRECT", "PAYMENT", "BPAY", "INTERNET", "ONLINE",
-                               "AUS", "WITHDRAWAL", "DEPOSIT", "REF", "VALUE", "DATE" })
+        for (const char *w :
+             { "EFTPOS", "VISA", "MASTERCARD", "DEBIT",   "CREDIT",  "CARD",    "PURCHASE",
+               "POS",    "TFR",  "TRANSFER",   "FROM",    "INV",     "INVOICE", "PTY",
+               "LTD",    "THE",  "AND",        "DIRECT",  "PAYMENT", "BPAY",    "INTERNET",
+               "ONLINE", "AUS",  "WITHDRAWAL", "DEPOSIT", "REF",     "VALUE",   "DATE" })
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -167,8 +168,9 @@ private:
     void pairNearDate(bool afterEnd);
     void pairDifferingAmounts();
     void pair(int line, int entry, ReconcileMatch how);
-    enum class Take { Pair, Explain };
-    void greedy(std::vector<Candidate> &candidates, ReconcileMatch how, Take take = Take::Pair);
+    // Takes the best candidates one to one: as pairs of kind pairAs, or
+    // (none) as a line and an entry that explain each other.
+    void greedy(std::vector<Candidate> &candidates, std::optional<ReconcileMatch> pairAs);
     QStringList lineWords(int line);
     QStringList entryWords(int entry);
     double likeness(int line, int entry);
@@ -304,7 +306,7 @@ bool MatchRun::idsConflict(int line, int entry) const
     return !a.isEmpty() && !b.isEmpty() && a != b;
 }
 
-void MatchRun::greedy(std::vector<Candidate> &candidates, ReconcileMatch how, Take take)
+void MatchRun::greedy(std::vector<Candidate> &candidates, std::optional<ReconcileMatch> pairAs)
 {
     // Best first; among equals the earlier line with the lower pid, so that
     // the same books pair the same way whatever order they come in.
@@ -323,11 +325,11 @@ void MatchRun::greedy(std::vector<Candidate> &candidates, ReconcileMatch how, Ta
         if (lineEntry[size_t(c.line)] >= 0 || explainedLine[size_t(c.line)] >= 0
             || entryLine.count(c.entry) || explainedEntry.count(c.entry))
             continue;
-        if (take == Take::Explain) {
+        if (pairAs) {
+            pair(c.line, c.entry, *pairAs);
+        } else {
             explainedLine[size_t(c.line)] = c.entry;
             explainedEntry[c.entry] = c.line;
-        } else {
-            pair(c.line, c.entry, how);
         }
     }
 }
@@ -398,7 +400,7 @@ void MatchRun::pairExactDateAmount()
     for (int i : open) {
         if (!entryLine.count(i)) {
             const BookEntry &e = entries[size_t(i)];
-            const Key k { e.date.toJulianDay(), e.signedAmount.raw() };
+            const Key k{ e.date.toJulianDay(), e.signedAmount.raw() };
             if (linesByKey.count(k))
                 entriesByKey[k].push_back(i);
         }
@@ -408,9 +410,8 @@ void MatchRun::pairExactDateAmount()
         if (it == entriesByKey.end())
             continue;
         std::vector<int> &group = it->second;
-        std::sort(group.begin(), group.end(), [this](int a, int b) {
-            return entries[size_t(a)].pid < entries[size_t(b)].pid;
-        });
+        std::sort(group.begin(), group.end(),
+                  [this](int a, int b) { return entries[size_t(a)].pid < entries[size_t(b)].pid; });
         if (lines.size() == 1 && group.size() == 1) {
             pair(lines.front(), group.front(), ReconcileMatch::ExactDateAmount);
             continue;
@@ -420,8 +421,8 @@ void MatchRun::pairExactDateAmount()
         std::vector<Candidate> candidates;
         for (int line : lines)
             for (int entry : group)
-                candidates.push_back(
-                        { likeness(line, entry) - (idsConflict(line, entry) ? 0.5 : 0), line, entry });
+                candidates.push_back({ likeness(line, entry) - (idsConflict(line, entry) ? 0.5 : 0),
+                                       line, entry });
         greedy(candidates, ReconcileMatch::ExactDateAmount);
     }
 }
@@ -492,9 +493,8 @@ void MatchRun::pairDifferingAmounts()
             loose.push_back(i);
     if (loose.empty())
         return;
-    std::sort(loose.begin(), loose.end(), [this](int a, int b) {
-        return entries[size_t(a)].date < entries[size_t(b)].date;
-    });
+    std::sort(loose.begin(), loose.end(),
+              [this](int a, int b) { return entries[size_t(a)].date < entries[size_t(b)].date; });
     // One line and one entry left alone on a day are most often one
     // transaction typed with another amount, whatever the payee is called
     // in the books ("Cash" for "ATM WITHDRAWAL 1234").
@@ -512,9 +512,10 @@ void MatchRun::pairDifferingAmounts()
             continue;
         const ReconcileLine &l = st.lines[size_t(line)];
         const QDate from = l.date.addDays(-o.nearDays);
-        auto first = std::lower_bound(loose.begin(), loose.end(), from, [this](int e, const QDate &d) {
-            return entries[size_t(e)].date < d;
-        });
+        auto first =
+                std::lower_bound(loose.begin(), loose.end(), from, [this](int e, const QDate &d) {
+                    return entries[size_t(e)].date < d;
+                });
         for (auto it = first; it != loose.end(); ++it) {
             const BookEntry &e = entries[size_t(*it)];
             const qint64 gap = dayGap(l.date, e.date);
@@ -528,15 +529,15 @@ void MatchRun::pairDifferingAmounts()
                     && loneEntriesOfDay[l.date.toJulianDay()] == 1;
             // One transaction typed with another amount: the same payee, or
             // a keyboard slip of the amount, or nothing else left that day.
-            const bool plausible = like >= 0.5 || (related && (sameDay || like > 0))
-                    || (alone && sameSign);
+            const bool plausible =
+                    like >= 0.5 || (related && (sameDay || like > 0)) || (alone && sameSign);
             if (!plausible || idsConflict(line, *it))
                 continue;
             candidates.push_back(
                     { 4 * like + (sameDay ? 2 : 0) + (related ? 2 : 0) - double(gap), line, *it });
         }
     }
-    greedy(candidates, ReconcileMatch::Chosen, Take::Explain);
+    greedy(candidates, std::nullopt);
 }
 
 QString MatchRun::date(const QDate &d)
@@ -591,15 +592,16 @@ void MatchRun::explainPairs()
 {
     for (int line : periodLines) {
         const int entry = lineEntry[size_t(line)] >= 0 ? lineEntry[size_t(line)]
-                                                        : explainedLine[size_t(line)];
+                                                       : explainedLine[size_t(line)];
         if (entry < 0)
             continue;
         const ReconcileLine &l = st.lines[size_t(line)];
         const BookEntry &e = entries[size_t(entry)];
         ReconcileFinding f;
         if (l.signedAmount != e.signedAmount)
-            f.kind = ReconcileMatcher::isTransposition(l.signedAmount, e.signedAmount) ? ReconcileFault::TransposedDigits
-                                                                      : ReconcileFault::AmountDiffers;
+            f.kind = ReconcileMatcher::isTransposition(l.signedAmount, e.signedAmount)
+                    ? ReconcileFault::TransposedDigits
+                    : ReconcileFault::AmountDiffers;
         else if (l.date != e.date)
             f.kind = ReconcileFault::DateMoved;
         else
@@ -887,32 +889,37 @@ QString MatchRun::message(const ReconcileFinding &f, const ReconcileLine *l, con
         QString s = f.lineDate == f.entryDate
                 ? QStringLiteral("On %1 the statement has %2 but the books have %3 (entry %4)")
                           .arg(date(f.day), lineText, amountText(f.entryAmount), pid)
-                : QStringLiteral("On %1 the statement has %2 but the books have %3 on %4 (entry %5)")
+                : QStringLiteral(
+                          "On %1 the statement has %2 but the books have %3 on %4 (entry %5)")
                           .arg(date(f.lineDate), lineText, amountText(f.entryAmount),
                                date(f.entryDate), pid);
         if (f.kind == ReconcileFault::TransposedDigits)
             return s + QStringLiteral(": two digits are swapped.");
         if (f.lineAmount == -f.entryAmount)
             return s
-                    + (f.entryAmount.raw() > 0 ? QStringLiteral(": money out entered as money in.")
-                                               : QStringLiteral(": money in entered as money out."));
+                    + (f.entryAmount.raw() > 0
+                               ? QStringLiteral(": money out entered as money in.")
+                               : QStringLiteral(": money in entered as money out."));
         return s + QLatin1Char('.');
     }
     case ReconcileFault::Duplicate:
         if (f.otherDate == f.entryDate)
-            return QStringLiteral("On %1 the books have %2 twice (entries %3 and %4); the statement "
-                                  "has it once.")
+            return QStringLiteral(
+                           "On %1 the books have %2 twice (entries %3 and %4); the statement "
+                           "has it once.")
                     .arg(date(f.day), entryText, QString::number(f.otherPid), pid);
         return QStringLiteral("On %1 the books have %2 (entry %3), the same as entry %4 of %5: "
                               "entered twice; the statement has it once.")
                 .arg(date(f.day), entryText, pid, QString::number(f.otherPid), date(f.otherDate));
     case ReconcileFault::DateMoved:
         if (f.entryDate > st.endDate)
-            return QStringLiteral("On %1 the statement has %2 that the books have on %3 (entry %4), "
-                                  "after the statement's end.")
+            return QStringLiteral(
+                           "On %1 the statement has %2 that the books have on %3 (entry %4), "
+                           "after the statement's end.")
                     .arg(date(f.lineDate), lineText, date(f.entryDate), pid);
         if (f.lineDate <= f.entryDate)
-            return QStringLiteral("On %1 the statement has %2 that the books have on %3 (entry %4).")
+            return QStringLiteral(
+                           "On %1 the statement has %2 that the books have on %3 (entry %4).")
                     .arg(date(f.lineDate), lineText, date(f.entryDate), pid);
         return QStringLiteral("On %1 the books have %2 (entry %3) that the statement has on %4.")
                 .arg(date(f.entryDate), entryText, pid, date(f.lineDate));

@@ -252,7 +252,8 @@ void TestReconcileMatcher::cleanMonthNeedsNoTicks()
     for (const ReconcilePair &p : r.pairs)
         paired.push_back(p.pid);
     std::sort(paired.begin(), paired.end());
-    QCOMPARE(paired, (std::vector<qint64> { 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111 }));
+    QCOMPARE(paired,
+             (std::vector<qint64>{ 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111 }));
     std::vector<qint64> open = r.openEntries;
     std::sort(open.begin(), open.end());
     QCOMPARE(open, paired);
@@ -300,7 +301,8 @@ void TestReconcileMatcher::faultNamedOnItsDay_data()
     QTest::newRow("amount typed wrong, payee named otherwise")
             << amountChanged(b, 102, "3210.00") << ReconcileFault::AmountDiffers << d("2026-03-02")
             << 2 << qint64(102) << m("89.45")
-            << "On 02/03/2026 the statement has MERCHANT SETTLEMENT 4455 3120.55 but the books have "
+            << "On 02/03/2026 the statement has MERCHANT SETTLEMENT 4455 3120.55 but the books "
+               "have "
                "3210.00 (entry 102).";
     QTest::newRow("money out typed as money in")
             << amountChanged(b, 105, "45.60") << ReconcileFault::AmountDiffers << d("2026-03-12")
@@ -340,13 +342,13 @@ void TestReconcileMatcher::faultNamedOnItsDay_data()
             << "On 12/03/2026 the statement has EFTPOS BUNNINGS 7321 ALEXANDRIA -45.60 that the "
                "books have on 15/03/2026 (entry 105).";
     QTest::newRow("date moved earlier")
-            << dateChanged(b, 109, "2026-03-24") << ReconcileFault::DateMoved << d("2026-03-24") << 9
-            << qint64(109) << m("0.00")
+            << dateChanged(b, 109, "2026-03-24") << ReconcileFault::DateMoved << d("2026-03-24")
+            << 9 << qint64(109) << m("0.00")
             << "On 24/03/2026 the books have Acme Plumbing 880.00 (entry 109) that the statement "
                "has on 27/03/2026.";
     QTest::newRow("date moved past the end date")
-            << dateChanged(b, 109, "2026-04-02") << ReconcileFault::DateMoved << d("2026-03-27") << 9
-            << qint64(109) << m("-880.00")
+            << dateChanged(b, 109, "2026-04-02") << ReconcileFault::DateMoved << d("2026-03-27")
+            << 9 << qint64(109) << m("-880.00")
             << "On 27/03/2026 the statement has TFR FROM ACME PLUMBING INV 1043 880.00 that the "
                "books have on 02/04/2026 (entry 109), after the statement's end.";
 }
@@ -390,26 +392,26 @@ void TestReconcileMatcher::transactionIdBeforeDateAndAmount_data()
                           line(2, "2026-03-19", "-1045.30", "TFR TO T WILLIAMS WAGES", "B") };
     QTest::newRow("ids over payees")
             << wages
-            << Entries { entry(11, "2026-03-19", "-1045.30", "TFR TO T WILLIAMS WAGES", "A"),
-                         entry(12, "2026-03-19", "-1045.30", "TFR TO J NGUYEN WAGES", "B") }
-            << PairList { { 1, 11 }, { 2, 12 } } << QStringList();
+            << Entries{ entry(11, "2026-03-19", "-1045.30", "TFR TO T WILLIAMS WAGES", "A"),
+                        entry(12, "2026-03-19", "-1045.30", "TFR TO J NGUYEN WAGES", "B") }
+            << PairList{ { 1, 11 }, { 2, 12 } } << QStringList();
     // The same amount on the line's own day is a different transaction when
     // the id says so; the imported entry was moved by hand afterwards.
     QTest::newRow("ids over the same day")
-            << Lines { line(1, "2026-03-12", "-45.60", "BUNNINGS", "A") }
-            << Entries { entry(11, "2026-03-12", "-45.60", "BUNNINGS", "Z"),
-                         entry(12, "2026-03-14", "-45.60", "BUNNINGS", "A") }
-            << PairList { { 1, 12 } }
-            << QStringList { QStringLiteral("no statement line"), QStringLiteral("date moved") };
+            << Lines{ line(1, "2026-03-12", "-45.60", "BUNNINGS", "A") }
+            << Entries{ entry(11, "2026-03-12", "-45.60", "BUNNINGS", "Z"),
+                        entry(12, "2026-03-14", "-45.60", "BUNNINGS", "A") }
+            << PairList{ { 1, 12 } }
+            << QStringList{ QStringLiteral("no statement line"), QStringLiteral("date moved") };
     QTest::newRow("id with another amount")
-            << Lines { line(1, "2026-03-12", "-45.60", "BUNNINGS", "A") }
-            << Entries { entry(11, "2026-03-12", "-54.60", "BUNNINGS", "A") } << PairList { { 1, 11 } }
-            << QStringList { QStringLiteral("transposed digits") };
+            << Lines{ line(1, "2026-03-12", "-45.60", "BUNNINGS", "A") }
+            << Entries{ entry(11, "2026-03-12", "-54.60", "BUNNINGS", "A") }
+            << PairList{ { 1, 11 } } << QStringList{ QStringLiteral("transposed digits") };
     QTest::newRow("the same id twice in the books")
-            << Lines { line(1, "2026-03-12", "-45.60", "BUNNINGS", "A") }
-            << Entries { entry(11, "2026-03-12", "-45.60", "BUNNINGS", "A"),
-                         entry(12, "2026-03-12", "-45.60", "BUNNINGS", "A") }
-            << PairList { { 1, 11 } } << QStringList { QStringLiteral("duplicate") };
+            << Lines{ line(1, "2026-03-12", "-45.60", "BUNNINGS", "A") }
+            << Entries{ entry(11, "2026-03-12", "-45.60", "BUNNINGS", "A"),
+                        entry(12, "2026-03-12", "-45.60", "BUNNINGS", "A") }
+            << PairList{ { 1, 11 } } << QStringList{ QStringLiteral("duplicate") };
 }
 
 void TestReconcileMatcher::transactionIdBeforeDateAndAmount()
@@ -441,25 +443,25 @@ void TestReconcileMatcher::sameDaySameAmountOneToOne_data()
                          line(3, "2026-03-05", "-0.50", "TRANSACTION FEE") };
     QTest::newRow("three fees, three entries")
             << fees
-            << Entries { entry(13, "2026-03-05", "-0.50", "Bank fees"),
-                         entry(11, "2026-03-05", "-0.50", "Bank fees"),
-                         entry(12, "2026-03-05", "-0.50", "Bank fees") }
-            << PairList { { 1, 11 }, { 2, 12 }, { 3, 13 } } << QList<int>();
+            << Entries{ entry(13, "2026-03-05", "-0.50", "Bank fees"),
+                        entry(11, "2026-03-05", "-0.50", "Bank fees"),
+                        entry(12, "2026-03-05", "-0.50", "Bank fees") }
+            << PairList{ { 1, 11 }, { 2, 12 }, { 3, 13 } } << QList<int>();
     QTest::newRow("three fees, two entries")
             << fees
-            << Entries { entry(11, "2026-03-05", "-0.50", "Bank fees"),
-                         entry(12, "2026-03-05", "-0.50", "Bank fees") }
-            << PairList { { 1, 11 }, { 2, 12 } } << QList<int> { 3 };
+            << Entries{ entry(11, "2026-03-05", "-0.50", "Bank fees"),
+                        entry(12, "2026-03-05", "-0.50", "Bank fees") }
+            << PairList{ { 1, 11 }, { 2, 12 } } << QList<int>{ 3 };
     const Lines wages = { line(1, "2026-03-19", "-1045.30", "TFR TO J NGUYEN WAGES"),
                           line(2, "2026-03-19", "-1045.30", "TFR TO T WILLIAMS WAGES") };
     QTest::newRow("equal wages go by payee")
             << wages
-            << Entries { entry(11, "2026-03-19", "-1045.30", "Tom Williams"),
-                         entry(12, "2026-03-19", "-1045.30", "Jenny Nguyen") }
-            << PairList { { 1, 12 }, { 2, 11 } } << QList<int>();
+            << Entries{ entry(11, "2026-03-19", "-1045.30", "Tom Williams"),
+                        entry(12, "2026-03-19", "-1045.30", "Jenny Nguyen") }
+            << PairList{ { 1, 12 }, { 2, 11 } } << QList<int>();
     QTest::newRow("the wage not entered is the one named")
-            << wages << Entries { entry(11, "2026-03-19", "-1045.30", "Tom Williams") }
-            << PairList { { 2, 11 } } << QList<int> { 1 };
+            << wages << Entries{ entry(11, "2026-03-19", "-1045.30", "Tom Williams") }
+            << PairList{ { 2, 11 } } << QList<int>{ 1 };
 }
 
 void TestReconcileMatcher::sameDaySameAmountOneToOne()
@@ -503,7 +505,7 @@ void TestReconcileMatcher::reconciledEntriesLeftOut()
         for (ReconcileLine &l : lines)
             l.fitId.clear();
     const ReconcileResult r = ReconcileMatcher().match(statementOf(lines), marchStart(), books);
-    QCOMPARE(kinds(r), QStringList { QStringLiteral("already reconciled") });
+    QCOMPARE(kinds(r), QStringList{ QStringLiteral("already reconciled") });
     QCOMPARE(r.findings.front().pid, qint64(105));
     QCOMPARE(r.findings.front().lineNo, 5);
     QVERIFY(!pairOfLine(r, 5));
@@ -538,13 +540,14 @@ void TestReconcileMatcher::statementBalances_data()
     gap.erase(gap.begin() + 4);
     QTest::newRow("a line missing from the file")
             << gap << "last"
-            << QStringList { QStringLiteral("no statement line"), QStringLiteral("balance break") }
+            << QStringList{ QStringLiteral("no statement line"), QStringLiteral("balance break") }
             << QDate() << m("0")
-            << "On 12/03/2026 the statement's balance is 1619.45, but its lines since 05/03/2026 add "
+            << "On 12/03/2026 the statement's balance is 1619.45, but its lines since 05/03/2026 "
+               "add "
                "up to 1665.05: lines are missing from the statement file.";
     QTest::newRow("the bank starts from another balance")
             << withBalances(march(), m("1100.00")) << "last"
-            << QStringList { QStringLiteral("balance break") } << d("2026-03-02") << m("-100.00")
+            << QStringList{ QStringLiteral("balance break") } << d("2026-03-02") << m("-100.00")
             << "On 02/03/2026 the statement's balance is 1770.55, but the starting balance 1000.00 "
                "and its lines add up to 1670.55: the starting balance is not the bank's, or lines "
                "are missing from the file.";
@@ -552,7 +555,7 @@ void TestReconcileMatcher::statementBalances_data()
     for (ReconcileLine &l : noBalances)
         l.fitId.clear();
     QTest::newRow("a closing balance the lines do not reach")
-            << noBalances << "448.35" << QStringList { QStringLiteral("balance break") }
+            << noBalances << "448.35" << QStringList{ QStringLiteral("balance break") }
             << d("2026-03-31") << m("-50.00")
             << "The statement's closing balance on 31/03/2026 is 448.35, but its lines add up to "
                "398.35: the starting balance, or the statement file, is not right.";
@@ -565,9 +568,10 @@ void TestReconcileMatcher::statementBalances_data()
     for (ReconcileLine &l : lostInside)
         l.lineNo = 12 - l.lineNo;
     QTest::newRow("a newest-first file that lost a line inside a day")
-            << lostInside << "last" << QStringList { QStringLiteral("balance break") }
+            << lostInside << "last" << QStringList{ QStringLiteral("balance break") }
             << d("2026-03-12") << m("20.00")
-            << "On 12/03/2026 the statement's balance is 1599.45, but its lines since 05/03/2026 add "
+            << "On 12/03/2026 the statement's balance is 1599.45, but its lines since 05/03/2026 "
+               "add "
                "up to 1619.45: lines are missing from the statement file.";
     Lines shuffledDays = good;
     std::swap(shuffledDays[0].lineNo, shuffledDays[1].lineNo);
@@ -635,7 +639,7 @@ void TestReconcileMatcher::inputSetAside()
     ReconcileStatement s = statementOf(lines);
     s.endDate = endDate;
     const ReconcileResult r = ReconcileMatcher().match(s, marchStart(), withIds(marchBooks()));
-    QCOMPARE(r.problems, QStringList { problem });
+    QCOMPARE(r.problems, QStringList{ problem });
     QVERIFY(!pairOfLine(r, 12));
     QVERIFY(!r.agrees());
 }
@@ -647,7 +651,8 @@ void TestReconcileMatcher::causeAccountsForTheDay()
     Lines lines = march();
     lines.push_back(line(12, "2026-03-12", "-4.00", "NEWSAGENCY"));
     lines.push_back(line(13, "2026-03-12", "-6.00", "CAR PARK"));
-    const Entries books = with(without(marchBooks(), 105), entry(150, "2026-03-12", "-10.00", "Officeworks"));
+    const Entries books =
+            with(without(marchBooks(), 105), entry(150, "2026-03-12", "-10.00", "Officeworks"));
     const ReconcileResult r = ReconcileMatcher().match(statementOf(lines), marchStart(), books);
     QCOMPARE(r.partingDay, std::optional<QDate>(d("2026-03-12")));
     QCOMPARE(int(r.findings.size()), 4);
@@ -664,14 +669,14 @@ void TestReconcileMatcher::chosenPairsStand()
     Lines lines = march();
     for (ReconcileLine &l : lines)
         l.fitId.clear();
-    const ReconcileResult r = ReconcileMatcher().match(statementOf(lines), marchStart(), books,
-                                                       { { 5, 105 } });
+    const ReconcileResult r =
+            ReconcileMatcher().match(statementOf(lines), marchStart(), books, { { 5, 105 } });
     const ReconcilePair *p = pairOfLine(r, 5);
     QVERIFY(p);
     QCOMPARE(p->pid, qint64(105));
     QCOMPARE(ReconcileMatchName(p->how), ReconcileMatchName(ReconcileMatch::Chosen));
     QCOMPARE(int(r.pairs.size()), int(lines.size()));
-    QCOMPARE(kinds(r), QStringList { QStringLiteral("amount differs") });
+    QCOMPARE(kinds(r), QStringList{ QStringLiteral("amount differs") });
     QCOMPARE(r.cause()->day, d("2026-03-12"));
 }
 
@@ -680,12 +685,13 @@ void TestReconcileMatcher::sentencesUseTheCallersDateFormat()
     ReconcileOptions o;
     o.dateFormat = QStringLiteral("yyyy-MM-dd");
     Lines lines = march();
-    const ReconcileResult r =
-            ReconcileMatcher(o).match(statementOf(lines), marchStart(), without(withIds(marchBooks()), 105));
+    const ReconcileResult r = ReconcileMatcher(o).match(statementOf(lines), marchStart(),
+                                                        without(withIds(marchBooks()), 105));
     QVERIFY(r.cause());
-    QCOMPARE(r.cause()->message,
-             QStringLiteral("On 2026-03-12 the statement has EFTPOS BUNNINGS 7321 ALEXANDRIA -45.60 "
-                            "that is not in the books."));
+    QCOMPARE(
+            r.cause()->message,
+            QStringLiteral("On 2026-03-12 the statement has EFTPOS BUNNINGS 7321 ALEXANDRIA -45.60 "
+                           "that is not in the books."));
 }
 
 void TestReconcileMatcher::transposition_data()
@@ -719,12 +725,18 @@ void TestReconcileMatcher::payeeLikeness_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<double>("likeness");
-    QTest::newRow("bank's words around the name") << "EFTPOS BUNNINGS 7321 ALEXANDRIA" << "Bunnings" << 1.0;
-    QTest::newRow("cut off") << "WOOLWORTH 1123" << "Woolworths" << 1.0;
-    QTest::newRow("plural") << "TRANSACTION FEE" << "Bank fees" << 0.5;
-    QTest::newRow("nothing shared") << "ATM WITHDRAWAL CBA" << "Cash" << 0.0;
-    QTest::newRow("filler only") << "EFTPOS PURCHASE" << "EFTPOS PURCHASE" << 0.0;
-    QTest::newRow("empty") << "" << "Bunnings" << 0.0;
+    QTest::newRow("bank's words around the name") << "EFTPOS BUNNINGS 7321 ALEXANDRIA"
+                                                  << "Bunnings" << 1.0;
+    QTest::newRow("cut off") << "WOOLWORTH 1123"
+                             << "Woolworths" << 1.0;
+    QTest::newRow("plural") << "TRANSACTION FEE"
+                            << "Bank fees" << 0.5;
+    QTest::newRow("nothing shared") << "ATM WITHDRAWAL CBA"
+                                    << "Cash" << 0.0;
+    QTest::newRow("filler only") << "EFTPOS PURCHASE"
+                                 << "EFTPOS PURCHASE" << 0.0;
+    QTest::newRow("empty") << ""
+                           << "Bunnings" << 0.0;
 }
 
 void TestReconcileMatcher::payeeLikeness()
