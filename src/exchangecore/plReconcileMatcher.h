@@ -103,6 +103,8 @@ struct ReconcileFinding
     QDate otherDate; // its day; for a balance break, the file's balance before
     QDate lineDate;
     QDate entryDate;
+    // A balance break: lineAmount is the file's balance, entryAmount what the
+    // balance before and the lines add up to.
     Money lineAmount;
     Money entryAmount;
     // What it does to the books' balance minus the statement's on `day`.
@@ -147,6 +149,8 @@ public:
     // `entries` may be every entry of the bank account: reconciled ones and
     // those outside the statement's days are left out of the matching.
     // `chosen` are pairs the user made (lineNo, pid), kept as they are.
+    // Line numbers are unique within the statement. Sums beyond what Money
+    // holds throw MoneyRangeError.
     ReconcileResult match(const ReconcileStatement &statement, const ReconcileStart &start,
                           const std::vector<BookEntry> &entries,
                           const std::vector<std::pair<int, qint64>> &chosen = {}) const;
