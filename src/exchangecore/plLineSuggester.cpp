@@ -1,0 +1,943 @@
+#include "plLineSuggester.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// --- Weights ------------------------------------------------------------------
+// Chosen on generated books of one seed and checked on others (bench/bench_suggest).
+
+// A group's entries are weighed newest first: the k-th latest counts
+// exp(-k / RankScale) plus LongMemory, so a change of habit shows within a
+// few entries while years of use still count for something.
+constexpr double RankScale = 6.0;
+constexpr double LongMemory = 0.05;
+constexpr int RecentEntries = 200; // older entries add nothing a line could notice
+// A correction made in the import window outweighs the group's history.
+constexpr double CorrectionWeight = 25.0;
+
+// Word pieces weigh less than whole words; words with digits in them (store
+// numbers, dates, receipt numbers) less still.
+constexpr float WordWeight = 1.0f;
+constexpr float DigitWordWeight = 0.4f;
+constexpr float TrigramWeight = 0.3f;
+
+// Groups nearer than NoMatchSimilarity outweigh "like nothing in the books";
+// MatchSharpness sets how fast a nearer group takes over from a further one.
+constexpr double MatchSharpness = 15.0;
+constexpr double NoMatchSimilarity = 0.45;
+constexpr int MatchedGroups = 6;
+constexpr int Shortlist = 24;
+// Half of "like nothing in the books" follows the account habit of the
+// line's direction (most money in is sales); the other half stays unknown.
+constexpr double DirectionHabitShare = 0.5;
+// The nearest group names the payee only when it is this near.
+constexpr double SameSupplierSimilarity = 0.6;
+
+// Within a group, besides its accounts: "none of them", which a line whose
+// amount or direction fits none of them leans to.
+constexpr double UnknownPrior = 0.25;
+constexpr double BroadSpread = 1.5; // of log amounts, for "none of them"
+constexpr double SpreadPrior = 0.5; // of log amounts, shrinks spreads from few entries
+constexpr double MinSpread = 0.08;
+
+// Words the banks put round a supplier's name. The books teach more of them
+// (words many suppliers' bank texts share and the owner never writes in a
+// payee); these serve books that have not taught them yet.
+const QSet<QString> &bankWords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w :
+             { "EFTPOS",      "EFT",      "POS",    "VISA",          "MASTERCARD",
+               "MCARD",       "PURCHASE", "DEBIT",  "CREDIT",        "CARD",
+               "VALUE",       "DATE",     "DIRECT", "AUTHORISATION", "AUTHORIZATION",
+               "TRANSACTION", "PENDING",  "WDL",    "DEP",           "AUS",
+               "AU" })
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+const QSet<QString> &digitNoise()
+{
+    // Letters that come with digits but say nothing of the supplier: months
+    // of a date, times, ordinals, card masks.
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w : { "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT",
+                               "NOV", "DEC", "AM", "PM", "ST", "ND", "RD", "TH", "HRS" })
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+// Kinds of line that carry no GST unless the books have taught otherwise.
+bool gstFreeKind(const BankLine &l, const QStringList &words)
+{
+    static const QSet<QString> types = { QStringLiteral("XFER"),   QStringLiteral("INT"),
+                                         QStringLiteral("DIV"),    QStringLiteral("FEE"),
+                                         QStringLiteral("SRVCHG"), QStringLiteral("ATM"),
+                                         QStringLiteral("CASH") };
+    if (types.contains(l.transactionType.trimmed().toUpper()))
+        return true;
+    static const QSet<QString> kinds = { QStringLiteral("TRANSFER"), QStringLiteral("TFR"),
+                                         QStringLiteral("XFER"),     QStringLiteral("INTEREST"),
+                                         QStringLiteral("DIVIDEND"), QStringLiteral("FEE"),
+                                         QStringLiteral("FEES"),     QStringLiteral("ATM") };
+    for (const QString &w : words)
+        if (kinds.contains(w))
+            return true;
+    return false;
+}
+
+// --- Words and word pieces -----------------------------------------------------
+
+struct Word
+{
+    QString text; // capitals, letters only
+    bool hadDigits = false;
+};
+
+// Runs of letters and digits; an apostrophe inside a word is dropped
+// ("MCDONALD'S" is "MCDONALDS"). Digits are taken out of a word: what
+// letters remain ("INV" of "INV2031") are kept, marked.
+std::vector<Word> splitWords(const QString &text)
+{
+    std::vector<Word> out;
+    QString letters;
+    int digits = 0;
+    auto flush = [&] {
+        if (!letters.isEmpty() || digits) {
+            if (letters.size() >= 2)
+                out.push_back({ letters, digits > 0 });
+            letters.clear();
+            digits = 0;
+        }
+    };
+    for (const QChar c : text) {
+        if (c.isLetter())
+            letters += c.toUpper();
+        else if (c.isDigit())
+            ++digits;
+        else if (c == QLatin1Char('\'') || c == QChar(0x2019))
+            continue;
+        else
+            flush();
+    }
+    flush();
+    return out;
+}
+
+bool isCardMask(const QString &w)
+{
+    for (const QChar c : w)
+        if (c != QLatin1Char('X'))
+            return false;
+    return true;
+}
+
+// Words that tell something of the supplier, each once, in text order.
+struct Terms
+{
+    QStringList words; // pure words
+    QStringList digitWords; // letters of words that had digits
+};
+
+Terms termsOf(const QString &text)
+{
+    Terms t;
+    for (const Word &w : splitWords(text)) {
+        if (w.hadDigits) {
+            if (isCardMask(w.text) || digitNoise().contains(w.text))
+                continue;
+            if (!t.digitWords.contains(w.text))
+                t.digitWords << w.text;
+        } else if (!t.words.contains(w.text))
+            t.words << w.text;
+    }
+    return t;
+}
+
+quint32 trigramCode(QChar a, QChar b, QChar c)
+{
+    auto code = [](QChar ch) -> quint32 {
+        const ushort u = ch.unicode();
+        if (u == '^')
+            return 37;
+        if (u == '$')
+            return 38;
+        if (u >= 'A' && u <= 'Z')
+            return u - 'A' + 1;
+        return 27 + u % 10;
+    };
+    return (code(a) * 40 + code(b)) * 40 + code(c);
+}
+
+// Three-letter runs of a word with its ends marked: "^CA", "CAF", "AFE", "FE$".
+void trigramsOf(const QString &w, std::vector<quint32> &out)
+{
+    if (w.size() < 3)
+        return;
+    const QString p = QLatin1Char('^') + w + QLatin1Char('$');
+    for (qsizetype i = 0; i + 2 < p.size(); ++i)
+        out.push_back(trigramCode(p.at(i), p.at(i + 1), p.at(i + 2)));
+}
+
+double logAmount(Money m)
+{
+    const double v = std::abs(m.toDouble());
+    return std::log(std::max(v, 0.01));
+}
+
+int dayDistance(int a, int b)
+{
+    const int d = std::abs(a - b);
+    return std::min(d, 31 - d);
+}
+
+QString upperKey(const QString &s)
+{
+    return s.simplified().toUpper();
+}
+
+} // namespace
+
+QString SuggestionSourceName(Suggestion::Source s)
+{
+    switch (s) {
+    case Suggestion::Source::Rule:
+        return QStringLiteral("rule");
+    case Suggestion::Source::Learned:
+        return QStringLiteral("learned");
+    case Suggestion::Source::File:
+        return QStringLiteral("file");
+    case Suggestion::Source::Default:
+        break;
+    }
+    return QStringLiteral("default");
+}
+
+// --- The model -------------------------------------------------------------------
+
+class LineSuggester::Model
+{
+public:
+    struct Rec
+    {
+        qint64 pid = 0;
+        qint64 day = 0; // Julian day
+        int account = 0;
+        float logAmount = 0;
+        quint8 dayOfMonth = 1;
+        bool moneyIn = false;
+        bool gst = true;
+        bool correction = false;
+    };
+    struct Posting
+    {
+        int group;
+        int count; // entries of the group whose text has the feature
+    };
+    struct Feature
+    {
+        float weight = WordWeight;
+        std::vector<Posting> postings;
+        int nameGroups = 0; // groups whose payee name has it (words only)
+        QString word; // empty for word pieces
+    };
+    struct Group
+    {
+        QString name; // the payee as the latest entry wrote it
+        qint64 nameDay = 0;
+        std::vector<Rec> recs; // oldest first
+        QHash<int, int> at; // feature -> its posting's place
+        QSet<int> nameFeatures;
+        double norm = 0;
+    };
+    struct AccountStat
+    {
+        double gst = 0, total = 0;
+        double byDirection[2] = { 0, 0 }; // money out, money in
+    };
+
+    // Features of a text: known ones by id, unknown ones only counted.
+    struct LineFeatures
+    {
+        std::vector<int> ids;
+        double unknownSquares = 0; // weight^2 of features the books never saw
+        QStringList words; // for GST kind and payee cleaning
+    };
+    struct Match
+    {
+        int group;
+        double similarity;
+    };
+
+    // What the text of a line or entry breaks into, before ids are known.
+    struct Raw
+    {
+        QStringList words, digitWords;
+        std::vector<quint32> trigrams;
+    };
+
+    Raw rawOf(const QString &text) const
+    {
+        Raw r;
+        const Terms t = termsOf(text);
+        r.words = t.words;
+        r.digitWords = t.digitWords;
+        for (const QString &w : t.words)
+            trigramsOf(w, r.trigrams);
+        std::sort(r.trigrams.begin(), r.trigrams.end());
+        r.trigrams.erase(std::unique(r.trigrams.begin(), r.trigrams.end()), r.trigrams.end());
+        return r;
+    }
+
+    int featureId(const QString &key, float weight, const QString &word)
+    {
+        auto it = wordIds.constFind(key);
+        if (it != wordIds.constEnd())
+            return *it;
+        const int id = int(features.size());
+        features.push_back({ weight, {}, 0, word });
+        wordIds.insert(key, id);
+        return id;
+    }
+    int trigramId(quint32 code)
+    {
+        auto it = trigramIds.constFind(code);
+        if (it != trigramIds.constEnd())
+            return *it;
+        const int id = int(features.size());
+        features.push_back({ TrigramWeight, {}, 0, QString() });
+        trigramIds.insert(code, id);
+        return id;
+    }
+    static QString digitKey(const QString &w) { return QLatin1Char('#') + w; }
+
+    std::vector<int> internFeatures(const Raw &r)
+    {
+        std::vector<int> ids;
+        ids.reserve(r.words.size() + r.digitWords.size() + r.trigrams.size());
+        for (const QString &w : r.words)
+            ids.push_back(featureId(w, WordWeight, w));
+        for (const QString &w : r.digitWords)
+            ids.push_back(featureId(digitKey(w), DigitWordWeight, QString()));
+        for (quint32 c : r.trigrams)
+            ids.push_back(trigramId(c));
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
+    }
+
+    LineFeatures lineFeatures(const Raw &r) const
+    {
+        LineFeatures f;
+        f.words = r.words;
+        const double unseen = std::log(1.0 + 2.0 * std::max<qsizetype>(groups.size(), 1));
+        auto add = [&](int id, float weight) {
+            if (id >= 0)
+                f.ids.push_back(id);
+            else
+                f.unknownSquares += double(weight) * weight * unseen * unseen;
+        };
+        for (const QString &w : r.words)
+            add(wordIds.value(w, -1), WordWeight);
+        for (const QString &w : r.digitWords)
+            add(wordIds.value(digitKey(w), -1), DigitWordWeight);
+        for (quint32 c : r.trigrams)
+            add(trigramIds.value(c, -1), TrigramWeight);
+        return f;
+    }
+
+    double idf(int id) const
+    {
+        const double df = double(features[size_t(id)].postings.size());
+        return std::log(1.0 + double(groups.size()) / std::max(df, 0.5));
+    }
+
+    void updateNorm(Group &g) const
+    {
+        const double n = double(g.recs.size());
+        double sum = 0;
+        for (auto it = g.at.constBegin(); it != g.at.constEnd(); ++it) {
+            const Feature &f = features[size_t(it.key())];
+            const double v = f.postings[size_t(it.value())].count / n * idf(it.key()) * f.weight;
+            sum += v * v;
+        }
+        g.norm = std::sqrt(sum);
+    }
+    void updateAllNorms()
+    {
+        for (Group &g : groups)
+            updateNorm(g);
+        normsAtGroups = int(groups.size());
+    }
+
+    static QString groupKey(const LearnedEntry &e)
+    {
+        QString key = termsOf(e.payee).words.join(QLatin1Char(' '));
+        if (key.isEmpty())
+            key = upperKey(e.payee);
+        if (key.isEmpty())
+            key = termsOf(e.description).words.join(QLatin1Char(' '));
+        return key;
+    }
+
+    int accountId(const QString &code)
+    {
+        const QString key = upperKey(code);
+        auto it = accountIds.constFind(key);
+        if (it != accountIds.constEnd())
+            return *it;
+        const int id = int(accountCodes.size());
+        accountCodes.push_back(key);
+        accountLive.push_back(liveCodes.contains(key));
+        accountStats.push_back({});
+        accountIds.insert(key, id);
+        return id;
+    }
+
+    void setAccounts(const QSet<QString> &accounts)
+    {
+        liveCodes.clear();
+        for (const QString &a : accounts)
+            liveCodes.insert(upperKey(a));
+        for (size_t i = 0; i < accountCodes.size(); ++i)
+            accountLive[i] = liveCodes.contains(accountCodes[i]);
+    }
+
+    void learn(const LearnedEntry &e, bool correction, bool bulk)
+    {
+        const QString key = groupKey(e);
+        if (key.isEmpty() || upperKey(e.accountCode).isEmpty())
+            return;
+        int gi = groupIds.value(key, -1);
+        if (gi < 0) {
+            gi = int(groups.size());
+            groups.push_back({});
+            groupIds.insert(key, gi);
+        }
+        Group &g = groups[size_t(gi)];
+
+        Rec r;
+        r.pid = e.pid;
+        r.day = e.date.isValid() ? e.date.toJulianDay() : 0;
+        r.dayOfMonth = quint8(e.date.isValid() ? e.date.day() : 1);
+        r.account = accountId(e.accountCode);
+        r.logAmount = float(logAmount(e.amount));
+        r.moneyIn = e.moneyIn;
+        r.gst = e.includesGst;
+        r.correction = correction;
+        auto later = [](const Rec &a, const Rec &b) {
+            return a.day != b.day ? a.day < b.day : a.pid < b.pid;
+        };
+        g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
+        if (r.day >= g.nameDay || g.name.isEmpty()) {
+            g.name = upperKey(e.payee).isEmpty() ? key : upperKey(e.payee);
+            g.nameDay = r.day;
+        }
+
+        AccountStat &a = accountStats[size_t(r.account)];
+        a.total += 1;
+        a.gst += r.gst ? 1 : 0;
+        a.byDirection[r.moneyIn ? 1 : 0] += 1;
+        ++entries;
+
+        const QString text =
+                e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference;
+        for (int id : internFeatures(rawOf(text))) {
+            Feature &f = features[size_t(id)];
+            auto pos = g.at.constFind(id);
+            if (pos != g.at.constEnd())
+                ++f.postings[size_t(*pos)].count;
+            else {
+                g.at.insert(id, int(f.postings.size()));
+                f.postings.push_back({ gi, 1 });
+            }
+        }
+        // Which words the owner writes in payee names: the others, shared by
+        // many suppliers' bank texts, are the bank's own.
+        for (const QString &w : termsOf(e.payee).words) {
+            const int id = wordIds.value(w, -1);
+            if (id >= 0 && !g.nameFeatures.contains(id)) {
+                g.nameFeatures.insert(id);
+                ++features[size_t(id)].nameGroups;
+            }
+        }
+        if (!bulk) {
+            if (groups.size() > size_t(normsAtGroups) * 11 / 10 + 10)
+                updateAllNorms();
+            else
+                updateNorm(g);
+        }
+    }
+
+    // Nearest groups to a line's features, best first.
+    std::vector<Match> match(const LineFeatures &lf, std::vector<float> &scratch) const
+    {
+        std::vector<Match> out;
+        if (groups.empty() || lf.ids.empty())
+            return out;
+        if (scratch.size() < groups.size())
+            scratch.assign(groups.size(), 0.0f);
+
+        double lineSquares = lf.unknownSquares;
+        // Rare features find the candidates; common ones (in many groups)
+        // only add to the candidates' scores.
+        const size_t common = std::max<size_t>(64, groups.size() / 16);
+        std::vector<int> touched;
+        std::vector<int> commonIds;
+        for (int id : lf.ids) {
+            const Feature &f = features[size_t(id)];
+            const double q = idf(id) * f.weight;
+            lineSquares += q * q;
+            if (f.postings.size() > common) {
+                commonIds.push_back(id);
+                continue;
+            }
+            for (const Posting &p : f.postings) {
+                const Group &g = groups[size_t(p.group)];
+                if (scratch[size_t(p.group)] == 0.0f)
+                    touched.push_back(p.group);
+                scratch[size_t(p.group)] += float(q * q * p.count / double(g.recs.size()));
+            }
+        }
+        if (touched.empty()) {
+            // Only common words: let them find candidates after all.
+            for (int id : commonIds) {
+                const Feature &f = features[size_t(id)];
+                const double q = idf(id) * f.weight;
+                for (const Posting &p : f.postings) {
+                    if (scratch[size_t(p.group)] == 0.0f)
+                        touched.push_back(p.group);
+                    scratch[size_t(p.group)] +=
+                            float(q * q * p.count / double(groups[size_t(p.group)].recs.size()));
+                }
+            }
+            commonIds.clear();
+        }
+        std::vector<Match> shortlist;
+        shortlist.reserve(touched.size());
+        for (int gi : touched) {
+            shortlist.push_back({ gi, scratch[size_t(gi)] });
+            scratch[size_t(gi)] = 0.0f;
+        }
+        const size_t keep = std::min<size_t>(Shortlist, shortlist.size());
+        std::partial_sort(
+                shortlist.begin(), shortlist.begin() + keep, shortlist.end(),
+                [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
+        shortlist.resize(keep);
+        const double lineNorm = std::sqrt(lineSquares);
+        for (Match &m : shortlist) {
+            const Group &g = groups[size_t(m.group)];
+            double dot = m.similarity;
+            for (int id : commonIds) {
+                auto pos = g.at.constFind(id);
+                if (pos == g.at.constEnd())
+                    continue;
+                const Feature &f = features[size_t(id)];
+                const double q = idf(id) * f.weight;
+                dot += q * q * f.postings[size_t(*pos)].count / double(g.recs.size());
+            }
+            m.similarity = (lineNorm > 0 && g.norm > 0) ? dot / (lineNorm * g.norm) : 0.0;
+        }
+        std::sort(shortlist.begin(), shortlist.end(),
+                  [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
+        if (shortlist.size() > size_t(MatchedGroups))
+            shortlist.resize(MatchedGroups);
+        return shortlist;
+    }
+
+    // How the accounts of one group fit the line: share of each (by account
+    // id) and its GST habit there; the shares leave room for "none of them".
+    struct GroupVote
+    {
+        std::vector<std::pair<int, double>> share; // account, probability
+        std::vector<double> gstShare; // parallel: GST-inclusive share
+    };
+
+    GroupVote vote(const Group &g, bool moneyIn, double lineLog, int lineDay) const
+    {
+        struct Acc
+        {
+            int account;
+            double weight = 0, sameDir = 0, gst = 0;
+            double n = 0, sum = 0, sumSq = 0; // log amounts, same direction
+            double dayHits = 0;
+        };
+        std::vector<Acc> accs;
+        const int total = int(g.recs.size());
+        const int from = std::max(0, total - RecentEntries);
+        double allSum = 0;
+        int allN = 0;
+        for (int i = total - 1; i >= from; --i) {
+            const Rec &r = g.recs[size_t(i)];
+            const int rank = total - 1 - i;
+            double w = std::exp(-rank / RankScale);
+            if (r.correction)
+                w *= CorrectionWeight;
+            w += LongMemory;
+            auto it = std::find_if(accs.begin(), accs.end(),
+                                   [&](const Acc &a) { return a.account == r.account; });
+            if (it == accs.end()) {
+                accs.push_back({ r.account });
+                it = accs.end() - 1;
+            }
+            it->weight += w;
+            it->gst += r.gst ? w : 0;
+            allSum += r.logAmount;
+            ++allN;
+            if (r.moneyIn == moneyIn) {
+                it->sameDir += w;
+                it->n += 1;
+                it->sum += r.logAmount;
+                it->sumSq += double(r.logAmount) * r.logAmount;
+                if (lineDay > 0 && dayDistance(r.dayOfMonth, lineDay) <= 1)
+                    it->dayHits += 1;
+            }
+        }
+        auto density = [](double x, double mean, double spread) {
+            const double z = (x - mean) / spread;
+            return std::exp(-0.5 * z * z) / spread;
+        };
+        const double allMean = allN ? allSum / allN : lineLog;
+        const double unknown = UnknownPrior * density(lineLog, allMean, BroadSpread) * 0.5;
+        GroupVote v;
+        double sum = unknown;
+        for (const Acc &a : accs) {
+            const double dir = (a.sameDir + 0.02) / (a.weight + 0.04);
+            double amount = density(lineLog, allMean, BroadSpread);
+            double day = 1.0;
+            if (a.n > 0) {
+                const double mean = a.sum / a.n;
+                const double dev = std::max(0.0, a.sumSq - a.n * mean * mean);
+                const double spread = std::max(
+                        MinSpread, std::sqrt((dev + SpreadPrior * SpreadPrior) / (a.n + 1)));
+                amount = density(lineLog, mean, spread);
+                if (lineDay > 0)
+                    day = (a.dayHits + 0.3) / (a.n + 0.3 * 31.0 / 3.0) * (31.0 / 3.0);
+            }
+            const double s = a.weight * dir * amount * day;
+            v.share.push_back({ a.account, s });
+            v.gstShare.push_back(a.gst / a.weight);
+            sum += s;
+        }
+        for (auto &s : v.share)
+            s.second /= sum;
+        return v;
+    }
+
+    double accountGstRate(int account) const
+    {
+        const AccountStat &a = accountStats[size_t(account)];
+        return a.total > 0 ? a.gst / a.total : -1;
+    }
+
+    bool isBankWord(const QString &w) const
+    {
+        if (bankWords().contains(w))
+            return true;
+        const int id = wordIds.value(w, -1);
+        if (id < 0)
+            return false;
+        const Feature &f = features[size_t(id)];
+        return f.postings.size() >= 3 && f.nameGroups * 10 <= int(f.postings.size());
+    }
+
+    QString cleanPayee(const QString &bankText) const
+    {
+        QStringList kept;
+        for (const Word &w : splitWords(bankText))
+            if (!w.hadDigits && !isBankWord(w.text))
+                kept << w.text;
+        return kept.isEmpty() ? upperKey(bankText) : kept.join(QLatin1Char(' '));
+    }
+
+    Suggestion suggest(const BankLine &line, const LineFeatures &lf,
+                       const std::vector<Match> &matches) const;
+
+    // State
+    std::vector<Group> groups;
+    QHash<QString, int> groupIds;
+    std::vector<Feature> features;
+    QHash<QString, int> wordIds;
+    QHash<quint32, int> trigramIds;
+    std::vector<QString> accountCodes;
+    std::vector<char> accountLive;
+    std::vector<AccountStat> accountStats;
+    QHash<QString, int> accountIds;
+    QSet<QString> liveCodes;
+    int normsAtGroups = 0;
+    int entries = 0;
+
+    SuggestRules rules;
+    QString defaultAccount;
+    double threshold = LineSuggester::DefaultThreshold;
+};
+
+Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeatures &lf,
+                                         const std::vector<Match> &matches) const
+{
+    Suggestion s;
+    s.description =
+            line.memo.simplified().isEmpty() ? line.payee.simplified() : line.memo.simplified();
+    const bool moneyIn = line.amount > Money();
+    const double lineLog = logAmount(line.amount);
+    const int lineDay = line.date.isValid() ? line.date.day() : 0;
+
+    // Accounts weighed over the nearest groups and "like nothing in the books".
+    std::vector<double> score(accountCodes.size(), 0.0);
+    std::vector<double> gstNum(accountCodes.size(), 0.0);
+    std::vector<double> gstDen(accountCodes.size(), 0.0);
+    const double noMatch = std::exp(MatchSharpness * NoMatchSimilarity);
+    double total = noMatch;
+    for (const Match &m : matches) {
+        const double w = std::exp(MatchSharpness * m.similarity);
+        total += w;
+        const GroupVote v = vote(groups[size_t(m.group)], moneyIn, lineLog, lineDay);
+        for (size_t i = 0; i < v.share.size(); ++i) {
+            const int a = v.share[i].first;
+            const double p = w * v.share[i].second;
+            score[size_t(a)] += p;
+            gstNum[size_t(a)] += p * v.gstShare[i];
+            gstDen[size_t(a)] += p;
+        }
+    }
+    const double direction = [&] {
+        double sum = 0;
+        for (const AccountStat &a : accountStats)
+            sum += a.byDirection[moneyIn ? 1 : 0];
+        return sum;
+    }();
+    if (direction > 0)
+        for (size_t a = 0; a < accountStats.size(); ++a)
+            score[a] += noMatch * DirectionHabitShare * accountStats[a].byDirection[moneyIn ? 1 : 0]
+                    / direction;
+
+    int best = -1;
+    for (size_t a = 0; a < score.size(); ++a)
+        if (accountLive[a] && score[a] > 0 && (best < 0 || score[a] > score[size_t(best)]))
+            best = int(a);
+
+    const bool untaughtNoGst = gstFreeKind(line, lf.words);
+    if (best < 0) {
+        s.source = Suggestion::Source::Default;
+        // A default account deleted since it was chosen is no account at all.
+        s.accountCode =
+                liveCodes.contains(upperKey(defaultAccount)) ? upperKey(defaultAccount) : QString();
+        const int id = accountIds.value(s.accountCode, -1);
+        const double rate = id >= 0 ? accountGstRate(id) : -1;
+        s.includesGst = rate >= 0 ? rate >= 0.5 : !untaughtNoGst;
+        s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
+        s.confidence = 0;
+        s.needsCheck = true;
+        return s;
+    }
+
+    s.source = Suggestion::Source::Learned;
+    s.accountCode = accountCodes[size_t(best)];
+    double gst;
+    if (gstDen[size_t(best)] > 0) {
+        // The groups' habit for this account, steadied by the account's own.
+        const double rate = accountGstRate(best);
+        gst = (gstNum[size_t(best)] / gstDen[size_t(best)] * 4.0 + rate) / 5.0;
+    } else {
+        const double rate = accountGstRate(best);
+        gst = rate >= 0 ? rate : (untaughtNoGst ? 0.0 : 1.0);
+    }
+    s.includesGst = gst >= 0.5;
+    const double gstSure = std::max(gst, 1.0 - gst);
+    s.confidence = std::clamp(score[size_t(best)] / total * gstSure, 0.0, 1.0);
+    s.needsCheck = s.confidence < threshold;
+
+    if (!matches.empty() && matches.front().similarity >= SameSupplierSimilarity)
+        s.payee = groups[size_t(matches.front().group)].name;
+    else
+        s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
+    return s;
+}
+
+// --- LineSuggester --------------------------------------------------------------------
+
+LineSuggester::LineSuggester() : d(std::make_unique<Model>()) { }
+
+LineSuggester::~LineSuggester() = default;
+
+void LineSuggester::build(const std::vector<LearnedEntry> &entries, const QSet<QString> &accounts)
+{
+    auto fresh = std::make_unique<Model>();
+    fresh->rules = std::move(d->rules);
+    fresh->defaultAccount = d->defaultAccount;
+    fresh->threshold = d->threshold;
+    d = std::move(fresh);
+    d->setAccounts(accounts);
+    d->rules.setAccounts(accounts);
+
+    std::vector<const LearnedEntry *> order;
+    order.reserve(entries.size());
+    for (const LearnedEntry &e : entries)
+        order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(), [](const LearnedEntry *a, const LearnedEntry *b) {
+        return a->date != b->date ? a->date < b->date : a->pid < b->pid;
+    });
+    for (const LearnedEntry *e : order)
+        d->learn(*e, false, true);
+    d->updateAllNorms();
+}
+
+void LineSuggester::learn(const LearnedEntry &entry, bool correction)
+{
+    d->learn(entry, correction, false);
+}
+
+void LineSuggester::setAccounts(const QSet<QString> &accounts)
+{
+    d->setAccounts(accounts);
+    d->rules.setAccounts(accounts);
+}
+
+int LineSuggester::entryCount() const
+{
+    return d->entries;
+}
+
+QStringList LineSuggester::setRules(const std::vector<SuggestRule> &rules)
+{
+    return d->rules.setRules(rules, d->liveCodes);
+}
+
+const SuggestRules &LineSuggester::rules() const
+{
+    return d->rules;
+}
+
+void LineSuggester::setDefaultAccount(const QString &code)
+{
+    d->defaultAccount = code;
+}
+
+QString LineSuggester::defaultAccount() const
+{
+    return d->defaultAccount;
+}
+
+void LineSuggester::setThreshold(double threshold)
+{
+    d->threshold = threshold;
+}
+
+double LineSuggester::threshold() const
+{
+    return d->threshold;
+}
+
+namespace {
+
+QString lineText(const BankLine &l)
+{
+    return l.payee + QLatin1Char(' ') + l.memo + QLatin1Char(' ') + l.reference;
+}
+
+void applyRule(Suggestion &s, const SuggestRule &r, int index)
+{
+    s.source = Suggestion::Source::Rule;
+    s.rule = index;
+    s.accountCode = r.accountCode;
+    s.includesGst = r.includesGst;
+    if (!r.payee.trimmed().isEmpty())
+        s.payee = upperKey(r.payee);
+    s.confidence = 1.0;
+    s.needsCheck = false;
+}
+
+} // namespace
+
+Suggestion LineSuggester::suggest(const BankLine &line) const
+{
+    const Model::LineFeatures lf = d->lineFeatures(d->rawOf(lineText(line)));
+    std::vector<float> scratch;
+    Suggestion s = d->suggest(line, lf, d->match(lf, scratch));
+    int index = -1;
+    if (const SuggestRule *r =
+                d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),
+                              line.amount, &index))
+        applyRule(s, *r, index);
+    return s;
+}
+
+std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &lines) const
+{
+    std::vector<Suggestion> out;
+    out.reserve(lines.size());
+    std::vector<float> scratch;
+    // Lines that differ only in numbers (store, receipt, card, date) share
+    // their words, and so their nearest groups.
+    struct Cached
+    {
+        Model::LineFeatures lf;
+        std::vector<Model::Match> matches;
+    };
+    QHash<QString, Cached> cache;
+    for (const BankLine &line : lines) {
+        const Model::Raw raw = d->rawOf(lineText(line));
+        const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
+                + raw.digitWords.join(QLatin1Char(' '));
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            Cached c;
+            c.lf = d->lineFeatures(raw);
+            c.matches = d->match(c.lf, scratch);
+            it = cache.insert(key, std::move(c));
+        }
+        Suggestion s = d->suggest(line, it->lf, it->matches);
+        int index = -1;
+        if (const SuggestRule *r =
+                    d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),
+                                  line.amount, &index))
+            applyRule(s, *r, index);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+SuggestRule LineSuggester::ruleFromCorrection(const BankLine &line, const QString &accountCode,
+                                              bool includesGst, const QString &payee) const
+{
+    SuggestRule r;
+    r.match = SuggestRule::Match::Contains;
+    r.accountCode = upperKey(accountCode);
+    r.includesGst = includesGst;
+    r.payee = upperKey(payee);
+    r.direction = line.amount > Money() ? SuggestRule::Direction::MoneyIn
+                                        : SuggestRule::Direction::MoneyOut;
+    const QString text = SuggestRules::matchText(line.payee, line.memo, line.reference);
+    // The owner's name for the supplier when the bank writes it; else the
+    // first words of the bank's text that are neither numbers nor the bank's.
+    if (!r.payee.isEmpty() && text.contains(r.payee)) {
+        r.pattern = r.payee;
+        return r;
+    }
+    const QStringList words =
+            d->cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee)
+                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        r.pattern = text;
+        return r;
+    }
+    r.pattern = words.first();
+    if (words.size() > 1 && text.contains(words[0] + QLatin1Char(' ') + words[1]))
+        r.pattern = words[0] + QLatin1Char(' ') + words[1];
+    return r;
+}
+
+QString LineSuggester::cleanPayee(const QString &bankText) const
+{
+    return d->cleanPayee(bankText);
+}
