@@ -779,6 +779,15 @@ void replay(const Options &o)
                 auto &miss = misses[t.account];
                 ++miss.first;
                 miss.second += !right;
+                if (o.verbose && !gstRight)
+                    std::printf("gst m%d conf %.2f want %d got %d acct %s/%s  %s | %s\n", m,
+                                s.confidence, t.gst, s.includesGst, qPrintable(t.account),
+                                qPrintable(s.accountCode), qPrintable(t.bank.payee),
+                                qPrintable(t.ownerName));
+                if (o.verbose && right && seen && s.needsCheck)
+                    std::printf("unsure m%d conf %.2f %s  %s | %s\n", m, s.confidence,
+                                qPrintable(t.account), qPrintable(t.bank.payee),
+                                qPrintable(t.ownerName));
                 if (o.verbose && !right && seen)
                     std::printf("miss m%d conf %.2f want %s got %s  %s | %s\n", m, s.confidence,
                                 qPrintable(t.account), qPrintable(s.accountCode),

@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstdlib>
+
 namespace {
+
+double tune(const char *name, double v)
+{
+    const char *e = std::getenv(name);
+    return e ? std::atof(e) : v;
+}
 
 // --- Weights ------------------------------------------------------------------
 // Chosen on generated books of one seed and checked on others (bench/bench_suggest).
@@ -13,8 +21,8 @@ namespace {
 // A group's entries are weighed newest first: the k-th latest counts
 // exp(-k / RankScale) plus LongMemory, so a change of habit shows within a
 // few entries while years of use still count for something.
-constexpr double RankScale = 6.0;
-constexpr double LongMemory = 0.05;
+const double RankScale = tune("RankScale", 6.0);
+const double LongMemory = tune("LongMemory", 0.05);
 constexpr int RecentEntries = 200; // older entries add nothing a line could notice
 // A correction made in the import window outweighs the group's history.
 constexpr double CorrectionWeight = 25.0;
@@ -27,21 +35,23 @@ constexpr float TrigramWeight = 0.3f;
 
 // Groups nearer than NoMatchSimilarity outweigh "like nothing in the books";
 // MatchSharpness sets how fast a nearer group takes over from a further one.
-constexpr double MatchSharpness = 15.0;
-constexpr double NoMatchSimilarity = 0.45;
+const double MatchSharpness = tune("MatchSharpness", 15.0);
+const double NoMatchSimilarity = tune("NoMatchSimilarity", 0.45);
 constexpr int MatchedGroups = 6;
 constexpr int Shortlist = 24;
 // Half of "like nothing in the books" follows the account habit of the
 // line's direction (most money in is sales); the other half stays unknown.
-constexpr double DirectionHabitShare = 0.5;
+const double DirectionHabitShare = tune("DirectionHabitShare", 0.5);
+// How much a guess from the line's words leaves to "none of them".
+const double WordDoubt = tune("WordDoubt", 1.0);
 // The nearest group names the payee only when it is this near.
-constexpr double SameSupplierSimilarity = 0.6;
+const double SameSupplierSimilarity = tune("SameSupplierSimilarity", 0.6);
 
 // Within a group, besides its accounts: "none of them", which a line whose
 // amount or direction fits none of them leans to.
-constexpr double UnknownPrior = 0.25;
+const double UnknownPrior = tune("UnknownPrior", 0.25);
 constexpr double BroadSpread = 1.5; // of log amounts, for "none of them"
-constexpr double SpreadPrior = 0.5; // of log amounts, shrinks spreads from few entries
+const double SpreadPrior = tune("SpreadPrior", 0.5); // of log amounts, shrinks spreads from few entries
 constexpr double MinSpread = 0.08;
 
 // Words the banks put round a supplier's name. The books teach more of them
@@ -77,15 +87,21 @@ const QSet<QString> &digitNoise()
     return words;
 }
 
-// Kinds of line that carry no GST unless the books have taught otherwise.
-bool gstFreeKind(const BankLine &l, const QStringList &words)
+// Kinds of line that carry no GST unless the books have taught otherwise:
+// the kind the bank gives a line says so even against an account's habit.
+bool gstFreeType(const BankLine &l)
 {
     static const QSet<QString> types = { QStringLiteral("XFER"),   QStringLiteral("INT"),
                                          QStringLiteral("DIV"),    QStringLiteral("FEE"),
                                          QStringLiteral("SRVCHG"), QStringLiteral("ATM"),
                                          QStringLiteral("CASH") };
-    if (types.contains(l.transactionType.trimmed().toUpper()))
-        return true;
+    return types.contains(l.transactionType.trimmed().toUpper());
+}
+
+// The same told by the line's words, which is weaker: "TRANSFER FROM" a
+// client is a sale.
+bool gstFreeWords(const QStringList &words)
+{
     static const QSet<QString> kinds = { QStringLiteral("TRANSFER"), QStringLiteral("TFR"),
                                          QStringLiteral("XFER"),     QStringLiteral("INTEREST"),
                                          QStringLiteral("DIVIDEND"), QStringLiteral("FEE"),
@@ -241,23 +257,35 @@ public:
     };
     struct Posting
     {
-        int group;
-        int count; // entries of the group whose text has the feature
+        int variant;
+        int count; // entries of the variant whose text has the feature
     };
     struct Feature
     {
         float weight = WordWeight;
         std::vector<Posting> postings;
-        int nameGroups = 0; // groups whose payee name has it (words only)
+        int groups = 0; // suppliers whose texts have it: what makes it rare or common
+        int nameGroups = 0; // suppliers whose payee name has it (words only)
         QString word; // empty for word pieces
     };
+    // A supplier as the owner names it: its entries decide the accounts.
     struct Group
     {
         QString name; // the payee as the latest entry wrote it
         qint64 nameDay = 0;
         std::vector<Rec> recs; // oldest first
-        QHash<int, int> at; // feature -> its posting's place
+        QSet<int> features;
         QSet<int> nameFeatures;
+        int lastAccount = -1; // of its latest entry
+    };
+    // One way a supplier's text reads ("ACCOUNT KEEPING FEE", "O/S TRANS
+    // FEE 12/03"), apart from numbers: lines are matched to these, so a
+    // supplier whose bank writes it several ways is still matched closely.
+    struct Variant
+    {
+        int group = 0;
+        int n = 0; // entries
+        QHash<int, int> at; // feature -> its posting's place
         double norm = 0;
     };
     struct AccountStat
@@ -305,7 +333,7 @@ public:
         if (it != wordIds.constEnd())
             return *it;
         const int id = int(features.size());
-        features.push_back({ weight, {}, 0, word });
+        features.push_back({ weight, {}, 0, 0, word });
         wordIds.insert(key, id);
         return id;
     }
@@ -315,7 +343,7 @@ public:
         if (it != trigramIds.constEnd())
             return *it;
         const int id = int(features.size());
-        features.push_back({ TrigramWeight, {}, 0, QString() });
+        features.push_back({ TrigramWeight, {}, 0, 0, QString() });
         trigramIds.insert(code, id);
         return id;
     }
@@ -358,25 +386,25 @@ public:
 
     double idf(int id) const
     {
-        const double df = double(features[size_t(id)].postings.size());
+        const double df = double(features[size_t(id)].groups);
         return std::log(1.0 + double(groups.size()) / std::max(df, 0.5));
     }
 
-    void updateNorm(Group &g) const
+    void updateNorm(Variant &v) const
     {
-        const double n = double(g.recs.size());
         double sum = 0;
-        for (auto it = g.at.constBegin(); it != g.at.constEnd(); ++it) {
+        for (auto it = v.at.constBegin(); it != v.at.constEnd(); ++it) {
             const Feature &f = features[size_t(it.key())];
-            const double v = f.postings[size_t(it.value())].count / n * idf(it.key()) * f.weight;
-            sum += v * v;
+            const double x =
+                    f.postings[size_t(it.value())].count / double(v.n) * idf(it.key()) * f.weight;
+            sum += x * x;
         }
-        g.norm = std::sqrt(sum);
+        v.norm = std::sqrt(sum);
     }
     void updateAllNorms()
     {
-        for (Group &g : groups)
-            updateNorm(g);
+        for (Variant &v : variants)
+            updateNorm(v);
         normsAtGroups = int(groups.size());
     }
 
@@ -439,6 +467,7 @@ public:
             return a.day != b.day ? a.day < b.day : a.pid < b.pid;
         };
         g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
+        g.lastAccount = g.recs.back().account;
         if (r.day >= g.nameDay || g.name.isEmpty()) {
             g.name = upperKey(e.payee).isEmpty() ? key : upperKey(e.payee);
             g.nameDay = r.day;
@@ -452,14 +481,29 @@ public:
 
         const QString text =
                 e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference;
-        for (int id : internFeatures(rawOf(text))) {
+        const Raw raw = rawOf(text);
+        const QString variantKey = key + QLatin1Char('|') + raw.words.join(QLatin1Char(' '));
+        int vi = variantIds.value(variantKey, -1);
+        if (vi < 0) {
+            vi = int(variants.size());
+            variants.push_back({});
+            variants.back().group = gi;
+            variantIds.insert(variantKey, vi);
+        }
+        Variant &v = variants[size_t(vi)];
+        ++v.n;
+        for (int id : internFeatures(raw)) {
             Feature &f = features[size_t(id)];
-            auto pos = g.at.constFind(id);
-            if (pos != g.at.constEnd())
+            auto pos = v.at.constFind(id);
+            if (pos != v.at.constEnd())
                 ++f.postings[size_t(*pos)].count;
             else {
-                g.at.insert(id, int(f.postings.size()));
-                f.postings.push_back({ gi, 1 });
+                v.at.insert(id, int(f.postings.size()));
+                f.postings.push_back({ vi, 1 });
+            }
+            if (!g.features.contains(id)) {
+                g.features.insert(id);
+                ++f.groups;
             }
         }
         // Which words the owner writes in payee names: the others, shared by
@@ -475,84 +519,84 @@ public:
             if (groups.size() > size_t(normsAtGroups) * 11 / 10 + 10)
                 updateAllNorms();
             else
-                updateNorm(g);
+                updateNorm(v);
         }
     }
 
-    // Nearest groups to a line's features, best first.
+    // Nearest groups to a line's features, best first: each group as near
+    // as the nearest way its text reads.
     std::vector<Match> match(const LineFeatures &lf, std::vector<float> &scratch) const
     {
         std::vector<Match> out;
-        if (groups.empty() || lf.ids.empty())
+        if (variants.empty() || lf.ids.empty())
             return out;
-        if (scratch.size() < groups.size())
-            scratch.assign(groups.size(), 0.0f);
+        if (scratch.size() < variants.size())
+            scratch.assign(variants.size(), 0.0f);
 
         double lineSquares = lf.unknownSquares;
-        // Rare features find the candidates; common ones (in many groups)
+        // Rare features find the candidates; common ones (in many variants)
         // only add to the candidates' scores.
-        const size_t common = std::max<size_t>(64, groups.size() / 16);
+        const size_t common = std::max<size_t>(64, variants.size() / 16);
         std::vector<int> touched;
         std::vector<int> commonIds;
+        auto accumulate = [&](int id, double q) {
+            for (const Posting &p : features[size_t(id)].postings) {
+                if (scratch[size_t(p.variant)] == 0.0f)
+                    touched.push_back(p.variant);
+                scratch[size_t(p.variant)] +=
+                        float(q * q * p.count / double(variants[size_t(p.variant)].n));
+            }
+        };
         for (int id : lf.ids) {
             const Feature &f = features[size_t(id)];
             const double q = idf(id) * f.weight;
             lineSquares += q * q;
-            if (f.postings.size() > common) {
+            if (f.postings.size() > common)
                 commonIds.push_back(id);
-                continue;
-            }
-            for (const Posting &p : f.postings) {
-                const Group &g = groups[size_t(p.group)];
-                if (scratch[size_t(p.group)] == 0.0f)
-                    touched.push_back(p.group);
-                scratch[size_t(p.group)] += float(q * q * p.count / double(g.recs.size()));
-            }
+            else
+                accumulate(id, q);
         }
         if (touched.empty()) {
             // Only common words: let them find candidates after all.
-            for (int id : commonIds) {
-                const Feature &f = features[size_t(id)];
-                const double q = idf(id) * f.weight;
-                for (const Posting &p : f.postings) {
-                    if (scratch[size_t(p.group)] == 0.0f)
-                        touched.push_back(p.group);
-                    scratch[size_t(p.group)] +=
-                            float(q * q * p.count / double(groups[size_t(p.group)].recs.size()));
-                }
-            }
+            for (int id : commonIds)
+                accumulate(id, idf(id) * features[size_t(id)].weight);
             commonIds.clear();
         }
-        std::vector<Match> shortlist;
+        std::vector<Match> shortlist; // of variants, for now
         shortlist.reserve(touched.size());
-        for (int gi : touched) {
-            shortlist.push_back({ gi, scratch[size_t(gi)] });
-            scratch[size_t(gi)] = 0.0f;
+        for (int vi : touched) {
+            shortlist.push_back({ vi, scratch[size_t(vi)] });
+            scratch[size_t(vi)] = 0.0f;
         }
         const size_t keep = std::min<size_t>(Shortlist, shortlist.size());
-        std::partial_sort(
-                shortlist.begin(), shortlist.begin() + keep, shortlist.end(),
-                [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
+        std::partial_sort(shortlist.begin(), shortlist.begin() + keep, shortlist.end(),
+                          [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
         shortlist.resize(keep);
         const double lineNorm = std::sqrt(lineSquares);
         for (Match &m : shortlist) {
-            const Group &g = groups[size_t(m.group)];
+            const Variant &v = variants[size_t(m.group)];
             double dot = m.similarity;
             for (int id : commonIds) {
-                auto pos = g.at.constFind(id);
-                if (pos == g.at.constEnd())
+                auto pos = v.at.constFind(id);
+                if (pos == v.at.constEnd())
                     continue;
                 const Feature &f = features[size_t(id)];
                 const double q = idf(id) * f.weight;
-                dot += q * q * f.postings[size_t(*pos)].count / double(g.recs.size());
+                dot += q * q * f.postings[size_t(*pos)].count / double(v.n);
             }
-            m.similarity = (lineNorm > 0 && g.norm > 0) ? dot / (lineNorm * g.norm) : 0.0;
+            m.similarity = (lineNorm > 0 && v.norm > 0) ? dot / (lineNorm * v.norm) : 0.0;
+            m.group = v.group;
         }
         std::sort(shortlist.begin(), shortlist.end(),
                   [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
-        if (shortlist.size() > size_t(MatchedGroups))
-            shortlist.resize(MatchedGroups);
-        return shortlist;
+        for (const Match &m : shortlist) {
+            if (std::any_of(out.begin(), out.end(), [&](const Match &o) { return o.group == m.group; }))
+                continue;
+            out.push_back(m);
+            if (out.size() == size_t(MatchedGroups))
+                break;
+        }
+        return out;
     }
 
     // How the accounts of one group fit the line: share of each (by account
@@ -608,6 +652,17 @@ public:
             return std::exp(-0.5 * z * z) / spread;
         };
         const double allMean = allN ? allSum / allN : lineLog;
+        // One spread for all the group's accounts (how much amounts vary
+        // round each account's own middle): an account with few entries is
+        // then not beaten merely by having a less certain spread.
+        double within = 0, counted = 0;
+        for (const Acc &a : accs)
+            if (a.n > 0) {
+                within += std::max(0.0, a.sumSq - a.sum * a.sum / a.n);
+                counted += a.n;
+            }
+        const double spread =
+                std::max(MinSpread, std::sqrt((within + 2 * SpreadPrior * SpreadPrior) / (counted + 2)));
         const double unknown = UnknownPrior * density(lineLog, allMean, BroadSpread) * 0.5;
         GroupVote v;
         double sum = unknown;
@@ -616,17 +671,16 @@ public:
             double amount = density(lineLog, allMean, BroadSpread);
             double day = 1.0;
             if (a.n > 0) {
-                const double mean = a.sum / a.n;
-                const double dev = std::max(0.0, a.sumSq - a.n * mean * mean);
-                const double spread = std::max(
-                        MinSpread, std::sqrt((dev + SpreadPrior * SpreadPrior) / (a.n + 1)));
-                amount = density(lineLog, mean, spread);
+                amount = density(lineLog, a.sum / a.n, spread);
                 if (lineDay > 0)
                     day = (a.dayHits + 0.3) / (a.n + 0.3 * 31.0 / 3.0) * (31.0 / 3.0);
             }
             const double s = a.weight * dir * amount * day;
             v.share.push_back({ a.account, s });
-            v.gstShare.push_back(a.gst / a.weight);
+            // A group's GST habit for an account, steadied a little by the
+            // account's habit across the books.
+            const double rate = accountGstRate(a.account);
+            v.gstShare.push_back((a.gst + 0.3 * (rate >= 0 ? rate : 1.0)) / (a.weight + 0.3));
             sum += s;
         }
         for (auto &s : v.share)
@@ -648,7 +702,48 @@ public:
         if (id < 0)
             return false;
         const Feature &f = features[size_t(id)];
-        return f.postings.size() >= 3 && f.nameGroups * 10 <= int(f.postings.size());
+        return f.groups >= 3 && f.nameGroups * 10 <= f.groups;
+    }
+
+    // The accounts suppliers with the line's words went to, each supplier
+    // counted once and each word by how consistently its suppliers went to
+    // one account: how a supplier never seen is guessed ("CAFE", "PHARMACY").
+    // The shares leave room for "none of them".
+    std::vector<double> wordVote(const QStringList &lineWords) const
+    {
+        std::vector<double> vote(accountCodes.size(), 0.0);
+        QHash<int, int> counts;
+        QSet<int> seen;
+        double sum = 0;
+        for (const QString &w : lineWords) {
+            const int id = wordIds.value(w, -1);
+            if (id < 0 || isBankWord(w))
+                continue;
+            const std::vector<Posting> &ps = features[size_t(id)].postings;
+            counts.clear();
+            seen.clear();
+            const size_t from = ps.size() > 256 ? ps.size() - 256 : 0;
+            for (size_t i = from; i < ps.size(); ++i) {
+                const int gi = variants[size_t(ps[i].variant)].group;
+                if (!seen.contains(gi)) {
+                    seen.insert(gi);
+                    ++counts[groups[size_t(gi)].lastAccount];
+                }
+            }
+            const double n = double(seen.size());
+            int most = 0;
+            for (int c : counts)
+                most = std::max(most, c);
+            const double purity = most / n;
+            for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+                const double v = purity * it.value() / (n + 1.0);
+                vote[size_t(it.key())] += v;
+                sum += v;
+            }
+        }
+        for (double &v : vote)
+            v /= sum + WordDoubt;
+        return vote;
     }
 
     QString cleanPayee(const QString &bankText) const
@@ -666,6 +761,8 @@ public:
     // State
     std::vector<Group> groups;
     QHash<QString, int> groupIds;
+    std::vector<Variant> variants;
+    QHash<QString, int> variantIds;
     std::vector<Feature> features;
     QHash<QString, int> wordIds;
     QHash<quint32, int> trigramIds;
@@ -710,23 +807,32 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
             gstDen[size_t(a)] += p;
         }
     }
+    // "Like nothing in the books" leans on the suppliers that share the
+    // line's words, then on the accounts of the line's direction.
     const double direction = [&] {
         double sum = 0;
         for (const AccountStat &a : accountStats)
             sum += a.byDirection[moneyIn ? 1 : 0];
         return sum;
     }();
-    if (direction > 0)
+    std::vector<double> fallback = wordVote(lf.words);
+    if (direction > 0) {
+        double words = 0;
+        for (double v : fallback)
+            words += v;
         for (size_t a = 0; a < accountStats.size(); ++a)
-            score[a] += noMatch * DirectionHabitShare * accountStats[a].byDirection[moneyIn ? 1 : 0]
-                    / direction;
+            fallback[a] += (1.0 - words) * accountStats[a].byDirection[moneyIn ? 1 : 0] / direction;
+    }
+    for (size_t a = 0; a < fallback.size(); ++a)
+        score[a] += noMatch * DirectionHabitShare * fallback[a];
 
     int best = -1;
     for (size_t a = 0; a < score.size(); ++a)
         if (accountLive[a] && score[a] > 0 && (best < 0 || score[a] > score[size_t(best)]))
             best = int(a);
 
-    const bool untaughtNoGst = gstFreeKind(line, lf.words);
+    const bool freeType = gstFreeType(line);
+    const bool freeWords = gstFreeWords(lf.words);
     if (best < 0) {
         s.source = Suggestion::Source::Default;
         // A default account deleted since it was chosen is no account at all.
@@ -734,7 +840,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
                 liveCodes.contains(upperKey(defaultAccount)) ? upperKey(defaultAccount) : QString();
         const int id = accountIds.value(s.accountCode, -1);
         const double rate = id >= 0 ? accountGstRate(id) : -1;
-        s.includesGst = rate >= 0 ? rate >= 0.5 : !untaughtNoGst;
+        s.includesGst = freeType ? false : rate >= 0 ? rate >= 0.5 : !freeWords;
         s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
         s.confidence = 0;
         s.needsCheck = true;
@@ -743,15 +849,21 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
 
     s.source = Suggestion::Source::Learned;
     s.accountCode = accountCodes[size_t(best)];
-    double gst;
-    if (gstDen[size_t(best)] > 0) {
-        // The groups' habit for this account, steadied by the account's own.
-        const double rate = accountGstRate(best);
-        gst = (gstNum[size_t(best)] / gstDen[size_t(best)] * 4.0 + rate) / 5.0;
-    } else {
-        const double rate = accountGstRate(best);
-        gst = rate >= 0 ? rate : (untaughtNoGst ? 0.0 : 1.0);
+    // GST as the matched groups had it with each account, weighed by how
+    // likely each account is: right more often than the winner's habit alone
+    // when the account is in doubt. Where the groups say little, the line's
+    // kind (transfers, interest, fees: none) or else the account's habit.
+    double gstYes = 0, gstAll = 0;
+    for (size_t a = 0; a < score.size(); ++a) {
+        if (!accountLive[a] || score[a] <= 0)
+            continue;
+        const double rate = accountGstRate(int(a));
+        const double untaught = freeType ? 0.0 : rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
+        const double prior = noMatch * DirectionHabitShare * fallback[a];
+        gstYes += gstNum[a] + prior * untaught;
+        gstAll += gstDen[a] + prior;
     }
+    const double gst = gstAll > 0 ? gstYes / gstAll : 1.0;
     s.includesGst = gst >= 0.5;
     const double gstSure = std::max(gst, 1.0 - gst);
     s.confidence = std::clamp(score[size_t(best)] / total * gstSure, 0.0, 1.0);
