@@ -779,6 +779,8 @@ void replay(const Options &o)
                 auto &miss = misses[t.account];
                 ++miss.first;
                 miss.second += !right;
+                if (std::getenv("SUGGEST_TRACE"))
+                    std::fprintf(stderr, "RESULT %d %d %d %s\n", right, seen, gstRight, qPrintable(t.ownerName));
                 if (o.verbose && !gstRight)
                     std::printf("gst m%d conf %.2f want %d got %d acct %s/%s  %s | %s\n", m,
                                 s.confidence, t.gst, s.includesGst, qPrintable(t.account),

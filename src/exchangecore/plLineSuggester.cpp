@@ -1,6 +1,7 @@
 #include "plLineSuggester.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,11 @@ constexpr int Shortlist = 24;
 // Half of "like nothing in the books" follows the account habit of the
 // line's direction (most money in is sales); the other half stays unknown.
 const double DirectionHabitShare = tune("DirectionHabitShare", 0.5);
+// How much a word of another supplier's name, missing from a supplier's
+// texts, takes from a line's likeness to it.
+const double ContradictionWeight = tune("ContradictionWeight", 2.0);
+const double GstTilt = tune("GstTilt", 1.0);
+const double WordGstDoubt = tune("WordGstDoubt", 0.5);
 // How much a guess from the line's words leaves to "none of them".
 const double WordDoubt = tune("WordDoubt", 1.0);
 // The nearest group names the payee only when it is this near.
@@ -51,7 +57,8 @@ const double SameSupplierSimilarity = tune("SameSupplierSimilarity", 0.6);
 // amount or direction fits none of them leans to.
 const double UnknownPrior = tune("UnknownPrior", 0.25);
 constexpr double BroadSpread = 1.5; // of log amounts, for "none of them"
-const double SpreadPrior = tune("SpreadPrior", 0.5); // of log amounts, shrinks spreads from few entries
+const double SpreadPrior = tune("SpreadPrior", 0.5);
+const double AmountFreedom = tune("AmountFreedom", 3.0); // of log amounts, shrinks spreads from few entries
 constexpr double MinSpread = 0.08;
 
 // Words the banks put round a supplier's name. The books teach more of them
@@ -277,6 +284,7 @@ public:
         QSet<int> features;
         QSet<int> nameFeatures;
         int lastAccount = -1; // of its latest entry
+        bool lastGst = true;
     };
     // One way a supplier's text reads ("ACCOUNT KEEPING FEE", "O/S TRANS
     // FEE 12/03"), apart from numbers: lines are matched to these, so a
@@ -300,6 +308,7 @@ public:
         std::vector<int> ids;
         double unknownSquares = 0; // weight^2 of features the books never saw
         QStringList words; // for GST kind and payee cleaning
+        std::vector<int> nameWords; // known words the owner writes in payee names
     };
     struct Match
     {
@@ -335,6 +344,8 @@ public:
         const int id = int(features.size());
         features.push_back({ weight, {}, 0, 0, word });
         wordIds.insert(key, id);
+        if (!word.isEmpty())
+            wordsInOrder.insert(word, id);
         return id;
     }
     int trigramId(quint32 code)
@@ -364,6 +375,33 @@ public:
         return ids;
     }
 
+    // A line's words; the last word of the payee, when the books do not
+    // know it, is taken for the start of the commonest word they know that
+    // begins so: banks cut the text at their column width ("CHEMI").
+    Raw rawOf(const BankLine &l) const
+    {
+        Raw r = rawOf(l.payee + QLatin1Char(' ') + l.memo + QLatin1Char(' ') + l.reference);
+        const std::vector<Word> payee = splitWords(l.payee);
+        if (payee.empty() || payee.back().hadDigits || payee.back().text.size() < 3)
+            return r;
+        const QString cut = payee.back().text;
+        if (wordIds.contains(cut))
+            return r;
+        int best = -1;
+        int looked = 0;
+        for (auto it = wordsInOrder.lowerBound(cut);
+             it != wordsInOrder.constEnd() && it.key().startsWith(cut) && looked < 64;
+             ++it, ++looked)
+            if (best < 0 || features[size_t(*it)].groups > features[size_t(best)].groups)
+                best = *it;
+        if (best >= 0) {
+            const qsizetype at = r.words.indexOf(cut);
+            if (at >= 0)
+                r.words[at] = features[size_t(best)].word;
+        }
+        return r;
+    }
+
     LineFeatures lineFeatures(const Raw &r) const
     {
         LineFeatures f;
@@ -375,8 +413,12 @@ public:
             else
                 f.unknownSquares += double(weight) * weight * unseen * unseen;
         };
-        for (const QString &w : r.words)
-            add(wordIds.value(w, -1), WordWeight);
+        for (const QString &w : r.words) {
+            const int id = wordIds.value(w, -1);
+            add(id, WordWeight);
+            if (id >= 0 && features[size_t(id)].nameGroups > 0)
+                f.nameWords.push_back(id);
+        }
         for (const QString &w : r.digitWords)
             add(wordIds.value(digitKey(w), -1), DigitWordWeight);
         for (quint32 c : r.trigrams)
@@ -468,6 +510,7 @@ public:
         };
         g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
         g.lastAccount = g.recs.back().account;
+        g.lastGst = g.recs.back().gst;
         if (r.day >= g.nameDay || g.name.isEmpty()) {
             g.name = upperKey(e.payee).isEmpty() ? key : upperKey(e.payee);
             g.nameDay = r.day;
@@ -586,6 +629,17 @@ public:
             }
             m.similarity = (lineNorm > 0 && v.norm > 0) ? dot / (lineNorm * v.norm) : 0.0;
             m.group = v.group;
+            // A word the owner uses in other suppliers' names ("SIGNS") that
+            // this supplier's texts never had speaks against it: "ROYAL
+            // SIGNS" is not "ROYAL MOTORS", however alike the rest reads.
+            const Group &g = groups[size_t(v.group)];
+            double against = 0;
+            for (int id : lf.nameWords)
+                if (!g.features.contains(id)) {
+                    const double q = idf(id) * features[size_t(id)].weight;
+                    against += q * q;
+                }
+            m.similarity -= ContradictionWeight * against / lineSquares;
         }
         std::sort(shortlist.begin(), shortlist.end(),
                   [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
@@ -612,7 +666,8 @@ public:
         struct Acc
         {
             int account;
-            double weight = 0, sameDir = 0, gst = 0;
+            double weight = 0, sameDir = 0;
+            double entries = 0, gst = 0; // GST habits hardly change: counted, not weighed
             double n = 0, sum = 0, sumSq = 0; // log amounts, same direction
             double dayHits = 0;
         };
@@ -635,7 +690,8 @@ public:
                 it = accs.end() - 1;
             }
             it->weight += w;
-            it->gst += r.gst ? w : 0;
+            it->entries += 1;
+            it->gst += r.gst ? 1 : 0;
             allSum += r.logAmount;
             ++allN;
             if (r.moneyIn == moneyIn) {
@@ -647,9 +703,12 @@ public:
                     it->dayHits += 1;
             }
         }
+        // Student's t with few degrees of freedom: an amount far from an
+        // account's usual ones counts against it, but not without limit
+        // (a supplier's amounts seen a few times say little of their range).
         auto density = [](double x, double mean, double spread) {
             const double z = (x - mean) / spread;
-            return std::exp(-0.5 * z * z) / spread;
+            return std::pow(1.0 + z * z / AmountFreedom, -(AmountFreedom + 1) / 2) / spread;
         };
         const double allMean = allN ? allSum / allN : lineLog;
         // One spread for all the group's accounts (how much amounts vary
@@ -680,7 +739,7 @@ public:
             // A group's GST habit for an account, steadied a little by the
             // account's habit across the books.
             const double rate = accountGstRate(a.account);
-            v.gstShare.push_back((a.gst + 0.3 * (rate >= 0 ? rate : 1.0)) / (a.weight + 0.3));
+            v.gstShare.push_back((a.gst + 0.3 * (rate >= 0 ? rate : 1.0)) / (a.entries + 0.3));
             sum += s;
         }
         for (auto &s : v.share)
@@ -709,12 +768,14 @@ public:
     // counted once and each word by how consistently its suppliers went to
     // one account: how a supplier never seen is guessed ("CAFE", "PHARMACY").
     // The shares leave room for "none of them".
-    std::vector<double> wordVote(const QStringList &lineWords) const
+    std::vector<double> wordVote(const QStringList &lineWords, double *gstYes = nullptr,
+                                 double *gstNo = nullptr) const
     {
         std::vector<double> vote(accountCodes.size(), 0.0);
         QHash<int, int> counts;
         QSet<int> seen;
         double sum = 0;
+        double yes = 0, no = 0;
         for (const QString &w : lineWords) {
             const int id = wordIds.value(w, -1);
             if (id < 0 || isBankWord(w))
@@ -723,14 +784,20 @@ public:
             counts.clear();
             seen.clear();
             const size_t from = ps.size() > 256 ? ps.size() - 256 : 0;
+            int withGst = 0;
             for (size_t i = from; i < ps.size(); ++i) {
                 const int gi = variants[size_t(ps[i].variant)].group;
                 if (!seen.contains(gi)) {
                     seen.insert(gi);
                     ++counts[groups[size_t(gi)].lastAccount];
+                    withGst += groups[size_t(gi)].lastGst ? 1 : 0;
                 }
             }
             const double n = double(seen.size());
+            // The same for GST: "CHEMIST" suppliers charge none.
+            const double gstPurity = std::max(withGst, int(n) - withGst) / n;
+            yes += gstPurity * withGst / (n + 1.0);
+            no += gstPurity * (n - withGst) / (n + 1.0);
             int most = 0;
             for (int c : counts)
                 most = std::max(most, c);
@@ -743,6 +810,10 @@ public:
         }
         for (double &v : vote)
             v /= sum + WordDoubt;
+        if (gstYes)
+            *gstYes = yes;
+        if (gstNo)
+            *gstNo = no;
         return vote;
     }
 
@@ -765,6 +836,7 @@ public:
     QHash<QString, int> variantIds;
     std::vector<Feature> features;
     QHash<QString, int> wordIds;
+    QMap<QString, int> wordsInOrder; // pure words only, for cut-off words
     QHash<quint32, int> trigramIds;
     std::vector<QString> accountCodes;
     std::vector<char> accountLive;
@@ -815,7 +887,8 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
             sum += a.byDirection[moneyIn ? 1 : 0];
         return sum;
     }();
-    std::vector<double> fallback = wordVote(lf.words);
+    double wordGstYes = 0, wordGstNo = 0;
+    std::vector<double> fallback = wordVote(lf.words, &wordGstYes, &wordGstNo);
     if (direction > 0) {
         double words = 0;
         for (double v : fallback)
@@ -857,17 +930,39 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     for (size_t a = 0; a < score.size(); ++a) {
         if (!accountLive[a] || score[a] <= 0)
             continue;
+        // Where the groups say little: the line's kind, else what suppliers
+        // with the line's words charge, steadied by the account's habit.
         const double rate = accountGstRate(int(a));
-        const double untaught = freeType ? 0.0 : rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
+        const double habit = rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
+        const double untaught =
+                freeType ? 0.0 : (wordGstYes + WordGstDoubt * habit) / (wordGstYes + wordGstNo + WordGstDoubt);
         const double prior = noMatch * DirectionHabitShare * fallback[a];
-        gstYes += gstNum[a] + prior * untaught;
-        gstAll += gstDen[a] + prior;
+        const double tilt = std::pow(score[a] / score[size_t(best)], GstTilt - 1);
+        gstYes += tilt * (gstNum[a] + prior * untaught);
+        gstAll += tilt * (gstDen[a] + prior);
     }
     const double gst = gstAll > 0 ? gstYes / gstAll : 1.0;
     s.includesGst = gst >= 0.5;
     const double gstSure = std::max(gst, 1.0 - gst);
     s.confidence = std::clamp(score[size_t(best)] / total * gstSure, 0.0, 1.0);
     s.needsCheck = s.confidence < threshold;
+    if (std::getenv("SUGGEST_TRACE")) {
+        double share = 0;
+        if (!matches.empty()) {
+            const GroupVote v = vote(groups[size_t(matches.front().group)], moneyIn, lineLog, lineDay);
+            for (auto &x : v.share) share = std::max(share, x.second);
+        }
+        fprintf(stderr, "TRACE %.3f %.3f %.3f %.3f %d\n", matches.empty() ? 0.0 : matches.front().similarity, share, gstSure, s.confidence, matches.empty() ? 0 : int(groups[size_t(matches.front().group)].recs.size()));
+    }
+    if (const char *dbg = std::getenv("SUGGEST_DEBUG"); dbg && line.payee.contains(QString::fromLatin1(dbg))) {
+        fprintf(stderr, "DEBUG %s total %.3g best %s score %.3g gst %.3f\n", qPrintable(line.payee), total, qPrintable(s.accountCode), score[size_t(best)], gst);
+        for (const Match &m : matches) {
+            const GroupVote v = vote(groups[size_t(m.group)], moneyIn, lineLog, lineDay);
+            fprintf(stderr, "   group %s sim %.3f w %.3g:", qPrintable(groups[size_t(m.group)].name), m.similarity, std::exp(MatchSharpness * m.similarity));
+            for (auto &x : v.share) fprintf(stderr, " %s=%.3f", qPrintable(accountCodes[size_t(x.first)]), x.second);
+            fprintf(stderr, "\n");
+        }
+    }
 
     if (!matches.empty() && matches.front().similarity >= SameSupplierSimilarity)
         s.payee = groups[size_t(matches.front().group)].name;
@@ -952,11 +1047,6 @@ double LineSuggester::threshold() const
 
 namespace {
 
-QString lineText(const BankLine &l)
-{
-    return l.payee + QLatin1Char(' ') + l.memo + QLatin1Char(' ') + l.reference;
-}
-
 void applyRule(Suggestion &s, const SuggestRule &r, int index)
 {
     s.source = Suggestion::Source::Rule;
@@ -973,7 +1063,7 @@ void applyRule(Suggestion &s, const SuggestRule &r, int index)
 
 Suggestion LineSuggester::suggest(const BankLine &line) const
 {
-    const Model::LineFeatures lf = d->lineFeatures(d->rawOf(lineText(line)));
+    const Model::LineFeatures lf = d->lineFeatures(d->rawOf(line));
     std::vector<float> scratch;
     Suggestion s = d->suggest(line, lf, d->match(lf, scratch));
     int index = -1;
@@ -998,7 +1088,7 @@ std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &l
     };
     QHash<QString, Cached> cache;
     for (const BankLine &line : lines) {
-        const Model::Raw raw = d->rawOf(lineText(line));
+        const Model::Raw raw = d->rawOf(line);
         const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
                 + raw.digitWords.join(QLatin1Char(' '));
         auto it = cache.find(key);
