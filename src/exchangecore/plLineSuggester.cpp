@@ -4,6 +4,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <cstdlib>
@@ -45,8 +46,8 @@ constexpr int Shortlist = 24;
 const double DirectionHabitShare = tune("DirectionHabitShare", 0.5);
 // How much a word of another supplier's name, missing from a supplier's
 // texts, takes from a line's likeness to it.
-const double ContradictionWeight = tune("ContradictionWeight", 2.0);
-const double GstTilt = tune("GstTilt", 1.0);
+const double ContradictionWeight = tune("ContradictionWeight", 3.0);
+const double GstTilt = tune("GstTilt", 2.0);
 const double WordGstDoubt = tune("WordGstDoubt", 0.5);
 // How much a guess from the line's words leaves to "none of them".
 const double WordDoubt = tune("WordDoubt", 1.0);
@@ -218,12 +219,6 @@ double logAmount(Money m)
     return std::log(std::max(v, 0.01));
 }
 
-int dayDistance(int a, int b)
-{
-    const int d = std::abs(a - b);
-    return std::min(d, 31 - d);
-}
-
 QString upperKey(const QString &s)
 {
     return s.simplified().toUpper();
@@ -251,6 +246,7 @@ QString SuggestionSourceName(Suggestion::Source s)
 class LineSuggester::Model
 {
 public:
+    struct Caches;
     struct Rec
     {
         qint64 pid = 0;
@@ -294,6 +290,7 @@ public:
         int group = 0;
         int n = 0; // entries
         QHash<int, int> at; // feature -> its posting's place
+        QHash<int, int> pending; // feature -> entries, while building
         double norm = 0;
     };
     struct AccountStat
@@ -302,13 +299,26 @@ public:
         double byDirection[2] = { 0, 0 }; // money out, money in
     };
 
+    // What the suppliers with one of the line's words were booked to, each
+    // supplier counted once (by its latest entry).
+    struct WordInfo
+    {
+        int id = -1;
+        bool nameWord = false; // the owner writes it in some payee name
+        int suppliers = 0;
+        int withGst = 0;
+        int mainAccount = -1;
+        double purity = 0; // share of the suppliers on the main account
+        std::vector<std::pair<int, int>> accounts; // account, suppliers
+    };
+
     // Features of a text: known ones by id, unknown ones only counted.
     struct LineFeatures
     {
         std::vector<int> ids;
         double unknownSquares = 0; // weight^2 of features the books never saw
         QStringList words; // for GST kind and payee cleaning
-        std::vector<int> nameWords; // known words the owner writes in payee names
+        std::vector<WordInfo> wordInfo; // known words but the bank's own
     };
     struct Match
     {
@@ -402,7 +412,7 @@ public:
         return r;
     }
 
-    LineFeatures lineFeatures(const Raw &r) const
+    LineFeatures lineFeatures(const Raw &r, Caches *caches = nullptr) const
     {
         LineFeatures f;
         f.words = r.words;
@@ -416,14 +426,55 @@ public:
         for (const QString &w : r.words) {
             const int id = wordIds.value(w, -1);
             add(id, WordWeight);
-            if (id >= 0 && features[size_t(id)].nameGroups > 0)
-                f.nameWords.push_back(id);
+            if (id < 0 || isBankWord(w))
+                continue;
+            if (!caches)
+                f.wordInfo.push_back(wordInfo(id));
+            else {
+                auto it = caches->words.constFind(id);
+                if (it == caches->words.constEnd())
+                    it = caches->words.insert(id, wordInfo(id));
+                f.wordInfo.push_back(*it);
+            }
         }
         for (const QString &w : r.digitWords)
             add(wordIds.value(digitKey(w), -1), DigitWordWeight);
         for (quint32 c : r.trigrams)
             add(trigramIds.value(c, -1), TrigramWeight);
         return f;
+    }
+
+    WordInfo wordInfo(int id) const
+    {
+        WordInfo wi;
+        wi.id = id;
+        const Feature &f = features[size_t(id)];
+        wi.nameWord = f.nameGroups > 0;
+        QSet<int> seen;
+        const size_t from = f.postings.size() > 256 ? f.postings.size() - 256 : 0;
+        for (size_t i = from; i < f.postings.size(); ++i) {
+            const int gi = variants[size_t(f.postings[i].variant)].group;
+            if (seen.contains(gi))
+                continue;
+            seen.insert(gi);
+            const Group &g = groups[size_t(gi)];
+            wi.withGst += g.lastGst ? 1 : 0;
+            auto it = std::find_if(wi.accounts.begin(), wi.accounts.end(),
+                                   [&](const auto &a) { return a.first == g.lastAccount; });
+            if (it == wi.accounts.end())
+                wi.accounts.push_back({ g.lastAccount, 1 });
+            else
+                ++it->second;
+        }
+        wi.suppliers = int(seen.size());
+        int most = 0;
+        for (const auto &a : wi.accounts)
+            if (a.second > most) {
+                most = a.second;
+                wi.mainAccount = a.first;
+            }
+        wi.purity = wi.suppliers ? double(most) / wi.suppliers : 0;
+        return wi;
     }
 
     double idf(int id) const
@@ -483,16 +534,84 @@ public:
             accountLive[i] = liveCodes.contains(accountCodes[i]);
     }
 
-    void learn(const LearnedEntry &e, bool correction, bool bulk)
+    // What an entry's texts come to: its supplier, its variant, its features.
+    struct Parsed
     {
-        const QString key = groupKey(e);
-        if (key.isEmpty() || upperKey(e.accountCode).isEmpty())
+        QString groupKey, variantKey;
+        std::vector<int> ids;
+        std::vector<int> nameIds; // words of the payee
+    };
+
+    Parsed parse(const LearnedEntry &e)
+    {
+        Parsed p;
+        p.groupKey = groupKey(e);
+        const Raw raw = rawOf(e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ')
+                              + e.reference);
+        p.variantKey = p.groupKey + QLatin1Char('|') + raw.words.join(QLatin1Char(' '));
+        p.ids = internFeatures(raw);
+        for (const QString &w : termsOf(e.payee).words) {
+            const int id = wordIds.value(w, -1);
+            if (id >= 0)
+                p.nameIds.push_back(id);
+        }
+        return p;
+    }
+
+    // Texts that differ only in their numbers parse alike: the key keeps one
+    // mark for each run of digits.
+    static QString parseKey(const LearnedEntry &e)
+    {
+        QString key;
+        key.reserve(e.payee.size() + e.description.size() + e.reference.size() + 2);
+        auto add = [&](const QString &t) {
+            bool inDigits = false;
+            for (const QChar c : t) {
+                if (c.isDigit()) {
+                    if (!inDigits)
+                        key += QLatin1Char('#');
+                    inDigits = true;
+                } else {
+                    key += c;
+                    inDigits = false;
+                }
+            }
+            key += QChar(0x1f);
+        };
+        add(e.payee);
+        add(e.description);
+        add(e.reference);
+        return key;
+    }
+
+    // bulk: while building, feature counts wait in each variant and go into
+    // the postings once at the end (finishBulk), which keeps the counting in
+    // memory the variant already has at hand.
+    void learn(const LearnedEntry &e, bool correction, bool bulk,
+               QHash<QString, Parsed> *parsedCache = nullptr)
+    {
+        if (upperKey(e.accountCode).isEmpty())
             return;
-        int gi = groupIds.value(key, -1);
+        Parsed local;
+        const Parsed *pp = nullptr;
+        if (parsedCache) {
+            const QString k = parseKey(e);
+            auto it = parsedCache->constFind(k);
+            if (it == parsedCache->constEnd())
+                it = parsedCache->insert(k, parse(e));
+            pp = &*it;
+        } else {
+            local = parse(e);
+            pp = &local;
+        }
+        const Parsed &p = *pp;
+        if (p.groupKey.isEmpty())
+            return;
+        int gi = groupIds.value(p.groupKey, -1);
         if (gi < 0) {
             gi = int(groups.size());
             groups.push_back({});
-            groupIds.insert(key, gi);
+            groupIds.insert(p.groupKey, gi);
         }
         Group &g = groups[size_t(gi)];
 
@@ -508,11 +627,15 @@ public:
         auto later = [](const Rec &a, const Rec &b) {
             return a.day != b.day ? a.day < b.day : a.pid < b.pid;
         };
-        g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
+        if (g.recs.empty() || !later(r, g.recs.back()))
+            g.recs.push_back(r);
+        else
+            g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
         g.lastAccount = g.recs.back().account;
         g.lastGst = g.recs.back().gst;
         if (r.day >= g.nameDay || g.name.isEmpty()) {
-            g.name = upperKey(e.payee).isEmpty() ? key : upperKey(e.payee);
+            const QString name = upperKey(e.payee);
+            g.name = name.isEmpty() ? p.groupKey : name;
             g.nameDay = r.day;
         }
 
@@ -522,48 +645,64 @@ public:
         a.byDirection[r.moneyIn ? 1 : 0] += 1;
         ++entries;
 
-        const QString text =
-                e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference;
-        const Raw raw = rawOf(text);
-        const QString variantKey = key + QLatin1Char('|') + raw.words.join(QLatin1Char(' '));
-        int vi = variantIds.value(variantKey, -1);
+        int vi = variantIds.value(p.variantKey, -1);
         if (vi < 0) {
             vi = int(variants.size());
             variants.push_back({});
             variants.back().group = gi;
-            variantIds.insert(variantKey, vi);
+            variantIds.insert(p.variantKey, vi);
         }
         Variant &v = variants[size_t(vi)];
         ++v.n;
-        for (int id : internFeatures(raw)) {
-            Feature &f = features[size_t(id)];
-            auto pos = v.at.constFind(id);
-            if (pos != v.at.constEnd())
-                ++f.postings[size_t(*pos)].count;
-            else {
-                v.at.insert(id, int(f.postings.size()));
-                f.postings.push_back({ vi, 1 });
+        for (int id : p.ids) {
+            bool had;
+            if (bulk) {
+                int &count = v.pending[id];
+                had = count > 0;
+                ++count;
+            } else {
+                Feature &f = features[size_t(id)];
+                auto pos = v.at.constFind(id);
+                had = pos != v.at.constEnd();
+                if (had)
+                    ++f.postings[size_t(*pos)].count;
+                else {
+                    v.at.insert(id, int(f.postings.size()));
+                    f.postings.push_back({ vi, 1 });
+                }
             }
-            if (!g.features.contains(id)) {
+            if (!had && !g.features.contains(id)) {
                 g.features.insert(id);
-                ++f.groups;
+                ++features[size_t(id)].groups;
             }
         }
         // Which words the owner writes in payee names: the others, shared by
         // many suppliers' bank texts, are the bank's own.
-        for (const QString &w : termsOf(e.payee).words) {
-            const int id = wordIds.value(w, -1);
-            if (id >= 0 && !g.nameFeatures.contains(id)) {
+        for (int id : p.nameIds)
+            if (!g.nameFeatures.contains(id)) {
                 g.nameFeatures.insert(id);
                 ++features[size_t(id)].nameGroups;
             }
-        }
         if (!bulk) {
             if (groups.size() > size_t(normsAtGroups) * 11 / 10 + 10)
                 updateAllNorms();
             else
                 updateNorm(v);
         }
+    }
+
+    void finishBulk()
+    {
+        for (size_t vi = 0; vi < variants.size(); ++vi) {
+            Variant &v = variants[vi];
+            for (auto it = v.pending.constBegin(); it != v.pending.constEnd(); ++it) {
+                std::vector<Posting> &ps = features[size_t(it.key())].postings;
+                v.at.insert(it.key(), int(ps.size()));
+                ps.push_back({ int(vi), it.value() });
+            }
+            v.pending = {};
+        }
+        updateAllNorms();
     }
 
     // Nearest groups to a line's features, best first: each group as near
@@ -632,12 +771,14 @@ public:
             // A word the owner uses in other suppliers' names ("SIGNS") that
             // this supplier's texts never had speaks against it: "ROYAL
             // SIGNS" is not "ROYAL MOTORS", however alike the rest reads.
+            // The more so when that word's suppliers keep to one account
+            // other than this supplier's ("PHARMACY", not "SMITH").
             const Group &g = groups[size_t(v.group)];
             double against = 0;
-            for (int id : lf.nameWords)
-                if (!g.features.contains(id)) {
-                    const double q = idf(id) * features[size_t(id)].weight;
-                    against += q * q;
+            for (const WordInfo &w : lf.wordInfo)
+                if (w.nameWord && w.mainAccount != g.lastAccount && !g.features.contains(w.id)) {
+                    const double q = idf(w.id) * features[size_t(w.id)].weight;
+                    against += q * q * w.purity * w.suppliers / (w.suppliers + 1.0);
                 }
             m.similarity -= ContradictionWeight * against / lineSquares;
         }
@@ -661,48 +802,83 @@ public:
         std::vector<double> gstShare; // parallel: GST-inclusive share
     };
 
-    GroupVote vote(const Group &g, bool moneyIn, double lineLog, int lineDay) const
+    // A group's entries summed up for lines of one direction: what a vote
+    // needs, whatever the line's amount and day.
+    struct AccountSummary
     {
-        struct Acc
-        {
-            int account;
-            double weight = 0, sameDir = 0;
-            double entries = 0, gst = 0; // GST habits hardly change: counted, not weighed
-            double n = 0, sum = 0, sumSq = 0; // log amounts, same direction
-            double dayHits = 0;
-        };
-        std::vector<Acc> accs;
-        const int total = int(g.recs.size());
-        const int from = std::max(0, total - RecentEntries);
+        int account = 0;
+        double weight = 0, sameDir = 0;
+        double entries = 0, gst = 0; // GST habits hardly change: counted, not weighed
+        double n = 0, sum = 0, sumSq = 0; // log amounts, same direction
+        std::array<quint16, 32> days {}; // same direction, by day of the month
+    };
+    struct Summary
+    {
+        std::vector<AccountSummary> accounts;
         double allSum = 0;
         int allN = 0;
+    };
+
+    Summary summarize(const Group &g, bool moneyIn) const
+    {
+        static const std::vector<double> rankWeight = [] {
+            std::vector<double> w(RecentEntries);
+            for (int k = 0; k < RecentEntries; ++k)
+                w[size_t(k)] = std::exp(-k / RankScale);
+            return w;
+        }();
+        Summary s;
+        const int total = int(g.recs.size());
+        const int from = std::max(0, total - RecentEntries);
         for (int i = total - 1; i >= from; --i) {
             const Rec &r = g.recs[size_t(i)];
-            const int rank = total - 1 - i;
-            double w = std::exp(-rank / RankScale);
+            double w = rankWeight[size_t(total - 1 - i)];
             if (r.correction)
                 w *= CorrectionWeight;
             w += LongMemory;
-            auto it = std::find_if(accs.begin(), accs.end(),
-                                   [&](const Acc &a) { return a.account == r.account; });
-            if (it == accs.end()) {
-                accs.push_back({ r.account });
-                it = accs.end() - 1;
+            auto it = std::find_if(s.accounts.begin(), s.accounts.end(),
+                                   [&](const AccountSummary &a) { return a.account == r.account; });
+            if (it == s.accounts.end()) {
+                s.accounts.push_back({});
+                it = s.accounts.end() - 1;
+                it->account = r.account;
             }
             it->weight += w;
             it->entries += 1;
             it->gst += r.gst ? 1 : 0;
-            allSum += r.logAmount;
-            ++allN;
+            s.allSum += r.logAmount;
+            ++s.allN;
             if (r.moneyIn == moneyIn) {
                 it->sameDir += w;
                 it->n += 1;
                 it->sum += r.logAmount;
                 it->sumSq += double(r.logAmount) * r.logAmount;
-                if (lineDay > 0 && dayDistance(r.dayOfMonth, lineDay) <= 1)
-                    it->dayHits += 1;
+                ++it->days[r.dayOfMonth & 31];
             }
         }
+        return s;
+    }
+
+    // What suggestAll works out once for many lines.
+    struct Caches
+    {
+        QHash<qint64, Summary> summaries; // group * 2 + direction
+        QHash<int, WordInfo> words;
+    };
+
+    Summary summaryFor(int group, bool moneyIn, Caches *caches) const
+    {
+        if (!caches)
+            return summarize(groups[size_t(group)], moneyIn);
+        const qint64 key = qint64(group) * 2 + (moneyIn ? 1 : 0);
+        auto it = caches->summaries.constFind(key);
+        if (it == caches->summaries.constEnd())
+            it = caches->summaries.insert(key, summarize(groups[size_t(group)], moneyIn));
+        return *it;
+    }
+
+    GroupVote vote(const Summary &s, double lineLog, int lineDay) const
+    {
         // Student's t with few degrees of freedom: an amount far from an
         // account's usual ones counts against it, but not without limit
         // (a supplier's amounts seen a few times say little of their range).
@@ -710,40 +886,46 @@ public:
             const double z = (x - mean) / spread;
             return std::pow(1.0 + z * z / AmountFreedom, -(AmountFreedom + 1) / 2) / spread;
         };
-        const double allMean = allN ? allSum / allN : lineLog;
+        const double allMean = s.allN ? s.allSum / s.allN : lineLog;
         // One spread for all the group's accounts (how much amounts vary
         // round each account's own middle): an account with few entries is
         // then not beaten merely by having a less certain spread.
         double within = 0, counted = 0;
-        for (const Acc &a : accs)
+        for (const AccountSummary &a : s.accounts)
             if (a.n > 0) {
                 within += std::max(0.0, a.sumSq - a.sum * a.sum / a.n);
                 counted += a.n;
             }
-        const double spread =
-                std::max(MinSpread, std::sqrt((within + 2 * SpreadPrior * SpreadPrior) / (counted + 2)));
-        const double unknown = UnknownPrior * density(lineLog, allMean, BroadSpread) * 0.5;
+        const double spread = std::max(
+                MinSpread, std::sqrt((within + 2 * SpreadPrior * SpreadPrior) / (counted + 2)));
+        const double broad = density(lineLog, allMean, BroadSpread);
         GroupVote v;
-        double sum = unknown;
-        for (const Acc &a : accs) {
+        double sum = UnknownPrior * broad * 0.5;
+        for (const AccountSummary &a : s.accounts) {
             const double dir = (a.sameDir + 0.02) / (a.weight + 0.04);
-            double amount = density(lineLog, allMean, BroadSpread);
+            double amount = broad;
             double day = 1.0;
             if (a.n > 0) {
                 amount = density(lineLog, a.sum / a.n, spread);
-                if (lineDay > 0)
-                    day = (a.dayHits + 0.3) / (a.n + 0.3 * 31.0 / 3.0) * (31.0 / 3.0);
+                if (lineDay > 0) {
+                    // Within a day either way, the month wrapping round.
+                    const int before = lineDay == 1 ? 31 : lineDay - 1;
+                    const int after = lineDay == 31 ? 1 : lineDay + 1;
+                    const double hits = a.days[size_t(before)] + a.days[size_t(lineDay)]
+                            + a.days[size_t(after)];
+                    day = (hits + 0.3) / (a.n + 0.3 * 31.0 / 3.0) * (31.0 / 3.0);
+                }
             }
-            const double s = a.weight * dir * amount * day;
-            v.share.push_back({ a.account, s });
+            const double share = a.weight * dir * amount * day;
+            v.share.push_back({ a.account, share });
             // A group's GST habit for an account, steadied a little by the
             // account's habit across the books.
             const double rate = accountGstRate(a.account);
             v.gstShare.push_back((a.gst + 0.3 * (rate >= 0 ? rate : 1.0)) / (a.entries + 0.3));
-            sum += s;
+            sum += share;
         }
-        for (auto &s : v.share)
-            s.second /= sum;
+        for (auto &x : v.share)
+            x.second /= sum;
         return v;
     }
 
@@ -768,52 +950,29 @@ public:
     // counted once and each word by how consistently its suppliers went to
     // one account: how a supplier never seen is guessed ("CAFE", "PHARMACY").
     // The shares leave room for "none of them".
-    std::vector<double> wordVote(const QStringList &lineWords, double *gstYes = nullptr,
-                                 double *gstNo = nullptr) const
+    std::vector<double> wordVote(const LineFeatures &lf, double *gstYes, double *gstNo) const
     {
         std::vector<double> vote(accountCodes.size(), 0.0);
-        QHash<int, int> counts;
-        QSet<int> seen;
         double sum = 0;
         double yes = 0, no = 0;
-        for (const QString &w : lineWords) {
-            const int id = wordIds.value(w, -1);
-            if (id < 0 || isBankWord(w))
+        for (const WordInfo &w : lf.wordInfo) {
+            const double n = w.suppliers;
+            if (n <= 0)
                 continue;
-            const std::vector<Posting> &ps = features[size_t(id)].postings;
-            counts.clear();
-            seen.clear();
-            const size_t from = ps.size() > 256 ? ps.size() - 256 : 0;
-            int withGst = 0;
-            for (size_t i = from; i < ps.size(); ++i) {
-                const int gi = variants[size_t(ps[i].variant)].group;
-                if (!seen.contains(gi)) {
-                    seen.insert(gi);
-                    ++counts[groups[size_t(gi)].lastAccount];
-                    withGst += groups[size_t(gi)].lastGst ? 1 : 0;
-                }
-            }
-            const double n = double(seen.size());
-            // The same for GST: "CHEMIST" suppliers charge none.
-            const double gstPurity = std::max(withGst, int(n) - withGst) / n;
-            yes += gstPurity * withGst / (n + 1.0);
-            no += gstPurity * (n - withGst) / (n + 1.0);
-            int most = 0;
-            for (int c : counts)
-                most = std::max(most, c);
-            const double purity = most / n;
-            for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-                const double v = purity * it.value() / (n + 1.0);
-                vote[size_t(it.key())] += v;
+            for (const auto &[account, count] : w.accounts) {
+                const double v = w.purity * count / (n + 1.0);
+                vote[size_t(account)] += v;
                 sum += v;
             }
+            // The same for GST: "CHEMIST" suppliers charge none.
+            const double gstPurity = std::max(w.withGst, w.suppliers - w.withGst) / n;
+            yes += gstPurity * w.withGst / (n + 1.0);
+            no += gstPurity * (n - w.withGst) / (n + 1.0);
         }
         for (double &v : vote)
             v /= sum + WordDoubt;
-        if (gstYes)
-            *gstYes = yes;
-        if (gstNo)
-            *gstNo = no;
+        *gstYes = yes;
+        *gstNo = no;
         return vote;
     }
 
@@ -827,7 +986,7 @@ public:
     }
 
     Suggestion suggest(const BankLine &line, const LineFeatures &lf,
-                       const std::vector<Match> &matches) const;
+                       const std::vector<Match> &matches, Caches *caches) const;
 
     // State
     std::vector<Group> groups;
@@ -852,7 +1011,7 @@ public:
 };
 
 Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeatures &lf,
-                                         const std::vector<Match> &matches) const
+                                         const std::vector<Match> &matches, Caches *caches) const
 {
     Suggestion s;
     s.description =
@@ -870,7 +1029,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     for (const Match &m : matches) {
         const double w = std::exp(MatchSharpness * m.similarity);
         total += w;
-        const GroupVote v = vote(groups[size_t(m.group)], moneyIn, lineLog, lineDay);
+        const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
         for (size_t i = 0; i < v.share.size(); ++i) {
             const int a = v.share[i].first;
             const double p = w * v.share[i].second;
@@ -888,7 +1047,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
         return sum;
     }();
     double wordGstYes = 0, wordGstNo = 0;
-    std::vector<double> fallback = wordVote(lf.words, &wordGstYes, &wordGstNo);
+    std::vector<double> fallback = wordVote(lf, &wordGstYes, &wordGstNo);
     if (direction > 0) {
         double words = 0;
         for (double v : fallback)
@@ -949,7 +1108,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     if (std::getenv("SUGGEST_TRACE")) {
         double share = 0;
         if (!matches.empty()) {
-            const GroupVote v = vote(groups[size_t(matches.front().group)], moneyIn, lineLog, lineDay);
+            const GroupVote v = vote(summaryFor(matches.front().group, moneyIn, caches), lineLog, lineDay);
             for (auto &x : v.share) share = std::max(share, x.second);
         }
         fprintf(stderr, "TRACE %.3f %.3f %.3f %.3f %d\n", matches.empty() ? 0.0 : matches.front().similarity, share, gstSure, s.confidence, matches.empty() ? 0 : int(groups[size_t(matches.front().group)].recs.size()));
@@ -957,7 +1116,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     if (const char *dbg = std::getenv("SUGGEST_DEBUG"); dbg && line.payee.contains(QString::fromLatin1(dbg))) {
         fprintf(stderr, "DEBUG %s total %.3g best %s score %.3g gst %.3f\n", qPrintable(line.payee), total, qPrintable(s.accountCode), score[size_t(best)], gst);
         for (const Match &m : matches) {
-            const GroupVote v = vote(groups[size_t(m.group)], moneyIn, lineLog, lineDay);
+            const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
             fprintf(stderr, "   group %s sim %.3f w %.3g:", qPrintable(groups[size_t(m.group)].name), m.similarity, std::exp(MatchSharpness * m.similarity));
             for (auto &x : v.share) fprintf(stderr, " %s=%.3f", qPrintable(accountCodes[size_t(x.first)]), x.second);
             fprintf(stderr, "\n");
@@ -994,9 +1153,10 @@ void LineSuggester::build(const std::vector<LearnedEntry> &entries, const QSet<Q
     std::stable_sort(order.begin(), order.end(), [](const LearnedEntry *a, const LearnedEntry *b) {
         return a->date != b->date ? a->date < b->date : a->pid < b->pid;
     });
+    QHash<QString, Model::Parsed> parsed;
     for (const LearnedEntry *e : order)
-        d->learn(*e, false, true);
-    d->updateAllNorms();
+        d->learn(*e, false, true, &parsed);
+    d->finishBulk();
 }
 
 void LineSuggester::learn(const LearnedEntry &entry, bool correction)
@@ -1065,7 +1225,7 @@ Suggestion LineSuggester::suggest(const BankLine &line) const
 {
     const Model::LineFeatures lf = d->lineFeatures(d->rawOf(line));
     std::vector<float> scratch;
-    Suggestion s = d->suggest(line, lf, d->match(lf, scratch));
+    Suggestion s = d->suggest(line, lf, d->match(lf, scratch), nullptr);
     int index = -1;
     if (const SuggestRule *r =
                 d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),
@@ -1087,6 +1247,7 @@ std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &l
         std::vector<Model::Match> matches;
     };
     QHash<QString, Cached> cache;
+    Model::Caches caches;
     for (const BankLine &line : lines) {
         const Model::Raw raw = d->rawOf(line);
         const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
@@ -1094,11 +1255,11 @@ std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &l
         auto it = cache.find(key);
         if (it == cache.end()) {
             Cached c;
-            c.lf = d->lineFeatures(raw);
+            c.lf = d->lineFeatures(raw, &caches);
             c.matches = d->match(c.lf, scratch);
             it = cache.insert(key, std::move(c));
         }
-        Suggestion s = d->suggest(line, it->lf, it->matches);
+        Suggestion s = d->suggest(line, it->lf, it->matches, &caches);
         int index = -1;
         if (const SuggestRule *r =
                     d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),
