@@ -23,7 +23,7 @@ double tune(const char *name, double v)
 // A group's entries are weighed newest first: the k-th latest counts
 // exp(-k / RankScale) plus LongMemory, so a change of habit shows within a
 // few entries while years of use still count for something.
-const double RankScale = tune("RankScale", 6.0);
+const double RankScale = tune("RankScale", 4.0);
 const double LongMemory = tune("LongMemory", 0.05);
 constexpr int RecentEntries = 200; // older entries add nothing a line could notice
 // A correction made in the import window outweighs the group's history.
@@ -51,8 +51,10 @@ const double GstTilt = tune("GstTilt", 2.0);
 const double WordGstDoubt = tune("WordGstDoubt", 0.5);
 // How much a guess from the line's words leaves to "none of them".
 const double WordDoubt = tune("WordDoubt", 1.0);
-// The nearest group names the payee only when it is this near.
-const double SameSupplierSimilarity = tune("SameSupplierSimilarity", 0.6);
+// The nearest group names the payee when it carries this share of the weight.
+const double SameSupplierShare = tune("SameSupplierShare", 0.5);
+// How near a line that holds a supplier's whole name is to it, at least.
+const double NamedSimilarity = tune("NamedSimilarity", 0.6);
 
 // Within a group, besides its accounts: "none of them", which a line whose
 // amount or direction fits none of them leans to.
@@ -74,7 +76,7 @@ const QSet<QString> &bankWords()
                "MCARD",       "PURCHASE", "DEBIT",  "CREDIT",        "CARD",
                "VALUE",       "DATE",     "DIRECT", "AUTHORISATION", "AUTHORIZATION",
                "TRANSACTION", "PENDING",  "WDL",    "DEP",           "AUS",
-               "AU" })
+               "AU",          "SQ",       "SMP",    "ZLR" })
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -281,6 +283,7 @@ public:
         QSet<int> nameFeatures;
         int lastAccount = -1; // of its latest entry
         bool lastGst = true;
+        std::vector<int> nameIds; // words of its name
     };
     // One way a supplier's text reads ("ACCOUNT KEEPING FEE", "O/S TRANS
     // FEE 12/03"), apart from numbers: lines are matched to these, so a
@@ -292,6 +295,14 @@ public:
         QHash<int, int> at; // feature -> its posting's place
         QHash<int, int> pending; // feature -> entries, while building
         double norm = 0;
+        // GST by account among the variant's own entries: one supplier's
+        // texts may differ in GST ("MERCHANT FEE" has it, "ACCOUNT FEE" not).
+        struct Gst
+        {
+            int account;
+            double yes = 0, all = 0;
+        };
+        std::vector<Gst> gst;
     };
     struct AccountStat
     {
@@ -324,6 +335,7 @@ public:
     {
         int group;
         double similarity;
+        int variant = -1; // the nearest way the group's text reads
     };
 
     // What the text of a line or entry breaks into, before ids are known.
@@ -637,6 +649,7 @@ public:
             const QString name = upperKey(e.payee);
             g.name = name.isEmpty() ? p.groupKey : name;
             g.nameDay = r.day;
+            g.nameIds = p.nameIds;
         }
 
         AccountStat &a = accountStats[size_t(r.account)];
@@ -654,6 +667,17 @@ public:
         }
         Variant &v = variants[size_t(vi)];
         ++v.n;
+        {
+            const double w = correction ? CorrectionWeight : 1.0;
+            auto it = std::find_if(v.gst.begin(), v.gst.end(),
+                                   [&](const Variant::Gst &x) { return x.account == r.account; });
+            if (it == v.gst.end()) {
+                v.gst.push_back({ r.account });
+                it = v.gst.end() - 1;
+            }
+            it->yes += r.gst ? w : 0;
+            it->all += w;
+        }
         for (int id : p.ids) {
             bool had;
             if (bulk) {
@@ -703,6 +727,21 @@ public:
             v.pending = {};
         }
         updateAllNorms();
+    }
+
+    bool namedIn(const Group &g, const LineFeatures &lf) const
+    {
+        if (g.nameIds.empty())
+            return false;
+        double rarest = 0;
+        for (int id : g.nameIds) {
+            if (std::none_of(lf.wordInfo.begin(), lf.wordInfo.end(),
+                             [&](const WordInfo &w) { return w.id == id; }))
+                return false;
+            rarest = std::max(rarest, idf(id));
+        }
+        // A name of common words ("BANK") says too little.
+        return rarest >= std::log(1.0 + double(groups.size()) / 3.0);
     }
 
     // Nearest groups to a line's features, best first: each group as near
@@ -767,6 +806,7 @@ public:
                 dot += q * q * f.postings[size_t(*pos)].count / double(v.n);
             }
             m.similarity = (lineNorm > 0 && v.norm > 0) ? dot / (lineNorm * v.norm) : 0.0;
+            m.variant = m.group;
             m.group = v.group;
             // A word the owner uses in other suppliers' names ("SIGNS") that
             // this supplier's texts never had speaks against it: "ROYAL
@@ -781,6 +821,11 @@ public:
                     against += q * q * w.purity * w.suppliers / (w.suppliers + 1.0);
                 }
             m.similarity -= ContradictionWeight * against / lineSquares;
+            // The whole of a supplier's name, written by the owner, standing
+            // in the line: that supplier, however much else the bank added
+            // (a suburb never seen, a prefix).
+            if (namedIn(g, lf))
+                m.similarity = std::max(m.similarity, NamedSimilarity);
         }
         std::sort(shortlist.begin(), shortlist.end(),
                   [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
@@ -811,6 +856,7 @@ public:
         double entries = 0, gst = 0; // GST habits hardly change: counted, not weighed
         double n = 0, sum = 0, sumSq = 0; // log amounts, same direction
         std::array<quint16, 32> days {}; // same direction, by day of the month
+        bool fixedDay = false; // most of them within a day of one day of the month
     };
     struct Summary
     {
@@ -818,6 +864,14 @@ public:
         double allSum = 0;
         int allN = 0;
     };
+
+    // Entries within a day either way of the day given, the month wrapping round.
+    static int window(const std::array<quint16, 32> &days, int day)
+    {
+        const int before = day == 1 ? 31 : day - 1;
+        const int after = day == 31 ? 1 : day + 1;
+        return days[size_t(before)] + days[size_t(day)] + days[size_t(after)];
+    }
 
     Summary summarize(const Group &g, bool moneyIn) const
     {
@@ -844,8 +898,9 @@ public:
                 it->account = r.account;
             }
             it->weight += w;
-            it->entries += 1;
-            it->gst += r.gst ? 1 : 0;
+            const double counted = r.correction ? CorrectionWeight : 1.0;
+            it->entries += counted;
+            it->gst += r.gst ? counted : 0;
             s.allSum += r.logAmount;
             ++s.allN;
             if (r.moneyIn == moneyIn) {
@@ -855,6 +910,12 @@ public:
                 it->sumSq += double(r.logAmount) * r.logAmount;
                 ++it->days[r.dayOfMonth & 31];
             }
+        }
+        for (AccountSummary &a : s.accounts) {
+            int peak = 0;
+            for (int d = 1; d <= 31; ++d)
+                peak = std::max(peak, window(a.days, d));
+            a.fixedDay = a.n >= 3 && peak >= 0.6 * a.n;
         }
         return s;
     }
@@ -907,14 +968,11 @@ public:
             double day = 1.0;
             if (a.n > 0) {
                 amount = density(lineLog, a.sum / a.n, spread);
-                if (lineDay > 0) {
-                    // Within a day either way, the month wrapping round.
-                    const int before = lineDay == 1 ? 31 : lineDay - 1;
-                    const int after = lineDay == 31 ? 1 : lineDay + 1;
-                    const double hits = a.days[size_t(before)] + a.days[size_t(lineDay)]
-                            + a.days[size_t(after)];
-                    day = (hits + 0.3) / (a.n + 0.3 * 31.0 / 3.0) * (31.0 / 3.0);
-                }
+                // The day of the month counts only for an account kept to
+                // one day (wages on the 15th); other days say nothing.
+                if (lineDay > 0 && a.fixedDay)
+                    day = (window(a.days, lineDay) + 0.3) / (a.n + 0.3 * 31.0 / 3.0)
+                            * (31.0 / 3.0);
             }
             const double share = a.weight * dir * amount * day;
             v.share.push_back({ a.account, share });
@@ -1030,11 +1088,17 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
         const double w = std::exp(MatchSharpness * m.similarity);
         total += w;
         const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
+        const Variant *near = m.variant >= 0 ? &variants[size_t(m.variant)] : nullptr;
         for (size_t i = 0; i < v.share.size(); ++i) {
             const int a = v.share[i].first;
             const double p = w * v.share[i].second;
+            double gst = v.gstShare[i];
+            if (near)
+                for (const Variant::Gst &g : near->gst)
+                    if (g.account == a)
+                        gst = (g.yes + gst) / (g.all + 1.0);
             score[size_t(a)] += p;
-            gstNum[size_t(a)] += p * v.gstShare[i];
+            gstNum[size_t(a)] += p * gst;
             gstDen[size_t(a)] += p;
         }
     }
@@ -1123,7 +1187,10 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
         }
     }
 
-    if (!matches.empty() && matches.front().similarity >= SameSupplierSimilarity)
+    // The nearest supplier names the payee when the line is more likely its
+    // than anything else's.
+    if (!matches.empty()
+        && std::exp(MatchSharpness * matches.front().similarity) >= total * SameSupplierShare)
         s.payee = groups[size_t(matches.front().group)].name;
     else
         s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);

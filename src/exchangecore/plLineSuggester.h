@@ -111,7 +111,7 @@ public:
     // checking (still filled with the best guess).
     void setThreshold(double threshold);
     double threshold() const;
-    static constexpr double DefaultThreshold = 0.9;
+    static constexpr double DefaultThreshold = 0.8;
 
     Suggestion suggest(const BankLine &line) const;
     // The same for many lines, quicker: lines whose text differs only in
