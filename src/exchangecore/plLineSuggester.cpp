@@ -397,9 +397,10 @@ public:
         return ids;
     }
 
-    // A line's words; the last word of the payee, when the books do not
-    // know it, is taken for the start of the commonest word they know that
-    // begins so: banks cut the text at their column width ("CHEMI").
+    // A line's words. Banks cut the text at their column width, so the last
+    // word of the payee may be the start of a word ("CHEMI"): unless the
+    // owner writes it in a payee name, the commonest name word that begins
+    // so is taken too (the cut word stays: earlier lines were cut alike).
     Raw rawOf(const BankLine &l) const
     {
         Raw r = rawOf(l.payee + QLatin1Char(' ') + l.memo + QLatin1Char(' ') + l.reference);
@@ -407,20 +408,21 @@ public:
         if (payee.empty() || payee.back().hadDigits || payee.back().text.size() < 3)
             return r;
         const QString cut = payee.back().text;
-        if (wordIds.contains(cut))
+        const int known = wordIds.value(cut, -1);
+        if (known >= 0 && features[size_t(known)].nameGroups > 0)
             return r;
         int best = -1;
         int looked = 0;
         for (auto it = wordsInOrder.lowerBound(cut);
              it != wordsInOrder.constEnd() && it.key().startsWith(cut) && looked < 64;
-             ++it, ++looked)
-            if (best < 0 || features[size_t(*it)].groups > features[size_t(best)].groups)
+             ++it, ++looked) {
+            const Feature &f = features[size_t(*it)];
+            if (it.key().size() > cut.size() && f.nameGroups > 0
+                && (best < 0 || f.groups > features[size_t(best)].groups))
                 best = *it;
-        if (best >= 0) {
-            const qsizetype at = r.words.indexOf(cut);
-            if (at >= 0)
-                r.words[at] = features[size_t(best)].word;
         }
+        if (best >= 0 && !r.words.contains(features[size_t(best)].word))
+            r.words << features[size_t(best)].word;
         return r;
     }
 
@@ -1096,7 +1098,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
             if (near)
                 for (const Variant::Gst &g : near->gst)
                     if (g.account == a)
-                        gst = (g.yes + gst) / (g.all + 1.0);
+                        gst = (g.yes + 3.0 * gst) / (g.all + 3.0);
             score[size_t(a)] += p;
             gstNum[size_t(a)] += p * gst;
             gstDen[size_t(a)] += p;
