@@ -16,25 +16,30 @@
 // predicted from the entries before that month only, then the month's true
 // entries are learned. The first month has nothing before it and is left out.
 //
-//   bench_suggest [--seed N] [--months N] [--threshold X] [--raw-payees]
-//                 [--speed] [--entries N] [--lines N] [--runs N]
+//   bench_suggest [--seed N] [--months N] [--threshold X] [--raw-payees] [--verbose]
+//   bench_suggest --journal FILE [--threshold X]
+//   bench_suggest --speed [--seed N] [--entries N] [--lines N] [--runs N]
 //
 // --raw-payees: the books were written by today's import, which keeps the
 // bank's text as the payee (so the owner's names for suppliers are rare).
+// --journal: replays real books instead, from our own journal export
+// (purselog-admin export ... --format csv): each entry's payee, description
+// and reference stand for the bank's text, its account and GST are the answer.
 // --speed: times build and suggestions for --lines lines against --entries
 // entries (default 10,000 against 100,000), medians of --runs runs.
 
 #include "plLineSuggester.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -698,22 +703,129 @@ LearnedEntry entryOf(const Line &l, qint64 pid, bool rawPayees)
     return e;
 }
 
+// --- Our own journal export: a labelled set from real books -----------------------------
+
+// Fields of a CSV text as our exports write it (quotes doubled inside quoted fields).
+std::vector<QStringList> readCsv(const QString &text)
+{
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else
+                    quoted = false;
+            } else
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+            any = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+            any = true;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (any || !field.isEmpty()) {
+                row << field;
+                rows.push_back(row);
+            }
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.isEmpty()) {
+        row << field;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The entries of a journal export (purselog-admin export --format csv), as
+// lines whose texts are the entries' own, by month from the first.
+struct Journal
+{
+    std::vector<std::vector<Line>> months;
+    QSet<QString> accounts;
+    QDate first;
+};
+
+Journal readJournal(const QString &path)
+{
+    Journal j;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    const std::vector<QStringList> rows = readCsv(QString::fromUtf8(f.readAll()));
+    if (rows.empty())
+        return j;
+    const QStringList &head = rows.front();
+    auto col = [&](const char *name) { return head.indexOf(L(name)); };
+    const int cType = col("JRNLTYPE"), cDate = col("JRNLDATE"), cPayee = col("PAYEE"),
+              cRef = col("REFERENCE"), cDesc = col("DESCRIPTION"), cAcc = col("ACCOUNTCODE"),
+              cAmount = col("AMOUNT"), cGst = col("INCLUDESGST");
+    if (std::min({ cType, cDate, cPayee, cRef, cDesc, cAcc, cAmount, cGst }) < 0) {
+        std::fprintf(stderr, "%s is not a journal export\n", qPrintable(path));
+        std::exit(2);
+    }
+    std::vector<Line> all;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const QStringList &v = rows[r];
+        if (v.size() < head.size())
+            continue;
+        Line l;
+        l.bank.date = QDate::fromString(v[cDate].left(10), Qt::ISODate);
+        const auto amount = Money::parse(v[cAmount]).value;
+        if (!l.bank.date.isValid() || !amount)
+            continue;
+        l.moneyIn = v[cType].trimmed().toUpper() == QLatin1String("PAYMENTS");
+        l.bank.amount = l.moneyIn ? *amount : -*amount;
+        l.bank.payee = v[cPayee];
+        l.bank.memo = v[cDesc] == v[cPayee] ? QString() : v[cDesc];
+        l.bank.reference = v[cRef];
+        l.ownerName = v[cPayee].simplified().toUpper();
+        l.account = v[cAcc].trimmed().toUpper();
+        l.gst = v[cGst].trimmed() == QLatin1String("1");
+        j.accounts.insert(l.account);
+        all.push_back(l);
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Line &a, const Line &b) { return a.bank.date < b.bank.date; });
+    if (all.empty())
+        return j;
+    j.first = QDate(all.front().bank.date.year(), all.front().bank.date.month(), 1);
+    for (Line &l : all) {
+        const int m =
+                (l.bank.date.year() - j.first.year()) * 12 + l.bank.date.month() - j.first.month();
+        if (int(j.months.size()) <= m)
+            j.months.resize(size_t(m) + 1);
+        j.months[size_t(m)].push_back(l);
+    }
+    return j;
+}
+
 // --- Figures ----------------------------------------------------------------------------
 
 struct Tally
 {
     int lines = 0, right = 0;
-    int seen = 0, seenRight = 0;
+    int seen = 0, seenRight = 0, seenGstRight = 0;
     int fresh = 0, freshRight = 0;
     int filled = 0, filledRight = 0, filledBothRight = 0;
     int gstRight = 0;
-    int payeeSeen = 0, payeeRight = 0;
-    double pct(int a, int b) const { return b ? 100.0 * a / b : 0.0; }
-};
-
-struct Bin
-{
-    int n = 0, right = 0;
+    int payeeRight = 0;
+    static double pct(int a, int b) { return b ? 100.0 * a / b : 0.0; }
 };
 
 struct Options
@@ -722,28 +834,56 @@ struct Options
     int months = 36;
     double threshold = LineSuggester::DefaultThreshold;
     bool rawPayees = false;
+    QString journal;
     bool speed = false;
     int entries = 100000, lines = 10000, runs = 5;
     bool verbose = false;
 };
 
+// The largest share of lines that could be filled in with at least 99% of
+// them right, had the threshold been set for it: how well the confidence
+// sorts right from wrong, whatever threshold is chosen.
+std::pair<double, double> fillAt99(std::vector<std::pair<double, bool>> scored)
+{
+    std::sort(scored.begin(), scored.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
+    int right = 0;
+    std::pair<double, double> best{ 0, 1 };
+    for (size_t i = 0; i < scored.size(); ++i) {
+        right += scored[i].second;
+        const bool tie = i + 1 < scored.size() && scored[i + 1].first == scored[i].first;
+        if (!tie && right >= 0.99 * double(i + 1))
+            best = { double(i + 1) / double(scored.size()), scored[i].first };
+    }
+    return best;
+}
+
 void replay(const Options &o)
 {
-    Generator gen(o.seed, o.months, 1.0);
+    Journal journal;
+    std::unique_ptr<Generator> gen;
+    int months = o.months;
+    if (!o.journal.isEmpty()) {
+        journal = readJournal(o.journal);
+        months = int(journal.months.size());
+    } else
+        gen = std::make_unique<Generator>(o.seed, o.months, 1.0);
+    auto accountsAt = [&](int m) { return gen ? gen->accountsAt(m) : journal.accounts; };
+
     LineSuggester engine;
     engine.setDefaultAccount(DefaultAccount);
     engine.setThreshold(o.threshold);
-    engine.build({}, gen.accountsAt(0));
+    engine.build({}, accountsAt(0));
     ExactPayeeMemory memory;
     QSet<QString> seenSuppliers; // owner names with an entry before this month
     Tally ours, base;
-    Bin bins[10];
+    int bins[10][2] = {};
+    std::vector<std::pair<double, bool>> scored;
     qint64 pid = 0;
     int entries = 0;
-    std::map<QString, std::pair<int, int>> misses; // true account -> (lines, wrong)
-    for (int m = 0; m < o.months; ++m) {
-        const std::vector<Line> lines = gen.month(m);
-        engine.setAccounts(gen.accountsAt(m));
+    for (int m = 0; m < months; ++m) {
+        const std::vector<Line> lines = gen ? gen->month(m) : journal.months[size_t(m)];
+        engine.setAccounts(accountsAt(m));
         std::vector<BankLine> bank;
         std::vector<const Line *> truth;
         for (const Line &l : lines)
@@ -751,71 +891,64 @@ void replay(const Options &o)
                 bank.push_back(l.bank);
                 truth.push_back(&l);
             }
-        if (m > 0) {
-            const std::vector<Suggestion> got = engine.suggestAll(bank);
-            for (size_t i = 0; i < bank.size(); ++i) {
-                const Line &t = *truth[i];
-                const Suggestion &s = got[i];
-                const bool seen = seenSuppliers.contains(t.ownerName);
-                const bool right = s.accountCode == t.account;
-                const bool gstRight = s.includesGst == t.gst;
-                ++ours.lines;
-                ours.right += right;
-                ours.gstRight += gstRight;
-                (seen ? ours.seen : ours.fresh) += 1;
-                (seen ? ours.seenRight : ours.freshRight) += right;
-                if (!s.needsCheck) {
-                    ++ours.filled;
-                    ours.filledRight += right;
-                    ours.filledBothRight += right && gstRight;
-                }
-                if (seen) {
-                    ++ours.payeeSeen;
-                    ours.payeeRight += s.payee == t.ownerName;
-                }
-                Bin &b = bins[std::min(9, int(s.confidence * 10))];
-                ++b.n;
-                b.right += right;
-                auto &miss = misses[t.account];
-                ++miss.first;
-                miss.second += !right;
-                if (std::getenv("SUGGEST_TRACE"))
-                    std::fprintf(stderr, "RESULT %d %d %d %s\n", right, seen, gstRight, qPrintable(t.ownerName));
-                if (o.verbose && !gstRight)
-                    std::printf("gst m%d conf %.2f want %d got %d acct %s/%s  %s | %s\n", m,
-                                s.confidence, t.gst, s.includesGst, qPrintable(t.account),
-                                qPrintable(s.accountCode), qPrintable(t.bank.payee),
-                                qPrintable(t.ownerName));
-                if (o.verbose && right && seen && s.needsCheck)
-                    std::printf("unsure m%d conf %.2f %s  %s | %s\n", m, s.confidence,
-                                qPrintable(t.account), qPrintable(t.bank.payee),
-                                qPrintable(t.ownerName));
-                if (o.verbose && !right && seen)
-                    std::printf("miss m%d conf %.2f want %s got %s  %s | %s\n", m, s.confidence,
-                                qPrintable(t.account), qPrintable(s.accountCode),
-                                qPrintable(t.bank.payee), qPrintable(t.ownerName));
+        const std::vector<Suggestion> got =
+                m > 0 ? engine.suggestAll(bank) : std::vector<Suggestion>();
+        for (size_t i = 0; i < got.size(); ++i) {
+            const Line &t = *truth[i];
+            const Suggestion &s = got[i];
+            const bool seen = seenSuppliers.contains(t.ownerName);
+            const bool right = s.accountCode == t.account;
+            const bool gstRight = s.includesGst == t.gst;
+            ++ours.lines;
+            ours.right += right;
+            ours.gstRight += gstRight;
+            if (seen) {
+                ++ours.seen;
+                ours.seenRight += right;
+                ours.seenGstRight += gstRight;
+                ours.payeeRight += s.payee == t.ownerName;
+            } else {
+                ++ours.fresh;
+                ours.freshRight += right;
+            }
+            if (!s.needsCheck) {
+                ++ours.filled;
+                ours.filledRight += right;
+                ours.filledBothRight += right && gstRight;
+            }
+            ++bins[std::min(9, int(s.confidence * 10))][right ? 1 : 0];
+            scored.push_back({ s.confidence, right });
+            if (o.verbose && (!right || !gstRight || (seen && s.needsCheck)))
+                std::printf("%s m%d conf %.2f account %s/%s GST %d/%d  %s | %s\n",
+                            !right              ? "wrong"
+                                    : !gstRight ? "gst"
+                                                : "unsure",
+                            m, s.confidence, qPrintable(t.account), qPrintable(s.accountCode),
+                            t.gst, s.includesGst, qPrintable(t.bank.payee),
+                            qPrintable(t.ownerName));
 
-                QString account;
-                bool gst = true;
-                const bool found = memory.find(t.bank.payee, &account, &gst);
-                if (!found) {
-                    account = DefaultAccount;
-                    gst = true;
-                }
-                ++base.lines;
-                base.right += account == t.account;
-                base.gstRight += gst == t.gst;
-                (seen ? base.seen : base.fresh) += 1;
-                (seen ? base.seenRight : base.freshRight) += account == t.account;
-                if (found) {
-                    ++base.filled;
-                    base.filledRight += account == t.account;
-                    base.filledBothRight += account == t.account && gst == t.gst;
-                }
-                if (seen) {
-                    ++base.payeeSeen;
-                    base.payeeRight += ExactPayeeMemory::key(t.bank.payee) == t.ownerName;
-                }
+            QString account;
+            bool gst = true;
+            const bool found = memory.find(t.bank.payee, &account, &gst);
+            if (!found)
+                account = DefaultAccount;
+            const bool baseRight = account == t.account;
+            ++base.lines;
+            base.right += baseRight;
+            base.gstRight += gst == t.gst;
+            if (seen) {
+                ++base.seen;
+                base.seenRight += baseRight;
+                base.seenGstRight += gst == t.gst;
+                base.payeeRight += ExactPayeeMemory::key(t.bank.payee) == t.ownerName;
+            } else {
+                ++base.fresh;
+                base.freshRight += baseRight;
+            }
+            if (found) {
+                ++base.filled;
+                base.filledRight += baseRight;
+                base.filledBothRight += baseRight && gst == t.gst;
             }
         }
         // The month's true entries go into the books.
@@ -827,42 +960,53 @@ void replay(const Options &o)
         }
     }
 
-    std::printf("Replay: seed %llu, %d months, %d entries, %d statement lines predicted "
-                "(months 2 to %d), threshold %.2f%s\n\n",
-                (unsigned long long)o.seed, o.months, entries, ours.lines, o.months, o.threshold,
-                o.rawPayees ? ", books with the bank's text as payee" : "");
+    if (gen)
+        std::printf("Replay of generated books: seed %llu, %d months, %d entries, %d statement "
+                    "lines predicted (months 2 to %d)%s; threshold %.2f.\n\n",
+                    (unsigned long long)o.seed, months, entries, ours.lines, months,
+                    o.rawPayees ? ", books written as today's import writes them (the bank's "
+                                  "text as payee)"
+                                : "",
+                    o.threshold);
+    else
+        std::printf("Replay of %s: %d months from %s, %d entries, %d predicted (months 2 "
+                    "on); threshold %.2f.\n\n",
+                    qPrintable(o.journal), months, qPrintable(journal.first.toString(Qt::ISODate)),
+                    entries, ours.lines, o.threshold);
     std::printf("| figure | suggester | exact-payee memory | target |\n|---|---:|---:|---|\n");
     auto row = [](const char *what, double a, double b, const char *target) {
         std::printf("| %s | %.2f%% | %.2f%% | %s |\n", what, a, b, target);
     };
-    row("account right, payees seen before", ours.pct(ours.seenRight, ours.seen),
-        base.pct(base.seenRight, base.seen), ">= 95%");
-    row("account right, all lines", ours.pct(ours.right, ours.lines),
-        base.pct(base.right, base.lines), ">= 85%, >= 10 points above the memory");
-    row("account right, payees never seen", ours.pct(ours.freshRight, ours.fresh),
-        base.pct(base.freshRight, base.fresh), "-");
-    row("lines filled in without checking", ours.pct(ours.filled, ours.lines),
-        base.pct(base.filled, base.lines), ">= 80%");
-    row("account right on lines filled in", ours.pct(ours.filledRight, ours.filled),
-        base.pct(base.filledRight, base.filled), ">= 99%");
-    row("account and GST right on lines filled in", ours.pct(ours.filledBothRight, ours.filled),
-        base.pct(base.filledBothRight, base.filled), "-");
-    row("GST right, all lines", ours.pct(ours.gstRight, ours.lines),
-        base.pct(base.gstRight, base.lines), ">= 99.5%");
-    row("payee named as the owner names it, payees seen before",
-        ours.pct(ours.payeeRight, ours.payeeSeen), base.pct(base.payeeRight, base.payeeSeen), "-");
-    std::printf("\nLines from payees seen before: %d of %d (%.1f%%).\n", ours.seen, ours.lines,
-                ours.pct(ours.seen, ours.lines));
-    std::printf("\nConfidence against accuracy (suggester):\n| confidence | lines | account "
-                "right |\n|---|---:|---:|\n");
-    for (int i = 0; i < 10; ++i)
-        if (bins[i].n)
-            std::printf("| %.1f-%.1f | %d | %.1f%% |\n", i / 10.0, (i + 1) / 10.0, bins[i].n,
-                        100.0 * bins[i].right / bins[i].n);
-    if (o.verbose) {
-        std::printf("\nBy true account: lines, wrong\n");
-        for (const auto &[acc, c] : misses)
-            std::printf("  %s %d %d\n", qPrintable(acc), c.first, c.second);
+    row("account right, payees seen before", Tally::pct(ours.seenRight, ours.seen),
+        Tally::pct(base.seenRight, base.seen), ">= 95%");
+    row("account right, all lines", Tally::pct(ours.right, ours.lines),
+        Tally::pct(base.right, base.lines), ">= 85%, and >= 10 points above the memory");
+    row("account right, payees never seen", Tally::pct(ours.freshRight, ours.fresh),
+        Tally::pct(base.freshRight, base.fresh), "-");
+    row("lines filled in without checking (memory: payee found)",
+        Tally::pct(ours.filled, ours.lines), Tally::pct(base.filled, base.lines), ">= 80%");
+    row("account right on the lines filled in", Tally::pct(ours.filledRight, ours.filled),
+        Tally::pct(base.filledRight, base.filled), ">= 99%");
+    row("account and GST right on the lines filled in",
+        Tally::pct(ours.filledBothRight, ours.filled),
+        Tally::pct(base.filledBothRight, base.filled), "-");
+    row("GST right, all lines", Tally::pct(ours.gstRight, ours.lines),
+        Tally::pct(base.gstRight, base.lines), ">= 99.5%");
+    row("GST right, payees seen before", Tally::pct(ours.seenGstRight, ours.seen),
+        Tally::pct(base.seenGstRight, base.seen), "-");
+    row("payee as the owner wrote it before, payees seen before",
+        Tally::pct(ours.payeeRight, ours.seen), Tally::pct(base.payeeRight, base.seen), "-");
+    const auto [fill, at] = fillAt99(scored);
+    std::printf("\nLines from payees seen before: %d of %d (%.1f%%). At most %.1f%% of the lines "
+                "could be filled in with 99%% of them right (threshold %.2f).\n",
+                ours.seen, ours.lines, Tally::pct(ours.seen, ours.lines), 100 * fill, at);
+    std::printf("\nConfidence against accounts right:\n\n| confidence | lines | account right "
+                "|\n|---|---:|---:|\n");
+    for (int i = 0; i < 10; ++i) {
+        const int n = bins[i][0] + bins[i][1];
+        if (n)
+            std::printf("| %.1f to %.1f | %d | %.1f%% |\n", i / 10.0, (i + 1) / 10.0, n,
+                        Tally::pct(bins[i][1], n));
     }
 }
 
@@ -950,6 +1094,8 @@ int main(int argc, char **argv)
             o.threshold = std::atof(next());
         else if (!std::strcmp(argv[i], "--raw-payees"))
             o.rawPayees = true;
+        else if (!std::strcmp(argv[i], "--journal"))
+            o.journal = QString::fromLocal8Bit(next());
         else if (!std::strcmp(argv[i], "--speed"))
             o.speed = true;
         else if (!std::strcmp(argv[i], "--entries"))

@@ -7,26 +7,19 @@
 #include <array>
 #include <cmath>
 
-#include <cstdlib>
-
 namespace {
 
-double tune(const char *name, double v)
-{
-    const char *e = std::getenv(name);
-    return e ? std::atof(e) : v;
-}
-
 // --- Weights ------------------------------------------------------------------
-// Chosen on generated books of one seed and checked on others (bench/bench_suggest).
+// Set on generated books of one seed and checked on others (bench/bench_suggest);
+// none of them knows anything of particular suppliers.
 
-// A group's entries are weighed newest first: the k-th latest counts
+// A supplier's entries are weighed newest first: the k-th latest counts
 // exp(-k / RankScale) plus LongMemory, so a change of habit shows within a
 // few entries while years of use still count for something.
-const double RankScale = tune("RankScale", 4.0);
-const double LongMemory = tune("LongMemory", 0.05);
+constexpr double RankScale = 4.0;
+constexpr double LongMemory = 0.05;
 constexpr int RecentEntries = 200; // older entries add nothing a line could notice
-// A correction made in the import window outweighs the group's history.
+// A correction made in the import window outweighs the supplier's history.
 constexpr double CorrectionWeight = 25.0;
 
 // Word pieces weigh less than whole words; words with digits in them (store
@@ -35,34 +28,40 @@ constexpr float WordWeight = 1.0f;
 constexpr float DigitWordWeight = 0.4f;
 constexpr float TrigramWeight = 0.3f;
 
-// Groups nearer than NoMatchSimilarity outweigh "like nothing in the books";
-// MatchSharpness sets how fast a nearer group takes over from a further one.
-const double MatchSharpness = tune("MatchSharpness", 15.0);
-const double NoMatchSimilarity = tune("NoMatchSimilarity", 0.45);
+// Suppliers nearer than NoMatchSimilarity outweigh "like nothing in the
+// books"; MatchSharpness sets how fast a nearer one takes over from a
+// further one.
+constexpr double MatchSharpness = 15.0;
+constexpr double NoMatchSimilarity = 0.45;
 constexpr int MatchedGroups = 6;
-constexpr int Shortlist = 24;
-// Half of "like nothing in the books" follows the account habit of the
-// line's direction (most money in is sales); the other half stays unknown.
-const double DirectionHabitShare = tune("DirectionHabitShare", 0.5);
-// How much a word of another supplier's name, missing from a supplier's
+constexpr int Shortlist = 24; // text forms scored in full for each line
+// Half of "like nothing in the books" follows the suppliers that share the
+// line's words and the account habit of the line's direction (most money in
+// is sales); the other half stays unknown.
+constexpr double DirectionHabitShare = 0.5;
+// How much a word of other suppliers' names, missing from a supplier's
 // texts, takes from a line's likeness to it.
-const double ContradictionWeight = tune("ContradictionWeight", 3.0);
-const double GstTilt = tune("GstTilt", 2.0);
-const double WordGstDoubt = tune("WordGstDoubt", 0.5);
+constexpr double ContradictionWeight = 3.0;
 // How much a guess from the line's words leaves to "none of them".
-const double WordDoubt = tune("WordDoubt", 1.0);
-// The nearest group names the payee when it carries this share of the weight.
-const double SameSupplierShare = tune("SameSupplierShare", 0.5);
+constexpr double WordDoubt = 1.0;
+// The same for GST, the other way: how much the account's habit counts
+// against what suppliers with the line's words charge.
+constexpr double WordGstDoubt = 0.5;
+// GST is weighed over the likely accounts, each by its likelihood to this
+// power: a little more than the plain weighing, towards the likeliest.
+constexpr double GstTilt = 2.0;
+// The nearest supplier names the payee when it carries this share of the weight.
+constexpr double SameSupplierShare = 0.5;
 // How near a line that holds a supplier's whole name is to it, at least.
-const double NamedSimilarity = tune("NamedSimilarity", 0.6);
+constexpr double NamedSimilarity = 0.6;
 
-// Within a group, besides its accounts: "none of them", which a line whose
-// amount or direction fits none of them leans to.
-const double UnknownPrior = tune("UnknownPrior", 0.25);
-constexpr double BroadSpread = 1.5; // of log amounts, for "none of them"
-const double SpreadPrior = tune("SpreadPrior", 0.5);
-const double AmountFreedom = tune("AmountFreedom", 3.0); // of log amounts, shrinks spreads from few entries
-constexpr double MinSpread = 0.08;
+// Amounts, as logarithms. Within a supplier, besides its accounts: "none of
+// them", which a line whose amount or direction fits none of them leans to.
+constexpr double UnknownPrior = 0.25;
+constexpr double BroadSpread = 1.5; // of amounts for "none of them"
+constexpr double SpreadPrior = 0.5; // steadies the spread of few entries
+constexpr double MinSpread = 0.08; // fixed charges still vary a little
+constexpr double AmountFreedom = 3.0; // Student's t: far amounts count, within limits
 
 // Words the banks put round a supplier's name. The books teach more of them
 // (words many suppliers' bank texts share and the owner never writes in a
@@ -71,12 +70,14 @@ const QSet<QString> &bankWords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> s;
-        for (const char *w :
-             { "EFTPOS",      "EFT",      "POS",    "VISA",          "MASTERCARD",
-               "MCARD",       "PURCHASE", "DEBIT",  "CREDIT",        "CARD",
-               "VALUE",       "DATE",     "DIRECT", "AUTHORISATION", "AUTHORIZATION",
-               "TRANSACTION", "PENDING",  "WDL",    "DEP",           "AUS",
-               "AU",          "SQ",       "SMP",    "ZLR" })
+        for (const char *w : { "EFTPOS",      "EFT",           "POS",
+                               "VISA",        "MASTERCARD",    "MCARD",
+                               "PURCHASE",    "DEBIT",         "CREDIT",
+                               "CARD",        "VALUE",         "DATE",
+                               "DIRECT",      "AUTHORISATION", "AUTHORIZATION",
+                               "TRANSACTION", "PENDING",       "WDL",
+                               "DEP",         "AUS",           "AU",
+                               "SQ",          "SMP",           "ZLR" })
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -560,8 +561,8 @@ public:
     {
         Parsed p;
         p.groupKey = groupKey(e);
-        const Raw raw = rawOf(e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ')
-                              + e.reference);
+        const Raw raw =
+                rawOf(e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference);
         p.variantKey = p.groupKey + QLatin1Char('|') + raw.words.join(QLatin1Char(' '));
         p.ids = internFeatures(raw);
         for (const QString &w : termsOf(e.payee).words) {
@@ -792,8 +793,9 @@ public:
             scratch[size_t(vi)] = 0.0f;
         }
         const size_t keep = std::min<size_t>(Shortlist, shortlist.size());
-        std::partial_sort(shortlist.begin(), shortlist.begin() + keep, shortlist.end(),
-                          [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
+        std::partial_sort(
+                shortlist.begin(), shortlist.begin() + keep, shortlist.end(),
+                [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
         shortlist.resize(keep);
         const double lineNorm = std::sqrt(lineSquares);
         for (Match &m : shortlist) {
@@ -832,7 +834,8 @@ public:
         std::sort(shortlist.begin(), shortlist.end(),
                   [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
         for (const Match &m : shortlist) {
-            if (std::any_of(out.begin(), out.end(), [&](const Match &o) { return o.group == m.group; }))
+            if (std::any_of(out.begin(), out.end(),
+                            [&](const Match &o) { return o.group == m.group; }))
                 continue;
             out.push_back(m);
             if (out.size() == size_t(MatchedGroups))
@@ -857,7 +860,7 @@ public:
         double weight = 0, sameDir = 0;
         double entries = 0, gst = 0; // GST habits hardly change: counted, not weighed
         double n = 0, sum = 0, sumSq = 0; // log amounts, same direction
-        std::array<quint16, 32> days {}; // same direction, by day of the month
+        std::array<quint16, 32> days{}; // same direction, by day of the month
         bool fixedDay = false; // most of them within a day of one day of the month
     };
     struct Summary
@@ -973,8 +976,7 @@ public:
                 // The day of the month counts only for an account kept to
                 // one day (wages on the 15th); other days say nothing.
                 if (lineDay > 0 && a.fixedDay)
-                    day = (window(a.days, lineDay) + 0.3) / (a.n + 0.3 * 31.0 / 3.0)
-                            * (31.0 / 3.0);
+                    day = (window(a.days, lineDay) + 0.3) / (a.n + 0.3 * 31.0 / 3.0) * (31.0 / 3.0);
             }
             const double share = a.weight * dir * amount * day;
             v.share.push_back({ a.account, share });
@@ -1159,8 +1161,9 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
         // with the line's words charge, steadied by the account's habit.
         const double rate = accountGstRate(int(a));
         const double habit = rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
-        const double untaught =
-                freeType ? 0.0 : (wordGstYes + WordGstDoubt * habit) / (wordGstYes + wordGstNo + WordGstDoubt);
+        const double untaught = freeType
+                ? 0.0
+                : (wordGstYes + WordGstDoubt * habit) / (wordGstYes + wordGstNo + WordGstDoubt);
         const double prior = noMatch * DirectionHabitShare * fallback[a];
         const double tilt = std::pow(score[a] / score[size_t(best)], GstTilt - 1);
         gstYes += tilt * (gstNum[a] + prior * untaught);
@@ -1171,24 +1174,6 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     const double gstSure = std::max(gst, 1.0 - gst);
     s.confidence = std::clamp(score[size_t(best)] / total * gstSure, 0.0, 1.0);
     s.needsCheck = s.confidence < threshold;
-    if (std::getenv("SUGGEST_TRACE")) {
-        double share = 0;
-        if (!matches.empty()) {
-            const GroupVote v = vote(summaryFor(matches.front().group, moneyIn, caches), lineLog, lineDay);
-            for (auto &x : v.share) share = std::max(share, x.second);
-        }
-        fprintf(stderr, "TRACE %.3f %.3f %.3f %.3f %d\n", matches.empty() ? 0.0 : matches.front().similarity, share, gstSure, s.confidence, matches.empty() ? 0 : int(groups[size_t(matches.front().group)].recs.size()));
-    }
-    if (const char *dbg = std::getenv("SUGGEST_DEBUG"); dbg && line.payee.contains(QString::fromLatin1(dbg))) {
-        fprintf(stderr, "DEBUG %s total %.3g best %s score %.3g gst %.3f\n", qPrintable(line.payee), total, qPrintable(s.accountCode), score[size_t(best)], gst);
-        for (const Match &m : matches) {
-            const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
-            fprintf(stderr, "   group %s sim %.3f w %.3g:", qPrintable(groups[size_t(m.group)].name), m.similarity, std::exp(MatchSharpness * m.similarity));
-            for (auto &x : v.share) fprintf(stderr, " %s=%.3f", qPrintable(accountCodes[size_t(x.first)]), x.second);
-            fprintf(stderr, "\n");
-        }
-    }
-
     // The nearest supplier names the payee when the line is more likely its
     // than anything else's.
     if (!matches.empty()

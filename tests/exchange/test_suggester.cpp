@@ -99,8 +99,7 @@ BankLine line(const char *payee, double amount, QDate date = QDate(2024, 9, 10),
     return l;
 }
 
-SuggestRule contains(const char *text, const char *account, bool gst = true,
-                     const char *payee = "")
+SuggestRule contains(const char *text, const char *account, bool gst = true, const char *payee = "")
 {
     SuggestRule r;
     r.pattern = S(text);
@@ -163,9 +162,8 @@ void TestSuggester::noiseDoesNotStopAMatch_data()
 
     QTest::newRow("another store's number and suburb")
             << S("WOOLWORTHS 3310 MARRICKVILLE") << -38.0 << S("500") << S("WOOLWORTHS");
-    QTest::newRow("a date inside the text")
-            << S("EFTPOS PURCHASE 12/03 WOOLWORTHS 1234 NEWTOWN") << -61.2 << S("500")
-            << S("WOOLWORTHS");
+    QTest::newRow("a date inside the text") << S("EFTPOS PURCHASE 12/03 WOOLWORTHS 1234 NEWTOWN")
+                                            << -61.2 << S("500") << S("WOOLWORTHS");
     QTest::newRow("card digits and value date")
             << S("WOOLWORTHS 1234 NEWTOWN AU AUS Card xx7305 Value Date: 14/09/2024") << -55.0
             << S("500") << S("WOOLWORTHS");
@@ -211,10 +209,10 @@ void TestSuggester::supplierWithSeveralAccounts_data()
     QTest::addColumn<QString>("account");
 
     // Office supplies most weeks, now and then a computer.
-    QTest::newRow("small amount: supplies") << -46.0 << 9 << S("OFFICEWORKS 1021 BLACKTOWN")
-                                            << S("453");
-    QTest::newRow("large amount: equipment") << -1390.0 << 9 << S("OFFICEWORKS 1021 BLACKTOWN")
-                                             << S("620");
+    QTest::newRow("small amount: supplies")
+            << -46.0 << 9 << S("OFFICEWORKS 1021 BLACKTOWN") << S("453");
+    QTest::newRow("large amount: equipment")
+            << -1390.0 << 9 << S("OFFICEWORKS 1021 BLACKTOWN") << S("620");
     // Software moved to its own account three months ago.
     QTest::newRow("the latest habit wins") << -76.0 << 9 << S("ADOBE SYSTEMS") << S("486");
     // Wages go on the 15th; other transfers to the owner are drawings.
@@ -306,31 +304,32 @@ void TestSuggester::rules_data()
     refund.direction = SuggestRule::Direction::MoneyIn;
 
     QTest::newRow("a rule beats what was learned")
-            << std::vector<SuggestRule> { petrol } << S("VISA PURCHASE BP CONNECT 2231 RYDE")
+            << std::vector<SuggestRule>{ petrol } << S("VISA PURCHASE BP CONNECT 2231 RYDE")
             << S("") << -80.0 << S("429") << 0 << S("BP PETROL");
     QTest::newRow("the first rule that fits wins")
-            << std::vector<SuggestRule> { contains("XERO", "486"), contains("XERO AUS", "489") }
+            << std::vector<SuggestRule>{ contains("XERO", "486"), contains("XERO AUS", "489") }
             << S("XERO AUSTRALIA PTY LTD") << S("") << -65.0 << S("486") << 0 << S("XERO");
     QTest::newRow("a rule that does not fit is passed over")
-            << std::vector<SuggestRule> { contains("XERO", "486"), contains("TELSTRA", "620") }
+            << std::vector<SuggestRule>{ contains("XERO", "486"), contains("TELSTRA", "620") }
             << S("DIRECT DEBIT TELSTRA 77") << S("") << -129.0 << S("620") << 1 << S("TELSTRA");
     QTest::newRow("below the amount range: learned")
-            << std::vector<SuggestRule> { big } << S("OFFICEWORKS 1021 BLACKTOWN") << S("") << -45.0
+            << std::vector<SuggestRule>{ big } << S("OFFICEWORKS 1021 BLACKTOWN") << S("") << -45.0
             << S("453") << -1 << S("OFFICEWORKS");
     QTest::newRow("within the amount range")
-            << std::vector<SuggestRule> { big } << S("OFFICEWORKS 1021 BLACKTOWN") << S("") << -1450.0
-            << S("620") << 0 << S("OFFICEWORKS");
+            << std::vector<SuggestRule>{ big } << S("OFFICEWORKS 1021 BLACKTOWN") << S("")
+            << -1450.0 << S("620") << 0 << S("OFFICEWORKS");
     QTest::newRow("money out is not a refund")
-            << std::vector<SuggestRule> { refund } << S("OFFICEWORKS 1021 BLACKTOWN") << S("") << -45.0
-            << S("453") << -1 << S("OFFICEWORKS");
-    QTest::newRow("money in is")
-            << std::vector<SuggestRule> { refund } << S("OFFICEWORKS 1021 BLACKTOWN") << S("") << 45.0
-            << S("429") << 0 << S("OFFICEWORKS");
-    QTest::newRow("a pattern")
-            << std::vector<SuggestRule> { regex("^DIRECT DEBIT TEL\\w+ \\d+$", "620") }
-            << S("direct debit telstra 552310") << S("") << -129.0 << S("620") << 0 << S("TELSTRA");
+            << std::vector<SuggestRule>{ refund } << S("OFFICEWORKS 1021 BLACKTOWN") << S("")
+            << -45.0 << S("453") << -1 << S("OFFICEWORKS");
+    QTest::newRow("money in is") << std::vector<SuggestRule>{ refund }
+                                 << S("OFFICEWORKS 1021 BLACKTOWN") << S("") << 45.0 << S("429")
+                                 << 0 << S("OFFICEWORKS");
+    QTest::newRow("a pattern") << std::vector<SuggestRule>{ regex("^DIRECT DEBIT TEL\\w+ \\d+$",
+                                                                  "620") }
+                               << S("direct debit telstra 552310") << S("") << -129.0 << S("620")
+                               << 0 << S("TELSTRA");
     QTest::newRow("the memo counts too")
-            << std::vector<SuggestRule> { contains("PARKING", "449") } << S("SQ *CITY")
+            << std::vector<SuggestRule>{ contains("PARKING", "449") } << S("SQ *CITY")
             << S("CITY PARKING STATION") << -12.0 << S("449") << 0 << S("CITY");
 }
 
@@ -371,7 +370,8 @@ void TestSuggester::invalidRulesRefused_data()
     QTest::newRow("fits every line") << regex(".*", "420") << S("fits every line");
     QTest::newRow("no text") << contains("  ", "420") << S("no text");
     QTest::newRow("no account") << contains("UBER", "") << S("no account");
-    QTest::newRow("an account the books lack") << contains("UBER", "999") << S("999 does not exist");
+    QTest::newRow("an account the books lack")
+            << contains("UBER", "999") << S("999 does not exist");
     SuggestRule upsideDown = contains("UBER", "420");
     upsideDown.minAmount = dollars(50);
     upsideDown.maxAmount = dollars(10);
@@ -451,9 +451,9 @@ void TestSuggester::correctionLearnedAtOnce_data()
     QTest::addColumn<QString>("payee");
 
     // A supplier with a long history, booked elsewhere from now on.
-    QTest::newRow("another account") << S("EFTPOS PURCHASE 02/10 COLES 0456 GLEBE")
-                                     << S("COLES 0456 GLEBE AU AUS Card xx4821") << S("429")
-                                     << true << S("COLES");
+    QTest::newRow("another account")
+            << S("EFTPOS PURCHASE 02/10 COLES 0456 GLEBE")
+            << S("COLES 0456 GLEBE AU AUS Card xx4821") << S("429") << true << S("COLES");
     QTest::newRow("another GST") << S("XERO AUSTRALIA PTY LTD 88") << S("XERO AUSTRALIA PTY LTD")
                                  << S("485") << false << S("XERO");
     // A supplier never seen: the owner names it.
@@ -516,7 +516,8 @@ void TestSuggester::payeeAndDescription_data()
             << S("EFTPOS PURCHASE 12/03 THE GRIND CAFE 4410");
     QTest::newRow("a new supplier: card digits and value date go")
             << S("HARBOUR PLUMBING AUS Card xx4821 Value Date: 03/10/2024") << S("")
-            << S("HARBOUR PLUMBING") << S("HARBOUR PLUMBING AUS Card xx4821 Value Date: 03/10/2024");
+            << S("HARBOUR PLUMBING")
+            << S("HARBOUR PLUMBING AUS Card xx4821 Value Date: 03/10/2024");
 }
 
 void TestSuggester::payeeAndDescription()
@@ -546,17 +547,15 @@ void TestSuggester::gstOfTransfersInterestAndFees_data()
     QTest::addColumn<bool>("taught");
     QTest::addColumn<bool>("gst");
 
-    QTest::newRow("a transfer never seen") << S("TFR TO 062000 1234") << -300.0 << S("XFER")
-                                           << false << false;
-    QTest::newRow("interest never seen") << S("INTEREST PAID") << 4.2 << S("INT") << false
-                                         << false;
-    QTest::newRow("a fee never seen") << S("OVERDRAWN FEE") << -15.0 << S("FEE") << false
-                                      << false;
-    QTest::newRow("a purchase never seen") << S("HARBOUR PLUMBING 22") << -300.0 << S("POS")
-                                           << false << true;
+    QTest::newRow("a transfer never seen")
+            << S("TFR TO 062000 1234") << -300.0 << S("XFER") << false << false;
+    QTest::newRow("interest never seen") << S("INTEREST PAID") << 4.2 << S("INT") << false << false;
+    QTest::newRow("a fee never seen") << S("OVERDRAWN FEE") << -15.0 << S("FEE") << false << false;
+    QTest::newRow("a purchase never seen")
+            << S("HARBOUR PLUMBING 22") << -300.0 << S("POS") << false << true;
     // The books say this bank's fee carries GST: so be it.
-    QTest::newRow("a fee the books taught") << S("MERCHANT FACILITY FEE") << -25.0 << S("FEE")
-                                            << true << true;
+    QTest::newRow("a fee the books taught")
+            << S("MERCHANT FACILITY FEE") << -25.0 << S("FEE") << true << true;
 }
 
 void TestSuggester::gstOfTransfersInterestAndFees()
