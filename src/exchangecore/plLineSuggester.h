@@ -91,15 +91,17 @@ public:
     // the account codes that exist now; anything learned before is dropped.
     void build(const std::vector<LearnedEntry> &entries, const QSet<QString> &accounts);
     // One more entry: saved, imported, or a line corrected in the import
-    // window. A correction outweighs the group's history, so the rest of the
-    // same file follows it at once.
+    // window. A correction outweighs the supplier's history, so the rest of
+    // the same file follows it at once (suggest those lines again).
     void learn(const LearnedEntry &entry, bool correction = false);
-    // Accounts added or deleted since build.
+    // Accounts added or deleted since build. Only accounts given here (or to
+    // build) are ever suggested, by learning or by a rule.
     void setAccounts(const QSet<QString> &accounts);
     int entryCount() const;
 
-    // Rules are checked as SuggestRules::setRules does; the messages name
-    // the rules left out and why.
+    // Rules are checked as SuggestRules::setRules does, against the accounts
+    // given to build or setAccounts; the messages name the rules left out
+    // and why.
     QStringList setRules(const std::vector<SuggestRule> &rules);
     const SuggestRules &rules() const;
 
@@ -113,6 +115,7 @@ public:
     double threshold() const;
     static constexpr double DefaultThreshold = 0.8;
 
+    // Safe to call from several threads at once while nothing is learned.
     Suggestion suggest(const BankLine &line) const;
     // The same for many lines, quicker: lines whose text differs only in
     // numbers share one match.
