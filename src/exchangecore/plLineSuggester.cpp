@@ -27,6 +27,8 @@ constexpr double CorrectionWeight = 25.0;
 constexpr float WordWeight = 1.0f;
 constexpr float DigitWordWeight = 0.4f;
 constexpr float TrigramWeight = 0.3f;
+// The banks' own words ("EFTPOS", "PURCHASE") hardly tell one supplier from another.
+constexpr float BankWordWeight = 0.5f;
 
 // Suppliers nearer than NoMatchSimilarity outweigh "like nothing in the
 // books"; MatchSharpness sets how fast a nearer one takes over from a
@@ -353,7 +355,8 @@ public:
         r.words = t.words;
         r.digitWords = t.digitWords;
         for (const QString &w : t.words)
-            trigramsOf(w, r.trigrams);
+            if (!bankWords().contains(w))
+                trigramsOf(w, r.trigrams);
         std::sort(r.trigrams.begin(), r.trigrams.end());
         r.trigrams.erase(std::unique(r.trigrams.begin(), r.trigrams.end()), r.trigrams.end());
         return r;
@@ -388,7 +391,7 @@ public:
         std::vector<int> ids;
         ids.reserve(r.words.size() + r.digitWords.size() + r.trigrams.size());
         for (const QString &w : r.words)
-            ids.push_back(featureId(w, WordWeight, w));
+            ids.push_back(featureId(w, bankWords().contains(w) ? BankWordWeight : WordWeight, w));
         for (const QString &w : r.digitWords)
             ids.push_back(featureId(digitKey(w), DigitWordWeight, QString()));
         for (quint32 c : r.trigrams)
@@ -440,7 +443,7 @@ public:
         };
         for (const QString &w : r.words) {
             const int id = wordIds.value(w, -1);
-            add(id, WordWeight);
+            add(id, bankWords().contains(w) ? BankWordWeight : WordWeight);
             if (id < 0 || isBankWord(w))
                 continue;
             if (!caches)

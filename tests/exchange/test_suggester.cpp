@@ -147,6 +147,8 @@ private slots:
     void gstOfTransfersInterestAndFees();
     void ruleFromCorrection_data();
     void ruleFromCorrection();
+    void linesWithLittleInThem_data();
+    void linesWithLittleInThem();
     void batchAgreesWithSingleLines();
     void entryOrderDoesNotMatter();
 };
@@ -624,6 +626,40 @@ void TestSuggester::ruleFromCorrection()
     QCOMPARE(got.source, Suggestion::Source::Rule);
     QCOMPARE(got.accountCode, S("620"));
     QCOMPARE(got.payee, payee);
+}
+
+// --- Lines with little to go on ------------------------------------------------------------
+
+void TestSuggester::linesWithLittleInThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QDate>("date");
+
+    QTest::newRow("no text at all") << S("") << -20.0 << QDate(2024, 9, 3);
+    QTest::newRow("only numbers") << S("062-000 1234 5678 12/09/24") << -20.0 << QDate(2024, 9, 3);
+    QTest::newRow("only the bank's words") << S("EFTPOS PURCHASE") << -20.0 << QDate(2024, 9, 3);
+    QTest::newRow("no amount") << S("SOMEWHERE NEW 12") << 0.0 << QDate(2024, 9, 3);
+    QTest::newRow("no date") << S("SOMEWHERE NEW 12") << -20.0 << QDate();
+}
+
+void TestSuggester::linesWithLittleInThem()
+{
+    QFETCH(QString, text);
+    QFETCH(double, amount);
+    QFETCH(QDate, date);
+
+    // A guess at most, always marked for checking, never a deleted account.
+    LineSuggester s;
+    s.setDefaultAccount(S("429"));
+    s.build(everyday().entries(), chart());
+    BankLine l = line("", amount, date);
+    l.payee = text;
+    const Suggestion got = s.suggest(l);
+    QVERIFY(got.needsCheck);
+    QVERIFY(got.confidence < s.threshold());
+    QVERIFY(chart().contains(got.accountCode));
+    QCOMPARE(got.source, Suggestion::Source::Learned);
 }
 
 // --- Batches and order ---------------------------------------------------------------------
