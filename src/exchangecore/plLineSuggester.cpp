@@ -125,6 +125,22 @@ bool gstFreeWords(const QStringList &words)
     return false;
 }
 
+// A payee with the banks' own words or a long number in it was not written
+// by the owner ("7-ELEVEN" was, "EFTPOS PURCHASE 12/03 BP 2231" was not).
+bool looksLikeBankText(const QString &payee)
+{
+    int digits = 0;
+    for (const QChar c : payee) {
+        digits = c.isDigit() ? digits + 1 : 0;
+        if (digits >= 3)
+            return true;
+    }
+    for (const QString &w : payee.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (bankWords().contains(w))
+            return true;
+    return false;
+}
+
 // --- Words and word pieces -----------------------------------------------------
 
 struct Word
@@ -1179,10 +1195,13 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     s.needsCheck = s.confidence < threshold;
     // The nearest supplier names the payee when the line is more likely its
     // than anything else's.
+    // Books written before payees were cleaned hold the bank's text as the
+    // payee: cleaned, it is still that supplier's.
     if (!matches.empty()
-        && std::exp(MatchSharpness * matches.front().similarity) >= total * SameSupplierShare)
-        s.payee = groups[size_t(matches.front().group)].name;
-    else
+        && std::exp(MatchSharpness * matches.front().similarity) >= total * SameSupplierShare) {
+        const QString &name = groups[size_t(matches.front().group)].name;
+        s.payee = looksLikeBankText(name) ? cleanPayee(name) : name;
+    } else
         s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
     return s;
 }

@@ -83,6 +83,9 @@ Books everyday()
         b.add("BANK", "ACCOUNT KEEPING FEE", "404", 10, false);
         b.add("ACME CONSTRUCTIONS", "DIRECT CREDIT ACME CONSTRUCTIONS INV 2031", "100", 2400, true,
               true);
+        // Imported before payees were cleaned: the bank's text is the payee.
+        b.add("EFTPOS PURCHASE 03/05 HARBOUR BAKERY 4410", "EFTPOS PURCHASE HARBOUR BAKERY 4410",
+              "420", 14);
     }
     return b;
 }
@@ -513,6 +516,9 @@ void TestSuggester::payeeAndDescription_data()
     QTest::newRow("the memo kept as description")
             << S("DIRECT DEBIT TELSTRA 552310") << S("MOBILE ACCOUNT 0412") << S("TELSTRA")
             << S("MOBILE ACCOUNT 0412");
+    QTest::newRow("the bank's text once kept as payee, cleaned")
+            << S("EFTPOS PURCHASE 09/10 HARBOUR BAKERY 4410") << S("") << S("HARBOUR BAKERY")
+            << S("EFTPOS PURCHASE 09/10 HARBOUR BAKERY 4410");
     QTest::newRow("a new supplier: numbers and the bank's words go")
             << S("EFTPOS PURCHASE 12/03 THE GRIND CAFE 4410") << S("") << S("THE GRIND CAFE")
             << S("EFTPOS PURCHASE 12/03 THE GRIND CAFE 4410");
