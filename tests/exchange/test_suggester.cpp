@@ -333,6 +333,10 @@ void TestSuggester::rules_data()
                                                                   "620") }
                                << S("direct debit telstra 552310") << S("") << -129.0 << S("620")
                                << 0 << S("TELSTRA");
+    QTest::newRow("a pattern that does not fit")
+            << std::vector<SuggestRule>{ regex("^DIRECT DEBIT TEL\\w+ \\d+$", "620") }
+            << S("DIRECT DEBIT TELSTRA 552310 MOBILE") << S("") << -129.0 << S("489") << -1
+            << S("TELSTRA");
     QTest::newRow("the memo counts too")
             << std::vector<SuggestRule>{ contains("PARKING", "449") } << S("SQ *CITY")
             << S("CITY PARKING STATION") << -12.0 << S("449") << 0 << S("CITY");
