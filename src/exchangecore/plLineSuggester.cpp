@@ -1,0 +1,1382 @@
+#include "plLineSuggester.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// --- Weights ------------------------------------------------------------------
+// Set on generated books of one seed and checked on others (bench/bench_suggest);
+// none of them knows anything of particular suppliers.
+
+// A supplier's entries are weighed newest first: the k-th latest counts
+// exp(-k / RankScale) plus LongMemory, so a change of habit shows within a
+// few entries while years of use still count for something.
+constexpr double RankScale = 4.0;
+constexpr double LongMemory = 0.05;
+constexpr int RecentEntries = 200; // older entries add nothing a line could notice
+// A correction made in the import window outweighs the supplier's history.
+constexpr double CorrectionWeight = 25.0;
+
+// Word pieces weigh less than whole words; words with digits in them (store
+// numbers, dates, receipt numbers) less still.
+constexpr float WordWeight = 1.0f;
+constexpr float DigitWordWeight = 0.4f;
+constexpr float TrigramWeight = 0.3f;
+// The banks' own words ("EFTPOS", "PURCHASE") hardly tell one supplier from another.
+constexpr float BankWordWeight = 0.5f;
+
+// Suppliers nearer than NoMatchSimilarity outweigh "like nothing in the
+// books"; MatchSharpness sets how fast a nearer one takes over from a
+// further one.
+constexpr double MatchSharpness = 15.0;
+constexpr double NoMatchSimilarity = 0.45;
+constexpr int MatchedGroups = 6;
+constexpr int Shortlist = 24; // text forms scored in full for each line
+// Half of "like nothing in the books" follows the suppliers that share the
+// line's words and the account habit of the line's direction (most money in
+// is sales); the other half stays unknown.
+constexpr double DirectionHabitShare = 0.5;
+// How much a word of other suppliers' names, missing from a supplier's
+// texts, takes from a line's likeness to it.
+constexpr double ContradictionWeight = 3.0;
+// How much a guess from the line's words leaves to "none of them".
+constexpr double WordDoubt = 1.0;
+// The same for GST, the other way: how much the account's habit counts
+// against what suppliers with the line's words charge.
+constexpr double WordGstDoubt = 0.5;
+// GST is weighed over the likely accounts, each by its likelihood to this
+// power: a little more than the plain weighing, towards the likeliest.
+constexpr double GstTilt = 2.0;
+// The nearest supplier names the payee when it carries this share of the weight.
+constexpr double SameSupplierShare = 0.5;
+// How near a line that holds a supplier's whole name is to it, at least.
+constexpr double NamedSimilarity = 0.6;
+
+// Amounts, as logarithms. Within a supplier, besides its accounts: "none of
+// them", which a line whose amount or direction fits none of them leans to.
+constexpr double UnknownPrior = 0.25;
+constexpr double BroadSpread = 1.5; // of amounts for "none of them"
+constexpr double SpreadPrior = 0.5; // steadies the spread of few entries
+constexpr double MinSpread = 0.08; // fixed charges still vary a little
+constexpr double AmountFreedom = 3.0; // Student's t: far amounts count, within limits
+
+// Words the banks put round a supplier's name. The books teach more of them
+// (words many suppliers' bank texts share and the owner never writes in a
+// payee); these serve books that have not taught them yet.
+const QSet<QString> &bankWords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w : { "EFTPOS",      "EFT",           "POS",
+                               "VISA",        "MASTERCARD",    "MCARD",
+                               "PURCHASE",    "DEBIT",         "CREDIT",
+                               "CARD",        "VALUE",         "DATE",
+                               "DIRECT",      "AUTHORISATION", "AUTHORIZATION",
+                               "TRANSACTION", "PENDING",       "WDL",
+                               "DEP",         "AUS",           "AU",
+                               "SQ",          "SMP",           "ZLR" })
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+const QSet<QString> &digitNoise()
+{
+    // Letters that come with digits but say nothing of the supplier: months
+    // of a date, times, ordinals, card masks.
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w : { "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT",
+                               "NOV", "DEC", "AM", "PM", "ST", "ND", "RD", "TH", "HRS" })
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+// Kinds of line that carry no GST unless the books have taught otherwise:
+// the kind the bank gives a line says so even against an account's habit.
+bool gstFreeType(const BankLine &l)
+{
+    static const QSet<QString> types = { QStringLiteral("XFER"),   QStringLiteral("INT"),
+                                         QStringLiteral("DIV"),    QStringLiteral("FEE"),
+                                         QStringLiteral("SRVCHG"), QStringLiteral("ATM"),
+                                         QStringLiteral("CASH") };
+    return types.contains(l.transactionType.trimmed().toUpper());
+}
+
+// The same told by the line's words, which is weaker: "TRANSFER FROM" a
+// client is a sale.
+bool gstFreeWords(const QStringList &words)
+{
+    static const QSet<QString> kinds = { QStringLiteral("TRANSFER"), QStringLiteral("TFR"),
+                                         QStringLiteral("XFER"),     QStringLiteral("INTEREST"),
+                                         QStringLiteral("DIVIDEND"), QStringLiteral("FEE"),
+                                         QStringLiteral("FEES"),     QStringLiteral("ATM") };
+    for (const QString &w : words)
+        if (kinds.contains(w))
+            return true;
+    return false;
+}
+
+// A payee with the banks' own words or a long number in it was not written
+// by the owner ("7-ELEVEN" was, "EFTPOS PURCHASE 12/03 BP 2231" was not).
+bool looksLikeBankText(const QString &payee)
+{
+    int digits = 0;
+    for (const QChar c : payee) {
+        digits = c.isDigit() ? digits + 1 : 0;
+        if (digits >= 3)
+            return true;
+    }
+    for (const QString &w : payee.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (bankWords().contains(w))
+            return true;
+    return false;
+}
+
+// --- Words and word pieces -----------------------------------------------------
+
+struct Word
+{
+    QString text; // capitals, letters only
+    bool hadDigits = false;
+};
+
+// Runs of letters and digits; an apostrophe inside a word is dropped
+// ("MCDONALD'S" is "MCDONALDS"). Digits are taken out of a word: what
+// letters remain ("INV" of "INV2031") are kept, marked.
+std::vector<Word> splitWords(const QString &text)
+{
+    std::vector<Word> out;
+    QString letters;
+    int digits = 0;
+    auto flush = [&] {
+        if (!letters.isEmpty() || digits) {
+            if (letters.size() >= 2)
+                out.push_back({ letters, digits > 0 });
+            letters.clear();
+            digits = 0;
+        }
+    };
+    for (const QChar c : text) {
+        if (c.isLetter())
+            letters += c.toUpper();
+        else if (c.isDigit())
+            ++digits;
+        else if (c == QLatin1Char('\'') || c == QChar(0x2019))
+            continue;
+        else
+            flush();
+    }
+    flush();
+    return out;
+}
+
+bool isCardMask(const QString &w)
+{
+    for (const QChar c : w)
+        if (c != QLatin1Char('X'))
+            return false;
+    return true;
+}
+
+// Words that tell something of the supplier, each once, in text order.
+struct Terms
+{
+    QStringList words; // pure words
+    QStringList digitWords; // letters of words that had digits
+};
+
+Terms termsOf(const QString &text)
+{
+    Terms t;
+    for (const Word &w : splitWords(text)) {
+        if (w.hadDigits) {
+            if (isCardMask(w.text) || digitNoise().contains(w.text))
+                continue;
+            if (!t.digitWords.contains(w.text))
+                t.digitWords << w.text;
+        } else if (!t.words.contains(w.text))
+            t.words << w.text;
+    }
+    return t;
+}
+
+quint32 trigramCode(QChar a, QChar b, QChar c)
+{
+    auto code = [](QChar ch) -> quint32 {
+        const ushort u = ch.unicode();
+        if (u == '^')
+            return 37;
+        if (u == '$')
+            return 38;
+        if (u >= 'A' && u <= 'Z')
+            return u - 'A' + 1;
+        return 27 + u % 10;
+    };
+    return (code(a) * 40 + code(b)) * 40 + code(c);
+}
+
+// Three-letter runs of a word with its ends marked: "^CA", "CAF", "AFE", "FE$".
+void trigramsOf(const QString &w, std::vector<quint32> &out)
+{
+    if (w.size() < 3)
+        return;
+    const QString p = QLatin1Char('^') + w + QLatin1Char('$');
+    for (qsizetype i = 0; i + 2 < p.size(); ++i)
+        out.push_back(trigramCode(p.at(i), p.at(i + 1), p.at(i + 2)));
+}
+
+double logAmount(Money m)
+{
+    const double v = std::abs(m.toDouble());
+    return std::log(std::max(v, 0.01));
+}
+
+QString upperKey(const QString &s)
+{
+    return s.simplified().toUpper();
+}
+
+} // namespace
+
+QString SuggestionSourceName(Suggestion::Source s)
+{
+    switch (s) {
+    case Suggestion::Source::Rule:
+        return QStringLiteral("rule");
+    case Suggestion::Source::Learned:
+        return QStringLiteral("learned");
+    case Suggestion::Source::File:
+        return QStringLiteral("file");
+    case Suggestion::Source::Default:
+        break;
+    }
+    return QStringLiteral("default");
+}
+
+// --- The model -------------------------------------------------------------------
+
+class LineSuggester::Model
+{
+public:
+    struct Caches;
+    struct Rec
+    {
+        qint64 pid = 0;
+        qint64 day = 0; // Julian day
+        int account = 0;
+        float logAmount = 0;
+        quint8 dayOfMonth = 1;
+        bool moneyIn = false;
+        bool gst = true;
+        bool correction = false;
+    };
+    struct Posting
+    {
+        int variant;
+        int count; // entries of the variant whose text has the feature
+    };
+    struct Feature
+    {
+        float weight = WordWeight;
+        std::vector<Posting> postings;
+        int groups = 0; // suppliers whose texts have it: what makes it rare or common
+        int nameGroups = 0; // suppliers whose payee name has it (words only)
+        QString word; // empty for word pieces
+    };
+    // A supplier as the owner names it: its entries decide the accounts.
+    struct Group
+    {
+        QString name; // the payee as the latest entry wrote it
+        qint64 nameDay = 0;
+        std::vector<Rec> recs; // oldest first
+        QSet<int> features;
+        QSet<int> nameFeatures;
+        int lastAccount = -1; // of its latest entry
+        bool lastGst = true;
+        std::vector<int> nameIds; // words of its name
+    };
+    // One way a supplier's text reads ("ACCOUNT KEEPING FEE", "O/S TRANS
+    // FEE 12/03"), apart from numbers: lines are matched to these, so a
+    // supplier whose bank writes it several ways is still matched closely.
+    struct Variant
+    {
+        int group = 0;
+        int n = 0; // entries
+        QHash<int, int> at; // feature -> its posting's place
+        QHash<int, int> pending; // feature -> entries, while building
+        double norm = 0;
+        // GST by account among the variant's own entries: one supplier's
+        // texts may differ in GST ("MERCHANT FEE" has it, "ACCOUNT FEE" not).
+        struct Gst
+        {
+            int account;
+            double yes = 0, all = 0;
+        };
+        std::vector<Gst> gst;
+    };
+    struct AccountStat
+    {
+        double gst = 0, total = 0;
+        double byDirection[2] = { 0, 0 }; // money out, money in
+    };
+
+    // What the suppliers with one of the line's words were booked to, each
+    // supplier counted once (by its latest entry).
+    struct WordInfo
+    {
+        int id = -1;
+        bool nameWord = false; // the owner writes it in some payee name
+        int suppliers = 0;
+        int withGst = 0;
+        int mainAccount = -1;
+        double purity = 0; // share of the suppliers on the main account
+        std::vector<std::pair<int, int>> accounts; // account, suppliers
+    };
+
+    // Features of a text: known ones by id, unknown ones only counted.
+    struct LineFeatures
+    {
+        std::vector<int> ids;
+        double unknownSquares = 0; // weight^2 of features the books never saw
+        QStringList words; // for GST kind and payee cleaning
+        std::vector<WordInfo> wordInfo; // known words but the bank's own
+    };
+    struct Match
+    {
+        int group;
+        double similarity;
+        int variant = -1; // the nearest way the group's text reads
+    };
+
+    // What the text of a line or entry breaks into, before ids are known.
+    struct Raw
+    {
+        QStringList words, digitWords;
+        std::vector<quint32> trigrams;
+    };
+
+    Raw rawOf(const QString &text) const
+    {
+        Raw r;
+        const Terms t = termsOf(text);
+        r.words = t.words;
+        r.digitWords = t.digitWords;
+        for (const QString &w : t.words)
+            if (!bankWords().contains(w))
+                trigramsOf(w, r.trigrams);
+        std::sort(r.trigrams.begin(), r.trigrams.end());
+        r.trigrams.erase(std::unique(r.trigrams.begin(), r.trigrams.end()), r.trigrams.end());
+        return r;
+    }
+
+    int featureId(const QString &key, float weight, const QString &word)
+    {
+        auto it = wordIds.constFind(key);
+        if (it != wordIds.constEnd())
+            return *it;
+        const int id = int(features.size());
+        features.push_back({ weight, {}, 0, 0, word });
+        wordIds.insert(key, id);
+        if (!word.isEmpty())
+            wordsInOrder.insert(word, id);
+        return id;
+    }
+    int trigramId(quint32 code)
+    {
+        auto it = trigramIds.constFind(code);
+        if (it != trigramIds.constEnd())
+            return *it;
+        const int id = int(features.size());
+        features.push_back({ TrigramWeight, {}, 0, 0, QString() });
+        trigramIds.insert(code, id);
+        return id;
+    }
+    static QString digitKey(const QString &w) { return QLatin1Char('#') + w; }
+
+    std::vector<int> internFeatures(const Raw &r)
+    {
+        std::vector<int> ids;
+        ids.reserve(r.words.size() + r.digitWords.size() + r.trigrams.size());
+        for (const QString &w : r.words)
+            ids.push_back(featureId(w, bankWords().contains(w) ? BankWordWeight : WordWeight, w));
+        for (const QString &w : r.digitWords)
+            ids.push_back(featureId(digitKey(w), DigitWordWeight, QString()));
+        for (quint32 c : r.trigrams)
+            ids.push_back(trigramId(c));
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
+    }
+
+    // A line's words. Banks cut the text at their column width, so the last
+    // word of the payee may be the start of a word ("CHEMI"): unless the
+    // owner writes it in a payee name, the commonest name word that begins
+    // so is taken too (the cut word stays: earlier lines were cut alike).
+    Raw rawOf(const BankLine &l) const
+    {
+        Raw r = rawOf(l.payee + QLatin1Char(' ') + l.memo + QLatin1Char(' ') + l.reference);
+        const std::vector<Word> payee = splitWords(l.payee);
+        if (payee.empty() || payee.back().hadDigits || payee.back().text.size() < 3)
+            return r;
+        const QString cut = payee.back().text;
+        const int known = wordIds.value(cut, -1);
+        if (known >= 0 && features[size_t(known)].nameGroups > 0)
+            return r;
+        int best = -1;
+        int looked = 0;
+        for (auto it = wordsInOrder.lowerBound(cut);
+             it != wordsInOrder.constEnd() && it.key().startsWith(cut) && looked < 64;
+             ++it, ++looked) {
+            const Feature &f = features[size_t(*it)];
+            if (it.key().size() > cut.size() && f.nameGroups > 0
+                && (best < 0 || f.groups > features[size_t(best)].groups))
+                best = *it;
+        }
+        if (best >= 0 && !r.words.contains(features[size_t(best)].word))
+            r.words << features[size_t(best)].word;
+        return r;
+    }
+
+    LineFeatures lineFeatures(const Raw &r, Caches *caches = nullptr) const
+    {
+        LineFeatures f;
+        f.words = r.words;
+        const double unseen = std::log(1.0 + 2.0 * std::max<qsizetype>(groups.size(), 1));
+        auto add = [&](int id, float weight) {
+            if (id >= 0)
+                f.ids.push_back(id);
+            else
+                f.unknownSquares += double(weight) * weight * unseen * unseen;
+        };
+        for (const QString &w : r.words) {
+            const int id = wordIds.value(w, -1);
+            add(id, bankWords().contains(w) ? BankWordWeight : WordWeight);
+            if (id < 0 || isBankWord(w))
+                continue;
+            if (!caches)
+                f.wordInfo.push_back(wordInfo(id));
+            else {
+                auto it = caches->words.constFind(id);
+                if (it == caches->words.constEnd())
+                    it = caches->words.insert(id, wordInfo(id));
+                f.wordInfo.push_back(*it);
+            }
+        }
+        for (const QString &w : r.digitWords)
+            add(wordIds.value(digitKey(w), -1), DigitWordWeight);
+        for (quint32 c : r.trigrams)
+            add(trigramIds.value(c, -1), TrigramWeight);
+        return f;
+    }
+
+    WordInfo wordInfo(int id) const
+    {
+        WordInfo wi;
+        wi.id = id;
+        const Feature &f = features[size_t(id)];
+        wi.nameWord = f.nameGroups > 0;
+        QSet<int> seen;
+        const size_t from = f.postings.size() > 256 ? f.postings.size() - 256 : 0;
+        for (size_t i = from; i < f.postings.size(); ++i) {
+            const int gi = variants[size_t(f.postings[i].variant)].group;
+            if (seen.contains(gi))
+                continue;
+            seen.insert(gi);
+            const Group &g = groups[size_t(gi)];
+            wi.withGst += g.lastGst ? 1 : 0;
+            auto it = std::find_if(wi.accounts.begin(), wi.accounts.end(),
+                                   [&](const auto &a) { return a.first == g.lastAccount; });
+            if (it == wi.accounts.end())
+                wi.accounts.push_back({ g.lastAccount, 1 });
+            else
+                ++it->second;
+        }
+        wi.suppliers = int(seen.size());
+        int most = 0;
+        for (const auto &a : wi.accounts)
+            if (a.second > most) {
+                most = a.second;
+                wi.mainAccount = a.first;
+            }
+        wi.purity = wi.suppliers ? double(most) / wi.suppliers : 0;
+        return wi;
+    }
+
+    double idf(int id) const
+    {
+        const double df = double(features[size_t(id)].groups);
+        return std::log(1.0 + double(groups.size()) / std::max(df, 0.5));
+    }
+
+    void updateNorm(Variant &v) const
+    {
+        double sum = 0;
+        for (auto it = v.at.constBegin(); it != v.at.constEnd(); ++it) {
+            const Feature &f = features[size_t(it.key())];
+            const double x =
+                    f.postings[size_t(it.value())].count / double(v.n) * idf(it.key()) * f.weight;
+            sum += x * x;
+        }
+        v.norm = std::sqrt(sum);
+    }
+    void updateAllNorms()
+    {
+        for (Variant &v : variants)
+            updateNorm(v);
+        normsAtGroups = int(groups.size());
+    }
+
+    static QString groupKey(const LearnedEntry &e)
+    {
+        QString key = termsOf(e.payee).words.join(QLatin1Char(' '));
+        if (key.isEmpty())
+            key = upperKey(e.payee);
+        if (key.isEmpty())
+            key = termsOf(e.description).words.join(QLatin1Char(' '));
+        return key;
+    }
+
+    int accountId(const QString &code)
+    {
+        const QString key = upperKey(code);
+        auto it = accountIds.constFind(key);
+        if (it != accountIds.constEnd())
+            return *it;
+        const int id = int(accountCodes.size());
+        accountCodes.push_back(key);
+        accountLive.push_back(liveCodes.contains(key));
+        accountStats.push_back({});
+        accountIds.insert(key, id);
+        return id;
+    }
+
+    void setAccounts(const QSet<QString> &accounts)
+    {
+        liveCodes.clear();
+        for (const QString &a : accounts)
+            liveCodes.insert(upperKey(a));
+        for (size_t i = 0; i < accountCodes.size(); ++i)
+            accountLive[i] = liveCodes.contains(accountCodes[i]);
+    }
+
+    // What an entry's texts come to: its supplier, its variant, its features.
+    struct Parsed
+    {
+        QString groupKey, variantKey;
+        std::vector<int> ids;
+        std::vector<int> nameIds; // words of the payee
+    };
+
+    Parsed parse(const LearnedEntry &e)
+    {
+        Parsed p;
+        p.groupKey = groupKey(e);
+        const Raw raw =
+                rawOf(e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference);
+        p.variantKey = p.groupKey + QLatin1Char('|') + raw.words.join(QLatin1Char(' '));
+        p.ids = internFeatures(raw);
+        for (const QString &w : termsOf(e.payee).words) {
+            const int id = wordIds.value(w, -1);
+            if (id >= 0)
+                p.nameIds.push_back(id);
+        }
+        return p;
+    }
+
+    // Texts that differ only in their numbers parse alike: the key keeps one
+    // mark for each run of digits.
+    static QString parseKey(const LearnedEntry &e)
+    {
+        QString key;
+        key.reserve(e.payee.size() + e.description.size() + e.reference.size() + 2);
+        auto add = [&](const QString &t) {
+            bool inDigits = false;
+            for (const QChar c : t) {
+                if (c.isDigit()) {
+                    if (!inDigits)
+                        key += QLatin1Char('#');
+                    inDigits = true;
+                } else {
+                    key += c;
+                    inDigits = false;
+                }
+            }
+            key += QChar(0x1f);
+        };
+        add(e.payee);
+        add(e.description);
+        add(e.reference);
+        return key;
+    }
+
+    // bulk: while building, feature counts wait in each variant and go into
+    // the postings once at the end (finishBulk), which keeps the counting in
+    // memory the variant already has at hand.
+    void learn(const LearnedEntry &e, bool correction, bool bulk,
+               QHash<QString, Parsed> *parsedCache = nullptr)
+    {
+        if (upperKey(e.accountCode).isEmpty())
+            return;
+        Parsed local;
+        const Parsed *pp = nullptr;
+        if (parsedCache) {
+            const QString k = parseKey(e);
+            auto it = parsedCache->constFind(k);
+            if (it == parsedCache->constEnd())
+                it = parsedCache->insert(k, parse(e));
+            pp = &*it;
+        } else {
+            local = parse(e);
+            pp = &local;
+        }
+        const Parsed &p = *pp;
+        if (p.groupKey.isEmpty())
+            return;
+        int gi = groupIds.value(p.groupKey, -1);
+        if (gi < 0) {
+            gi = int(groups.size());
+            groups.push_back({});
+            groupIds.insert(p.groupKey, gi);
+        }
+        Group &g = groups[size_t(gi)];
+
+        Rec r;
+        r.pid = e.pid;
+        r.day = e.date.isValid() ? e.date.toJulianDay() : 0;
+        r.dayOfMonth = quint8(e.date.isValid() ? e.date.day() : 1);
+        r.account = accountId(e.accountCode);
+        r.logAmount = float(logAmount(e.amount));
+        r.moneyIn = e.moneyIn;
+        r.gst = e.includesGst;
+        r.correction = correction;
+        auto later = [](const Rec &a, const Rec &b) {
+            return a.day != b.day ? a.day < b.day : a.pid < b.pid;
+        };
+        if (g.recs.empty() || !later(r, g.recs.back()))
+            g.recs.push_back(r);
+        else
+            g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
+        g.lastAccount = g.recs.back().account;
+        g.lastGst = g.recs.back().gst;
+        if (r.day >= g.nameDay || g.name.isEmpty()) {
+            const QString name = upperKey(e.payee);
+            g.name = name.isEmpty() ? p.groupKey : name;
+            g.nameDay = r.day;
+            g.nameIds = p.nameIds;
+        }
+
+        AccountStat &a = accountStats[size_t(r.account)];
+        a.total += 1;
+        a.gst += r.gst ? 1 : 0;
+        a.byDirection[r.moneyIn ? 1 : 0] += 1;
+        ++entries;
+
+        int vi = variantIds.value(p.variantKey, -1);
+        if (vi < 0) {
+            vi = int(variants.size());
+            variants.push_back({});
+            variants.back().group = gi;
+            variantIds.insert(p.variantKey, vi);
+        }
+        Variant &v = variants[size_t(vi)];
+        ++v.n;
+        {
+            const double w = correction ? CorrectionWeight : 1.0;
+            auto it = std::find_if(v.gst.begin(), v.gst.end(),
+                                   [&](const Variant::Gst &x) { return x.account == r.account; });
+            if (it == v.gst.end()) {
+                v.gst.push_back({ r.account });
+                it = v.gst.end() - 1;
+            }
+            it->yes += r.gst ? w : 0;
+            it->all += w;
+        }
+        for (int id : p.ids) {
+            bool had;
+            if (bulk) {
+                int &count = v.pending[id];
+                had = count > 0;
+                ++count;
+            } else {
+                Feature &f = features[size_t(id)];
+                auto pos = v.at.constFind(id);
+                had = pos != v.at.constEnd();
+                if (had)
+                    ++f.postings[size_t(*pos)].count;
+                else {
+                    v.at.insert(id, int(f.postings.size()));
+                    f.postings.push_back({ vi, 1 });
+                }
+            }
+            if (!had && !g.features.contains(id)) {
+                g.features.insert(id);
+                ++features[size_t(id)].groups;
+            }
+        }
+        // Which words the owner writes in payee names: the others, shared by
+        // many suppliers' bank texts, are the bank's own.
+        for (int id : p.nameIds)
+            if (!g.nameFeatures.contains(id)) {
+                g.nameFeatures.insert(id);
+                ++features[size_t(id)].nameGroups;
+            }
+        if (!bulk) {
+            if (groups.size() > size_t(normsAtGroups) * 11 / 10 + 10)
+                updateAllNorms();
+            else
+                updateNorm(v);
+        }
+    }
+
+    void finishBulk()
+    {
+        for (size_t vi = 0; vi < variants.size(); ++vi) {
+            Variant &v = variants[vi];
+            for (auto it = v.pending.constBegin(); it != v.pending.constEnd(); ++it) {
+                std::vector<Posting> &ps = features[size_t(it.key())].postings;
+                v.at.insert(it.key(), int(ps.size()));
+                ps.push_back({ int(vi), it.value() });
+            }
+            v.pending = {};
+        }
+        updateAllNorms();
+    }
+
+    bool namedIn(const Group &g, const LineFeatures &lf) const
+    {
+        if (g.nameIds.empty())
+            return false;
+        double rarest = 0;
+        for (int id : g.nameIds) {
+            if (std::none_of(lf.wordInfo.begin(), lf.wordInfo.end(),
+                             [&](const WordInfo &w) { return w.id == id; }))
+                return false;
+            rarest = std::max(rarest, idf(id));
+        }
+        // A name of common words ("BANK") says too little.
+        return rarest >= std::log(1.0 + double(groups.size()) / 3.0);
+    }
+
+    // Nearest groups to a line's features, best first: each group as near
+    // as the nearest way its text reads.
+    std::vector<Match> match(const LineFeatures &lf, std::vector<float> &scratch) const
+    {
+        std::vector<Match> out;
+        if (variants.empty() || lf.ids.empty())
+            return out;
+        if (scratch.size() < variants.size())
+            scratch.assign(variants.size(), 0.0f);
+
+        double lineSquares = lf.unknownSquares;
+        // Rare features find the candidates; common ones (in many variants)
+        // only add to the candidates' scores.
+        const size_t common = std::max<size_t>(64, variants.size() / 16);
+        std::vector<int> touched;
+        std::vector<int> commonIds;
+        auto accumulate = [&](int id, double q) {
+            for (const Posting &p : features[size_t(id)].postings) {
+                if (scratch[size_t(p.variant)] == 0.0f)
+                    touched.push_back(p.variant);
+                scratch[size_t(p.variant)] +=
+                        float(q * q * p.count / double(variants[size_t(p.variant)].n));
+            }
+        };
+        for (int id : lf.ids) {
+            const Feature &f = features[size_t(id)];
+            const double q = idf(id) * f.weight;
+            lineSquares += q * q;
+            if (f.postings.size() > common)
+                commonIds.push_back(id);
+            else
+                accumulate(id, q);
+        }
+        if (touched.empty()) {
+            // Only common words: let them find candidates after all.
+            for (int id : commonIds)
+                accumulate(id, idf(id) * features[size_t(id)].weight);
+            commonIds.clear();
+        }
+        std::vector<Match> shortlist; // of variants, for now
+        shortlist.reserve(touched.size());
+        for (int vi : touched) {
+            shortlist.push_back({ vi, scratch[size_t(vi)] });
+            scratch[size_t(vi)] = 0.0f;
+        }
+        const size_t keep = std::min<size_t>(Shortlist, shortlist.size());
+        std::partial_sort(
+                shortlist.begin(), shortlist.begin() + keep, shortlist.end(),
+                [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
+        shortlist.resize(keep);
+        const double lineNorm = std::sqrt(lineSquares);
+        for (Match &m : shortlist) {
+            const Variant &v = variants[size_t(m.group)];
+            double dot = m.similarity;
+            for (int id : commonIds) {
+                auto pos = v.at.constFind(id);
+                if (pos == v.at.constEnd())
+                    continue;
+                const Feature &f = features[size_t(id)];
+                const double q = idf(id) * f.weight;
+                dot += q * q * f.postings[size_t(*pos)].count / double(v.n);
+            }
+            m.similarity = (lineNorm > 0 && v.norm > 0) ? dot / (lineNorm * v.norm) : 0.0;
+            m.variant = m.group;
+            m.group = v.group;
+            // A word the owner uses in other suppliers' names ("SIGNS") that
+            // this supplier's texts never had speaks against it: "ROYAL
+            // SIGNS" is not "ROYAL MOTORS", however alike the rest reads.
+            // The more so when that word's suppliers keep to one account
+            // other than this supplier's ("PHARMACY", not "SMITH").
+            const Group &g = groups[size_t(v.group)];
+            double against = 0;
+            for (const WordInfo &w : lf.wordInfo)
+                if (w.nameWord && w.mainAccount != g.lastAccount && !g.features.contains(w.id)) {
+                    const double q = idf(w.id) * features[size_t(w.id)].weight;
+                    against += q * q * w.purity * w.suppliers / (w.suppliers + 1.0);
+                }
+            m.similarity -= ContradictionWeight * against / lineSquares;
+            // The whole of a supplier's name, written by the owner, standing
+            // in the line: that supplier, however much else the bank added
+            // (a suburb never seen, a prefix).
+            if (namedIn(g, lf))
+                m.similarity = std::max(m.similarity, NamedSimilarity);
+        }
+        std::sort(shortlist.begin(), shortlist.end(),
+                  [](const Match &a, const Match &b) { return a.similarity > b.similarity; });
+        for (const Match &m : shortlist) {
+            if (std::any_of(out.begin(), out.end(),
+                            [&](const Match &o) { return o.group == m.group; }))
+                continue;
+            out.push_back(m);
+            if (out.size() == size_t(MatchedGroups))
+                break;
+        }
+        return out;
+    }
+
+    // How the accounts of one group fit the line: share of each (by account
+    // id) and its GST habit there; the shares leave room for "none of them".
+    struct GroupVote
+    {
+        std::vector<std::pair<int, double>> share; // account, probability
+        std::vector<double> gstShare; // parallel: GST-inclusive share
+    };
+
+    // A group's entries summed up for lines of one direction: what a vote
+    // needs, whatever the line's amount and day.
+    struct AccountSummary
+    {
+        int account = 0;
+        double weight = 0, sameDir = 0;
+        double entries = 0, gst = 0; // GST habits hardly change: counted, not weighed
+        double n = 0, sum = 0, sumSq = 0; // log amounts, same direction
+        std::array<quint16, 32> days{}; // same direction, by day of the month
+        bool fixedDay = false; // most of them within a day of one day of the month
+    };
+    struct Summary
+    {
+        std::vector<AccountSummary> accounts;
+        double allSum = 0;
+        int allN = 0;
+    };
+
+    // Entries within a day either way of the day given, the month wrapping round.
+    static int window(const std::array<quint16, 32> &days, int day)
+    {
+        const int before = day == 1 ? 31 : day - 1;
+        const int after = day == 31 ? 1 : day + 1;
+        return days[size_t(before)] + days[size_t(day)] + days[size_t(after)];
+    }
+
+    Summary summarize(const Group &g, bool moneyIn) const
+    {
+        static const std::vector<double> rankWeight = [] {
+            std::vector<double> w(RecentEntries);
+            for (int k = 0; k < RecentEntries; ++k)
+                w[size_t(k)] = std::exp(-k / RankScale);
+            return w;
+        }();
+        Summary s;
+        const int total = int(g.recs.size());
+        const int from = std::max(0, total - RecentEntries);
+        for (int i = total - 1; i >= from; --i) {
+            const Rec &r = g.recs[size_t(i)];
+            double w = rankWeight[size_t(total - 1 - i)];
+            if (r.correction)
+                w *= CorrectionWeight;
+            w += LongMemory;
+            auto it = std::find_if(s.accounts.begin(), s.accounts.end(),
+                                   [&](const AccountSummary &a) { return a.account == r.account; });
+            if (it == s.accounts.end()) {
+                s.accounts.push_back({});
+                it = s.accounts.end() - 1;
+                it->account = r.account;
+            }
+            it->weight += w;
+            const double counted = r.correction ? CorrectionWeight : 1.0;
+            it->entries += counted;
+            it->gst += r.gst ? counted : 0;
+            s.allSum += r.logAmount;
+            ++s.allN;
+            if (r.moneyIn == moneyIn) {
+                it->sameDir += w;
+                it->n += 1;
+                it->sum += r.logAmount;
+                it->sumSq += double(r.logAmount) * r.logAmount;
+                ++it->days[r.dayOfMonth & 31];
+            }
+        }
+        for (AccountSummary &a : s.accounts) {
+            int peak = 0;
+            for (int d = 1; d <= 31; ++d)
+                peak = std::max(peak, window(a.days, d));
+            a.fixedDay = a.n >= 3 && peak >= 0.6 * a.n;
+        }
+        return s;
+    }
+
+    // What suggestAll works out once for many lines.
+    struct Caches
+    {
+        QHash<qint64, Summary> summaries; // group * 2 + direction
+        QHash<int, WordInfo> words;
+    };
+
+    Summary summaryFor(int group, bool moneyIn, Caches *caches) const
+    {
+        if (!caches)
+            return summarize(groups[size_t(group)], moneyIn);
+        const qint64 key = qint64(group) * 2 + (moneyIn ? 1 : 0);
+        auto it = caches->summaries.constFind(key);
+        if (it == caches->summaries.constEnd())
+            it = caches->summaries.insert(key, summarize(groups[size_t(group)], moneyIn));
+        return *it;
+    }
+
+    GroupVote vote(const Summary &s, double lineLog, int lineDay) const
+    {
+        // Student's t with few degrees of freedom: an amount far from an
+        // account's usual ones counts against it, but not without limit
+        // (a supplier's amounts seen a few times say little of their range).
+        auto density = [](double x, double mean, double spread) {
+            const double z = (x - mean) / spread;
+            return std::pow(1.0 + z * z / AmountFreedom, -(AmountFreedom + 1) / 2) / spread;
+        };
+        const double allMean = s.allN ? s.allSum / s.allN : lineLog;
+        // One spread for all the group's accounts (how much amounts vary
+        // round each account's own middle): an account with few entries is
+        // then not beaten merely by having a less certain spread.
+        double within = 0, counted = 0;
+        for (const AccountSummary &a : s.accounts)
+            if (a.n > 0) {
+                within += std::max(0.0, a.sumSq - a.sum * a.sum / a.n);
+                counted += a.n;
+            }
+        const double spread = std::max(
+                MinSpread, std::sqrt((within + 2 * SpreadPrior * SpreadPrior) / (counted + 2)));
+        const double broad = density(lineLog, allMean, BroadSpread);
+        GroupVote v;
+        double sum = UnknownPrior * broad * 0.5;
+        for (const AccountSummary &a : s.accounts) {
+            const double dir = (a.sameDir + 0.02) / (a.weight + 0.04);
+            double amount = broad;
+            double day = 1.0;
+            if (a.n > 0) {
+                amount = density(lineLog, a.sum / a.n, spread);
+                // The day of the month counts only for an account kept to
+                // one day (wages on the 15th); other days say nothing.
+                if (lineDay > 0 && a.fixedDay)
+                    day = (window(a.days, lineDay) + 0.3) / (a.n + 0.3 * 31.0 / 3.0) * (31.0 / 3.0);
+            }
+            const double share = a.weight * dir * amount * day;
+            v.share.push_back({ a.account, share });
+            // A group's GST habit for an account, steadied a little by the
+            // account's habit across the books.
+            const double rate = accountGstRate(a.account);
+            v.gstShare.push_back((a.gst + 0.3 * (rate >= 0 ? rate : 1.0)) / (a.entries + 0.3));
+            sum += share;
+        }
+        for (auto &x : v.share)
+            x.second /= sum;
+        return v;
+    }
+
+    double accountGstRate(int account) const
+    {
+        const AccountStat &a = accountStats[size_t(account)];
+        return a.total > 0 ? a.gst / a.total : -1;
+    }
+
+    bool isBankWord(const QString &w) const
+    {
+        if (bankWords().contains(w))
+            return true;
+        const int id = wordIds.value(w, -1);
+        if (id < 0)
+            return false;
+        const Feature &f = features[size_t(id)];
+        return f.groups >= 3 && f.nameGroups * 10 <= f.groups;
+    }
+
+    // The accounts suppliers with the line's words went to, each supplier
+    // counted once and each word by how consistently its suppliers went to
+    // one account: how a supplier never seen is guessed ("CAFE", "PHARMACY").
+    // The shares leave room for "none of them".
+    std::vector<double> wordVote(const LineFeatures &lf, double *gstYes, double *gstNo) const
+    {
+        std::vector<double> vote(accountCodes.size(), 0.0);
+        double sum = 0;
+        double yes = 0, no = 0;
+        for (const WordInfo &w : lf.wordInfo) {
+            const double n = w.suppliers;
+            if (n <= 0)
+                continue;
+            for (const auto &[account, count] : w.accounts) {
+                const double v = w.purity * count / (n + 1.0);
+                vote[size_t(account)] += v;
+                sum += v;
+            }
+            // The same for GST: "CHEMIST" suppliers charge none.
+            const double gstPurity = std::max(w.withGst, w.suppliers - w.withGst) / n;
+            yes += gstPurity * w.withGst / (n + 1.0);
+            no += gstPurity * (n - w.withGst) / (n + 1.0);
+        }
+        for (double &v : vote)
+            v /= sum + WordDoubt;
+        *gstYes = yes;
+        *gstNo = no;
+        return vote;
+    }
+
+    QString cleanPayee(const QString &bankText) const
+    {
+        QStringList kept;
+        for (const Word &w : splitWords(bankText))
+            if (!w.hadDigits && !isBankWord(w.text))
+                kept << w.text;
+        return kept.isEmpty() ? upperKey(bankText) : kept.join(QLatin1Char(' '));
+    }
+
+    Suggestion suggest(const BankLine &line, const LineFeatures &lf,
+                       const std::vector<Match> &matches, Caches *caches) const;
+
+    // State
+    std::vector<Group> groups;
+    QHash<QString, int> groupIds;
+    std::vector<Variant> variants;
+    QHash<QString, int> variantIds;
+    std::vector<Feature> features;
+    QHash<QString, int> wordIds;
+    QMap<QString, int> wordsInOrder; // pure words only, for cut-off words
+    QHash<quint32, int> trigramIds;
+    std::vector<QString> accountCodes;
+    std::vector<char> accountLive;
+    std::vector<AccountStat> accountStats;
+    QHash<QString, int> accountIds;
+    QSet<QString> liveCodes;
+    int normsAtGroups = 0;
+    int entries = 0;
+
+    SuggestRules rules;
+    QString defaultAccount;
+    double threshold = LineSuggester::DefaultThreshold;
+};
+
+Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeatures &lf,
+                                         const std::vector<Match> &matches, Caches *caches) const
+{
+    Suggestion s;
+    s.description =
+            line.memo.simplified().isEmpty() ? line.payee.simplified() : line.memo.simplified();
+    const bool moneyIn = line.amount > Money();
+    const double lineLog = logAmount(line.amount);
+    const int lineDay = line.date.isValid() ? line.date.day() : 0;
+
+    // Accounts weighed over the nearest groups and "like nothing in the books".
+    std::vector<double> score(accountCodes.size(), 0.0);
+    std::vector<double> gstNum(accountCodes.size(), 0.0);
+    std::vector<double> gstDen(accountCodes.size(), 0.0);
+    const double noMatch = std::exp(MatchSharpness * NoMatchSimilarity);
+    double total = noMatch;
+    for (const Match &m : matches) {
+        const double w = std::exp(MatchSharpness * m.similarity);
+        total += w;
+        const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
+        const Variant *near = m.variant >= 0 ? &variants[size_t(m.variant)] : nullptr;
+        for (size_t i = 0; i < v.share.size(); ++i) {
+            const int a = v.share[i].first;
+            const double p = w * v.share[i].second;
+            double gst = v.gstShare[i];
+            if (near)
+                for (const Variant::Gst &g : near->gst)
+                    if (g.account == a)
+                        gst = (g.yes + 3.0 * gst) / (g.all + 3.0);
+            score[size_t(a)] += p;
+            gstNum[size_t(a)] += p * gst;
+            gstDen[size_t(a)] += p;
+        }
+    }
+    // "Like nothing in the books" leans on the suppliers that share the
+    // line's words, then on the accounts of the line's direction.
+    const double direction = [&] {
+        double sum = 0;
+        for (const AccountStat &a : accountStats)
+            sum += a.byDirection[moneyIn ? 1 : 0];
+        return sum;
+    }();
+    double wordGstYes = 0, wordGstNo = 0;
+    std::vector<double> fallback = wordVote(lf, &wordGstYes, &wordGstNo);
+    if (direction > 0) {
+        double words = 0;
+        for (double v : fallback)
+            words += v;
+        for (size_t a = 0; a < accountStats.size(); ++a)
+            fallback[a] += (1.0 - words) * accountStats[a].byDirection[moneyIn ? 1 : 0] / direction;
+    }
+    for (size_t a = 0; a < fallback.size(); ++a)
+        score[a] += noMatch * DirectionHabitShare * fallback[a];
+
+    int best = -1;
+    for (size_t a = 0; a < score.size(); ++a)
+        if (accountLive[a] && score[a] > 0 && (best < 0 || score[a] > score[size_t(best)]))
+            best = int(a);
+
+    const bool freeType = gstFreeType(line);
+    const bool freeWords = gstFreeWords(lf.words);
+    if (best < 0) {
+        s.source = Suggestion::Source::Default;
+        // A default account deleted since it was chosen is no account at all.
+        s.accountCode =
+                liveCodes.contains(upperKey(defaultAccount)) ? upperKey(defaultAccount) : QString();
+        const int id = accountIds.value(s.accountCode, -1);
+        const double rate = id >= 0 ? accountGstRate(id) : -1;
+        s.includesGst = freeType ? false : rate >= 0 ? rate >= 0.5 : !freeWords;
+        s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
+        s.confidence = 0;
+        s.needsCheck = true;
+        return s;
+    }
+
+    s.source = Suggestion::Source::Learned;
+    s.accountCode = accountCodes[size_t(best)];
+    // GST as the matched groups had it with each account, weighed by how
+    // likely each account is: right more often than the winner's habit alone
+    // when the account is in doubt. Where the groups say little, the line's
+    // kind (transfers, interest, fees: none) or else the account's habit.
+    double gstYes = 0, gstAll = 0;
+    for (size_t a = 0; a < score.size(); ++a) {
+        if (!accountLive[a] || score[a] <= 0)
+            continue;
+        // Where the groups say little: the line's kind, else what suppliers
+        // with the line's words charge, steadied by the account's habit.
+        const double rate = accountGstRate(int(a));
+        const double habit = rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
+        const double untaught = freeType
+                ? 0.0
+                : (wordGstYes + WordGstDoubt * habit) / (wordGstYes + wordGstNo + WordGstDoubt);
+        const double prior = noMatch * DirectionHabitShare * fallback[a];
+        const double tilt = std::pow(score[a] / score[size_t(best)], GstTilt - 1);
+        gstYes += tilt * (gstNum[a] + prior * untaught);
+        gstAll += tilt * (gstDen[a] + prior);
+    }
+    const double gst = gstAll > 0 ? gstYes / gstAll : 1.0;
+    s.includesGst = gst >= 0.5;
+    const double gstSure = std::max(gst, 1.0 - gst);
+    s.confidence = std::clamp(score[size_t(best)] / total * gstSure, 0.0, 1.0);
+    s.needsCheck = s.confidence < threshold;
+    // The nearest supplier names the payee when the line is more likely its
+    // than anything else's.
+    // Books written before payees were cleaned hold the bank's text as the
+    // payee: cleaned, it is still that supplier's.
+    if (!matches.empty()
+        && std::exp(MatchSharpness * matches.front().similarity) >= total * SameSupplierShare) {
+        const QString &name = groups[size_t(matches.front().group)].name;
+        s.payee = looksLikeBankText(name) ? cleanPayee(name) : name;
+    } else
+        s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
+    return s;
+}
+
+// --- LineSuggester --------------------------------------------------------------------
+
+LineSuggester::LineSuggester() : d(std::make_unique<Model>()) { }
+
+LineSuggester::~LineSuggester() = default;
+
+void LineSuggester::build(const std::vector<LearnedEntry> &entries, const QSet<QString> &accounts)
+{
+    auto fresh = std::make_unique<Model>();
+    fresh->rules = std::move(d->rules);
+    fresh->defaultAccount = d->defaultAccount;
+    fresh->threshold = d->threshold;
+    d = std::move(fresh);
+    d->setAccounts(accounts);
+    d->rules.setAccounts(accounts);
+
+    std::vector<const LearnedEntry *> order;
+    order.reserve(entries.size());
+    for (const LearnedEntry &e : entries)
+        order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(), [](const LearnedEntry *a, const LearnedEntry *b) {
+        return a->date != b->date ? a->date < b->date : a->pid < b->pid;
+    });
+    QHash<QString, Model::Parsed> parsed;
+    for (const LearnedEntry *e : order)
+        d->learn(*e, false, true, &parsed);
+    d->finishBulk();
+}
+
+void LineSuggester::learn(const LearnedEntry &entry, bool correction)
+{
+    d->learn(entry, correction, false);
+}
+
+void LineSuggester::setAccounts(const QSet<QString> &accounts)
+{
+    d->setAccounts(accounts);
+    d->rules.setAccounts(accounts);
+}
+
+int LineSuggester::entryCount() const
+{
+    return d->entries;
+}
+
+QStringList LineSuggester::setRules(const std::vector<SuggestRule> &rules)
+{
+    return d->rules.setRules(rules, d->liveCodes);
+}
+
+const SuggestRules &LineSuggester::rules() const
+{
+    return d->rules;
+}
+
+void LineSuggester::setDefaultAccount(const QString &code)
+{
+    d->defaultAccount = code;
+}
+
+QString LineSuggester::defaultAccount() const
+{
+    return d->defaultAccount;
+}
+
+void LineSuggester::setThreshold(double threshold)
+{
+    d->threshold = threshold;
+}
+
+double LineSuggester::threshold() const
+{
+    return d->threshold;
+}
+
+namespace {
+
+void applyRule(Suggestion &s, const SuggestRule &r, int index)
+{
+    s.source = Suggestion::Source::Rule;
+    s.rule = index;
+    s.accountCode = r.accountCode;
+    s.includesGst = r.includesGst;
+    if (!r.payee.trimmed().isEmpty())
+        s.payee = upperKey(r.payee);
+    s.confidence = 1.0;
+    s.needsCheck = false;
+}
+
+} // namespace
+
+Suggestion LineSuggester::suggest(const BankLine &line) const
+{
+    const Model::LineFeatures lf = d->lineFeatures(d->rawOf(line));
+    std::vector<float> scratch;
+    Suggestion s = d->suggest(line, lf, d->match(lf, scratch), nullptr);
+    int index = -1;
+    if (const SuggestRule *r =
+                d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),
+                              line.amount, &index))
+        applyRule(s, *r, index);
+    return s;
+}
+
+std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &lines) const
+{
+    std::vector<Suggestion> out;
+    out.reserve(lines.size());
+    std::vector<float> scratch;
+    // Lines that differ only in numbers (store, receipt, card, date) share
+    // their words, and so their nearest groups.
+    struct Cached
+    {
+        Model::LineFeatures lf;
+        std::vector<Model::Match> matches;
+    };
+    QHash<QString, Cached> cache;
+    Model::Caches caches;
+    for (const BankLine &line : lines) {
+        const Model::Raw raw = d->rawOf(line);
+        const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
+                + raw.digitWords.join(QLatin1Char(' '));
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            Cached c;
+            c.lf = d->lineFeatures(raw, &caches);
+            c.matches = d->match(c.lf, scratch);
+            it = cache.insert(key, std::move(c));
+        }
+        Suggestion s = d->suggest(line, it->lf, it->matches, &caches);
+        int index = -1;
+        if (const SuggestRule *r =
+                    d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),
+                                  line.amount, &index))
+            applyRule(s, *r, index);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+SuggestRule LineSuggester::ruleFromCorrection(const BankLine &line, const QString &accountCode,
+                                              bool includesGst, const QString &payee) const
+{
+    SuggestRule r;
+    r.match = SuggestRule::Match::Contains;
+    r.accountCode = upperKey(accountCode);
+    r.includesGst = includesGst;
+    r.payee = upperKey(payee);
+    r.direction = line.amount > Money() ? SuggestRule::Direction::MoneyIn
+                                        : SuggestRule::Direction::MoneyOut;
+    const QString text = SuggestRules::matchText(line.payee, line.memo, line.reference);
+    // The owner's name for the supplier when the bank writes it; else the
+    // first words of the bank's text that are neither numbers nor the bank's.
+    if (!r.payee.isEmpty() && text.contains(r.payee)) {
+        r.pattern = r.payee;
+        return r;
+    }
+    const QStringList words =
+            d->cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee)
+                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        r.pattern = text;
+        return r;
+    }
+    r.pattern = words.first();
+    if (words.size() > 1 && text.contains(words[0] + QLatin1Char(' ') + words[1]))
+        r.pattern = words[0] + QLatin1Char(' ') + words[1];
+    return r;
+}
+
+QString LineSuggester::cleanPayee(const QString &bankText) const
+{
+    return d->cleanPayee(bankText);
+}
