@@ -1,11 +1,15 @@
 #include "plLineSuggester.h"
 
+#include "plBankText.h"
+
 #include <QHash>
 #include <QMap>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+using namespace BankText;
 
 namespace {
 
@@ -65,41 +69,6 @@ constexpr double SpreadPrior = 0.5; // steadies the spread of few entries
 constexpr double MinSpread = 0.08; // fixed charges still vary a little
 constexpr double AmountFreedom = 3.0; // Student's t: far amounts count, within limits
 
-// Words the banks put round a supplier's name. The books teach more of them
-// (words many suppliers' bank texts share and the owner never writes in a
-// payee); these serve books that have not taught them yet.
-const QSet<QString> &bankWords()
-{
-    static const QSet<QString> words = [] {
-        QSet<QString> s;
-        for (const char *w : { "EFTPOS",      "EFT",           "POS",
-                               "VISA",        "MASTERCARD",    "MCARD",
-                               "PURCHASE",    "DEBIT",         "CREDIT",
-                               "CARD",        "VALUE",         "DATE",
-                               "DIRECT",      "AUTHORISATION", "AUTHORIZATION",
-                               "TRANSACTION", "PENDING",       "WDL",
-                               "DEP",         "AUS",           "AU",
-                               "SQ",          "SMP",           "ZLR" })
-            s.insert(QString::fromLatin1(w));
-        return s;
-    }();
-    return words;
-}
-
-const QSet<QString> &digitNoise()
-{
-    // Letters that come with digits but say nothing of the supplier: months
-    // of a date, times, ordinals, card masks.
-    static const QSet<QString> words = [] {
-        QSet<QString> s;
-        for (const char *w : { "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT",
-                               "NOV", "DEC", "AM", "PM", "ST", "ND", "RD", "TH", "HRS" })
-            s.insert(QString::fromLatin1(w));
-        return s;
-    }();
-    return words;
-}
-
 // Kinds of line that carry no GST unless the books have taught otherwise:
 // the kind the bank gives a line says so even against an account's habit.
 bool gstFreeType(const BankLine &l)
@@ -125,124 +94,10 @@ bool gstFreeWords(const QStringList &words)
     return false;
 }
 
-// A payee with the banks' own words or a long number in it was not written
-// by the owner ("7-ELEVEN" was, "EFTPOS PURCHASE 12/03 BP 2231" was not).
-bool looksLikeBankText(const QString &payee)
-{
-    int digits = 0;
-    for (const QChar c : payee) {
-        digits = c.isDigit() ? digits + 1 : 0;
-        if (digits >= 3)
-            return true;
-    }
-    for (const QString &w : payee.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (bankWords().contains(w))
-            return true;
-    return false;
-}
-
-// --- Words and word pieces -----------------------------------------------------
-
-struct Word
-{
-    QString text; // capitals, letters only
-    bool hadDigits = false;
-};
-
-// Runs of letters and digits; an apostrophe inside a word is dropped
-// ("MCDONALD'S" is "MCDONALDS"). Digits are taken out of a word: what
-// letters remain ("INV" of "INV2031") are kept, marked.
-std::vector<Word> splitWords(const QString &text)
-{
-    std::vector<Word> out;
-    QString letters;
-    int digits = 0;
-    auto flush = [&] {
-        if (!letters.isEmpty() || digits) {
-            if (letters.size() >= 2)
-                out.push_back({ letters, digits > 0 });
-            letters.clear();
-            digits = 0;
-        }
-    };
-    for (const QChar c : text) {
-        if (c.isLetter())
-            letters += c.toUpper();
-        else if (c.isDigit())
-            ++digits;
-        else if (c == QLatin1Char('\'') || c == QChar(0x2019))
-            continue;
-        else
-            flush();
-    }
-    flush();
-    return out;
-}
-
-bool isCardMask(const QString &w)
-{
-    for (const QChar c : w)
-        if (c != QLatin1Char('X'))
-            return false;
-    return true;
-}
-
-// Words that tell something of the supplier, each once, in text order.
-struct Terms
-{
-    QStringList words; // pure words
-    QStringList digitWords; // letters of words that had digits
-};
-
-Terms termsOf(const QString &text)
-{
-    Terms t;
-    for (const Word &w : splitWords(text)) {
-        if (w.hadDigits) {
-            if (isCardMask(w.text) || digitNoise().contains(w.text))
-                continue;
-            if (!t.digitWords.contains(w.text))
-                t.digitWords << w.text;
-        } else if (!t.words.contains(w.text))
-            t.words << w.text;
-    }
-    return t;
-}
-
-quint32 trigramCode(QChar a, QChar b, QChar c)
-{
-    auto code = [](QChar ch) -> quint32 {
-        const ushort u = ch.unicode();
-        if (u == '^')
-            return 37;
-        if (u == '$')
-            return 38;
-        if (u >= 'A' && u <= 'Z')
-            return u - 'A' + 1;
-        return 27 + u % 10;
-    };
-    return (code(a) * 40 + code(b)) * 40 + code(c);
-}
-
-// Three-letter runs of a word with its ends marked: "^CA", "CAF", "AFE", "FE$".
-void trigramsOf(const QString &w, std::vector<quint32> &out)
-{
-    if (w.size() < 3)
-        return;
-    const QString p = QLatin1Char('^') + w + QLatin1Char('$');
-    for (qsizetype i = 0; i + 2 < p.size(); ++i)
-        out.push_back(trigramCode(p.at(i), p.at(i + 1), p.at(i + 2)));
-}
-
 double logAmount(Money m)
 {
     const double v = std::abs(m.toDouble());
     return std::log(std::max(v, 0.01));
-}
-
-QString upperKey(const QString &s)
-{
-    return s.simplified().toUpper();
 }
 
 } // namespace
@@ -596,26 +451,8 @@ public:
     // mark for each run of digits.
     static QString parseKey(const LearnedEntry &e)
     {
-        QString key;
-        key.reserve(e.payee.size() + e.description.size() + e.reference.size() + 2);
-        auto add = [&](const QString &t) {
-            bool inDigits = false;
-            for (const QChar c : t) {
-                if (c.isDigit()) {
-                    if (!inDigits)
-                        key += QLatin1Char('#');
-                    inDigits = true;
-                } else {
-                    key += c;
-                    inDigits = false;
-                }
-            }
-            key += QChar(0x1f);
-        };
-        add(e.payee);
-        add(e.description);
-        add(e.reference);
-        return key;
+        return numbersMasked(e.payee) + QChar(0x1f) + numbersMasked(e.description) + QChar(0x1f)
+                + numbersMasked(e.reference);
     }
 
     // bulk: while building, feature counts wait in each variant and go into

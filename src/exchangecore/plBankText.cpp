@@ -1,0 +1,152 @@
+#include "plBankText.h"
+
+namespace BankText {
+
+namespace {
+
+const QSet<QString> &digitNoise()
+{
+    // Letters that come with digits but say nothing of the supplier: months
+    // of a date, times, ordinals.
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w : { "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT",
+                               "NOV", "DEC", "AM", "PM", "ST", "ND", "RD", "TH", "HRS" })
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+bool isCardMask(const QString &w)
+{
+    for (const QChar c : w)
+        if (c != QLatin1Char('X'))
+            return false;
+    return true;
+}
+
+quint32 trigramCode(QChar a, QChar b, QChar c)
+{
+    auto code = [](QChar ch) -> quint32 {
+        const ushort u = ch.unicode();
+        if (u == '^')
+            return 37;
+        if (u == '$')
+            return 38;
+        if (u >= 'A' && u <= 'Z')
+            return u - 'A' + 1;
+        return 27 + u % 10;
+    };
+    return (code(a) * 40 + code(b)) * 40 + code(c);
+}
+
+} // namespace
+
+const QSet<QString> &bankWords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *w : { "EFTPOS",      "EFT",           "POS",
+                               "VISA",        "MASTERCARD",    "MCARD",
+                               "PURCHASE",    "DEBIT",         "CREDIT",
+                               "CARD",        "VALUE",         "DATE",
+                               "DIRECT",      "AUTHORISATION", "AUTHORIZATION",
+                               "TRANSACTION", "PENDING",       "WDL",
+                               "DEP",         "AUS",           "AU",
+                               "SQ",          "SMP",           "ZLR" })
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+bool looksLikeBankText(const QString &payee)
+{
+    int digits = 0;
+    for (const QChar c : payee) {
+        digits = c.isDigit() ? digits + 1 : 0;
+        if (digits >= 3)
+            return true;
+    }
+    for (const QString &w : payee.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (bankWords().contains(w))
+            return true;
+    return false;
+}
+
+std::vector<Word> splitWords(const QString &text)
+{
+    std::vector<Word> out;
+    QString letters;
+    int digits = 0;
+    auto flush = [&] {
+        if (!letters.isEmpty() || digits) {
+            if (letters.size() >= 2)
+                out.push_back({ letters, digits > 0 });
+            letters.clear();
+            digits = 0;
+        }
+    };
+    for (const QChar c : text) {
+        if (c.isLetter())
+            letters += c.toUpper();
+        else if (c.isDigit())
+            ++digits;
+        else if (c == QLatin1Char('\'') || c == QChar(0x2019))
+            continue;
+        else
+            flush();
+    }
+    flush();
+    return out;
+}
+
+Terms termsOf(const QString &text)
+{
+    Terms t;
+    for (const Word &w : splitWords(text)) {
+        if (w.hadDigits) {
+            if (isCardMask(w.text) || digitNoise().contains(w.text))
+                continue;
+            if (!t.digitWords.contains(w.text))
+                t.digitWords << w.text;
+        } else if (!t.words.contains(w.text))
+            t.words << w.text;
+    }
+    return t;
+}
+
+void trigramsOf(const QString &word, std::vector<quint32> &out)
+{
+    if (word.size() < 3)
+        return;
+    const QString p = QLatin1Char('^') + word + QLatin1Char('$');
+    for (qsizetype i = 0; i + 2 < p.size(); ++i)
+        out.push_back(trigramCode(p.at(i), p.at(i + 1), p.at(i + 2)));
+}
+
+QString numbersMasked(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inDigits = false;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            if (!inDigits)
+                out += QLatin1Char('#');
+            inDigits = true;
+        } else {
+            out += c;
+            inDigits = false;
+        }
+    }
+    return out;
+}
+
+QString upperKey(const QString &s)
+{
+    return s.simplified().toUpper();
+}
+
+} // namespace BankText

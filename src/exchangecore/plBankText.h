@@ -1,0 +1,54 @@
+#pragma once
+// What the text of a statement line breaks into for the line suggester:
+// words, word pieces, and the numbers, dates and card digits banks put round
+// a supplier's name, which say nothing of the supplier.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace BankText {
+
+struct Word
+{
+    QString text; // capitals, letters only
+    bool hadDigits = false;
+};
+
+// Runs of letters and digits; an apostrophe inside a word is dropped
+// ("MCDONALD'S" is "MCDONALDS"). Digits are taken out of a word: what
+// letters remain ("INV" of "INV2031") are kept, marked. Single letters go.
+std::vector<Word> splitWords(const QString &text);
+
+// Words that tell something of the supplier, each once, in text order: the
+// letters of words that had digits apart, less card masks ("XX4821") and
+// the letters of dates and times ("12MAR", "9AM").
+struct Terms
+{
+    QStringList words; // pure words
+    QStringList digitWords; // letters of words that had digits
+};
+Terms termsOf(const QString &text);
+
+// Word pieces: three-letter runs of a word with its ends marked ("^CA",
+// "CAF", "AFE", "FE$"), as codes. Words shorter than three letters have none.
+void trigramsOf(const QString &word, std::vector<quint32> &out);
+
+// Words the banks put round a supplier's name ("EFTPOS", "VISA PURCHASE").
+// The books teach more of them; these serve books that have not yet.
+const QSet<QString> &bankWords();
+
+// A payee with the banks' own words or a long number in it was not written
+// by the owner ("7-ELEVEN" was, "EFTPOS PURCHASE 12/03 BP 2231" was not).
+bool looksLikeBankText(const QString &payee);
+
+// The text with each run of digits made one '#': texts that differ only in
+// their numbers (store, receipt, card, date) come out alike.
+QString numbersMasked(const QString &text);
+
+// Capitals, blanks made one: how codes and names are compared.
+QString upperKey(const QString &s);
+
+} // namespace BankText
