@@ -126,6 +126,57 @@ void trigramsOf(const QString &word, std::vector<quint32> &out)
         out.push_back(trigramCode(p.at(i), p.at(i + 1), p.at(i + 2)));
 }
 
+QStringList possiblyCut(const QString &payee)
+{
+    // Tokens as splitWords reads them, each marked word, number or neither.
+    QStringList out;
+    QString letters;
+    int digits = 0;
+    QString pending; // the latest word, until what follows it is known
+    auto flush = [&] {
+        if (letters.isEmpty() && !digits)
+            return;
+        if (!pending.isEmpty() && letters.isEmpty())
+            out << pending; // a number follows it
+        pending = (!digits && letters.size() >= 2) ? letters : QString();
+        letters.clear();
+        digits = 0;
+    };
+    for (const QChar c : payee) {
+        if (c.isLetter())
+            letters += c.toUpper();
+        else if (c.isDigit())
+            ++digits;
+        else if (c == QLatin1Char('\'') || c == QChar(0x2019))
+            continue;
+        else
+            flush();
+    }
+    flush();
+    if (!pending.isEmpty())
+        out << pending;
+    return out;
+}
+
+bool oneEditApart(QStringView a, QStringView b)
+{
+    const qsizetype la = a.size(), lb = b.size();
+    if (la - lb > 1 || lb - la > 1)
+        return false;
+    qsizetype i = 0;
+    while (i < la && i < lb && a[i] == b[i])
+        ++i;
+    if (i == la && i == lb)
+        return true;
+    if (la > lb)
+        return a.mid(i + 1) == b.mid(i);
+    if (lb > la)
+        return a.mid(i) == b.mid(i + 1);
+    if (a.mid(i + 1) == b.mid(i + 1))
+        return true;
+    return i + 1 < la && a[i] == b[i + 1] && a[i + 1] == b[i] && a.mid(i + 2) == b.mid(i + 2);
+}
+
 QString numbersMasked(const QString &text)
 {
     QString out;

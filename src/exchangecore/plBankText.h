@@ -36,6 +36,15 @@ Terms termsOf(const QString &text);
 // "CAF", "AFE", "FE$"), as codes. Words shorter than three letters have none.
 void trigramsOf(const QString &word, std::vector<quint32> &out);
 
+// Words of a payee the bank may have cut at its column width: the last,
+// and any followed straight by a number (a name cut short before the store
+// number: "MORGAN PHAR 1481 ROZELLE").
+QStringList possiblyCut(const QString &payee);
+
+// At most one letter apart: one dropped, added or changed, or two side by
+// side swapped ("CHEMST", "PHAMRACY" of "CHEMIST", "PHARMACY").
+bool oneEditApart(QStringView a, QStringView b);
+
 // Words the banks put round a supplier's name ("EFTPOS", "VISA PURCHASE").
 // The books teach more of them; these serve books that have not yet.
 const QSet<QString> &bankWords();

@@ -50,9 +50,6 @@ constexpr double DirectionHabitShare = 0.5;
 constexpr double ContradictionWeight = 3.0;
 // How much a guess from the line's words leaves to "none of them".
 constexpr double WordDoubt = 1.0;
-// The same for GST, the other way: how much the account's habit counts
-// against what suppliers with the line's words charge.
-constexpr double WordGstDoubt = 0.5;
 // GST is weighed over the likely accounts, each by its likelihood to this
 // power: a little more than the plain weighing, towards the likeliest.
 constexpr double GstTilt = 2.0;
@@ -68,6 +65,16 @@ constexpr double BroadSpread = 1.5; // of amounts for "none of them"
 constexpr double SpreadPrior = 0.5; // steadies the spread of few entries
 constexpr double MinSpread = 0.08; // fixed charges still vary a little
 constexpr double AmountFreedom = 3.0; // Student's t: far amounts count, within limits
+
+// GST learned per word across the books' suppliers, each supplier counted
+// once by its habit: a word's share is pulled towards the books' own share
+// by this many suppliers, so a word of one supplier says little and a word
+// of many that agree ("CHEMIST", "INSURANCE") says much.
+constexpr double GstWordShrink = 6.0;
+constexpr double GstWordCap = 4.0; // the most one word says, in log-odds
+// A supplier's own GST habit is taken as no surer than this: words it never
+// had can still turn it ("BELL COFFEE" is not "BELL CHEMIST").
+constexpr double GstHabitLimit = 0.98;
 
 // Kinds of line that carry no GST unless the books have taught otherwise:
 // the kind the bank gives a line says so even against an account's habit.
@@ -145,6 +152,11 @@ public:
         std::vector<Posting> postings;
         int groups = 0; // suppliers whose texts have it: what makes it rare or common
         int nameGroups = 0; // suppliers whose payee name has it (words only)
+        // Of the suppliers whose payee name has it, those whose habit is GST;
+        // the first and the latest of them: words of one name ("OLD MILL")
+        // share these and speak on GST once.
+        int nameGstGroups = 0;
+        int firstName = -1, lastName = -1;
         QString word; // empty for word pieces
     };
     // A supplier as the owner names it: its entries decide the accounts.
@@ -158,6 +170,9 @@ public:
         int lastAccount = -1; // of its latest entry
         bool lastGst = true;
         std::vector<int> nameIds; // words of its name
+        int inEntries = 0; // money in
+        double gstYes = 0, gstAll = 0; // entries, corrections weighing more
+        bool gstHabit = true; // most of its entries include GST
     };
     // One way a supplier's text reads ("ACCOUNT KEEPING FEE", "O/S TRANS
     // FEE 12/03"), apart from numbers: lines are matched to these, so a
@@ -191,10 +206,10 @@ public:
         int id = -1;
         bool nameWord = false; // the owner writes it in some payee name
         int suppliers = 0;
-        int withGst = 0;
         int mainAccount = -1;
         double purity = 0; // share of the suppliers on the main account
-        std::vector<std::pair<int, int>> accounts; // account, suppliers
+        // Account, suppliers; of suppliers paid, and of suppliers paying in.
+        std::vector<std::pair<int, int>> accounts[2];
     };
 
     // Features of a text: known ones by id, unknown ones only counted.
@@ -204,6 +219,7 @@ public:
         double unknownSquares = 0; // weight^2 of features the books never saw
         QStringList words; // for GST kind and payee cleaning
         std::vector<WordInfo> wordInfo; // known words but the bank's own
+        std::vector<int> gstIds; // known words, digit words included
     };
     struct Match
     {
@@ -239,10 +255,11 @@ public:
         if (it != wordIds.constEnd())
             return *it;
         const int id = int(features.size());
-        features.push_back({ weight, {}, 0, 0, word });
+        Feature f;
+        f.weight = weight;
+        f.word = word;
+        features.push_back(f);
         wordIds.insert(key, id);
-        if (!word.isEmpty())
-            wordsInOrder.insert(word, id);
         return id;
     }
     int trigramId(quint32 code)
@@ -251,7 +268,9 @@ public:
         if (it != trigramIds.constEnd())
             return *it;
         const int id = int(features.size());
-        features.push_back({ TrigramWeight, {}, 0, 0, QString() });
+        Feature f;
+        f.weight = TrigramWeight;
+        features.push_back(f);
         trigramIds.insert(code, id);
         return id;
     }
@@ -272,33 +291,79 @@ public:
         return ids;
     }
 
-    // A line's words. Banks cut the text at their column width, so the last
-    // word of the payee may be the start of a word ("CHEMI"): unless the
-    // owner writes it in a payee name, the commonest name word that begins
-    // so is taken too (the cut word stays: earlier lines were cut alike).
-    Raw rawOf(const BankLine &l) const
+    // A line's words. Banks cut the text at their column width and spell
+    // names a letter off now and then: a word the books never saw, or a
+    // word the bank may have cut that the owner writes in no payee name, is
+    // also read as the owner's name word it most likely stands for (the
+    // word stays too: earlier lines may have been cut or spelt alike).
+    Raw rawOf(const BankLine &l, QHash<QString, QString> *readAs = nullptr) const
     {
         Raw r = rawOf(l.payee + QLatin1Char(' ') + l.memo + QLatin1Char(' ') + l.reference);
-        const std::vector<Word> payee = splitWords(l.payee);
-        if (payee.empty() || payee.back().hadDigits || payee.back().text.size() < 3)
-            return r;
-        const QString cut = payee.back().text;
-        const int known = wordIds.value(cut, -1);
-        if (known >= 0 && features[size_t(known)].nameGroups > 0)
-            return r;
-        int best = -1;
-        int looked = 0;
-        for (auto it = wordsInOrder.lowerBound(cut);
-             it != wordsInOrder.constEnd() && it.key().startsWith(cut) && looked < 64;
-             ++it, ++looked) {
-            const Feature &f = features[size_t(*it)];
-            if (it.key().size() > cut.size() && f.nameGroups > 0
-                && (best < 0 || f.groups > features[size_t(best)].groups))
-                best = *it;
+        const QStringList cut = possiblyCut(l.payee);
+        const qsizetype count = r.words.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString w = r.words.at(i);
+            const bool mayBeCut = cut.contains(w);
+            if (!mayBeCut && wordIds.contains(w))
+                continue;
+            QString name;
+            const QString key = mayBeCut ? QLatin1Char('>') + w : w;
+            if (readAs) {
+                auto it = readAs->constFind(key);
+                if (it == readAs->constEnd())
+                    it = readAs->insert(key, nameWordFor(w, mayBeCut));
+                name = *it;
+            } else
+                name = nameWordFor(w, mayBeCut);
+            if (!name.isEmpty() && !r.words.contains(name))
+                r.words << name;
         }
-        if (best >= 0 && !r.words.contains(features[size_t(best)].word))
-            r.words << features[size_t(best)].word;
         return r;
+    }
+
+    // The name word a word not written in any payee name stands for: one a
+    // letter away ("HARDWRE", "PHAMRACY"); for a word the bank may have cut,
+    // also one it starts ("CHEMI") or whose start is a letter away ("CHMIS").
+    // The nearest, then the commonest; empty when none. Short words are
+    // left alone: too many words are a letter from them.
+    QString nameWordFor(const QString &w, bool mayBeCut) const
+    {
+        if (w.size() < 3 || bankWords().contains(w))
+            return {};
+        const int known = wordIds.value(w, -1);
+        if (known >= 0 && features[size_t(known)].nameGroups > 0)
+            return {};
+        int best = -1, bestEdits = 2;
+        auto consider = [&](int id, int edits) {
+            const Feature &f = features[size_t(id)];
+            if (edits < bestEdits
+                || (edits == bestEdits && f.groups > features[size_t(best)].groups)) {
+                best = id;
+                bestEdits = edits;
+            }
+        };
+        if (mayBeCut)
+            for (auto it = nameWordsInOrder.lowerBound(w);
+                 it != nameWordsInOrder.constEnd() && it.key().startsWith(w); ++it)
+                if (it.key().size() > w.size())
+                    consider(*it, 0);
+        if (best >= 0 || w.size() < 4)
+            return best >= 0 ? features[size_t(best)].word : QString();
+        for (const QChar first : { w.at(0), w.at(1) }) {
+            for (auto it = nameWordsInOrder.lowerBound(QString(first));
+                 it != nameWordsInOrder.constEnd() && it.key().at(0) == first; ++it) {
+                const QString &c = it.key();
+                const QStringView v(c);
+                bool near = c.size() >= 5 && oneEditApart(w, v);
+                for (qsizetype n = w.size() - 1; mayBeCut && !near && n <= w.size() + 1; ++n)
+                    near = n < c.size() && oneEditApart(w, v.left(n));
+                if (near)
+                    consider(*it, 1);
+            }
+            if (w.at(1) == w.at(0))
+                break;
+        }
+        return best >= 0 ? features[size_t(best)].word : QString();
     }
 
     LineFeatures lineFeatures(const Raw &r, Caches *caches = nullptr) const
@@ -315,6 +380,8 @@ public:
         for (const QString &w : r.words) {
             const int id = wordIds.value(w, -1);
             add(id, bankWords().contains(w) ? BankWordWeight : WordWeight);
+            if (id >= 0)
+                f.gstIds.push_back(id);
             if (id < 0 || isBankWord(w))
                 continue;
             if (!caches)
@@ -326,8 +393,12 @@ public:
                 f.wordInfo.push_back(*it);
             }
         }
-        for (const QString &w : r.digitWords)
-            add(wordIds.value(digitKey(w), -1), DigitWordWeight);
+        for (const QString &w : r.digitWords) {
+            const int id = wordIds.value(digitKey(w), -1);
+            add(id, DigitWordWeight);
+            if (id >= 0)
+                f.gstIds.push_back(id);
+        }
         for (quint32 c : r.trigrams)
             add(trigramIds.value(c, -1), TrigramWeight);
         return f;
@@ -347,23 +418,73 @@ public:
                 continue;
             seen.insert(gi);
             const Group &g = groups[size_t(gi)];
-            wi.withGst += g.lastGst ? 1 : 0;
-            auto it = std::find_if(wi.accounts.begin(), wi.accounts.end(),
+            auto &accounts = wi.accounts[g.inEntries * 2 > int(g.recs.size()) ? 1 : 0];
+            auto it = std::find_if(accounts.begin(), accounts.end(),
                                    [&](const auto &a) { return a.first == g.lastAccount; });
-            if (it == wi.accounts.end())
-                wi.accounts.push_back({ g.lastAccount, 1 });
+            if (it == accounts.end())
+                accounts.push_back({ g.lastAccount, 1 });
             else
                 ++it->second;
         }
         wi.suppliers = int(seen.size());
         int most = 0;
-        for (const auto &a : wi.accounts)
-            if (a.second > most) {
-                most = a.second;
-                wi.mainAccount = a.first;
-            }
+        for (const auto &dir : wi.accounts)
+            for (const auto &a : dir)
+                if (a.second > most) {
+                    most = a.second;
+                    wi.mainAccount = a.first;
+                }
         wi.purity = wi.suppliers ? double(most) / wi.suppliers : 0;
         return wi;
+    }
+
+    // The books' share of suppliers whose habit is GST.
+    double gstBase() const { return (gstHabitGroups + 1.0) / (double(groups.size()) + 2.0); }
+    static double logit(double p) { return std::log(p / (1.0 - p)); }
+    static double logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
+    static double limitedLogit(double p)
+    {
+        return logit(std::clamp(p, 1.0 - GstHabitLimit, GstHabitLimit));
+    }
+
+    // What a word says of GST, in log-odds against the books' share: the
+    // habits of the suppliers whose names have it, pulled towards that
+    // share. Words only the bank writes (suburbs, "EFTPOS", "VALUE DATE")
+    // say nothing.
+    double gstEvidence(int id, double base) const
+    {
+        const Feature &f = features[size_t(id)];
+        const double p = (f.nameGstGroups + GstWordShrink * base) / (f.nameGroups + GstWordShrink);
+        return std::clamp(logit(p) - logit(base), -GstWordCap, GstWordCap);
+    }
+
+    // What the line's words say of GST, leaving out the words of one
+    // supplier (-1: none): the words it never had are what could make the
+    // line another supplier's. Words met in the same suppliers speak once.
+    double textGst(const LineFeatures &lf, int exceptGroup) const
+    {
+        const double base = gstBase();
+        const Group *g = exceptGroup >= 0 ? &groups[size_t(exceptGroup)] : nullptr;
+        std::array<const Feature *, 32> said{};
+        size_t n = 0;
+        double sum = 0;
+        for (int id : lf.gstIds) {
+            if (g && g->features.contains(id))
+                continue;
+            const Feature &f = features[size_t(id)];
+            if (f.nameGroups == 0 || isBankWord(f.word))
+                continue;
+            const bool again = std::any_of(said.begin(), said.begin() + n, [&](const Feature *o) {
+                return o->nameGroups == f.nameGroups && o->nameGstGroups == f.nameGstGroups
+                        && o->firstName == f.firstName && o->lastName == f.lastName;
+            });
+            if (again)
+                continue;
+            if (n < said.size())
+                said[n++] = &f;
+            sum += gstEvidence(id, base);
+        }
+        return sum;
     }
 
     double idf(int id) const
@@ -483,6 +604,7 @@ public:
             gi = int(groups.size());
             groups.push_back({});
             groupIds.insert(p.groupKey, gi);
+            ++gstHabitGroups;
         }
         Group &g = groups[size_t(gi)];
 
@@ -504,6 +626,19 @@ public:
             g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
         g.lastAccount = g.recs.back().account;
         g.lastGst = g.recs.back().gst;
+        {
+            const double w = correction ? CorrectionWeight : 1.0;
+            g.gstYes += r.gst ? w : 0;
+            g.gstAll += w;
+            g.inEntries += r.moneyIn ? 1 : 0;
+            const bool habit = g.gstYes * 2 >= g.gstAll;
+            if (habit != g.gstHabit) {
+                for (int id : std::as_const(g.nameFeatures))
+                    features[size_t(id)].nameGstGroups += habit ? 1 : -1;
+                gstHabitGroups += habit ? 1 : -1;
+                g.gstHabit = habit;
+            }
+        }
         if (r.day >= g.nameDay || g.name.isEmpty()) {
             const QString name = upperKey(e.payee);
             g.name = name.isEmpty() ? p.groupKey : name;
@@ -564,7 +699,13 @@ public:
         for (int id : p.nameIds)
             if (!g.nameFeatures.contains(id)) {
                 g.nameFeatures.insert(id);
-                ++features[size_t(id)].nameGroups;
+                Feature &f = features[size_t(id)];
+                if (++f.nameGroups == 1)
+                    nameWordsInOrder.insert(f.word, id);
+                f.nameGstGroups += g.gstHabit ? 1 : 0;
+                if (f.firstName < 0)
+                    f.firstName = gi;
+                f.lastName = gi;
             }
         if (!bulk) {
             if (groups.size() > size_t(normsAtGroups) * 11 / 10 + 10)
@@ -867,30 +1008,31 @@ public:
     // The accounts suppliers with the line's words went to, each supplier
     // counted once and each word by how consistently its suppliers went to
     // one account: how a supplier never seen is guessed ("CAFE", "PHARMACY").
-    // The shares leave room for "none of them".
-    std::vector<double> wordVote(const LineFeatures &lf, double *gstYes, double *gstNo) const
+    // Only suppliers of the line's direction count: "MARTIN DESIGN" paying
+    // in says nothing of "MARTIN PHARMACY" paid. The shares leave room for
+    // "none of them".
+    std::vector<double> wordVote(const LineFeatures &lf, bool moneyIn) const
     {
         std::vector<double> vote(accountCodes.size(), 0.0);
         double sum = 0;
-        double yes = 0, no = 0;
         for (const WordInfo &w : lf.wordInfo) {
-            const double n = w.suppliers;
+            const auto &accounts = w.accounts[moneyIn ? 1 : 0];
+            int n = 0, most = 0;
+            for (const auto &a : accounts) {
+                n += a.second;
+                most = std::max(most, a.second);
+            }
             if (n <= 0)
                 continue;
-            for (const auto &[account, count] : w.accounts) {
-                const double v = w.purity * count / (n + 1.0);
+            const double purity = double(most) / n;
+            for (const auto &[account, count] : accounts) {
+                const double v = purity * count / (w.suppliers + 1.0);
                 vote[size_t(account)] += v;
                 sum += v;
             }
-            // The same for GST: "CHEMIST" suppliers charge none.
-            const double gstPurity = std::max(w.withGst, w.suppliers - w.withGst) / n;
-            yes += gstPurity * w.withGst / (n + 1.0);
-            no += gstPurity * (n - w.withGst) / (n + 1.0);
         }
         for (double &v : vote)
             v /= sum + WordDoubt;
-        *gstYes = yes;
-        *gstNo = no;
         return vote;
     }
 
@@ -913,7 +1055,7 @@ public:
     QHash<QString, int> variantIds;
     std::vector<Feature> features;
     QHash<QString, int> wordIds;
-    QMap<QString, int> wordsInOrder; // pure words only, for cut-off words
+    QMap<QString, int> nameWordsInOrder; // words of payee names, for cut and misspelt words
     QHash<quint32, int> trigramIds;
     std::vector<QString> accountCodes;
     std::vector<char> accountLive;
@@ -922,6 +1064,7 @@ public:
     QSet<QString> liveCodes;
     int normsAtGroups = 0;
     int entries = 0;
+    int gstHabitGroups = 0; // suppliers whose habit is GST
 
     SuggestRules rules;
     QString defaultAccount;
@@ -949,6 +1092,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
         total += w;
         const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
         const Variant *near = m.variant >= 0 ? &variants[size_t(m.variant)] : nullptr;
+        const double novel = textGst(lf, m.group);
         for (size_t i = 0; i < v.share.size(); ++i) {
             const int a = v.share[i].first;
             const double p = w * v.share[i].second;
@@ -957,6 +1101,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
                 for (const Variant::Gst &g : near->gst)
                     if (g.account == a)
                         gst = (g.yes + 3.0 * gst) / (g.all + 3.0);
+            gst = logistic(limitedLogit(gst) + novel);
             score[size_t(a)] += p;
             gstNum[size_t(a)] += p * gst;
             gstDen[size_t(a)] += p;
@@ -970,8 +1115,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
             sum += a.byDirection[moneyIn ? 1 : 0];
         return sum;
     }();
-    double wordGstYes = 0, wordGstNo = 0;
-    std::vector<double> fallback = wordVote(lf, &wordGstYes, &wordGstNo);
+    std::vector<double> fallback = wordVote(lf, moneyIn);
     if (direction > 0) {
         double words = 0;
         for (double v : fallback)
@@ -1010,6 +1154,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     // when the account is in doubt. Where the groups say little, the line's
     // kind (transfers, interest, fees: none) or else the account's habit.
     double gstYes = 0, gstAll = 0;
+    const double text = textGst(lf, -1);
     for (size_t a = 0; a < score.size(); ++a) {
         if (!accountLive[a] || score[a] <= 0)
             continue;
@@ -1017,9 +1162,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
         // with the line's words charge, steadied by the account's habit.
         const double rate = accountGstRate(int(a));
         const double habit = rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
-        const double untaught = freeType
-                ? 0.0
-                : (wordGstYes + WordGstDoubt * habit) / (wordGstYes + wordGstNo + WordGstDoubt);
+        const double untaught = freeType ? 0.0 : logistic(limitedLogit(habit) + text);
         const double prior = noMatch * DirectionHabitShare * fallback[a];
         const double tilt = std::pow(score[a] / score[size_t(best)], GstTilt - 1);
         gstYes += tilt * (gstNum[a] + prior * untaught);
@@ -1161,8 +1304,9 @@ std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &l
     };
     QHash<QString, Cached> cache;
     Model::Caches caches;
+    QHash<QString, QString> readAs;
     for (const BankLine &line : lines) {
-        const Model::Raw raw = d->rawOf(line);
+        const Model::Raw raw = d->rawOf(line, &readAs);
         const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
                 + raw.digitWords.join(QLatin1Char(' '));
         auto it = cache.find(key);
