@@ -50,11 +50,11 @@ constexpr double DirectionHabitShare = 0.5;
 constexpr double ContradictionWeight = 3.0;
 // How much a guess from the line's words leaves to "none of them".
 constexpr double WordDoubt = 1.0;
-// GST is weighed over the likely accounts, each by its likelihood to this
-// power: a little more than the plain weighing, towards the likeliest.
-constexpr double GstTilt = 2.0;
 // The nearest supplier names the payee when it carries this share of the weight.
 constexpr double SameSupplierShare = 0.5;
+// Suppliers whose names must have a word before two letters cut off are
+// read as it.
+constexpr int StubSuppliers = 3;
 // How near a line that holds a supplier's whole name is to it, at least.
 constexpr double NamedSimilarity = 0.6;
 
@@ -66,11 +66,15 @@ constexpr double SpreadPrior = 0.5; // steadies the spread of few entries
 constexpr double MinSpread = 0.08; // fixed charges still vary a little
 constexpr double AmountFreedom = 3.0; // Student's t: far amounts count, within limits
 
-// GST learned per word across the books' suppliers, each supplier counted
-// once by its habit: a word's share is pulled towards the books' own share
-// by this many suppliers, so a word of one supplier says little and a word
-// of many that agree ("CHEMIST", "INSURANCE") says much.
-constexpr double GstWordShrink = 6.0;
+// GST learned per word of the owner's payee names across the books'
+// suppliers, each supplier counted once by its habit. A word is taken for
+// one of a kind of business, whose suppliers agree ("CHEMIST", "INSURANCE"),
+// at this share before its suppliers are seen; else for a word of names,
+// whose suppliers are like any others ("HARBOUR"). So one supplier's word
+// says a little, many suppliers' that agree say much.
+constexpr double KindWordShare = 0.1;
+// Suppliers without GST a word of the payments that carry none counts for.
+constexpr double PriorSuppliers = 2.0;
 constexpr double GstWordCap = 4.0; // the most one word says, in log-odds
 // A supplier's own GST habit is taken as no surer than this: words it never
 // had can still turn it ("BELL COFFEE" is not "BELL CHEMIST").
@@ -89,16 +93,26 @@ bool gstFreeType(const BankLine &l)
 
 // The same told by the line's words, which is weaker: "TRANSFER FROM" a
 // client is a sale.
+// Words of the kinds of payment that carry no GST: bank fees, interest,
+// transfers, government, insurance. Only a start: the books' own suppliers
+// with these words outweigh it, and overrule it where most charge GST.
+bool gstFreeWord(const QString &w)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char *k : { "FEE",   "FEES", "INTEREST",   "DIVIDEND", "TRANSFER",   "TFR",
+                               "XFER",  "ATM",  "WITHDRAWAL", "TAX",      "TAXATION",   "COUNCIL",
+                               "RATES", "GOVT", "GOVERNMENT", "DEPT",     "DEPARTMENT", "REGO",
+                               "DUTY",  "FINE", "FINES",      "PENALTY",  "INSURANCE" })
+            s.insert(QString::fromLatin1(k));
+        return s;
+    }();
+    return words.contains(w);
+}
+
 bool gstFreeWords(const QStringList &words)
 {
-    static const QSet<QString> kinds = { QStringLiteral("TRANSFER"), QStringLiteral("TFR"),
-                                         QStringLiteral("XFER"),     QStringLiteral("INTEREST"),
-                                         QStringLiteral("DIVIDEND"), QStringLiteral("FEE"),
-                                         QStringLiteral("FEES"),     QStringLiteral("ATM") };
-    for (const QString &w : words)
-        if (kinds.contains(w))
-            return true;
-    return false;
+    return std::any_of(words.begin(), words.end(), gstFreeWord);
 }
 
 double logAmount(Money m)
@@ -152,10 +166,10 @@ public:
         std::vector<Posting> postings;
         int groups = 0; // suppliers whose texts have it: what makes it rare or common
         int nameGroups = 0; // suppliers whose payee name has it (words only)
-        // Of the suppliers whose payee name has it, those whose habit is GST;
-        // the first and the latest of them: words of one name ("OLD MILL")
-        // share these and speak on GST once.
-        int nameGstGroups = 0;
+        // The suppliers whose payee name has it, by class (Group::gstClass),
+        // and the first and the latest of them: words of one name ("OLD
+        // MILL") share these and speak on GST once.
+        std::array<int, 4> nameClasses{};
         int firstName = -1, lastName = -1;
         QString word; // empty for word pieces
     };
@@ -168,11 +182,12 @@ public:
         QSet<int> features;
         QSet<int> nameFeatures;
         int lastAccount = -1; // of its latest entry
-        bool lastGst = true;
         std::vector<int> nameIds; // words of its name
         int inEntries = 0; // money in
         double gstYes = 0, gstAll = 0; // entries, corrections weighing more
         bool gstHabit = true; // most of its entries include GST
+        // Direction (most of its entries; 1: money in) * 2 + habit (1: GST).
+        int gstClass = -1;
     };
     // One way a supplier's text reads ("ACCOUNT KEEPING FEE", "O/S TRANS
     // FEE 12/03"), apart from numbers: lines are matched to these, so a
@@ -321,6 +336,26 @@ public:
         return r;
     }
 
+    // Two letters cut off ("CH") stand for a name word only when one word
+    // that starts so is in far more suppliers' names than any other.
+    QString stubWordFor(const QString &w) const
+    {
+        int best = -1, most = 0, second = 0;
+        for (auto it = nameWordsInOrder.lowerBound(w);
+             it != nameWordsInOrder.constEnd() && it.key().startsWith(w); ++it) {
+            const int n = features[size_t(*it)].nameGroups;
+            if (n > most) {
+                second = most;
+                most = n;
+                best = *it;
+            } else
+                second = std::max(second, n);
+        }
+        return best >= 0 && most >= StubSuppliers && most >= 2 * second
+                ? features[size_t(best)].word
+                : QString();
+    }
+
     // The name word a word not written in any payee name stands for: one a
     // letter away ("HARDWRE", "PHAMRACY"); for a word the bank may have cut,
     // also one it starts ("CHEMI") or whose start is a letter away ("CHMIS").
@@ -328,11 +363,13 @@ public:
     // left alone: too many words are a letter from them.
     QString nameWordFor(const QString &w, bool mayBeCut) const
     {
-        if (w.size() < 3 || bankWords().contains(w))
+        if (w.size() < 2 || bankWords().contains(w))
             return {};
         const int known = wordIds.value(w, -1);
         if (known >= 0 && features[size_t(known)].nameGroups > 0)
             return {};
+        if (w.size() == 2)
+            return mayBeCut ? stubWordFor(w) : QString();
         int best = -1, bestEdits = 2;
         auto consider = [&](int id, int edits) {
             const Feature &f = features[size_t(id)];
@@ -438,8 +475,13 @@ public:
         return wi;
     }
 
-    // The books' share of suppliers whose habit is GST.
-    double gstBase() const { return (gstHabitGroups + 1.0) / (double(groups.size()) + 2.0); }
+    // The books' share of suppliers whose habit is GST, of those paid or of
+    // those paying in.
+    double gstBase(bool moneyIn) const
+    {
+        const size_t d = moneyIn ? 2 : 0;
+        return (classCounts[d + 1] + 1.0) / (classCounts[d] + classCounts[d + 1] + 2.0);
+    }
     static double logit(double p) { return std::log(p / (1.0 - p)); }
     static double logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
     static double limitedLogit(double p)
@@ -451,38 +493,88 @@ public:
     // habits of the suppliers whose names have it, pulled towards that
     // share. Words only the bank writes (suburbs, "EFTPOS", "VALUE DATE")
     // say nothing.
-    double gstEvidence(int id, double base) const
+    double gstEvidence(int id, bool moneyIn) const
     {
         const Feature &f = features[size_t(id)];
-        const double p = (f.nameGstGroups + GstWordShrink * base) / (f.nameGroups + GstWordShrink);
+        const size_t d = moneyIn ? 2 : 0;
+        return gstEvidence(f.nameClasses[d + 1], f.nameClasses[d] + f.nameClasses[d + 1],
+                           gstBase(moneyIn));
+    }
+    // The same from y of n suppliers charging GST where the books' share is base.
+    static double gstEvidence(double y, double n, double base)
+    {
+        if (n <= 0)
+            return 0;
+        // Either a word of names, whose suppliers are like any others, or a
+        // word of a kind of business, whose suppliers agree (Beta(1/2, 1/2)):
+        // how likely each is from the suppliers seen, and what each says.
+        const double logName = y * std::log(base) + (n - y) * std::log(1.0 - base);
+        const double logKind = std::lgamma(y + 0.5) + std::lgamma(n - y + 0.5)
+                - std::lgamma(n + 1.0) - std::log(M_PI);
+        const double kind =
+                1.0 / (1.0 + (1.0 - KindWordShare) / KindWordShare * std::exp(logName - logKind));
+        const double p = (1.0 - kind) * base + kind * (y + 0.5) / (n + 1.0);
         return std::clamp(logit(p) - logit(base), -GstWordCap, GstWordCap);
+    }
+
+    // Suppliers whose texts have a word, by Group::gstClass: the books' say
+    // on the words of payments that carry no GST, which the owner seldom
+    // writes in a payee name.
+    std::array<int, 4> textClasses(int id) const
+    {
+        std::array<int, 4> out{};
+        if (id < 0)
+            return out;
+        QSet<int> seen;
+        const Feature &f = features[size_t(id)];
+        const size_t from = f.postings.size() > 256 ? f.postings.size() - 256 : 0;
+        for (size_t i = from; i < f.postings.size(); ++i) {
+            const int gi = variants[size_t(f.postings[i].variant)].group;
+            if (!seen.contains(gi)) {
+                seen.insert(gi);
+                ++out[size_t(groups[size_t(gi)].gstClass)];
+            }
+        }
+        return out;
     }
 
     // What the line's words say of GST, leaving out the words of one
     // supplier (-1: none): the words it never had are what could make the
     // line another supplier's. Words met in the same suppliers speak once.
-    double textGst(const LineFeatures &lf, int exceptGroup) const
+    double textGst(const LineFeatures &lf, bool moneyIn, int exceptGroup) const
     {
-        const double base = gstBase();
         const Group *g = exceptGroup >= 0 ? &groups[size_t(exceptGroup)] : nullptr;
         std::array<const Feature *, 32> said{};
         size_t n = 0;
         double sum = 0;
+        const size_t d = moneyIn ? 2 : 0;
+        for (const QString &w : lf.words) {
+            if (!gstFreeWord(w))
+                continue;
+            const int id = wordIds.value(w, -1);
+            if (g && id >= 0 && g->features.contains(id))
+                continue;
+            // As if two more suppliers without GST had the word, unless most
+            // of the books' suppliers with it charge GST.
+            const std::array<int, 4> c = textClasses(id);
+            if (c[d + 1] * 2 <= c[d] + c[d + 1])
+                sum += gstEvidence(c[d + 1], c[d] + c[d + 1] + PriorSuppliers, gstBase(moneyIn));
+        }
         for (int id : lf.gstIds) {
             if (g && g->features.contains(id))
                 continue;
             const Feature &f = features[size_t(id)];
-            if (f.nameGroups == 0 || isBankWord(f.word))
+            if (f.nameGroups == 0 || isBankWord(f.word) || gstFreeWord(f.word))
                 continue;
             const bool again = std::any_of(said.begin(), said.begin() + n, [&](const Feature *o) {
-                return o->nameGroups == f.nameGroups && o->nameGstGroups == f.nameGstGroups
-                        && o->firstName == f.firstName && o->lastName == f.lastName;
+                return o->nameClasses == f.nameClasses && o->firstName == f.firstName
+                        && o->lastName == f.lastName;
             });
             if (again)
                 continue;
             if (n < said.size())
                 said[n++] = &f;
-            sum += gstEvidence(id, base);
+            sum += gstEvidence(id, moneyIn);
         }
         return sum;
     }
@@ -531,6 +623,7 @@ public:
         accountCodes.push_back(key);
         accountLive.push_back(liveCodes.contains(key));
         accountStats.push_back({});
+        accountGroups.push_back({});
         accountIds.insert(key, id);
         return id;
     }
@@ -604,7 +697,6 @@ public:
             gi = int(groups.size());
             groups.push_back({});
             groupIds.insert(p.groupKey, gi);
-            ++gstHabitGroups;
         }
         Group &g = groups[size_t(gi)];
 
@@ -625,18 +717,25 @@ public:
         else
             g.recs.insert(std::upper_bound(g.recs.begin(), g.recs.end(), r, later), r);
         g.lastAccount = g.recs.back().account;
-        g.lastGst = g.recs.back().gst;
         {
+            // The supplier counted anew by direction and GST habit, and so
+            // each word of its name.
             const double w = correction ? CorrectionWeight : 1.0;
             g.gstYes += r.gst ? w : 0;
             g.gstAll += w;
             g.inEntries += r.moneyIn ? 1 : 0;
-            const bool habit = g.gstYes * 2 >= g.gstAll;
-            if (habit != g.gstHabit) {
-                for (int id : std::as_const(g.nameFeatures))
-                    features[size_t(id)].nameGstGroups += habit ? 1 : -1;
-                gstHabitGroups += habit ? 1 : -1;
-                g.gstHabit = habit;
+            g.gstHabit = g.gstYes * 2 >= g.gstAll;
+            const int cls = (g.inEntries * 2 > int(g.recs.size()) ? 2 : 0) + (g.gstHabit ? 1 : 0);
+            if (cls != g.gstClass) {
+                if (g.gstClass >= 0) {
+                    --classCounts[size_t(g.gstClass)];
+                    for (int id : std::as_const(g.nameFeatures)) {
+                        --features[size_t(id)].nameClasses[size_t(g.gstClass)];
+                        ++features[size_t(id)].nameClasses[size_t(cls)];
+                    }
+                }
+                ++classCounts[size_t(cls)];
+                g.gstClass = cls;
             }
         }
         if (r.day >= g.nameDay || g.name.isEmpty()) {
@@ -646,6 +745,10 @@ public:
             g.nameIds = p.nameIds;
         }
 
+        std::vector<int> &used = accountGroups[size_t(r.account)];
+        if (used.empty() || used.back() != gi)
+            if (std::find(used.begin(), used.end(), gi) == used.end())
+                used.push_back(gi);
         AccountStat &a = accountStats[size_t(r.account)];
         a.total += 1;
         a.gst += r.gst ? 1 : 0;
@@ -702,7 +805,7 @@ public:
                 Feature &f = features[size_t(id)];
                 if (++f.nameGroups == 1)
                     nameWordsInOrder.insert(f.word, id);
-                f.nameGstGroups += g.gstHabit ? 1 : 0;
+                ++f.nameClasses[size_t(g.gstClass)];
                 if (f.firstName < 0)
                     f.firstName = gi;
                 f.lastName = gi;
@@ -927,6 +1030,7 @@ public:
     {
         QHash<qint64, Summary> summaries; // group * 2 + direction
         QHash<int, WordInfo> words;
+        QHash<int, std::vector<std::pair<int, double>>> successors; // of deleted accounts
     };
 
     Summary summaryFor(int group, bool moneyIn, Caches *caches) const
@@ -986,6 +1090,41 @@ public:
         for (auto &x : v.share)
             x.second /= sum;
         return v;
+    }
+
+    // Where the suppliers of an account no longer there went after their
+    // last entry on it (the owner merged it into another): each supplier
+    // counted once, spread over its later accounts. Empty when none moved.
+    std::vector<std::pair<int, double>> successors(int account) const
+    {
+        std::vector<std::pair<int, double>> out;
+        for (int gi : accountGroups[size_t(account)]) {
+            const std::vector<Rec> &recs = groups[size_t(gi)].recs;
+            size_t last = recs.size();
+            for (size_t i = recs.size(); i-- > 0;)
+                if (recs[i].account == account) {
+                    last = i;
+                    break;
+                }
+            const double later = double(recs.size() - last - 1);
+            for (size_t i = last + 1; i < recs.size(); ++i) {
+                const int a = recs[i].account;
+                if (!accountLive[size_t(a)])
+                    continue;
+                auto it = std::find_if(out.begin(), out.end(),
+                                       [&](const auto &x) { return x.first == a; });
+                if (it == out.end())
+                    out.push_back({ a, 1.0 / later });
+                else
+                    it->second += 1.0 / later;
+            }
+        }
+        double sum = 0;
+        for (const auto &x : out)
+            sum += x.second;
+        for (auto &x : out)
+            x.second /= sum;
+        return out;
     }
 
     double accountGstRate(int account) const
@@ -1060,11 +1199,12 @@ public:
     std::vector<QString> accountCodes;
     std::vector<char> accountLive;
     std::vector<AccountStat> accountStats;
+    std::vector<std::vector<int>> accountGroups; // suppliers that used each account
     QHash<QString, int> accountIds;
     QSet<QString> liveCodes;
     int normsAtGroups = 0;
     int entries = 0;
-    int gstHabitGroups = 0; // suppliers whose habit is GST
+    std::array<int, 4> classCounts{}; // suppliers by Group::gstClass
 
     SuggestRules rules;
     QString defaultAccount;
@@ -1083,16 +1223,18 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
 
     // Accounts weighed over the nearest groups and "like nothing in the books".
     std::vector<double> score(accountCodes.size(), 0.0);
-    std::vector<double> gstNum(accountCodes.size(), 0.0);
-    std::vector<double> gstDen(accountCodes.size(), 0.0);
     const double noMatch = std::exp(MatchSharpness * NoMatchSimilarity);
     double total = noMatch;
+    // GST: each nearby supplier's habit with the accounts that fit the line,
+    // turned by the line's words it never had, weighed by how near it is.
+    double gstYes = 0, gstAll = 0;
     for (const Match &m : matches) {
         const double w = std::exp(MatchSharpness * m.similarity);
         total += w;
+        double groupYes = 0, groupAll = 0;
         const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
         const Variant *near = m.variant >= 0 ? &variants[size_t(m.variant)] : nullptr;
-        const double novel = textGst(lf, m.group);
+        const double novel = textGst(lf, moneyIn, m.group);
         for (size_t i = 0; i < v.share.size(); ++i) {
             const int a = v.share[i].first;
             const double p = w * v.share[i].second;
@@ -1103,8 +1245,12 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
                         gst = (g.yes + 3.0 * gst) / (g.all + 3.0);
             gst = logistic(limitedLogit(gst) + novel);
             score[size_t(a)] += p;
-            gstNum[size_t(a)] += p * gst;
-            gstDen[size_t(a)] += p;
+            groupYes += p * gst;
+            groupAll += p;
+        }
+        if (groupAll > 0) {
+            gstYes += w * groupYes / groupAll;
+            gstAll += w;
         }
     }
     // "Like nothing in the books" leans on the suppliers that share the
@@ -1125,6 +1271,25 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     }
     for (size_t a = 0; a < fallback.size(); ++a)
         score[a] += noMatch * DirectionHabitShare * fallback[a];
+    // An account deleted since: its share goes where its suppliers went.
+    for (size_t a = 0; a < score.size(); ++a) {
+        if (accountLive[a] || score[a] <= 0)
+            continue;
+        std::vector<std::pair<int, double>> next;
+        if (caches) {
+            auto it = caches->successors.constFind(int(a));
+            if (it == caches->successors.constEnd())
+                it = caches->successors.insert(int(a), successors(int(a)));
+            next = *it;
+        } else
+            next = successors(int(a));
+        for (const auto &[to, share] : next) {
+            score[size_t(to)] += share * score[a];
+            fallback[size_t(to)] += share * fallback[a];
+        }
+        if (!next.empty())
+            score[a] = fallback[a] = 0;
+    }
 
     int best = -1;
     for (size_t a = 0; a < score.size(); ++a)
@@ -1149,25 +1314,25 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
 
     s.source = Suggestion::Source::Learned;
     s.accountCode = accountCodes[size_t(best)];
-    // GST as the matched groups had it with each account, weighed by how
-    // likely each account is: right more often than the winner's habit alone
-    // when the account is in doubt. Where the groups say little, the line's
-    // kind (transfers, interest, fees: none) or else the account's habit.
-    double gstYes = 0, gstAll = 0;
-    const double text = textGst(lf, -1);
-    for (size_t a = 0; a < score.size(); ++a) {
-        if (!accountLive[a] || score[a] <= 0)
+    // "Like nothing in the books": the habit of each account the line's
+    // words and direction point to, turned by all the line's words; none for
+    // the kinds of line that carry none.
+    const double text = textGst(lf, moneyIn, -1);
+    double untaught = 0, untaughtAll = 0;
+    for (size_t a = 0; a < fallback.size(); ++a) {
+        if (fallback[a] <= 0)
             continue;
-        // Where the groups say little: the line's kind, else what suppliers
-        // with the line's words charge, steadied by the account's habit.
         const double rate = accountGstRate(int(a));
         const double habit = rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
-        const double untaught = freeType ? 0.0 : logistic(limitedLogit(habit) + text);
-        const double prior = noMatch * DirectionHabitShare * fallback[a];
-        const double tilt = std::pow(score[a] / score[size_t(best)], GstTilt - 1);
-        gstYes += tilt * (gstNum[a] + prior * untaught);
-        gstAll += tilt * (gstDen[a] + prior);
+        untaught += fallback[a] * (freeType ? 0.0 : logistic(limitedLogit(habit) + text));
+        untaughtAll += fallback[a];
     }
+    if (untaughtAll <= 0) {
+        untaught = freeType ? 0.0 : logistic(limitedLogit(gstBase(moneyIn)) + text);
+        untaughtAll = 1;
+    }
+    gstYes += noMatch * untaught / untaughtAll;
+    gstAll += noMatch;
     const double gst = gstAll > 0 ? gstYes / gstAll : 1.0;
     s.includesGst = gst >= 0.5;
     const double gstSure = std::max(gst, 1.0 - gst);
