@@ -72,7 +72,8 @@ constexpr double AmountFreedom = 3.0; // Student's t: far amounts count, within 
 // at this share before its suppliers are seen; else for a word of names,
 // whose suppliers are like any others ("HARBOUR"). So one supplier's word
 // says a little, many suppliers' that agree say much.
-constexpr double KindWordShare = 0.1;
+constexpr double KindWordShare = 0.05;
+constexpr double KindAgreement = 0.9; // suppliers of a kind on its main account
 // Suppliers without GST a word of the payments that carry none counts for.
 constexpr double PriorSuppliers = 2.0;
 constexpr double GstWordCap = 4.0; // the most one word says, in log-odds
@@ -391,7 +392,12 @@ public:
                  it != nameWordsInOrder.constEnd() && it.key().at(0) == first; ++it) {
                 const QString &c = it.key();
                 const QStringView v(c);
-                bool near = c.size() >= 5 && oneEditApart(w, v);
+                // In words of four letters only two swapped ("AISC"): too
+                // many words are a letter dropped or changed from them.
+                bool near = oneEditApart(w, v)
+                        && (c.size() >= 5
+                            || (c.size() == w.size()
+                                && std::is_permutation(w.begin(), w.end(), c.begin())));
                 for (qsizetype n = w.size() - 1; mayBeCut && !near && n <= w.size() + 1; ++n)
                     near = n < c.size() && oneEditApart(w, v.left(n));
                 if (near)
@@ -493,15 +499,48 @@ public:
     // habits of the suppliers whose names have it, pulled towards that
     // share. Words only the bank writes (suburbs, "EFTPOS", "VALUE DATE")
     // say nothing.
-    double gstEvidence(int id, bool moneyIn) const
+    // What a word says of GST. Its suppliers' accounts help tell a word of
+    // a kind of business (they keep to one account: "BAKERY") from a word of
+    // names ("PATEL" of a pharmacy, a bakery and a consultant), which says
+    // nothing of GST however its few suppliers happen to charge it.
+    double gstEvidence(int id, bool moneyIn, const LineFeatures &lf, double chanceAgree) const
     {
         const Feature &f = features[size_t(id)];
+        // A word none of whose suppliers go the line's way speaks as for the
+        // other way: money back from a pharmacy carries its GST.
+        if (f.nameClasses[moneyIn ? 2 : 0] + f.nameClasses[moneyIn ? 3 : 1] == 0)
+            moneyIn = !moneyIn;
         const size_t d = moneyIn ? 2 : 0;
+        double kindOdds = 0;
+        for (const WordInfo &w : lf.wordInfo) {
+            if (w.id != id)
+                continue;
+            int n = 0, most = 0;
+            for (const auto &a : w.accounts[moneyIn ? 1 : 0]) {
+                n += a.second;
+                most = std::max(most, a.second);
+            }
+            if (n > 1)
+                kindOdds = (most - 1) * std::log(KindAgreement / chanceAgree)
+                        + (n - most) * std::log((1.0 - KindAgreement) / (1.0 - chanceAgree));
+            break;
+        }
         return gstEvidence(f.nameClasses[d + 1], f.nameClasses[d] + f.nameClasses[d + 1],
-                           gstBase(moneyIn));
+                           gstBase(moneyIn), kindOdds);
+    }
+
+    // How likely two suppliers are to share an account by chance.
+    double chanceAgreement() const
+    {
+        double sum = 0, squares = 0;
+        for (const std::vector<int> &g : accountGroups) {
+            sum += double(g.size());
+            squares += double(g.size()) * double(g.size());
+        }
+        return sum > 0 ? std::clamp(squares / (sum * sum), 0.01, 0.5) : 0.5;
     }
     // The same from y of n suppliers charging GST where the books' share is base.
-    static double gstEvidence(double y, double n, double base)
+    static double gstEvidence(double y, double n, double base, double kindOdds = 0)
     {
         if (n <= 0)
             return 0;
@@ -511,8 +550,10 @@ public:
         const double logName = y * std::log(base) + (n - y) * std::log(1.0 - base);
         const double logKind = std::lgamma(y + 0.5) + std::lgamma(n - y + 0.5)
                 - std::lgamma(n + 1.0) - std::log(M_PI);
-        const double kind =
-                1.0 / (1.0 + (1.0 - KindWordShare) / KindWordShare * std::exp(logName - logKind));
+        const double kind = 1.0
+                / (1.0
+                   + (1.0 - KindWordShare) / KindWordShare
+                           * std::exp(logName - logKind - kindOdds));
         const double p = (1.0 - kind) * base + kind * (y + 0.5) / (n + 1.0);
         return std::clamp(logit(p) - logit(base), -GstWordCap, GstWordCap);
     }
@@ -541,7 +582,7 @@ public:
     // What the line's words say of GST, leaving out the words of one
     // supplier (-1: none): the words it never had are what could make the
     // line another supplier's. Words met in the same suppliers speak once.
-    double textGst(const LineFeatures &lf, bool moneyIn, int exceptGroup) const
+    double textGst(const LineFeatures &lf, bool moneyIn, int exceptGroup, double chanceAgree) const
     {
         const Group *g = exceptGroup >= 0 ? &groups[size_t(exceptGroup)] : nullptr;
         std::array<const Feature *, 32> said{};
@@ -574,7 +615,7 @@ public:
                 continue;
             if (n < said.size())
                 said[n++] = &f;
-            sum += gstEvidence(id, moneyIn);
+            sum += gstEvidence(id, moneyIn, lf, chanceAgree);
         }
         return sum;
     }
@@ -1228,13 +1269,14 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     // GST: each nearby supplier's habit with the accounts that fit the line,
     // turned by the line's words it never had, weighed by how near it is.
     double gstYes = 0, gstAll = 0;
+    const double chanceAgree = chanceAgreement();
     for (const Match &m : matches) {
         const double w = std::exp(MatchSharpness * m.similarity);
         total += w;
         double groupYes = 0, groupAll = 0;
         const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
         const Variant *near = m.variant >= 0 ? &variants[size_t(m.variant)] : nullptr;
-        const double novel = textGst(lf, moneyIn, m.group);
+        const double novel = textGst(lf, moneyIn, m.group, chanceAgree);
         for (size_t i = 0; i < v.share.size(); ++i) {
             const int a = v.share[i].first;
             const double p = w * v.share[i].second;
@@ -1317,21 +1359,17 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     // "Like nothing in the books": the habit of each account the line's
     // words and direction point to, turned by all the line's words; none for
     // the kinds of line that carry none.
-    const double text = textGst(lf, moneyIn, -1);
-    double untaught = 0, untaughtAll = 0;
+    const double text = textGst(lf, moneyIn, -1, chanceAgree);
+    double habit = 0, habitAll = 0;
     for (size_t a = 0; a < fallback.size(); ++a) {
         if (fallback[a] <= 0)
             continue;
         const double rate = accountGstRate(int(a));
-        const double habit = rate >= 0 ? rate : (freeWords ? 0.0 : 1.0);
-        untaught += fallback[a] * (freeType ? 0.0 : logistic(limitedLogit(habit) + text));
-        untaughtAll += fallback[a];
+        habit += fallback[a] * (rate >= 0 ? rate : (freeWords ? 0.0 : 1.0));
+        habitAll += fallback[a];
     }
-    if (untaughtAll <= 0) {
-        untaught = freeType ? 0.0 : logistic(limitedLogit(gstBase(moneyIn)) + text);
-        untaughtAll = 1;
-    }
-    gstYes += noMatch * untaught / untaughtAll;
+    habit = habitAll > 0 ? habit / habitAll : gstBase(moneyIn);
+    gstYes += noMatch * (freeType ? 0.0 : logistic(limitedLogit(habit) + text));
     gstAll += noMatch;
     const double gst = gstAll > 0 ? gstYes / gstAll : 1.0;
     s.includesGst = gst >= 0.5;
