@@ -116,6 +116,35 @@ bool gstFreeWords(const QStringList &words)
     return std::any_of(words.begin(), words.end(), gstFreeWord);
 }
 
+// A bank's fee line: the kind the bank gives it, or its words.
+bool isFeeText(const QStringList &words)
+{
+    return words.contains(QStringLiteral("FEE")) || words.contains(QStringLiteral("FEES"));
+}
+bool isFeeLine(const BankLine &l, const QStringList &words)
+{
+    const QString type = l.transactionType.trimmed().toUpper();
+    return type == QLatin1String("FEE") || type == QLatin1String("SRVCHG") || isFeeText(words);
+}
+
+// Card fees on purchases abroad are a round share of the purchase (tenths
+// of a percent), to the cent, on the same day. The share the books show,
+// else any half percent from 1% to 4%. 0: not such a fee.
+int feeShareOf(double fee, double purchase, int learned)
+{
+    int best = 0;
+    double nearest = 0.0101;
+    for (int share = learned ? learned : 10; share <= (learned ? learned : 40);
+         share += learned ? 1 : 5) {
+        const double off = std::abs(fee - purchase * share / 1000.0);
+        if (off < nearest) {
+            nearest = off;
+            best = share;
+        }
+    }
+    return best;
+}
+
 double logAmount(Money m)
 {
     const double v = std::abs(m.toDouble());
@@ -189,6 +218,7 @@ public:
         bool gstHabit = true; // most of its entries include GST
         // Direction (most of its entries; 1: money in) * 2 + habit (1: GST).
         int gstClass = -1;
+        int feesDrawn = 0; // of its purchases, those that drew a fee for buying abroad
     };
     // One way a supplier's text reads ("ACCOUNT KEEPING FEE", "O/S TRANS
     // FEE 12/03"), apart from numbers: lines are matched to these, so a
@@ -684,6 +714,7 @@ public:
         QString groupKey, variantKey;
         std::vector<int> ids;
         std::vector<int> nameIds; // words of the payee
+        bool fee = false; // the bank's fee
     };
 
     Parsed parse(const LearnedEntry &e)
@@ -693,6 +724,7 @@ public:
         const Raw raw =
                 rawOf(e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference);
         p.variantKey = p.groupKey + QLatin1Char('|') + raw.words.join(QLatin1Char(' '));
+        p.fee = isFeeText(raw.words);
         p.ids = internFeatures(raw);
         for (const QString &w : termsOf(e.payee).words) {
             const int id = wordIds.value(w, -1);
@@ -770,6 +802,10 @@ public:
             if (cls != g.gstClass) {
                 if (g.gstClass >= 0) {
                     --classCounts[size_t(g.gstClass)];
+                    if (g.feesDrawn > 0) {
+                        --feeClasses[size_t(g.gstClass)];
+                        ++feeClasses[size_t(cls)];
+                    }
                     for (int id : std::as_const(g.nameFeatures)) {
                         --features[size_t(id)].nameClasses[size_t(g.gstClass)];
                         ++features[size_t(id)].nameClasses[size_t(cls)];
@@ -795,6 +831,7 @@ public:
         a.gst += r.gst ? 1 : 0;
         a.byDirection[r.moneyIn ? 1 : 0] += 1;
         ++entries;
+        pairFees(gi, r.day, e, p.fee);
 
         int vi = variantIds.value(p.variantKey, -1);
         if (vi < 0) {
@@ -857,6 +894,54 @@ public:
             else
                 updateNorm(v);
         }
+    }
+
+    // A fee for buying abroad and the purchase that drew it: learned from
+    // the entries of one day (entries learned out of date order may miss
+    // their pair, which costs little).
+    void pairFees(int gi, qint64 day, const LearnedEntry &e, bool fee)
+    {
+        if (day != feeDay) {
+            dayEntries.clear();
+            feeDay = day;
+        }
+        if (e.moneyIn)
+            return;
+        const DayEntry me{ gi, std::abs(e.amount.toDouble()), fee };
+        for (const DayEntry &o : dayEntries) {
+            if (o.fee == me.fee)
+                continue;
+            const DayEntry &f = me.fee ? me : o;
+            const DayEntry &bought = me.fee ? o : me;
+            const int share = feeShareOf(f.amount, bought.amount, learnedFeeShare());
+            if (share == 0)
+                continue;
+            ++feeShares[share];
+            Group &g = groups[size_t(bought.group)];
+            if (g.feesDrawn++ == 0)
+                ++feeClasses[size_t(g.gstClass)];
+        }
+        if (dayEntries.size() < 64)
+            dayEntries.push_back(me);
+    }
+    // The share the books' fees for buying abroad come to, once two agree.
+    int learnedFeeShare() const
+    {
+        int best = 0, most = 1;
+        for (auto it = feeShares.constBegin(); it != feeShares.constEnd(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                best = it.key();
+            }
+        return best;
+    }
+    // What buying abroad says of GST: the suppliers that drew such fees, as
+    // if two more without GST had (suppliers abroad charge none), unless
+    // most of them charge it.
+    double abroadGst() const
+    {
+        const double y = feeClasses[1], n = feeClasses[0] + feeClasses[1];
+        return gstEvidence(y, y * 2 <= n ? n + PriorSuppliers : n, gstBase(false));
     }
 
     void finishBulk()
@@ -1196,6 +1281,8 @@ public:
         std::vector<double> vote(accountCodes.size(), 0.0);
         double sum = 0;
         for (const WordInfo &w : lf.wordInfo) {
+            if (!w.nameWord)
+                continue;
             const auto &accounts = w.accounts[moneyIn ? 1 : 0];
             int n = 0, most = 0;
             for (const auto &a : accounts) {
@@ -1226,7 +1313,60 @@ public:
     }
 
     Suggestion suggest(const BankLine &line, const LineFeatures &lf,
-                       const std::vector<Match> &matches, Caches *caches) const;
+                       const std::vector<Match> &matches, Caches *caches,
+                       bool boughtAbroad = false) const;
+
+    // Lines of a statement that drew a fee for buying abroad on the same
+    // day: the purchase whose share the fee is nearest; none when two fit.
+    std::vector<char> boughtAbroad(const std::vector<BankLine> &lines) const
+    {
+        std::vector<char> out(lines.size(), 0);
+        const int learned = learnedFeeShare();
+        std::vector<size_t> order(lines.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return lines[a].date < lines[b].date; });
+        std::vector<char> fee(lines.size(), 0);
+        for (size_t i = 0; i < lines.size(); ++i)
+            fee[i] = lines[i].amount < Money()
+                    && isFeeLine(lines[i],
+                                 termsOf(lines[i].payee + QLatin1Char(' ') + lines[i].memo).words);
+        for (size_t from = 0; from < order.size();) {
+            size_t to = from;
+            while (to < order.size() && lines[order[to]].date == lines[order[from]].date)
+                ++to;
+            for (size_t a = from; a < to; ++a) {
+                const size_t f = order[a];
+                if (!fee[f])
+                    continue;
+                const double feeAmount = -lines[f].amount.toDouble();
+                int best = -1;
+                double nearest = 1;
+                bool tie = false;
+                for (size_t b = from; b < to; ++b) {
+                    const size_t p = order[b];
+                    if (fee[p] || lines[p].amount >= Money())
+                        continue;
+                    const double bought = -lines[p].amount.toDouble();
+                    const int share = feeShareOf(feeAmount, bought, learned);
+                    if (share == 0)
+                        continue;
+                    const double off = std::abs(feeAmount - bought * share / 1000.0);
+                    if (best < 0 || off < nearest - 1e-9) {
+                        best = int(p);
+                        nearest = off;
+                        tie = false;
+                    } else if (off < nearest + 1e-9)
+                        tie = true;
+                }
+                if (best >= 0 && !tie)
+                    out[size_t(best)] = 1;
+            }
+            from = to;
+        }
+        return out;
+    }
 
     // State
     std::vector<Group> groups;
@@ -1246,6 +1386,16 @@ public:
     int normsAtGroups = 0;
     int entries = 0;
     std::array<int, 4> classCounts{}; // suppliers by Group::gstClass
+    struct DayEntry
+    {
+        int group;
+        double amount;
+        bool fee;
+    };
+    qint64 feeDay = -1;
+    std::vector<DayEntry> dayEntries; // money out on feeDay
+    QHash<int, int> feeShares; // fee for buying abroad, tenths of a percent -> pairs
+    std::array<int, 4> feeClasses{}; // suppliers that drew such fees, by Group::gstClass
 
     SuggestRules rules;
     QString defaultAccount;
@@ -1253,7 +1403,8 @@ public:
 };
 
 Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeatures &lf,
-                                         const std::vector<Match> &matches, Caches *caches) const
+                                         const std::vector<Match> &matches, Caches *caches,
+                                         bool boughtAbroad) const
 {
     Suggestion s;
     s.description =
@@ -1270,13 +1421,17 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     // turned by the line's words it never had, weighed by how near it is.
     double gstYes = 0, gstAll = 0;
     const double chanceAgree = chanceAgreement();
+    // A line that drew a fee for buying abroad, from a supplier not known
+    // to buy abroad from.
+    const double abroad = boughtAbroad ? abroadGst() : 0.0;
     for (const Match &m : matches) {
         const double w = std::exp(MatchSharpness * m.similarity);
         total += w;
         double groupYes = 0, groupAll = 0;
         const GroupVote v = vote(summaryFor(m.group, moneyIn, caches), lineLog, lineDay);
         const Variant *near = m.variant >= 0 ? &variants[size_t(m.variant)] : nullptr;
-        const double novel = textGst(lf, moneyIn, m.group, chanceAgree);
+        const double novel = textGst(lf, moneyIn, m.group, chanceAgree)
+                + (groups[size_t(m.group)].feesDrawn ? 0.0 : abroad);
         for (size_t i = 0; i < v.share.size(); ++i) {
             const int a = v.share[i].first;
             const double p = w * v.share[i].second;
@@ -1359,7 +1514,7 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     // "Like nothing in the books": the habit of each account the line's
     // words and direction point to, turned by all the line's words; none for
     // the kinds of line that carry none.
-    const double text = textGst(lf, moneyIn, -1, chanceAgree);
+    const double text = textGst(lf, moneyIn, -1, chanceAgree) + abroad;
     double habit = 0, habitAll = 0;
     for (size_t a = 0; a < fallback.size(); ++a) {
         if (fallback[a] <= 0)
@@ -1508,7 +1663,9 @@ std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &l
     QHash<QString, Cached> cache;
     Model::Caches caches;
     QHash<QString, QString> readAs;
-    for (const BankLine &line : lines) {
+    const std::vector<char> abroad = d->boughtAbroad(lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const BankLine &line = lines[i];
         const Model::Raw raw = d->rawOf(line, &readAs);
         const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
                 + raw.digitWords.join(QLatin1Char(' '));
@@ -1519,7 +1676,7 @@ std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &l
             c.matches = d->match(c.lf, scratch);
             it = cache.insert(key, std::move(c));
         }
-        Suggestion s = d->suggest(line, it->lf, it->matches, &caches);
+        Suggestion s = d->suggest(line, it->lf, it->matches, &caches, abroad[i]);
         int index = -1;
         if (const SuggestRule *r =
                     d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),

@@ -18,6 +18,16 @@
 // account and GST treatment against everything else, including "this line
 // is like nothing in the books".
 //
+// GST follows the nearest groups' habits too. A line like nothing in the
+// books borrows it from the suppliers whose payee names share its words,
+// each word weighed by how much its suppliers agree ("CHEMIST", "INSURANCE":
+// much; "HARBOUR", a name of several kinds of business: nothing), and the
+// words of fees, interest, transfers, government and insurance count as
+// GST-free unless the books' suppliers with them mostly charge it. A word
+// misspelt or cut by the bank is also read as the name word it stands for
+// (text cut at the column width: "CHEMI", "CH"; a letter off: "HARDWRE").
+// Where the books say little the GST is in doubt and so is the confidence.
+//
 // The owner's rules (plSuggestRules.h) beat all of that. An account that no
 // longer exists is never suggested. Books with no entries suggest the
 // default account with confidence 0.
@@ -118,7 +128,10 @@ public:
     // Safe to call from several threads at once while nothing is learned.
     Suggestion suggest(const BankLine &line) const;
     // The same for many lines, quicker: lines whose text differs only in
-    // numbers share one match.
+    // numbers share one match. Lines of one statement also tell of each
+    // other: a purchase that drew the card's fee for buying abroad on the
+    // same day (a round share of it) is taken for a supplier abroad, who
+    // charges no GST unless the books show such suppliers do.
     std::vector<Suggestion> suggestAll(const std::vector<BankLine> &lines) const;
 
     // The rule the import window offers after the owner corrected a line:
