@@ -570,6 +570,11 @@ public:
         return sum > 0 ? std::clamp(squares / (sum * sum), 0.01, 0.5) : 0.5;
     }
     // The same from y of n suppliers charging GST where the books' share is base.
+    // The same for a word known to be of a kind of payment.
+    static double kindGstEvidence(double y, double n, double base)
+    {
+        return std::clamp(logit((y + 0.5) / (n + 1.0)) - logit(base), -GstWordCap, GstWordCap);
+    }
     static double gstEvidence(double y, double n, double base, double kindOdds = 0)
     {
         if (n <= 0)
@@ -625,11 +630,12 @@ public:
             const int id = wordIds.value(w, -1);
             if (g && id >= 0 && g->features.contains(id))
                 continue;
-            // As if two more suppliers without GST had the word, unless most
+            // As if a few more suppliers without GST had the word, unless most
             // of the books' suppliers with it charge GST.
             const std::array<int, 4> c = textClasses(id);
             if (c[d + 1] * 2 <= c[d] + c[d + 1])
-                sum += gstEvidence(c[d + 1], c[d] + c[d + 1] + PriorSuppliers, gstBase(moneyIn));
+                sum += kindGstEvidence(c[d + 1], c[d] + c[d + 1] + PriorSuppliers,
+                                       gstBase(moneyIn));
         }
         for (int id : lf.gstIds) {
             if (g && g->features.contains(id))
@@ -936,12 +942,12 @@ public:
         return best;
     }
     // What buying abroad says of GST: the suppliers that drew such fees, as
-    // if two more without GST had (suppliers abroad charge none), unless
+    // if a few more without GST had (suppliers abroad charge none), unless
     // most of them charge it.
     double abroadGst() const
     {
         const double y = feeClasses[1], n = feeClasses[0] + feeClasses[1];
-        return gstEvidence(y, y * 2 <= n ? n + PriorSuppliers : n, gstBase(false));
+        return kindGstEvidence(y, y * 2 <= n ? n + PriorSuppliers : n, gstBase(false));
     }
 
     void finishBulk()
