@@ -1,7 +1,9 @@
 // Suggestions for statement lines learned from the books: bank text noise,
 // suppliers with several accounts, deleted accounts, the owner's rules,
-// empty books, corrections learned at once, payee cleaning and GST.
+// empty books, corrections learned at once, payee cleaning and GST, and the
+// bank text's words.
 
+#include "plBankText.h"
 #include "plLineSuggester.h"
 
 #include <QtTest>
@@ -38,6 +40,15 @@ public:
         m_day = m_day.addDays(3);
         e.date = dayOfMonth ? QDate(m_day.year(), m_day.month(), dayOfMonth) : m_day;
         m_entries.push_back(e);
+        return *this;
+    }
+    // Another entry on the day of the one before.
+    Books &sameDay(const char *payee, const char *description, const char *account, double amount,
+                   bool gst = true)
+    {
+        add(payee, description, account, amount, gst);
+        m_entries.back().date = m_entries[m_entries.size() - 2].date;
+        m_day = m_day.addDays(-3);
         return *this;
     }
     // The same supplier several times, amounts spread round the one given.
@@ -154,6 +165,17 @@ private slots:
     void linesWithLittleInThem();
     void batchAgreesWithSingleLines();
     void entryOrderDoesNotMatter();
+    void gstLearnedFromOtherSuppliers_data();
+    void gstLearnedFromOtherSuppliers();
+    void gstTaughtExceptionWins_data();
+    void gstTaughtExceptionWins();
+    void purchaseAbroad_data();
+    void purchaseAbroad();
+    void deletedAccountsSuppliersMoveOn();
+    void oneEditApart_data();
+    void oneEditApart();
+    void possiblyCut_data();
+    void possiblyCut();
 };
 
 // --- Bank text noise ----------------------------------------------------------------
@@ -715,6 +737,258 @@ void TestSuggester::entryOrderDoesNotMatter()
     QCOMPARE(inOrder.suggest(l).accountCode, S("486"));
     QCOMPARE(reversed.suggest(l).accountCode, S("486"));
     QCOMPARE(reversed.suggest(l).confidence, inOrder.suggest(l).confidence);
+}
+
+// --- GST of suppliers never seen ------------------------------------------------------
+
+// Books with a few chemists, who charge no GST, and a few cafes, who do,
+// besides the everyday suppliers.
+Books withChemistsAndCafes()
+{
+    Books b = everyday();
+    for (int round = 0; round < 3; ++round) {
+        b.add("HARBOUR CHEMIST", "EFTPOS PURCHASE HARBOUR CHEMIST 2231 RYDE", "510", 32, false);
+        b.add("SUNNY CHEMIST", "SUNNY CHEMIST 0871 GLEBE AU AUS CARD XX4821", "510", 25, false);
+        b.add("ORBIT CHEMIST", "VISA PURCHASE ORBIT CHEMIST", "510", 41, false);
+        b.add("MAPLE CHEMIST", "EFTPOS PURCHASE MAPLE CHEMIST 1187 MANLY", "510", 18, false);
+        b.add("GOLDEN CAFE", "EFTPOS PURCHASE GOLDEN CAFE 4410 NEWTOWN", "420", 16);
+        b.add("CORNER CAFE", "CORNER CAFE 3321 EPPING AU AUS CARD XX4821", "420", 12);
+        b.add("LITTLE CAFE", "VISA PURCHASE LITTLE CAFE", "420", 21);
+    }
+    return b;
+}
+
+QSet<QString> chartWithMedical()
+{
+    QSet<QString> c = chart();
+    c << S("510") << S("433") << S("441");
+    return c;
+}
+
+void TestSuggester::gstLearnedFromOtherSuppliers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("gst");
+
+    // What the chemists in the books charge, a chemist never seen charges.
+    QTest::newRow("a chemist never seen")
+            << S("EFTPOS PURCHASE 04/10 KOOKABURRA CHEMIST 5512 GLEBE") << false;
+    QTest::newRow("cut at the bank's column width")
+            << S("VISA PURCHASE 04/10 KOOKABURRA CHEMI") << false;
+    QTest::newRow("two letters left by the cut") << S("VISA PURCHASE 04/10 KOOKABURRA CH") << false;
+    QTest::newRow("a letter dropped") << S("KOOKABURRA CHEMST 5512 GLEBE AU") << false;
+    // A word of a name several kinds of business share says nothing.
+    QTest::newRow("a cafe with a chemist's name")
+            << S("EFTPOS PURCHASE 04/10 SUNNY CAFE 3310 RYDE") << true;
+    QTest::newRow("a supplier with nothing to go on")
+            << S("EFTPOS PURCHASE 04/10 KOOKABURRA 5512 GLEBE") << true;
+    // Words of payments that carry no GST, which the books have not met.
+    QTest::newRow("an insurer never seen") << S("DIRECT DEBIT ZENITH INSURANCE 553120") << false;
+    QTest::newRow("council rates never seen") << S("BPAY SHIRE COUNCIL RATES 1234") << false;
+}
+
+void TestSuggester::gstLearnedFromOtherSuppliers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, gst);
+
+    LineSuggester s;
+    s.build(withChemistsAndCafes().entries(), chartWithMedical());
+    BankLine l = line("", -30);
+    l.payee = text;
+    const Suggestion got = s.suggest(l);
+    QCOMPARE(got.includesGst, gst);
+    // A supplier never seen is checked, whatever its GST.
+    QVERIFY2(got.needsCheck, qPrintable(QString::number(got.confidence)));
+    QCOMPARE(s.suggestAll({ l }).front().includesGst, gst);
+}
+
+void TestSuggester::gstTaughtExceptionWins_data()
+{
+    QTest::addColumn<QString>("exception");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("gst");
+
+    // The words of insurance count as GST-free until the books say otherwise.
+    QTest::newRow("the books' insurers charge GST")
+            << S("insurers") << S("DIRECT DEBIT ZENITH INSURANCE 553120") << true;
+    // One chemist that charges GST keeps it, whatever the other chemists do.
+    QTest::newRow("a chemist of the books that charges GST")
+            << S("chemist") << S("EFTPOS PURCHASE 04/10 BAYVIEW CHEMIST 5512 GLEBE") << true;
+    QTest::newRow("a correction in the import window")
+            << S("correction") << S("EFTPOS PURCHASE 04/10 KOOKABURRA CHEMIST 5512 GLEBE") << true;
+    QTest::newRow("the owner's rule")
+            << S("rule") << S("EFTPOS PURCHASE 04/10 KOOKABURRA CHEMIST 5512 GLEBE") << true;
+}
+
+void TestSuggester::gstTaughtExceptionWins()
+{
+    QFETCH(QString, exception);
+    QFETCH(QString, text);
+    QFETCH(bool, gst);
+
+    Books b = withChemistsAndCafes();
+    if (exception == QLatin1String("insurers")) {
+        b.repeat(6, "ALLIANZ", "DIRECT DEBIT ALLIANZ INSURANCE 334411", "433", 95, true);
+        b.repeat(4, "NRMA INSURANCE", "DIRECT DEBIT NRMA INSURANCE 118822", "433", 1150, true);
+    }
+    if (exception == QLatin1String("chemist"))
+        b.repeat(6, "BAYVIEW CHEMIST", "EFTPOS PURCHASE BAYVIEW CHEMIST 5512 GLEBE", "510", 30,
+                 true);
+    LineSuggester s;
+    s.build(b.entries(), chartWithMedical());
+    BankLine l = line("", -30);
+    l.payee = text;
+    if (exception == QLatin1String("correction")) {
+        LearnedEntry e;
+        e.pid = 100000;
+        e.date = l.date;
+        e.payee = S("KOOKABURRA CHEMIST");
+        e.description = text;
+        e.accountCode = S("510");
+        e.amount = dollars(28);
+        e.includesGst = true;
+        s.learn(e, true);
+    }
+    if (exception == QLatin1String("rule"))
+        QCOMPARE(s.setRules({ contains("KOOKABURRA CHEMIST", "510", true) }), QStringList());
+    const Suggestion got = s.suggest(l);
+    QCOMPARE(got.includesGst, gst);
+    QCOMPARE(got.accountCode, exception == QLatin1String("insurers") ? S("433") : S("510"));
+}
+
+// --- A purchase abroad ------------------------------------------------------------------
+
+void TestSuggester::purchaseAbroad_data()
+{
+    QTest::addColumn<QString>("feeText");
+    QTest::addColumn<double>("fee");
+    QTest::addColumn<int>("feeDay");
+    QTest::addColumn<bool>("taughtGst");
+    QTest::addColumn<bool>("gst");
+
+    // A supplier never seen, its line followed by the card's fee for buying
+    // abroad: a supplier abroad, who charges no GST.
+    QTest::newRow("the fee for buying abroad")
+            << S("INTERNATIONAL TRANSACTION FEE 04/10") << -1.20 << 4 << false << false;
+    QTest::newRow("the fee cut short by the card's statement")
+            << S("O/S TRANS FEE 04/10") << -1.20 << 4 << false << false;
+    QTest::newRow("no fee") << S("") << 0.0 << 4 << false << true;
+    QTest::newRow("a fee of another day")
+            << S("INTERNATIONAL TRANSACTION FEE 05/10") << -1.20 << 5 << false << true;
+    QTest::newRow("a fee that is no share of it")
+            << S("ACCOUNT KEEPING FEE") << -10.00 << 4 << false << true;
+    // The books' suppliers abroad charged GST.
+    QTest::newRow("the books' suppliers abroad charge GST")
+            << S("INTERNATIONAL TRANSACTION FEE 04/10") << -1.20 << 4 << true << true;
+}
+
+void TestSuggester::purchaseAbroad()
+{
+    QFETCH(QString, feeText);
+    QFETCH(double, fee);
+    QFETCH(int, feeDay);
+    QFETCH(bool, taughtGst);
+    QFETCH(bool, gst);
+
+    Books b = everyday();
+    if (taughtGst)
+        for (const char *name : { "CLOUDDESK", "PIXELHUB", "NOTEBIRD" })
+            for (int i = 0; i < 2; ++i)
+                b.add(name, "VISA PURCHASE CARD", "485", 50, true)
+                        .sameDay("BANK FEES", "INTERNATIONAL TRANSACTION FEE", "404", 1.50, false);
+    LineSuggester s;
+    s.build(b.entries(), chart());
+    std::vector<BankLine> lines = {
+        line("VISA PURCHASE 04/10 QUILLSOFT.IO", -40, QDate(2024, 10, 4)),
+        line("EFTPOS PURCHASE 04/10 WOOLWORTHS 1234 NEWTOWN", -55, QDate(2024, 10, 4))
+    };
+    if (!feeText.isEmpty())
+        lines.push_back(line(qPrintable(feeText), fee, QDate(2024, 10, feeDay), "", "FEE"));
+    const std::vector<Suggestion> got = s.suggestAll(lines);
+    QCOMPARE(got[0].includesGst, gst);
+    QVERIFY(got[0].needsCheck);
+    // The fee marks no other line.
+    QCOMPARE(got[1].includesGst, true);
+    QCOMPARE(got[1].accountCode, S("500"));
+}
+
+// --- An account deleted ---------------------------------------------------------------------
+
+void TestSuggester::deletedAccountsSuppliersMoveOn()
+{
+    // The owner moved software to an account of its own and deleted the old
+    // one: a supplier still on the old one goes where the others went.
+    Books b;
+    b.repeat(6, "ADOBE", "ADOBE SYSTEMS", "485", 76).repeat(6, "XERO", "XERO AUSTRALIA", "485", 65);
+    b.repeat(3, "ADOBE", "ADOBE SYSTEMS", "486", 76);
+    b.repeat(3, "MICROSOFT", "MICROSOFT*365", "485", 15)
+            .repeat(3, "MICROSOFT", "MICROSOFT*365", "486", 15);
+    b.repeat(6, "WOOLWORTHS", "EFTPOS PURCHASE WOOLWORTHS 1234 NEWTOWN", "500", 50);
+    LineSuggester s;
+    s.build(b.entries(), chart());
+    QSet<QString> accounts = chart();
+    accounts.remove(S("485"));
+    s.setAccounts(accounts);
+    const Suggestion got = s.suggest(line("XERO AUSTRALIA", -65));
+    QCOMPARE(got.accountCode, S("486"));
+    QCOMPARE(got.includesGst, true);
+}
+
+// --- The bank's text ----------------------------------------------------------------------
+
+void TestSuggester::oneEditApart_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("near");
+
+    QTest::newRow("the same") << S("CHEMIST") << S("CHEMIST") << true;
+    QTest::newRow("a letter dropped") << S("CHEMST") << S("CHEMIST") << true;
+    QTest::newRow("a letter added") << S("CHEMIST") << S("CHEMISTT") << true;
+    QTest::newRow("a letter changed") << S("CHEMIST") << S("CHEMUST") << true;
+    QTest::newRow("two letters swapped") << S("PHAMRACY") << S("PHARMACY") << true;
+    QTest::newRow("the first two swapped") << S("HCEMIST") << S("CHEMIST") << true;
+    QTest::newRow("two letters changed") << S("CHEMIST") << S("CHAMUST") << false;
+    QTest::newRow("two letters dropped") << S("CHMST") << S("CHEMIST") << false;
+    QTest::newRow("swapped apart") << S("CTEMISH") << S("CHEMIST") << false;
+    QTest::newRow("empty and one letter") << S("") << S("A") << true;
+}
+
+void TestSuggester::oneEditApart()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, near);
+
+    QCOMPARE(BankText::oneEditApart(a, b), near);
+    QCOMPARE(BankText::oneEditApart(b, a), near);
+}
+
+void TestSuggester::possiblyCut_data()
+{
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QStringList>("cut");
+
+    QTest::newRow("the last word, and one before a number")
+            << S("VISA PURCHASE 04/10 KOOKABURRA CHEMI")
+            << QStringList{ S("PURCHASE"), S("CHEMI") };
+    QTest::newRow("a name cut before the store number")
+            << S("MORGAN PHAR 1481 ROZELLE") << QStringList{ S("PHAR"), S("ROZELLE") };
+    QTest::newRow("ending in a number")
+            << S("DIRECT DEBIT TELSTRA 552310") << QStringList{ S("TELSTRA") };
+    QTest::newRow("a word with digits in it") << S("TRANSFER FROM ACME INV2031") << QStringList();
+    QTest::newRow("one letter last")
+            << S("VISA PURCHASE 12/03 AMAZON WEB S") << QStringList{ S("PURCHASE") };
+    QTest::newRow("nothing") << S("") << QStringList();
+}
+
+void TestSuggester::possiblyCut()
+{
+    QFETCH(QString, payee);
+    QFETCH(QStringList, cut);
+
+    QCOMPARE(BankText::possiblyCut(payee), cut);
 }
 
 QTEST_GUILESS_MAIN(TestSuggester)
