@@ -92,11 +92,11 @@ bool gstFreeType(const BankLine &l)
     return types.contains(l.transactionType.trimmed().toUpper());
 }
 
-// The same told by the line's words, which is weaker: "TRANSFER FROM" a
-// client is a sale.
-// Words of the kinds of payment that carry no GST: bank fees, interest,
-// transfers, government, insurance. Only a start: the books' own suppliers
-// with these words outweigh it, and overrule it where most charge GST.
+// The same told by the line's words, which is weaker ("TRANSFER FROM" a
+// client is a sale): words of the kinds of payment that carry no GST, bank
+// fees, interest, transfers, government, insurance. Only a start: the books'
+// own suppliers with these words outweigh it, and overrule it where most
+// charge GST.
 bool gstFreeWord(const QString &w)
 {
     static const QSet<QString> words = [] {
@@ -132,10 +132,10 @@ bool isFeeLine(const BankLine &l, const QStringList &words)
 // else any half percent from 1% to 4%. 0: not such a fee.
 int feeShareOf(double fee, double purchase, int learned)
 {
+    const int from = learned ? learned : 10, to = learned ? learned : 40, step = learned ? 1 : 5;
     int best = 0;
-    double nearest = 0.0101;
-    for (int share = learned ? learned : 10; share <= (learned ? learned : 40);
-         share += learned ? 1 : 5) {
+    double nearest = 0.0101; // a cent, rounded either way
+    for (int share = from; share <= to; share += step) {
         const double off = std::abs(fee - purchase * share / 1000.0);
         if (off < nearest) {
             nearest = off;
@@ -526,13 +526,11 @@ public:
     }
 
     // What a word says of GST, in log-odds against the books' share: the
-    // habits of the suppliers whose names have it, pulled towards that
-    // share. Words only the bank writes (suburbs, "EFTPOS", "VALUE DATE")
-    // say nothing.
-    // What a word says of GST. Its suppliers' accounts help tell a word of
-    // a kind of business (they keep to one account: "BAKERY") from a word of
-    // names ("PATEL" of a pharmacy, a bakery and a consultant), which says
-    // nothing of GST however its few suppliers happen to charge it.
+    // habits of the suppliers whose names have it. Their accounts help tell
+    // a word of a kind of business (they keep to one account: "BAKERY")
+    // from a word of names ("PATEL" of a pharmacy, a bakery and a
+    // consultant), which says nothing of GST however its few suppliers
+    // happen to charge it.
     double gstEvidence(int id, bool moneyIn, const LineFeatures &lf, double chanceAgree) const
     {
         const Feature &f = features[size_t(id)];
@@ -569,12 +567,13 @@ public:
         }
         return sum > 0 ? std::clamp(squares / (sum * sum), 0.01, 0.5) : 0.5;
     }
-    // The same from y of n suppliers charging GST where the books' share is base.
-    // The same for a word known to be of a kind of payment.
+    // The same for a word of a kind of payment.
     static double kindGstEvidence(double y, double n, double base)
     {
         return std::clamp(logit((y + 0.5) / (n + 1.0)) - logit(base), -GstWordCap, GstWordCap);
     }
+    // The same from y of n suppliers charging GST, where the books' share
+    // is base; kindOdds, in log-odds, what else tells of a kind of business.
     static double gstEvidence(double y, double n, double base, double kindOdds = 0)
     {
         if (n <= 0)
