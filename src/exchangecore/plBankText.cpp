@@ -1,5 +1,7 @@
 #include "plBankText.h"
 
+#include <algorithm>
+
 namespace BankText {
 
 namespace {
@@ -198,6 +200,77 @@ QString numbersMasked(const QString &text)
 QString upperKey(const QString &s)
 {
     return s.simplified().toUpper();
+}
+
+namespace {
+
+// Suppliers whose names must have a word before two letters cut off are
+// read as it.
+constexpr int StubSuppliers = 3;
+
+} // namespace
+
+QString NameWords::stubAs(const QString &w, const Count &inNames) const
+{
+    QString best;
+    int most = 0, second = 0;
+    for (auto it = m_words.lowerBound(w); it != m_words.constEnd() && it.key().startsWith(w);
+         ++it) {
+        const int n = inNames(*it);
+        if (n > most) {
+            second = most;
+            most = n;
+            best = it.key();
+        } else
+            second = std::max(second, n);
+    }
+    return most >= StubSuppliers && most >= 2 * second ? best : QString();
+}
+
+QString NameWords::readAs(const QString &w, bool mayBeCut, const Count &common,
+                          const Count &inNames) const
+{
+    if (w.size() < 2 || m_words.contains(w))
+        return {};
+    if (w.size() == 2)
+        return mayBeCut ? stubAs(w, inNames) : QString();
+    QString best;
+    int bestId = -1, bestEdits = 2;
+    auto consider = [&](QMap<QString, int>::const_iterator it, int edits) {
+        if (edits < bestEdits || (edits == bestEdits && common(*it) > common(bestId))) {
+            best = it.key();
+            bestId = *it;
+            bestEdits = edits;
+        }
+    };
+    if (mayBeCut)
+        for (auto it = m_words.lowerBound(w); it != m_words.constEnd() && it.key().startsWith(w);
+             ++it)
+            if (it.key().size() > w.size())
+                consider(it, 0);
+    // Three letters are too few to allow a slip in.
+    if (bestId >= 0 || w.size() < 4)
+        return best;
+    for (const QChar first : { w.at(0), w.at(1) }) {
+        for (auto it = m_words.lowerBound(QString(first));
+             it != m_words.constEnd() && it.key().at(0) == first; ++it) {
+            const QString &c = it.key();
+            const QStringView v(c);
+            // In words of four letters only two swapped: too many words are a
+            // letter dropped or changed from them.
+            bool near = oneEditApart(w, v)
+                    && (c.size() >= 5
+                        || (c.size() == w.size()
+                            && std::is_permutation(w.begin(), w.end(), c.begin())));
+            for (qsizetype n = w.size() - 1; mayBeCut && !near && n <= w.size() + 1; ++n)
+                near = n < c.size() && oneEditApart(w, v.left(n));
+            if (near)
+                consider(it, 1);
+        }
+        if (w.at(1) == w.at(0))
+            break;
+    }
+    return best;
 }
 
 } // namespace BankText

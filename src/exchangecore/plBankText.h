@@ -3,10 +3,12 @@
 // words, word pieces, and the numbers, dates and card digits banks put round
 // a supplier's name, which say nothing of the supplier.
 
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace BankText {
@@ -59,5 +61,33 @@ QString numbersMasked(const QString &text);
 
 // Capitals, blanks made one: how codes and names are compared.
 QString upperKey(const QString &s);
+
+// The words the owner writes in payee names, in order, each with the
+// caller's id: what a word of a bank's text that the owner writes in no
+// name stands for, when the bank cut it at its column width or spelt it a
+// letter off.
+class NameWords
+{
+public:
+    using Count = std::function<int(int id)>;
+
+    void add(const QString &word, int id) { m_words.insert(word, id); }
+    bool contains(const QString &word) const { return m_words.contains(word); }
+
+    // The name word w stands for: one a letter away ("HARDWRE",
+    // "PHAMRACY"; in words of four only two letters swapped, "AISC"); for a
+    // word the bank may have cut, also one it starts ("CHEMI") or whose
+    // start is a letter away ("CHMIS"), and for two letters ("CH") the one
+    // name word that plainly most suppliers' names start so. The nearest,
+    // then the commonest by `common`; `inNames` counts the suppliers whose
+    // names have a word. Empty when none, or when w is a name word itself.
+    QString readAs(const QString &w, bool mayBeCut, const Count &common,
+                   const Count &inNames) const;
+
+private:
+    QString stubAs(const QString &w, const Count &inNames) const;
+
+    QMap<QString, int> m_words;
+};
 
 } // namespace BankText

@@ -3,7 +3,6 @@
 #include "plBankText.h"
 
 #include <QHash>
-#include <QMap>
 
 #include <algorithm>
 #include <array>
@@ -52,9 +51,6 @@ constexpr double ContradictionWeight = 3.0;
 constexpr double WordDoubt = 1.0;
 // The nearest supplier names the payee when it carries this share of the weight.
 constexpr double SameSupplierShare = 0.5;
-// Suppliers whose names must have a word before two letters cut off are
-// read as it.
-constexpr int StubSuppliers = 3;
 // How near a line that holds a supplier's whole name is to it, at least.
 constexpr double NamedSimilarity = 0.6;
 
@@ -367,76 +363,15 @@ public:
         return r;
     }
 
-    // Two letters cut off ("CH") stand for a name word only when one word
-    // that starts so is in far more suppliers' names than any other.
-    QString stubWordFor(const QString &w) const
-    {
-        int best = -1, most = 0, second = 0;
-        for (auto it = nameWordsInOrder.lowerBound(w);
-             it != nameWordsInOrder.constEnd() && it.key().startsWith(w); ++it) {
-            const int n = features[size_t(*it)].nameGroups;
-            if (n > most) {
-                second = most;
-                most = n;
-                best = *it;
-            } else
-                second = std::max(second, n);
-        }
-        return best >= 0 && most >= StubSuppliers && most >= 2 * second
-                ? features[size_t(best)].word
-                : QString();
-    }
-
-    // The name word a word not written in any payee name stands for: one a
-    // letter away ("HARDWRE", "PHAMRACY"); for a word the bank may have cut,
-    // also one it starts ("CHEMI") or whose start is a letter away ("CHMIS").
-    // The nearest, then the commonest; empty when none. Short words are
-    // left alone: too many words are a letter from them.
+    // The name word a word of a line stands for (BankText::NameWords):
+    // the commoner in suppliers' texts wins a tie.
     QString nameWordFor(const QString &w, bool mayBeCut) const
     {
-        if (w.size() < 2 || bankWords().contains(w))
+        if (bankWords().contains(w))
             return {};
-        const int known = wordIds.value(w, -1);
-        if (known >= 0 && features[size_t(known)].nameGroups > 0)
-            return {};
-        if (w.size() == 2)
-            return mayBeCut ? stubWordFor(w) : QString();
-        int best = -1, bestEdits = 2;
-        auto consider = [&](int id, int edits) {
-            const Feature &f = features[size_t(id)];
-            if (edits < bestEdits
-                || (edits == bestEdits && f.groups > features[size_t(best)].groups)) {
-                best = id;
-                bestEdits = edits;
-            }
-        };
-        if (mayBeCut)
-            for (auto it = nameWordsInOrder.lowerBound(w);
-                 it != nameWordsInOrder.constEnd() && it.key().startsWith(w); ++it)
-                if (it.key().size() > w.size())
-                    consider(*it, 0);
-        if (best >= 0 || w.size() < 4)
-            return best >= 0 ? features[size_t(best)].word : QString();
-        for (const QChar first : { w.at(0), w.at(1) }) {
-            for (auto it = nameWordsInOrder.lowerBound(QString(first));
-                 it != nameWordsInOrder.constEnd() && it.key().at(0) == first; ++it) {
-                const QString &c = it.key();
-                const QStringView v(c);
-                // In words of four letters only two swapped ("AISC"): too
-                // many words are a letter dropped or changed from them.
-                bool near = oneEditApart(w, v)
-                        && (c.size() >= 5
-                            || (c.size() == w.size()
-                                && std::is_permutation(w.begin(), w.end(), c.begin())));
-                for (qsizetype n = w.size() - 1; mayBeCut && !near && n <= w.size() + 1; ++n)
-                    near = n < c.size() && oneEditApart(w, v.left(n));
-                if (near)
-                    consider(*it, 1);
-            }
-            if (w.at(1) == w.at(0))
-                break;
-        }
-        return best >= 0 ? features[size_t(best)].word : QString();
+        return nameWords.readAs(
+                w, mayBeCut, [&](int id) { return features[size_t(id)].groups; },
+                [&](int id) { return features[size_t(id)].nameGroups; });
     }
 
     LineFeatures lineFeatures(const Raw &r, Caches *caches = nullptr) const
@@ -887,7 +822,7 @@ public:
                 g.nameFeatures.insert(id);
                 Feature &f = features[size_t(id)];
                 if (++f.nameGroups == 1)
-                    nameWordsInOrder.insert(f.word, id);
+                    nameWords.add(f.word, id);
                 ++f.nameClasses[size_t(g.gstClass)];
                 if (f.firstName < 0)
                     f.firstName = gi;
@@ -1380,7 +1315,7 @@ public:
     QHash<QString, int> variantIds;
     std::vector<Feature> features;
     QHash<QString, int> wordIds;
-    QMap<QString, int> nameWordsInOrder; // words of payee names, for cut and misspelt words
+    NameWords nameWords; // words of payee names, for cut and misspelt words
     QHash<quint32, int> trigramIds;
     std::vector<QString> accountCodes;
     std::vector<char> accountLive;
