@@ -176,6 +176,8 @@ private slots:
     void oneEditApart();
     void possiblyCut_data();
     void possiblyCut();
+    void nameWordRead_data();
+    void nameWordRead();
 };
 
 // --- Bank text noise ----------------------------------------------------------------
@@ -989,6 +991,43 @@ void TestSuggester::possiblyCut()
     QFETCH(QStringList, cut);
 
     QCOMPARE(BankText::possiblyCut(payee), cut);
+}
+
+void TestSuggester::nameWordRead_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("mayBeCut");
+    QTest::addColumn<QString>("readAs");
+
+    QTest::newRow("cut") << S("CHEMI") << true << S("CHEMIST");
+    QTest::newRow("not where a cut could be") << S("CHEMI") << false << S("");
+    QTest::newRow("a letter dropped") << S("CHEMST") << false << S("CHEMIST");
+    QTest::newRow("two letters swapped") << S("PHAMRACY") << false << S("PHARMACY");
+    QTest::newRow("cut after a slip") << S("CHMIS") << true << S("CHEMIST");
+    QTest::newRow("four letters, two swapped") << S("AISC") << false << S("ASIC");
+    QTest::newRow("three letters, one dropped") << S("ASC") << false << S("");
+    QTest::newRow("four letters, one changed") << S("ASIX") << false << S("");
+    QTest::newRow("two letters cut, one word plainly") << S("CH") << true << S("CHEMIST");
+    QTest::newRow("two letters cut, no word plainly") << S("SM") << true << S("");
+    QTest::newRow("a name word itself") << S("CHEN") << true << S("");
+    QTest::newRow("far from all") << S("KOOKABURRA") << true << S("");
+}
+
+void TestSuggester::nameWordRead()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, mayBeCut);
+    QFETCH(QString, readAs);
+
+    // Words of payee names and how many suppliers' names have each.
+    const std::vector<std::pair<QString, int>> words = { { S("CHEMIST"), 6 },  { S("CHEN"), 1 },
+                                                         { S("PHARMACY"), 4 }, { S("ASIC"), 1 },
+                                                         { S("SMITH"), 2 },    { S("SMASH"), 2 } };
+    BankText::NameWords names;
+    for (size_t i = 0; i < words.size(); ++i)
+        names.add(words[i].first, int(i));
+    const BankText::NameWords::Count count = [&](int id) { return words[size_t(id)].second; };
+    QCOMPARE(names.readAs(word, mayBeCut, count, count), readAs);
 }
 
 QTEST_GUILESS_MAIN(TestSuggester)
