@@ -121,10 +121,37 @@ private:
     std::set<StatementBase *> m_statements;
 };
 
+// The books' handle of one BLOB (Firebird's ISC_QUAD): what a BLOB column
+// holds. Travels as a parameter (ParamRef::setAsBlob) and comes back from a
+// select of a binary BLOB column (FieldRef::AsBlobId); plBlob.h streams the
+// contents.
+struct BlobId
+{
+    quint32 high = 0;
+    quint32 low = 0;
+    bool isNull() const { return high == 0 && low == 0; }
+    qint64 toInt64() const { return qint64((quint64(high) << 32) | low); }
+    static BlobId fromInt64(qint64 v)
+    {
+        return BlobId{ quint32(quint64(v) >> 32), quint32(quint64(v) & 0xffffffffu) };
+    }
+};
+
 // A parameter value set by a typed setter.
 struct ParamValue
 {
-    enum Kind { Unset, Null, Text, Integer, BigInt, Currency, Date, DateTime, Double } kind = Unset;
+    enum Kind {
+        Unset,
+        Null,
+        Text,
+        Integer,
+        BigInt,
+        Currency,
+        Date,
+        DateTime,
+        Double,
+        Blob
+    } kind = Unset;
     QByteArray text;
     qint64 i = 0;
     double d = 0;
@@ -176,6 +203,11 @@ public:
     {
         m_v.kind = ParamValue::Double;
         m_v.d = d;
+    }
+    void setAsBlob(BlobId id)
+    {
+        m_v.kind = ParamValue::Blob;
+        m_v.i = id.toInt64();
     }
     void clear() { m_v.kind = ParamValue::Null; }
 
@@ -287,6 +319,7 @@ public:
     QDate AsDate() const;
     QDateTime AsDateTime() const;
     double AsFloat() const;
+    BlobId AsBlobId() const; // a binary BLOB column
     bool IsNull() const;
 
 private:

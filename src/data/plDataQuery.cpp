@@ -51,6 +51,14 @@ double FieldRef::AsFloat() const
     return r < 0 ? 0 : m_q.m_rows->doubleValue(r, m_col);
 }
 
+BlobId FieldRef::AsBlobId() const
+{
+    const int r = m_q.currentRecord();
+    return r < 0 || m_q.m_rows->isNull(r, m_col)
+            ? BlobId()
+            : BlobId::fromInt64(m_q.m_rows->int64Value(r, m_col));
+}
+
 bool FieldRef::IsNull() const
 {
     const int r = m_q.currentRecord();

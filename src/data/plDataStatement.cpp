@@ -61,10 +61,23 @@ qsizetype utf8Characters(const QByteArray &b)
 
 // Output: every column is fetched as one of the few kinds the rows keep.
 FieldType coerceOutputColumn(IMetadataBuilder *b, ThrowStatusWrapper *st, unsigned i, unsigned t,
-                             int scale, unsigned length)
+                             int scale, int subType, unsigned length)
 {
     FieldType ft;
     switch (t) {
+    case SQL_BLOB:
+        if (subType != 1) { // binary: its id, for streaming (plBlob.h)
+            b->setType(st, i, SQL_BLOB);
+            b->setLength(st, i, 8);
+            ft = FieldType::BigInt;
+            break;
+        }
+        // a text BLOB reads as text, like the rest
+        b->setType(st, i, SQL_VARYING);
+        b->setLength(st, i, 256);
+        b->setCharSet(st, i, CS_UTF8);
+        ft = FieldType::Text;
+        break;
     case SQL_TEXT:
     case SQL_VARYING: {
         b->setType(st, i, SQL_VARYING);
@@ -161,6 +174,10 @@ void coerceParam(IMetadataBuilder *b, ThrowStatusWrapper *st, unsigned i, const 
         b->setLength(st, i, 8);
         b->setScale(st, i, 0);
         break;
+    case ParamValue::Blob:
+        b->setType(st, i, SQL_BLOB);
+        b->setLength(st, i, 8);
+        break;
     case ParamValue::Unset:
     case ParamValue::Null:
         break; // the statement's own type, sent as NULL
@@ -186,6 +203,14 @@ short writeParam(unsigned char *f, const ParamValue &v)
     case ParamValue::Currency:
         std::memcpy(f, &v.i, 8);
         break;
+    case ParamValue::Blob: {
+        const BlobId id = BlobId::fromInt64(v.i);
+        ISC_QUAD q;
+        q.gds_quad_high = ISC_LONG(id.high);
+        q.gds_quad_low = ISC_ULONG(id.low);
+        std::memcpy(f, &q, sizeof q);
+        break;
+    }
     case ParamValue::Date: {
         const ISC_DATE d = RowStore::iscFromDate(v.date);
         std::memcpy(f, &d, 4);
@@ -452,7 +477,8 @@ StatementBase::Prepared &StatementBase::prepare()
         for (unsigned i = 0; i < count; ++i) {
             const unsigned t = outOrig->getType(&st, i);
             const int scale = outOrig->getScale(&st, i);
-            types[i] = coerceOutputColumn(b, &st, i, t, scale, outOrig->getLength(&st, i));
+            types[i] = coerceOutputColumn(b, &st, i, t, scale, outOrig->getSubType(&st, i),
+                                          outOrig->getLength(&st, i));
         }
         p->out = b->getMetadata(&st);
         p->outLength = p->out->getMessageLength(&st);
@@ -547,6 +573,13 @@ void StatementBase::run(std::shared_ptr<RowStore> *rows, const std::function<boo
                     continue;
                 }
                 const unsigned char *f = outBuf.data() + c.offset;
+                if ((c.fbType & ~1u) == SQL_BLOB) {
+                    ISC_QUAD q;
+                    std::memcpy(&q, f, sizeof q);
+                    w.putInt64(
+                            BlobId{ quint32(q.gds_quad_high), quint32(q.gds_quad_low) }.toInt64());
+                    continue;
+                }
                 storeValue(w, c.type, f);
             }
             w.finish();

@@ -59,6 +59,28 @@ std::shared_ptr<std::vector<int>> sortedRowOrder(const RowStore &rows, int c, bo
     return order;
 }
 
+std::shared_ptr<std::vector<int>> sortedRowOrderByLookup(const RowStore &rows, int keyColumn,
+                                                         const QHash<qint64, qint64> &values,
+                                                         bool desc)
+{
+    const int n = rows.rowCount();
+    auto order = std::make_shared<std::vector<int>>(size_t(n));
+    std::vector<qint64> lookedUp(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        (*order)[size_t(i)] = i;
+        lookedUp[size_t(i)] = values.value(rows.int64Value(i, keyColumn), 0);
+    }
+    if (desc)
+        std::stable_sort(order->begin(), order->end(), [&lookedUp](int a, int b) {
+            return lookedUp[size_t(a)] > lookedUp[size_t(b)];
+        });
+    else
+        std::stable_sort(order->begin(), order->end(), [&lookedUp](int a, int b) {
+            return lookedUp[size_t(a)] < lookedUp[size_t(b)];
+        });
+    return order;
+}
+
 std::vector<ColumnSum> sumMoneyColumns(const RowStore &store, const std::vector<int> *rows,
                                        const std::vector<int> &sumCols)
 {

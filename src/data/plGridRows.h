@@ -6,6 +6,8 @@
 #include "plMoney.h"
 #include "plRowStore.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,13 @@
 // a-z taken as capitals; numbers, money and dates compare by value, NULL
 // before everything; rows that compare equal keep the store's order.
 std::shared_ptr<std::vector<int>> sortedRowOrder(const RowStore &rows, int column, bool descending);
+
+// Row indexes in the order of a value looked up by another column's value
+// (the documents of each entry, by PID); a key with no value counts as 0.
+// Rows with equal values keep the store's order.
+std::shared_ptr<std::vector<int>> sortedRowOrderByLookup(const RowStore &rows, int keyColumn,
+                                                         const QHash<qint64, qint64> &values,
+                                                         bool descending);
 
 // The sum of each given money column over the rows in `order` (every row
 // when it is null), worked out in 128 bits so that the order of the rows

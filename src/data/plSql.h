@@ -28,6 +28,14 @@ inline constexpr QLatin1StringView JournalInsert{
     ":PAYEE, "
     ":DESCRIPTION, :ACCOUNTCODE, :AMOUNT, :INCLUDESGST, :GST, :OVERRIDEGST);"
 };
+// The same INSERT when documents wait to be attached to the new entry in
+// the same transaction: it gives back the PID they are attached to.
+inline constexpr QLatin1StringView JournalInsertReturningPid{
+    "INSERT INTO PURSELOG (JRNLTYPE, JRNLDATE, PAYMETHOD, REFERENCE, PAYEE, DESCRIPTION, "
+    "ACCOUNTCODE, AMOUNT, INCLUDESGST, GST, OVERRIDEGST) VALUES (:JRNLTYPE, :JRNLDATE, "
+    ":PAYMETHOD, :REFERENCE, :PAYEE, :DESCRIPTION, :ACCOUNTCODE, :AMOUNT, :INCLUDESGST, :GST, "
+    ":OVERRIDEGST) RETURNING PID;"
+};
 inline constexpr QLatin1StringView JournalUpdate{
     "UPDATE PURSELOG SET JRNLTYPE = :JRNLTYPE, JRNLDATE = :JRNLDATE, PAYMETHOD = :PAYMETHOD, "
     "REFERENCE = :REFERENCE, PAYEE = :PAYEE, DESCRIPTION = :DESCRIPTION, AMOUNT = :AMOUNT, "
