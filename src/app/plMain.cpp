@@ -11,6 +11,7 @@
 #include "plVersion.h"
 #include "plHints.h"
 #include "plDataGrid.h"
+#include "plDocumentStore.h"
 #include "plMsgBox.h"
 
 #include "plPurselogEdit.h"
@@ -30,6 +31,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -78,6 +81,22 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
                       Qt::AlignRight | Qt::AlignVCenter, GridColumn::Sum);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVGSTAMOUNT"), QStringLiteral("GST"), QString(), 70,
                       Qt::AlignRight | Qt::AlignVCenter, GridColumn::Sum);
+    // How many documents each entry has: looked up by PID, never read with the rows.
+    m_documentsColumn = cxGrid->addLookupColumn(QStringLiteral("cxGridDBTVDOCUMENTS"),
+                                                QStringLiteral("PID"), QStringLiteral("DOCS"), 40);
+    documentsFilter = new QComboBox(cxGrid);
+    documentsFilter->setObjectName(QStringLiteral("documentsFilter"));
+    documentsFilter->addItems({ QStringLiteral("All entries"), QStringLiteral("With documents"),
+                                QStringLiteral("Without documents") });
+    SetHint(documentsFilter,
+            QStringLiteral("Documents|Show all entries, only those with documents attached, or "
+                           "only those without"));
+    cxGrid->addToFindPanel(documentsFilter);
+    connect(documentsFilter, &QComboBox::currentIndexChanged, this, [this](int i) {
+        cxGrid->setLookupFilter(m_documentsColumn, DataGrid::LookupFilter(qMax(0, i)));
+    });
+    cxGrid->setAcceptFileDrops(true);
+    connect(cxGrid, &DataGrid::filesDropped, this, &Tmain::attachDroppedFiles);
     lay->addWidget(cxGrid);
     auto *panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("panelButtons"));
@@ -378,6 +397,9 @@ bool Tmain::openJournal()
     // A big journal takes a few seconds to read: show the window and how far
     // the reading has got, and keep it painted meanwhile.
     TIBOQuery &q = dmData->qryPurselog;
+    // The documents of each entry, counted by one small query of their own
+    // and looked up by PID when the rows arrive.
+    m_documentsColumn->lookup = DocumentStore(dmData->IBODatabase).countsByEntry();
     q.setSQL(Sql::JournalList);
     q.setDatabase(&dmData->IBODatabase);
     const QString before = statusPanel0->text();
@@ -564,12 +586,81 @@ void Tmain::cxButtonDELETEClick()
         return;
     if (!journalShown())
         return;
+    // Its documents go with it: say so, and what the tax office expects.
+    std::vector<DocumentInfo> docs;
+    const int pid = currentPid();
+    if (!runCommand([&] { docs = DocumentStore(dmData->IBODatabase).documents(pid); }))
+        return;
+    if (!docs.empty()) {
+        QString q = docs.size() == 1
+                ? QStringLiteral("This entry has a document attached (%1); it is deleted with "
+                                 "the entry.")
+                          .arg(docs.front().fileName)
+                : QStringLiteral("This entry has %1 documents attached; they are deleted with "
+                                 "the entry.")
+                          .arg(docs.size());
+        const QDate date = dmData->qryPurselog.FieldByName(QStringLiteral("JRNLDATE")).AsDate();
+        if (!date.isValid() || date > programToday().addYears(-5))
+            q += QStringLiteral("\r\rThe entry is less than five years old: the tax office expects "
+                                "its receipts and tax invoices to be kept for five years from "
+                                "its date.");
+        q += QStringLiteral("\r\rDelete the entry and its documents ?");
+        if (!askYesNo(QStringLiteral("DELETE ITEM"), q))
+            return;
+    }
     runCommand([&] {
         // The grid follows the query; it is not re-run.
         dmData->qryPurselog.Delete(TIBOQuery::Table::Journal,
                                    QStringLiteral("This purselog entry was already deleted by "
                                                   "another user; nothing was deleted."));
     });
+}
+
+// --- documents --------------------------------------------------------------
+
+void Tmain::refreshDocumentCounts()
+{
+    std::shared_ptr<const QHash<qint64, qint64>> counts;
+    if (runCommand([&] { counts = DocumentStore(dmData->IBODatabase).countsByEntry(); }))
+        cxGrid->setLookupValues(m_documentsColumn, counts);
+}
+
+void Tmain::attachDroppedFiles(int row, const QStringList &paths)
+{
+    if (!RowCommandReady() || !journalShown() || paths.isEmpty())
+        return;
+    cxGrid->setFocusedRowIndex(row);
+    const TIBOQuery &q = dmData->qryPurselog;
+    if (q.currentRecord() < 0)
+        return;
+    const int pid = currentPid();
+    // A drop lands on whatever row is under the pointer: name the entry.
+    const QString what = paths.size() == 1 ? QFileInfo(paths.first()).fileName()
+                                           : QStringLiteral("%1 files").arg(paths.size());
+    const QString entry =
+            QStringLiteral("PID %1, %2 of %3 for %4")
+                    .arg(pid)
+                    .arg(q.FieldByName(QStringLiteral("PAYEE")).AsString(),
+                         formatShortDate(q.FieldByName(QStringLiteral("JRNLDATE")).AsDate()),
+                         gridMoneyText(q.FieldByName(QStringLiteral("AMOUNT")).AsCurrency()));
+    if (!askYesNo(QStringLiteral("ATTACH"),
+                  QStringLiteral("Attach %1 to the entry %2 ?").arg(what, entry)))
+        return;
+    const QString before = statusPanel0->text();
+    progressBar->setValue(0);
+    progressBar->setVisible(true);
+    statusPanel0->setText(QStringLiteral("Attaching %1...").arg(what));
+    const bool ok = runCommand([&] {
+        DocumentStore(dmData->IBODatabase).attach(pid, paths, [this](qint64 done, qint64 all) {
+            progressBar->setValue(int(done * 1000 / qMax<qint64>(1, all)));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    });
+    progressBar->setVisible(false);
+    statusPanel0->setText(ok ? QStringLiteral("Attached %1 to the entry PID %2.").arg(what).arg(pid)
+                             : before);
+    if (ok)
+        refreshDocumentCounts();
 }
 
 // --- dialogs ----------------------------------------------------------------

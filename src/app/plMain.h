@@ -4,11 +4,13 @@
 #include <QMainWindow>
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QToolButton;
 class QWidget;
 class DataGrid;
+class GridColumn;
 class TData;
 class TIB_DSQL;
 
@@ -24,11 +26,17 @@ public:
     QLabel *statusPanel0 = nullptr; // hints and progress messages
     QLabel *statusPanel1 = nullptr; // the maker's notice
     QProgressBar *progressBar = nullptr;
+    // Beside the find panel: all entries, those with documents, those without.
+    QComboBox *documentsFilter = nullptr;
     bool startupCompleted() const { return m_step == StartupStep::Done; }
 
     void PurselogItemEdit(int iPid);
     void CopyPurselogItem();
     void ReloadData();
+    // Files dropped onto the grid's row at `row`: attached to its entry after a question.
+    void attachDroppedFiles(int row, const QStringList &paths);
+    // The grid's documents column read again (after documents came or went).
+    void refreshDocumentCounts();
     void DisplayHint(const QString &hint);
 
     // Commands (buttons, menu, grid).
@@ -103,5 +111,6 @@ private:
     void navRefreshClick();
 
     std::unique_ptr<TIB_DSQL> IB_DSQL;
+    GridColumn *m_documentsColumn = nullptr;
     StartupStep m_step = StartupStep::Config;
 };

@@ -2,6 +2,10 @@
 
 #include "plAccountsEdit.h"
 #include "plData.h"
+#include "plDocumentCopies.h"
+#include "plDocumentPreview.h"
+#include "plDocumentStore.h"
+#include "plMsgBox.h"
 #include "plDateEdit.h"
 #include "plDialogs.h"
 #include "plDates.h"
@@ -17,9 +21,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -60,7 +71,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     setUpFixedDialog(this, "EditPurselog", QStringLiteral("Purselog Item"),
                      Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                              | Qt::MSWindowsFixedSizeDialogHint,
-                     QSize(494, 361), 8);
+                     QSize(800, 361), 8);
 
     BoldLabel(this, QStringLiteral("PID"), 8, 6);
     cxTextEditPID = new QLineEdit(this);
@@ -159,11 +170,14 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
         b->setDefault(false);
     }
 
+    buildDocumentsPanel();
+
     QWidget *order[] = { cxComboBoxJRNLTYPE,    cxDateEditJRNLDATE,    cxComboBoxPAYMETHOD,
                          cxTextEditPAYEE,       cxTextEditDESCRIPTION, cxTextEditREFERENCE,
                          cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,  cxCheckBoxINCLUDESGST,
                          cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonCANCEL,
-                         cxButtonSAVE };
+                         cxButtonSAVE,          documentsList,         attachButton,
+                         openDocumentButton,    removeDocumentButton };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -242,6 +256,7 @@ void TEditPurselog::FormActivate()
     cxComboBoxACCOUNTCODE->addItems(slAccounts);
     cxComboBoxACCOUNTCODE->setEditText(code);
     cxLabelACNTDESCRIPTION->setText(GetAccountDescription(cxComboBoxACCOUNTCODE->currentText()));
+    loadDocuments();
     cxComboBoxJRNLTYPE->setFocus();
 }
 
@@ -266,6 +281,7 @@ void TEditPurselog::loadEntry()
     showMoney(cxCurrencyEditGST, q.FieldByName(QStringLiteral("GST")).AsCurrency());
     cxCheckBoxOVERRIDEGST->setChecked(q.FieldByName(QStringLiteral("OVERRIDEGST")).AsInteger()
                                       == 1);
+    m_entryDate = q.FieldByName(QStringLiteral("JRNLDATE")).AsDate();
     // Over-ride keeps the stored GST; otherwise the box shows what the amount gives.
     if (!cxCheckBoxOVERRIDEGST->isChecked())
         CalcGSTAmount();
@@ -387,10 +403,6 @@ bool TEditPurselog::ValidatePurselogItem()
 
 void TEditPurselog::SavePurselogItem()
 {
-    IB_DSQL->setSQL(bAdding ? Sql::JournalInsert : Sql::JournalUpdate);
-    IB_DSQL->setDatabase(&dmItem->IBODatabase);
-    if (!bAdding)
-        IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
     JournalEntry e;
     e.jrnlType = cxComboBoxJRNLTYPE->currentText();
     e.date = cxDateEditJRNLDATE->date();
@@ -403,6 +415,31 @@ void TEditPurselog::SavePurselogItem()
     e.includesGst = BoolToInt(cxCheckBoxINCLUDESGST->isChecked());
     e.gst = cxCurrencyEditGST->value();
     e.overrideGst = BoolToInt(cxCheckBoxOVERRIDEGST->isChecked());
+    if (bAdding && !m_pendingFiles.isEmpty()) {
+        // The new entry and its documents: all of them or nothing.
+        TIBODatabase &db = dmItem->IBODatabase;
+        Transaction tr(db);
+        TIBOQuery ins(&db);
+        ins.setTransaction(&tr);
+        ins.setSQL(Sql::JournalInsertReturningPid);
+        bindJournalEntry(ins, e);
+        ins.Open();
+        const int pid = ins.FieldByName(QStringLiteral("PID")).AsInteger();
+        QProgressDialog progress(QStringLiteral("Attaching the documents..."), QString(), 0, 1000,
+                                 this);
+        progress.setObjectName(QStringLiteral("attachProgress"));
+        progress.setMinimumDuration(1000);
+        DocumentStore(db).attach(tr, pid, m_pendingFiles, [&progress](qint64 done, qint64 all) {
+            progress.setValue(int(done * 1000 / qMax<qint64>(1, all)));
+        });
+        tr.Commit();
+        m_pendingFiles.clear();
+        return;
+    }
+    IB_DSQL->setSQL(bAdding ? Sql::JournalInsert : Sql::JournalUpdate);
+    IB_DSQL->setDatabase(&dmItem->IBODatabase);
+    if (!bAdding)
+        IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
     bindJournalEntry(*IB_DSQL, e);
     if (bAdding)
         IB_DSQL->Execute();
@@ -499,4 +536,246 @@ void TEditPurselog::cxComboBox1PropertiesNewLookupDisplayText(const QString &aTe
     cxComboBoxACCOUNTCODE->setCurrentIndex(cxComboBoxACCOUNTCODE->count() - 1);
     cxComboBoxACCOUNTCODE->setEditText(sCode);
     cxLabelACNTDESCRIPTION->setText(GetAccountDescription(cxComboBoxACCOUNTCODE->currentText()));
+}
+
+// --- documents ---------------------------------------------------------------
+
+namespace {
+
+// The question before a document goes: the tax office's five years, while
+// the entry is younger than that.
+QString removeQuestion(const QString &name, QDate entryDate)
+{
+    QString q = QStringLiteral("Remove the document \"%1\" from this entry ?").arg(name);
+    if (!entryDate.isValid() || entryDate > programToday().addYears(-5))
+        q += QStringLiteral("\r\rThis entry is less than five years old: the tax office expects "
+                            "its receipts and tax invoices to be kept for five years from its "
+                            "date.");
+    return q;
+}
+
+enum DocumentRole { DocumentIdRole = Qt::UserRole, PendingPathRole, MimeTypeRole, NameRole };
+
+} // namespace
+
+void TEditPurselog::buildDocumentsPanel()
+{
+    BoldLabel(this, QStringLiteral("Documents"), 500, 6, "documentsLabel");
+    documentsList = new QListWidget(this);
+    documentsList->setObjectName(QStringLiteral("documentsList"));
+    documentsList->setGeometry(500, 22, 292, 96);
+    SetHint(documentsList,
+            QStringLiteral("Documents|Receipts and tax invoices kept with this entry; drop files "
+                           "here to attach them"));
+    documentPreview = new DocumentPreview(this);
+    documentPreview->setObjectName(QStringLiteral("documentPreview"));
+    documentPreview->setGeometry(500, 124, 292, 194);
+    attachButton = new QPushButton(QStringLiteral("A&ttach..."), this);
+    attachButton->setObjectName(QStringLiteral("attachButton"));
+    attachButton->setGeometry(500, 326, 94, 27);
+    SetHint(attachButton, QStringLiteral("Attach|Attach receipts or tax invoices to this entry"));
+    openDocumentButton = new QPushButton(QStringLiteral("&Open"), this);
+    openDocumentButton->setObjectName(QStringLiteral("openDocumentButton"));
+    openDocumentButton->setGeometry(599, 326, 94, 27);
+    SetHint(openDocumentButton, QStringLiteral("Open|Show the document in its own program"));
+    removeDocumentButton = new QPushButton(QStringLiteral("&Remove"), this);
+    removeDocumentButton->setObjectName(QStringLiteral("removeDocumentButton"));
+    removeDocumentButton->setGeometry(698, 326, 94, 27);
+    SetHint(removeDocumentButton, QStringLiteral("Remove|Remove the document from this entry"));
+    for (QPushButton *b : { attachButton, openDocumentButton, removeDocumentButton }) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    openDocumentButton->setEnabled(false);
+    removeDocumentButton->setEnabled(false);
+
+    connect(documentsList, &QListWidget::currentRowChanged, this,
+            [this] { showSelectedDocument(); });
+    connect(documentsList, &QListWidget::itemDoubleClicked, this,
+            &TEditPurselog::openDocumentClick);
+    connect(attachButton, &QPushButton::clicked, this, &TEditPurselog::attachButtonClick);
+    connect(openDocumentButton, &QPushButton::clicked, this, &TEditPurselog::openDocumentClick);
+    connect(removeDocumentButton, &QPushButton::clicked, this, &TEditPurselog::removeDocumentClick);
+
+    // Files dropped anywhere on the editor, its boxes included, are attached.
+    setAcceptDrops(true);
+    installEventFilter(this);
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+void TEditPurselog::loadDocuments(int select)
+{
+    documentsList->blockSignals(true);
+    documentsList->clear();
+    if (!bAdding && dmItem) {
+        std::vector<DocumentInfo> docs;
+        runCommand([&] { docs = DocumentStore(dmItem->IBODatabase).documents(iPid); });
+        for (const DocumentInfo &d : docs) {
+            auto *item = new QListWidgetItem(
+                    QStringLiteral("%1 (%2)").arg(d.fileName, documentSizeText(d.size)));
+            item->setData(DocumentIdRole, d.id);
+            item->setData(MimeTypeRole, d.mimeType);
+            item->setData(NameRole, d.fileName);
+            item->setToolTip(QStringLiteral("%1, added %2 %3\nSHA-256 %4")
+                                     .arg(d.mimeType, formatShortDate(d.added.date()),
+                                          d.added.time().toString(QStringLiteral("HH:mm")),
+                                          d.sha256));
+            documentsList->addItem(item);
+            if (d.id == select)
+                documentsList->setCurrentItem(item);
+        }
+    }
+    for (const QString &path : std::as_const(m_pendingFiles)) {
+        const QFileInfo fi(path);
+        auto *item = new QListWidgetItem(QStringLiteral("%1 (%2, attached on Save)")
+                                                 .arg(fi.fileName(), documentSizeText(fi.size())));
+        item->setData(PendingPathRole, path);
+        item->setData(NameRole, fi.fileName());
+        documentsList->addItem(item);
+        if (select < 0)
+            documentsList->setCurrentItem(item);
+    }
+    if (!documentsList->currentItem() && documentsList->count() > 0)
+        documentsList->setCurrentRow(0);
+    documentsList->blockSignals(false);
+    showSelectedDocument();
+}
+
+void TEditPurselog::showSelectedDocument()
+{
+    const QListWidgetItem *item = documentsList->currentItem();
+    openDocumentButton->setEnabled(item != nullptr);
+    removeDocumentButton->setEnabled(item != nullptr);
+    if (!item) {
+        documentPreview->showText(QStringLiteral(
+                "No documents. Drop receipts and tax invoices here, or use Attach."));
+        return;
+    }
+    const QString pending = item->data(PendingPathRole).toString();
+    if (!pending.isEmpty()) {
+        documentPreview->showFile(pending, QMimeDatabase().mimeTypeForFile(pending).name());
+        return;
+    }
+    const QString mime = item->data(MimeTypeRole).toString();
+    // Only types with a preview are copied out of the books for it.
+    if (mime != QLatin1String("application/pdf") && !mime.startsWith(QLatin1String("image/"))) {
+        documentPreview->showFile(QString(), mime);
+        return;
+    }
+    const int id = item->data(DocumentIdRole).toInt();
+    QString copy;
+    if (!runCommand([&] { copy = DocumentCopies::privateCopy(dmItem->IBODatabase, id); })) {
+        documentPreview->showText(QStringLiteral("The document could not be read."));
+        return;
+    }
+    documentPreview->showFile(copy, mime);
+}
+
+void TEditPurselog::attachFiles(const QStringList &paths)
+{
+    if (paths.isEmpty() || !dmItem)
+        return;
+    if (bAdding) {
+        // Checked now, read when the entry is saved.
+        if (!runCommand([&] {
+                for (const QString &p : paths)
+                    DocumentStore::checkFile(p);
+            }))
+            return;
+        m_pendingFiles += paths;
+        loadDocuments(-1);
+        return;
+    }
+    std::vector<DocumentInfo> added;
+    QProgressDialog progress(QStringLiteral("Attaching..."), QStringLiteral("Cancel"), 0, 1000,
+                             this);
+    progress.setObjectName(QStringLiteral("attachProgress"));
+    progress.setMinimumDuration(1000);
+    const bool ok = runCommand([&] {
+        added = DocumentStore(dmItem->IBODatabase)
+                        .attach(iPid, paths, [&progress](qint64 done, qint64 all) {
+                            progress.setValue(int(done * 1000 / qMax<qint64>(1, all)));
+                            if (progress.wasCanceled())
+                                throw DocumentError(QStringLiteral(
+                                        "Attaching was cancelled; nothing was attached."));
+                        });
+    });
+    progress.reset();
+    if (ok && !added.empty())
+        loadDocuments(added.back().id);
+}
+
+void TEditPurselog::attachButtonClick()
+{
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::OpenMany;
+    r.title = QStringLiteral("Attach receipts or tax invoices...");
+    r.filter = QStringLiteral(
+            "Receipts and invoices (*.pdf *.jpg *.jpeg *.png *.tif *.tiff);;All files (*)");
+    attachFiles(ChooseFiles(r, this));
+}
+
+void TEditPurselog::openDocumentClick()
+{
+    const QListWidgetItem *item = documentsList->currentItem();
+    if (!item)
+        return;
+    const QString pending = item->data(PendingPathRole).toString();
+    bool opened = false;
+    if (!runCommand([&] {
+            opened = pending.isEmpty() ? DocumentCopies::openInViewer(
+                             dmItem->IBODatabase, item->data(DocumentIdRole).toInt())
+                                       : DocumentCopies::openFile(pending);
+        }))
+        return;
+    if (!opened)
+        showError(QStringLiteral("OPEN DOCUMENT"),
+                  QStringLiteral("The desktop has no program to show this type of document."));
+}
+
+void TEditPurselog::removeDocumentClick()
+{
+    const QListWidgetItem *item = documentsList->currentItem();
+    if (!item)
+        return;
+    const QString pending = item->data(PendingPathRole).toString();
+    if (!pending.isEmpty()) { // not in the books yet: nothing is lost
+        m_pendingFiles.removeOne(pending);
+        loadDocuments();
+        return;
+    }
+    const QString name = item->data(NameRole).toString();
+    const int id = item->data(DocumentIdRole).toInt();
+    if (!askYesNo(QStringLiteral("REMOVE DOCUMENT"), removeQuestion(name, m_entryDate)))
+        return;
+    runCommand([&] { DocumentStore(dmItem->IBODatabase).remove(id); });
+    loadDocuments(); // what the books hold now, also after a failure
+}
+
+bool TEditPurselog::dropFiles(QEvent *e)
+{
+    auto *d = static_cast<QDropEvent *>(e);
+    QStringList paths;
+    if (d->mimeData() && d->mimeData()->hasUrls())
+        for (const QUrl &u : d->mimeData()->urls())
+            if (u.isLocalFile())
+                paths << u.toLocalFile();
+    if (paths.isEmpty())
+        return false; // text dropped into a box stays the box's business
+    d->setDropAction(Qt::CopyAction);
+    d->accept();
+    if (e->type() == QEvent::Drop)
+        attachFiles(paths);
+    return true;
+}
+
+bool TEditPurselog::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove
+        || e->type() == QEvent::Drop) {
+        if (auto *w = qobject_cast<QWidget *>(o); w && w->window() == this && dropFiles(e))
+            return true;
+    }
+    return QDialog::eventFilter(o, e);
 }

@@ -4,6 +4,7 @@
 // window as owner, sets iTop, iLeft, iPid and dmItem, exec()s it and deletes
 // it; the entry is written and committed before exec() returns, or not at all.
 
+#include <QDate>
 #include <QDialog>
 #include <QStringList>
 #include <memory>
@@ -12,7 +13,9 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
+class DocumentPreview;
 class MoneyEdit;
 class DateEdit;
 class TData;
@@ -46,6 +49,14 @@ public:
     QPushButton *cxButtonCANCEL = nullptr;
     QPushButton *cxButtonSAVE = nullptr;
 
+    // The entry's documents: those kept in the books, and, for a new entry,
+    // the files that will be attached when it is saved.
+    QListWidget *documentsList = nullptr;
+    DocumentPreview *documentPreview = nullptr;
+    QPushButton *attachButton = nullptr;
+    QPushButton *openDocumentButton = nullptr;
+    QPushButton *removeDocumentButton = nullptr;
+
     bool adding() const { return bAdding; }
     const QStringList &accountCodes() const { return slAccounts; }
 
@@ -61,14 +72,31 @@ public:
     bool FormCloseQuery();
     void reject() override;
 
+    // Attaching: to an entry in the books at once, each attach on its own
+    // and whatever Save or Cancel do later; to a new entry when it is saved,
+    // in the same transaction. Dropped files come here too.
+    void attachFiles(const QStringList &paths);
+    void attachButtonClick(); // a file dialog, several files at once
+    void openDocumentClick(); // the desktop's viewer, from a private copy
+    void removeDocumentClick(); // asks first
+    QStringList pendingFiles() const { return m_pendingFiles; }
+
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void FormActivate();
     void loadEntry();
     void loadAccounts();
     void accountCodeCommitted();
+    void buildDocumentsPanel();
+    void loadDocuments(int select = 0);
+    void showSelectedDocument();
+    bool dropFiles(QEvent *e);
+
+    QStringList m_pendingFiles;
+    QDate m_entryDate; // as stored, for the question before a document goes
 
     bool bFirst = true;
     bool bCanClose = false;

@@ -8,8 +8,10 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -38,6 +40,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     auto *findBar = new QWidget(this);
     findBar->setObjectName(QStringLiteral("findPanel"));
     auto *fl = new QHBoxLayout(findBar);
+    m_findLayout = fl;
     fl->setContentsMargins(4, 3, 4, 3);
     auto *close = new QLabel(QStringLiteral("Find:"), findBar);
     m_find = new QLineEdit(findBar);
@@ -206,6 +209,79 @@ GridColumn *DataGrid::addColumn(const QString &name, const QString &field, const
     return c;
 }
 
+GridColumn *DataGrid::addLookupColumn(const QString &name, const QString &keyField,
+                                      const QString &caption, int width)
+{
+    auto *c = new GridColumn(name, keyField, caption, width, Qt::AlignCenter, GridColumn::NoSummary,
+                             this);
+    c->lookup = std::make_shared<const QHash<qint64, qint64>>();
+    m_columns << c;
+    rebuild(true);
+    return c;
+}
+
+void DataGrid::setLookupValues(GridColumn *column,
+                               std::shared_ptr<const QHash<qint64, qint64>> values)
+{
+    if (!column || !column->isLookup())
+        return;
+    column->lookup = values ? std::move(values) : std::make_shared<const QHash<qint64, qint64>>();
+    const int top = TopRowIndex();
+    if (m_sortColumn >= 0 && m_columns.value(m_sortColumn) == column)
+        buildSorted();
+    m_filtered.reset(); // its numbers changed: search everything again
+    applyFilter(true);
+    m_view->viewport()->update();
+    setTopRowIndex(top);
+}
+
+void DataGrid::setLookupFilter(GridColumn *column, LookupFilter filter)
+{
+    m_lookupFilterColumn = column && column->isLookup() ? column : nullptr;
+    m_lookupFilter = m_lookupFilterColumn ? filter : LookupFilter::All;
+    m_filtered.reset();
+    applyFilter(true);
+}
+
+bool DataGrid::passesLookupFilter(int record) const
+{
+    const qint64 v = m_lookupFilterColumn->lookupValue(*m_rows, record);
+    return m_lookupFilter == LookupFilter::WithValue ? v > 0 : v <= 0;
+}
+
+void DataGrid::addToFindPanel(QWidget *w)
+{
+    m_findLayout->addWidget(w);
+}
+
+void DataGrid::setAcceptFileDrops(bool on)
+{
+    m_acceptFileDrops = on;
+    m_view->setAcceptDrops(on);
+    m_view->viewport()->setAcceptDrops(on);
+}
+
+bool DataGrid::fileDropEvent(QEvent *e)
+{
+    auto *d = static_cast<QDropEvent *>(e);
+    const QMimeData *mime = d->mimeData();
+    QStringList paths;
+    if (mime && mime->hasUrls())
+        for (const QUrl &u : mime->urls())
+            if (u.isLocalFile())
+                paths << u.toLocalFile();
+    const int row = m_view->rowAt(d->position().toPoint().y());
+    if (paths.isEmpty() || row < 0) {
+        d->ignore();
+        return true;
+    }
+    d->setDropAction(Qt::CopyAction);
+    d->accept();
+    if (e->type() == QEvent::Drop)
+        emit filesDropped(row, paths);
+    return true;
+}
+
 GridColumn *DataGrid::columnByName(const QString &name) const
 {
     for (GridColumn *c : m_columns)
@@ -286,8 +362,11 @@ void DataGrid::rebuild(bool keepFocus)
 {
     m_rows = (m_query && m_query->Active()) ? std::shared_ptr<const RowStore>(m_query->store())
                                             : nullptr;
-    for (GridColumn *c : m_columns)
-        c->storeColumn = m_rows ? m_rows->fieldIndex(c->fieldName) : -1;
+    for (GridColumn *c : m_columns) {
+        const int field = m_rows ? m_rows->fieldIndex(c->fieldName) : -1;
+        c->storeColumn = c->isLookup() ? -1 : field;
+        c->keyColumn = c->isLookup() ? field : -1;
+    }
     m_filtered.reset();
     buildSorted();
     applyFilter(keepFocus);
@@ -300,6 +379,12 @@ void DataGrid::buildSorted()
     m_sorted.reset();
     if (!m_rows || m_sortColumn < 0 || m_sortColumn >= m_columns.size())
         return;
+    if (const GridColumn *g = m_columns.at(m_sortColumn); g->isLookup()) {
+        if (g->keyColumn >= 0)
+            m_sorted = sortedRowOrderByLookup(*m_rows, g->keyColumn, *g->lookup,
+                                              m_sortOrder == Qt::DescendingOrder);
+        return;
+    }
     const int c = m_columns.at(m_sortColumn)->storeColumn;
     if (c < 0)
         return;
@@ -319,11 +404,18 @@ void DataGrid::applyFilter(bool keepFocus)
         const std::vector<int> *candidates = m_sorted.get();
         if (m_filtered && next.narrows(m_filter))
             candidates = m_filtered.get();
+        const bool byLookup = m_lookupFilter != LookupFilter::All && m_lookupFilterColumn
+                && m_lookupFilterColumn->keyColumn >= 0;
         // Every row in the query's order needs no order of its own (a million
         // rows would cost 4 MB for nothing).
-        if (candidates || !next.isEmpty())
-            result =
-                    std::make_shared<const std::vector<int>>(next.apply(*m_rows, cols, candidates));
+        if (candidates || !next.isEmpty() || byLookup) {
+            std::vector<int> rows = next.apply(*m_rows, cols, candidates);
+            if (byLookup)
+                rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                          [this](int r) { return !passesLookupFilter(r); }),
+                           rows.end());
+            result = std::make_shared<const std::vector<int>>(std::move(rows));
+        }
     }
     m_filter = next;
     m_filtered = result;
@@ -588,6 +680,10 @@ void DataGrid::updateInfo()
 
 bool DataGrid::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == m_view->viewport() && m_acceptFileDrops
+        && (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove
+            || e->type() == QEvent::Drop))
+        return fileDropEvent(e);
     if (o == m_view->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         emit doubleClicked();
         return true;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -36,6 +37,16 @@ public:
     GridColumn *addColumn(const QString &name, const QString &field, const QString &caption,
                           int width, Qt::Alignment headerAlign = Qt::AlignLeft | Qt::AlignVCenter,
                           GridColumn::Summary footer = GridColumn::NoSummary);
+    // A column of numbers looked up by the value of `keyField` (see
+    // GridColumn::isLookup); none until setLookupValues gives them.
+    GridColumn *addLookupColumn(const QString &name, const QString &keyField,
+                                const QString &caption, int width);
+    // New numbers for a lookup column; the focus stays on its row.
+    void setLookupValues(GridColumn *column, std::shared_ptr<const QHash<qint64, qint64>> values);
+    // Shows only the rows whose looked-up number is above zero, or zero (or all).
+    enum class LookupFilter { All, WithValue, WithoutValue };
+    void setLookupFilter(GridColumn *column, LookupFilter filter);
+    LookupFilter lookupFilter() const { return m_lookupFilter; }
     QList<GridColumn *> columns() const { return m_columns; }
     GridColumn *columnByName(const QString &name) const;
     void setColumnsSizable(bool b);
@@ -60,8 +71,9 @@ public:
     void Next();
     void Last();
 
-    // The find panel.
+    // The find panel, and a control of the window's own beside its buttons.
     QLineEdit *findEdit() const { return m_find; }
+    void addToFindPanel(QWidget *w);
     void setFindText(const QString &text); // applies at once
     QString findText() const;
     void setCaseInsensitive(bool) { } // the search never regards case
@@ -91,8 +103,14 @@ public:
     Money MoneyValue(int record, int column) const override;
     QDate DateValue(int record, int column) const override;
 
+    // Files dropped from the desktop onto a row are offered through
+    // filesDropped (off by default).
+    void setAcceptFileDrops(bool on);
+
 signals:
     void doubleClicked();
+    // Local files dropped onto the row at `row` (a position in the view).
+    void filesDropped(int row, const QStringList &paths);
     void focusedRowChanged(int row);
     void refreshRequested(); // the navigator's refresh
 
@@ -110,6 +128,8 @@ private:
     void onIncrementalSearch(const QString &text, int column);
     QToolButton *navButton(const char *name, const QString &hint, QStyle::StandardPixmap icon,
                            const QString &text);
+    bool fileDropEvent(QEvent *e);
+    bool passesLookupFilter(int record) const;
     void movePage(int direction);
 
     GridTableView *m_view;
@@ -117,6 +137,7 @@ private:
     RowIndicator *m_indicator;
     GridFooter *m_footer;
     QLineEdit *m_find;
+    QHBoxLayout *m_findLayout;
     QTimer *m_findTimer;
     QLabel *m_info;
     QList<GridColumn *> m_columns;
@@ -131,6 +152,9 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_bookmarkRecord = -1;
+    GridColumn *m_lookupFilterColumn = nullptr;
+    LookupFilter m_lookupFilter = LookupFilter::All;
+    bool m_acceptFileDrops = false;
     bool m_syncing = false;
     std::vector<QMetaObject::Connection> m_queryConnections;
 };

@@ -47,8 +47,12 @@ QString GridModel::displayText(int row, int column) const
 {
     if (!m_rows || row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
         return QString();
-    const int c = m_columns.at(column)->storeColumn;
     const int r = m_order ? (*m_order)[size_t(row)] : row;
+    if (const GridColumn *g = m_columns.at(column); g->isLookup()) {
+        const qint64 v = g->lookupValue(*m_rows, r);
+        return v == 0 ? QString() : QString::number(v);
+    }
+    const int c = m_columns.at(column)->storeColumn;
     if (c < 0 || m_rows->isNull(r, c))
         return QString();
     switch (m_rows->fields()[size_t(c)].type) {
@@ -71,6 +75,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return displayText(index.row(), index.column());
     case Qt::TextAlignmentRole: {
+        if (m_columns.at(index.column())->isLookup())
+            return int(Qt::AlignCenter);
         const int c = m_columns.at(index.column())->storeColumn;
         if (c >= 0 && m_rows) {
             const FieldType t = m_rows->fields()[size_t(c)].type;

@@ -5,6 +5,7 @@
 #include "plRowStore.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -28,6 +29,18 @@ public:
     Summary footer;
     int storeColumn = -1; // the query field it shows, -1 while unbound
     QString headerText() const { return caption.isEmpty() ? fieldName : caption; }
+
+    // A column whose numbers are not among the query's fields but looked up
+    // by the value of one of them (fieldName), such as the documents of each
+    // entry by its PID: shown as the number, blank for none. The find panel
+    // does not search it; the grid sorts and filters by it.
+    bool isLookup() const { return lookup != nullptr; }
+    std::shared_ptr<const QHash<qint64, qint64>> lookup;
+    int keyColumn = -1; // the query field whose value is looked up
+    qint64 lookupValue(const RowStore &rows, int record) const
+    {
+        return keyColumn < 0 ? 0 : lookup->value(rows.int64Value(record, keyColumn), 0);
+    }
 };
 
 class GridModel : public QAbstractTableModel

@@ -155,6 +155,20 @@ QString ChooseFile(const FileDialogRequest &r, QWidget *parent)
     return dlg.selectedFiles().first();
 }
 
+QStringList ChooseFiles(const FileDialogRequest &r, QWidget *parent)
+{
+    if (g_chooser) {
+        const QString answer = g_chooser(r);
+        return answer.isEmpty() ? QStringList() : answer.split(QChar(0), Qt::SkipEmptyParts);
+    }
+    QFileDialog dlg(parent, r.title, r.folder, r.filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
 void SetFileChooser(FileChooser chooser)
 {
     g_chooser = std::move(chooser);

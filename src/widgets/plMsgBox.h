@@ -17,7 +17,7 @@ int ShowMessageBox(const ShowMsgCall &c);
 
 struct FileDialogRequest
 {
-    enum Mode { Open, Save } mode = Open;
+    enum Mode { Open, Save, OpenMany } mode = Open;
     QString title;
     QString folder; // initial folder
     QString fileName; // proposed name (Save)
@@ -29,6 +29,9 @@ using FileChooser = std::function<QString(const FileDialogRequest &)>;
 
 // An empty result means the user cancelled. Tests replace the chooser.
 QString ChooseFile(const FileDialogRequest &r, QWidget *parent = nullptr);
+// Several existing files at once (mode OpenMany); none when cancelled. A
+// chooser answers with the paths separated by NUL characters, which no path holds.
+QStringList ChooseFiles(const FileDialogRequest &r, QWidget *parent = nullptr);
 void SetFileChooser(FileChooser chooser);
 
 // The pictures of the button image list, by index: 0 add, 1 delete, 2 edit,

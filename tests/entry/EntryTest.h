@@ -31,3 +31,4 @@ void Leave(QWidget *box);
 QObject *NewAccountEditorTest();
 QObject *NewEntryEditorTest();
 QObject *NewAccountsWindowTest();
+QObject *NewEntryDocumentsTest();

@@ -15,7 +15,8 @@ int main(int argc, char **argv)
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int failed = 0;
     bool ran = false;
-    for (auto make : { NewAccountEditorTest, NewEntryEditorTest, NewAccountsWindowTest }) {
+    for (auto make : { NewAccountEditorTest, NewEntryEditorTest, NewAccountsWindowTest,
+                       NewEntryDocumentsTest }) {
         std::unique_ptr<QObject> t(make());
         if (only.startsWith(QLatin1String("Test"))) {
             if (only != QLatin1String(t->metaObject()->className()))
