@@ -9,3 +9,5 @@ int cmdBackup(const QStringList &args);
 int cmdRestore(const QStringList &args);
 int cmdImport(const QStringList &args);
 int cmdExport(const QStringList &args);
+int cmdAttach(const QStringList &args);
+int cmdDocuments(const QStringList &args);

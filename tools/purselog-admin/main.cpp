@@ -50,6 +50,12 @@ const char *const kCommands =
         "         [--filter TEXT] [--ini FILE]\n"
         "  upgrade [--ini FILE]\n"
         "      bring the books to this program's schema version (every command does it first)\n"
+        "  attach PID FILE... [--ini FILE]\n"
+        "      keep the files (receipts, tax invoices) with the journal entry PID\n"
+        "  documents [--pid N] [--ini FILE]\n"
+        "      list the documents kept with the entries\n"
+        "  documents export --from YYYY-MM-DD --to YYYY-MM-DD --out DIR [--ini FILE]\n"
+        "      write the period's documents, named by date, payee and amount, with index.csv\n"
         "\n"
         "The INI is purselog.ini in the program folder unless --ini names another. The program "
         "folder\n"
@@ -215,8 +221,8 @@ int main(int argc, char **argv)
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
     cmdLine.addPositionalArgument(
             QStringLiteral("command"),
-            QStringLiteral("create, scramble, generate, report, backup, restore, import, export or "
-                           "upgrade"),
+            QStringLiteral("create, scramble, generate, report, backup, restore, import, export, "
+                           "upgrade, attach or documents"),
             QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done =
@@ -261,6 +267,10 @@ int main(int argc, char **argv)
             return cmdGenerate(args);
         if (cmd == QLatin1String("upgrade"))
             return cmdUpgrade(args);
+        if (cmd == QLatin1String("attach"))
+            return cmdAttach(args);
+        if (cmd == QLatin1String("documents"))
+            return cmdDocuments(args);
         fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
         return usage();
     };
