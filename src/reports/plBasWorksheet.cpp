@@ -48,6 +48,9 @@ void BasWorksheetCalc::add(const BasEntry &e)
         f.gstOnPurchases += e.gst;
         if (e.gst.isZero())
             f.purchasesWithoutGst += e.amount;
+        // A credit claimed in 1B without the tax invoice behind it.
+        else if (e.amount > kTaxInvoiceThreshold && e.documents == 0)
+            f.missingEvidence.push_back(e);
     } else {
         review(e, BasReviewItem::TypeNotCounted,
                e.type.isEmpty() ? QStringLiteral("No type: counted in no label")

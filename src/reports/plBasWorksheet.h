@@ -28,7 +28,12 @@ struct BasEntry
     QString accountCode;
     Money amount;
     Money gst;
+    int documents = 0; // attached to the entry (receipts, tax invoices)
 };
+
+// The tax office wants a tax invoice behind the GST credit of a purchase
+// above this, GST included.
+constexpr Money kTaxInvoiceThreshold = Money::fromRaw(825000); // $82.50
 
 struct BasReviewItem
 {
@@ -54,6 +59,9 @@ struct BasFigures
     Money purchasesWithoutGst; // paid-out amounts that carry no GST
     Money netGst() const { return gstOnSales - gstOnPurchases; } // above zero: payable
     std::vector<BasReviewItem> review; // in the order the entries were added
+    // Purchases counted in 1B above kTaxInvoiceThreshold with no document
+    // attached, in the order the entries were added.
+    std::vector<BasEntry> missingEvidence;
 };
 
 class BasWorksheetCalc

@@ -2,6 +2,7 @@
 
 #include "plBasPeriod.h"
 #include "plDates.h"
+#include "plDocumentStore.h"
 #include "plTextHelpers.h"
 #include "plRptGSTListing.h"
 
@@ -27,7 +28,7 @@ BasWorksheetReport::BasWorksheetReport()
     m_section = QuickRep.addGroup(QStringLiteral("sectionHeader"), 14.0, gap);
     m_section->Expression = [this] { return sectionOf(m_lines[size_t(m_row)].kind); };
     m_section->ReprintOnNewPage = true;
-    m_sectionTitle = m_section->addLabel(QStringLiteral("sectionTitle"), 0.8, 1.0, 120.0, 6.0,
+    m_sectionTitle = m_section->addLabel(QStringLiteral("sectionTitle"), 0.8, 1.0, bw - 1.6, 6.0,
                                          QString(), 11, true);
     auto heading = [this](std::vector<ReportLabel *> &set, const char *name, const char *caption,
                           double x, double w, int align = Qt::AlignLeft) {
@@ -109,6 +110,9 @@ QString BasWorksheetReport::sectionOf(Line::Kind k)
         return QStringLiteral("labels");
     case Line::Info:
         return QStringLiteral("information");
+    case Line::Evidence:
+    case Line::NoEvidence:
+        return QStringLiteral("evidence");
     case Line::Review:
     case Line::NoReview:
         break;
@@ -144,6 +148,8 @@ void BasWorksheetReport::buildLines()
         codes << acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString();
     acc.Close();
 
+    // The documents of each entry, counted apart: never read with the entries.
+    const auto documents = DocumentStore(dmRep->IBODatabase).countsByEntry();
     BasWorksheetCalc calc(codes);
     TIBOQuery &q = dmRep->qryPurselog;
     q.clearSQL();
@@ -164,6 +170,7 @@ void BasWorksheetReport::buildLines()
         e.accountCode = f("ACCOUNTCODE").AsString();
         e.amount = f("AMOUNT").AsCurrency();
         e.gst = f("GST").AsCurrency();
+        e.documents = int(documents->value(e.pid, 0));
         calc.add(e);
     }
     q.Close();
@@ -200,6 +207,18 @@ void BasWorksheetReport::buildLines()
         info(QStringLiteral("Net GST refundable (1B less 1A)"), -net);
     else
         info(QStringLiteral("Net GST: nothing payable or refundable"), net);
+    for (const BasEntry &e : fig.missingEvidence) {
+        Line l;
+        l.kind = Line::Evidence;
+        l.item.entry = e;
+        l.item.text = QStringLiteral("No document attached");
+        m_lines.push_back(l);
+    }
+    if (fig.missingEvidence.empty()) {
+        Line l;
+        l.kind = Line::NoEvidence;
+        m_lines.push_back(l);
+    }
     for (const BasReviewItem &r : fig.review) {
         Line l;
         l.kind = Line::Review;
@@ -223,6 +242,14 @@ void BasWorksheetReport::sectionBeforePrint()
     case Line::Info:
         m_sectionTitle->Caption = QStringLiteral("For information");
         break;
+    case Line::Evidence:
+    case Line::NoEvidence:
+        m_sectionTitle->Caption =
+                QStringLiteral("Tax invoices missing: %1 purchase(s) in 1B over %2 without a "
+                               "document")
+                        .arg(m_figures.missingEvidence.size())
+                        .arg(money(kTaxInvoiceThreshold));
+        break;
     case Line::Review:
     case Line::NoReview:
         m_sectionTitle->Caption = QStringLiteral("Entries to review");
@@ -233,7 +260,7 @@ void BasWorksheetReport::sectionBeforePrint()
     for (ReportLabel *l : m_infoHeadings)
         l->Enabled = kind == Line::Info;
     for (ReportLabel *l : m_reviewHeadings)
-        l->Enabled = kind == Line::Review;
+        l->Enabled = kind == Line::Review || kind == Line::Evidence;
 }
 
 void BasWorksheetReport::detailBeforePrint()
@@ -241,12 +268,12 @@ void BasWorksheetReport::detailBeforePrint()
     ShadeBand(*m_detail, iLine, bOdd);
     const Line &line = m_lines[size_t(m_row)];
     const bool figure = line.kind == Line::Label || line.kind == Line::Info;
-    const bool review = line.kind == Line::Review;
+    const bool review = line.kind == Line::Review || line.kind == Line::Evidence;
     for (ReportLabel *l : { m_code, m_caption, m_exact, m_form, m_note })
         l->Enabled = figure;
     for (ReportLabel *l : { m_pid, m_date, m_payee, m_amount, m_gst, m_reason })
         l->Enabled = review;
-    m_none->Enabled = line.kind == Line::NoReview;
+    m_none->Enabled = line.kind == Line::NoReview || line.kind == Line::NoEvidence;
 
     if (figure) {
         m_code->Caption = line.code;
@@ -268,6 +295,10 @@ void BasWorksheetReport::detailBeforePrint()
         m_amount->Caption = money(e.amount);
         m_gst->Caption = money(e.gst);
         m_reason->Caption = line.item.text;
+    } else if (line.kind == Line::NoEvidence) {
+        m_none->Caption = QStringLiteral("None: every purchase in 1B over %1 has a document "
+                                         "attached.")
+                                  .arg(money(kTaxInvoiceThreshold));
     } else {
         m_none->Caption = QStringLiteral(
                 "None: every entry of the period has a counted type, an account and GST of "

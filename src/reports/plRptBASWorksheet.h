@@ -25,11 +25,12 @@ public:
     const BasFigures &figures() const { return m_figures; }
 
     // One printed line: a label, a figure for information, an entry to
-    // review, or the line that says there is none. Lines of one section
+    // review, a purchase without its tax invoice, or the line that says
+    // there is none. Lines of one section
     // share a heading.
     struct Line
     {
-        enum Kind { Label, Info, Review, NoReview } kind = Label;
+        enum Kind { Label, Info, Evidence, NoEvidence, Review, NoReview } kind = Label;
         QString code, caption;
         Money exact;
         bool onForm = false; // a label: the form column applies

@@ -1,5 +1,6 @@
 #include "plSettings.h"
 
+#include "plAbn.h"
 #include "plCheckedSaveFile.h"
 #include "plData.h"
 #include "plDialogs.h"
@@ -324,6 +325,10 @@ bool TSettings::ValidSettings()
         [&] {
             return Check{ !abnEmpty && abnDigits.size() != 11,
                           QStringLiteral("ABN number must be eleven digits or blank !!!"),
+                          cxTabSheetOTHER, cxMaskEditABN };
+        },
+        [&] {
+            return Check{ !abnEmpty && !abnChecksumValid(abnDigits), abnChecksumMessage(),
                           cxTabSheetOTHER, cxMaskEditABN };
         },
     };

@@ -137,7 +137,7 @@ void validSettingsGlobals()
     sOwnersMobile.clear();
     sOwnersEmail = QStringLiteral("jo@example.com");
     sOwnersWebsite.clear();
-    sOwnersABN = QStringLiteral("12 345 678 901");
+    sOwnersABN = QStringLiteral("51 824 753 556");
     sInvoiceNum = QStringLiteral("INV1");
     curGST = Money::fromRaw(1000);
     iGSTDIV = 11;
@@ -501,8 +501,8 @@ void TestBadText::abnTakesDigitsOnly_data()
     QTest::addColumn<QString>("abn"); // what the box holds (empty: whatever the mask made of it)
     QTest::addColumn<QString>("message"); // empty: saved
     QTest::newRow("junk between the digits")
-            << QStringLiteral("1x2';3\u00e945--67/8*901\U0001F6002345")
-            << QStringLiteral("12 345 678 901") << QString();
+            << QStringLiteral("5x1';8\u00e924--75/3*556\U0001F6002345")
+            << QStringLiteral("51 824 753 556") << QString();
     QTest::newRow("a blank typed into a digit")
             << QStringLiteral("123456 78901") << QString()
             << QStringLiteral("ABN number must be eleven digits or blank !!!");

@@ -304,7 +304,7 @@ void TestBadValue::gstRate()
     sOwnersCompany = QStringLiteral("TEST CO");
     sOwnersName = sOwnersAddr1 = sOwnersSuburb = sOwnersState = sOwnersPCode = sOwnersPhone =
             sOwnersEmail = sInvoiceNum = QStringLiteral("X");
-    sOwnersABN = QStringLiteral("12 345 678 901");
+    sOwnersABN = QStringLiteral("51 824 753 556");
     curGST = Money::fromRaw(1100);
     iGSTDIV = 11;
     m_books->exec(QStringLiteral("update settings set gst = 0.11 where pid = 1"));

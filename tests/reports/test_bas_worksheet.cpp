@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 
 #include "plBasPeriod.h"
+#include "plBasWorksheet.h"
+#include "plDocumentStore.h"
 #include "plDateEdit.h"
 #include "plMain.h"
 #include "plReportPreview.h"
@@ -51,6 +53,9 @@ private slots:
     void menuCommand();
     void adminCommand_data();
     void adminCommand();
+    void evidenceRule_data();
+    void evidenceRule();
+    void evidenceList();
 
 private:
     QString render(const QString &kind, const QString &from, const QString &to,
@@ -773,6 +778,11 @@ void TestBasWorksheet::adminCommand_data()
     QTest::newRow("html") << QStringList{ "--format",   "html", "--from",
                                           "2024-08-01", "--to", "2024-08-31" }
                           << 0 << QStringList{ "August 2024 - cash basis", "NEGATIVE: REVIEW" };
+    QTest::newRow("the evidence behind 1B")
+            << QStringList{ "--format", "html", "--from", "2024-07-01", "--to", "2024-09-30" } << 0
+            << QStringList{ "Tax invoices missing: 2 purchase(s) in 1B over $82.50 without a "
+                            "document",
+                            "No document attached" };
     // Without dates: the last quarter that has ended, whichever it is.
     QTest::newRow("default period") << QStringList{ "--format", "pdf" } << 0
                                     << QStringList{ "BAS WORKSHEET", "quarter - cash basis" };
@@ -819,6 +829,115 @@ void TestBasWorksheet::adminCommand()
     }
     for (const QString &e : expect)
         QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" missing in\n") + text));
+}
+
+// --- the evidence behind 1B ----------------------------------------------------------------
+
+void TestBasWorksheet::evidenceRule_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("gst");
+    QTest::addColumn<int>("documents");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("above the threshold, no document") << "PURCHASES"
+                                                      << "82.51"
+                                                      << "7.50" << 0 << true;
+    QTest::newRow("at the threshold") << "PURCHASES"
+                                      << "82.50"
+                                      << "7.50" << 0 << false;
+    QTest::newRow("under it") << "PURCHASES"
+                              << "55.00"
+                              << "5.00" << 0 << false;
+    QTest::newRow("with a document") << "PURCHASES"
+                                     << "1100.00"
+                                     << "100.00" << 1 << false;
+    QTest::newRow("with several") << "PURCHASES"
+                                  << "1100.00"
+                                  << "100.00" << 3 << false;
+    QTest::newRow("no GST: no credit claimed") << "PURCHASES"
+                                               << "500.00"
+                                               << "0.00" << 0 << false;
+    QTest::newRow("a sale") << "PAYMENTS"
+                            << "1100.00"
+                            << "100.00" << 0 << false;
+    QTest::newRow("not counted in 1B") << "purchases"
+                                       << "1100.00"
+                                       << "100.00" << 0 << false;
+    QTest::newRow("a refund") << "PURCHASES"
+                              << "-110.00"
+                              << "-10.00" << 0 << false;
+    QTest::newRow("GST over-ridden") << "PURCHASES"
+                                     << "300.00"
+                                     << "12.00" << 0 << true;
+}
+
+void TestBasWorksheet::evidenceRule()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, amount);
+    QFETCH(QString, gst);
+    QFETCH(int, documents);
+    QFETCH(bool, listed);
+    BasWorksheetCalc calc({ QStringLiteral("100") });
+    BasEntry e;
+    e.pid = 7;
+    e.type = type;
+    e.accountCode = QStringLiteral("100");
+    e.amount = Money::parse(amount).value.value();
+    e.gst = Money::parse(gst).value.value();
+    e.documents = documents;
+    calc.add(e);
+    QCOMPARE(calc.figures().missingEvidence.size(), size_t(listed ? 1 : 0));
+}
+
+// The purchases of the quarter in 1B over $82.50: ECHO 226.60 and NOVEMBER
+// 100.00; FOXTROT carries no GST, GOLF is a refund, HOTEL's type is not
+// counted, INDIA and JULIET are small. A document on ECHO takes it off.
+void TestBasWorksheet::evidenceList()
+{
+    auto evidence = [this](QString *title) {
+        const QString t = PdfText(render(QStringLiteral("bas"), QStringLiteral("2024-07-01"),
+                                         QStringLiteral("2024-09-30")));
+        QStringList lines;
+        bool body = false;
+        for (const QString &l : t.split(QLatin1Char('\n'))) {
+            if (l.contains(QLatin1String("Entries to review")))
+                break;
+            if (l.contains(QLatin1String("Tax invoices missing"))) {
+                body = true;
+                *title = l.simplified();
+                continue;
+            }
+            if (body && !l.trimmed().isEmpty() && !l.contains(QLatin1String("Payee")))
+                lines << l.simplified();
+        }
+        return lines;
+    };
+    QString title;
+    QStringList lines = evidence(&title);
+    QCOMPARE(title,
+             QStringLiteral("Tax invoices missing: 2 purchase(s) in 1B over $82.50 without a "
+                            "document"));
+    QCOMPARE(lines,
+             QStringList({ QStringLiteral("5 10/07/2024 ECHO $226.60 $20.60 No document attached"),
+                           QStringLiteral("14 20/07/2024 NOVEMBER $100.00 $9.10 No document "
+                                          "attached") }));
+
+    const QString receipt = m_books->dir() + QStringLiteral("echo.pdf");
+    QFile f(receipt);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4\n");
+    f.close();
+    const int doc = DocumentStore(m_books->db()).attach(5, { receipt }).front().id;
+    lines = evidence(&title);
+    DocumentStore(m_books->db()).remove(doc); // the other tests' books as they were
+    QCOMPARE(title,
+             QStringLiteral("Tax invoices missing: 1 purchase(s) in 1B over $82.50 without a "
+                            "document"));
+    QCOMPARE(lines,
+             QStringList({ QStringLiteral("14 20/07/2024 NOVEMBER $100.00 $9.10 No "
+                                          "document attached") }));
 }
 
 QTEST_MAIN(TestBasWorksheet)

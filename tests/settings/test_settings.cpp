@@ -2,6 +2,7 @@
 // checks, the ABN mask, the row written on Save and the report logo file.
 
 #include "TestSupport.h"
+#include "plAbn.h"
 
 #include "plMoneyEdit.h"
 #include "plSettings.h"
@@ -31,7 +32,7 @@ void setValidGlobals()
     sOwnersMobile = QString();
     sOwnersEmail = QStringLiteral("jo@example.com");
     sOwnersWebsite = QString();
-    sOwnersABN = QStringLiteral("12 345 678 901");
+    sOwnersABN = QStringLiteral("51 824 753 556");
     sInvoiceNum = QStringLiteral("INV1");
     sPassword = QString();
     curGST = Money::fromRaw(1000);
@@ -194,7 +195,7 @@ void TestSettings::firstActivation()
     QCOMPARE(dlg.cxComboBoxSTATE->currentText(), QStringLiteral("NSW"));
     QCOMPARE(dlg.cxCurrencyEditGST->text(), QStringLiteral("0.10"));
     QCOMPARE(dlg.cxSpinEditGSTDIV->value(), 11);
-    QCOMPARE(dlg.abnText(), QStringLiteral("12 345 678 901"));
+    QCOMPARE(dlg.abnText(), QStringLiteral("51 824 753 556"));
     QCOMPARE(child<QPushButton>(&dlg, "cxButtonLOAD")->toolTip(), QStringLiteral("Load Image"));
     QCOMPARE(child<QPushButton>(&dlg, "cxButtonLOAD")->statusTip(),
              QStringLiteral("Load a image to use as company logo on reports"));
@@ -269,6 +270,16 @@ void TestSettings::checks_data()
     row("ABN ten digits", co, { QStringLiteral("cxMaskEditABN=1234567890") }, abnMsg, other,
         "cxMaskEditABN");
     row("ABN one digit", co, { QStringLiteral("cxMaskEditABN=1") }, abnMsg, other, "cxMaskEditABN");
+    // The tax office's check: eleven digits are not enough.
+    const QString checkMsg = abnChecksumMessage();
+    row("ABN valid, typed without blanks", co, { QStringLiteral("cxMaskEditABN=51824753556") });
+    row("ABN valid, another", co, { QStringLiteral("cxMaskEditABN=53004085616") });
+    row("ABN eleven digits failing the check", co, { QStringLiteral("cxMaskEditABN=12345678901") },
+        checkMsg, other, "cxMaskEditABN");
+    row("ABN one digit mistyped", co, { QStringLiteral("cxMaskEditABN=51824753557") }, checkMsg,
+        other, "cxMaskEditABN");
+    row("ABN two digits swapped", co, { QStringLiteral("cxMaskEditABN=15824753556") }, checkMsg,
+        other, "cxMaskEditABN");
 }
 
 void TestSettings::checks()
@@ -377,7 +388,7 @@ void TestSettings::abnWarning()
         QVERIFY(hasFocus(dlg, dlg.cxMaskEditABN));
         QCOMPARE(dlg.cxTextEditNAME->text(), QStringLiteral("NEW NAME"));
         QCOMPARE(rowText(books), rowBefore);
-        QCOMPARE(sOwnersABN, QStringLiteral("12 345 678 901"));
+        QCOMPARE(sOwnersABN, QStringLiteral("51 824 753 556"));
     } else {
         QVERIFY(!dlg.isVisible());
         QCOMPARE(books.scalar(QStringLiteral("select abn from settings where pid = 1")), QString());
@@ -434,7 +445,7 @@ void TestSettings::saveWritesRowAndGlobals()
     want.sOwnersMobile = QStringLiteral("0411 111 111");
     want.sOwnersEmail = QStringLiteral("ann@example.com");
     want.sOwnersWebsite = QStringLiteral("example.com");
-    want.sOwnersABN = QStringLiteral("11 222 333 444");
+    want.sOwnersABN = QStringLiteral("53 004 085 616");
     want.sInvoiceNum = QStringLiteral("A-100");
     want.curGST = Money::fromRaw(1250);
     want.iGSTDIV = 12;
@@ -459,7 +470,7 @@ void TestSettings::saveWritesRowAndGlobals()
                                     QStringLiteral("cxTextEditWEBSITE=example.com"),
                                     QStringLiteral("cxTextEditINVOICENUM=A-100"),
                                     QStringLiteral("cxCurrencyEditGST=0.125"),
-                                    QStringLiteral("cxMaskEditABN=11222333444") };
+                                    QStringLiteral("cxMaskEditABN=53004085616") };
         for (const QString &e : edits)
             applyEdit(*dlg, e);
         dlg->cxSpinEditGSTDIV->setValue(12);
@@ -476,7 +487,7 @@ void TestSettings::saveWritesRowAndGlobals()
     QCOMPARE(rowText(books),
              QStringLiteral("ANN OWNER|2 HIGH ST|LEVEL 3|CITY|VIC|3000|03 9000 0000|0411 111 "
                             "111|ann@example.com|"
-                            "example.com|11 222 333 444|A-100|1250|12|0|OLD CO|kept"));
+                            "example.com|53 004 085 616|A-100|1250|12|0|OLD CO|kept"));
     QCOMPARE(globalsText(), settingsRowText(want));
 
     // The next opening shows the saved rate with the digits that matter.
