@@ -140,6 +140,11 @@ void StatementReadControl::check()
         throw ImportCancelled(terminationMessage());
     if (m_cancelled.load())
         throw ImportCancelled(QStringLiteral("The reading of the statement was cancelled."));
+    if (m_limit > 0 && m_steps > m_limit)
+        throw StatementWorkExceeded(
+                QStringLiteral("The reading took %1 steps, more than the %2 allowed.")
+                        .arg(m_steps)
+                        .arg(m_limit));
 }
 
 // --- dates --------------------------------------------------------------------------

@@ -132,6 +132,13 @@ private:
 };
 Statement statementForAccount(const Statement &all, const QString &accountId, bool allAccounts);
 
+// A reading that did more work than its step limit allowed.
+class StatementWorkExceeded : public ImportError
+{
+public:
+    using ImportError::ImportError;
+};
+
 // Reading can be followed and stopped: the readers count their work in
 // steps (about one per character looked at), report how far they are, and
 // stop with ImportCancelled when cancel() was called (from any thread) or
@@ -143,6 +150,8 @@ public:
     std::function<void(qint64 done, qint64 total)> progress;
 
     void cancel() { m_cancelled.store(true); }
+    // Tests: the reading stops with StatementWorkExceeded past this many steps.
+    void setStepLimit(qint64 steps) { m_limit = steps; }
     bool cancelled() const { return m_cancelled.load(); }
     qint64 steps() const { return m_steps; }
 
@@ -159,6 +168,7 @@ public:
 private:
     std::atomic<bool> m_cancelled{ false };
     qint64 m_steps = 0;
+    qint64 m_limit = 0;
     qint64 m_nextCheck = 0;
 };
 

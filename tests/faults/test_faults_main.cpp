@@ -41,9 +41,10 @@ int main(int argc, char **argv)
     const QString only = n > 1 ? QString::fromLocal8Bit(args[1]) : QString();
     int failed = 0;
     bool ran = false;
-    for (auto make : { Faults::NewKillTest, Faults::NewRestoreKillTest,
-                       Faults::NewSecondProgramTest, Faults::NewBadTextTest,
-                       Faults::NewBadValueTest, Faults::NewArchiveTest, Faults::NewIniTest }) {
+    for (auto make :
+         { Faults::NewKillTest, Faults::NewRestoreKillTest, Faults::NewSecondProgramTest,
+           Faults::NewBadTextTest, Faults::NewBadValueTest, Faults::NewArchiveTest,
+           Faults::NewIniTest, Faults::NewStatementTest }) {
         std::unique_ptr<QObject> t(make());
         if (only.startsWith(QLatin1String("Test"))) {
             if (only != QLatin1String(t->metaObject()->className()))
