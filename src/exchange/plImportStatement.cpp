@@ -131,6 +131,7 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     lblMapping = new QLabel(this);
     lblMapping->setObjectName(QStringLiteral("lblMapping"));
     lblMapping->setWordWrap(true);
+    lblMapping->setVisible(false);
     lay->addWidget(lblMapping);
 
     grpMapping = new QGroupBox(QStringLiteral("CSV columns (counted from 1)"), this);
@@ -291,7 +292,7 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
 
     showMapping(CsvMapping{ QLatin1Char(','), 0, 1, DateOrder::DMY, 2, 0, 0, 3, 0, 0 });
     cboDateOrder->setCurrentIndex(0);
-    fitColumns();
+    fitColumns(false);
 
     // As large as asked for, but never beyond the screen (a 1280x720
     // laptop shows it whole).
@@ -338,7 +339,10 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     connect(cboMethod, &QComboBox::currentTextChanged, this,
             &ImportStatementWindow::defaultsChanged);
     connect(linesModel, &ImportLinesModel::linesChanged, this, &ImportStatementWindow::updateSums);
-    connect(linesModel, &ImportLinesModel::linesChanged, this, &ImportStatementWindow::fitColumns);
+    // A new statement: every line measured. A change: the lines in view (where
+    // the user changed one), and no column narrows.
+    connect(linesModel, &QAbstractItemModel::modelReset, this, [this] { fitColumns(false); });
+    connect(linesModel, &ImportLinesModel::linesChanged, this, [this] { fitColumns(true); });
     connect(btnImport, &QPushButton::clicked, this, &ImportStatementWindow::importLines);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     updateSums();
@@ -566,6 +570,12 @@ void ImportStatementWindow::clearLines()
     m_session.reset();
 }
 
+void ImportStatementWindow::sayAboutFile(const QString &text)
+{
+    lblMapping->setText(text);
+    lblMapping->setVisible(!text.isEmpty());
+}
+
 void ImportStatementWindow::cancelReading()
 {
     if (m_job)
@@ -603,7 +613,7 @@ void ImportStatementWindow::readStatement()
     cancelReading();
     stopReader();
     clearLines();
-    lblMapping->clear();
+    sayAboutFile(QString());
     lblNotes->clear();
     lblNotes->setVisible(false);
     lblStatementAccount->setVisible(false);
@@ -640,13 +650,13 @@ void ImportStatementWindow::readStatement()
                 checked.dateOrder = DateOrder::DMY;
             const QString why = checked.problem();
             if (!why.isEmpty()) {
-                lblMapping->setText(why);
+                sayAboutFile(why);
                 updateSums();
                 emit statementRead();
                 return;
             }
         } else if (journal) {
-            lblMapping->setText(QStringLiteral(
+            sayAboutFile(QStringLiteral(
                     "A Purselog journal export: every column is read as it was written."));
         }
     } catch (const ImportError &e) {
@@ -725,9 +735,9 @@ void ImportStatementWindow::readFinished()
         m_settingControls = false;
         lblStatementAccount->setVisible(true);
         cboStatementAccount->setVisible(true);
-        lblMapping->setText(QStringLiteral("This file holds %1 accounts. Choose the one to "
-                                           "import in \"Account in the file\".")
-                                    .arg(m_all.accounts.size()));
+        sayAboutFile(QStringLiteral("This file holds %1 accounts. Choose the one to "
+                                    "import in \"Account in the file\".")
+                             .arg(m_all.accounts.size()));
         updateSums();
         emit statementRead();
         return;
@@ -759,7 +769,7 @@ void ImportStatementWindow::showStatement()
             all = data == QLatin1String("\x01all");
             if (!all)
                 id = data;
-            lblMapping->clear();
+            sayAboutFile(QString());
         }
         const Statement st = statementForAccount(m_all, id, all);
         const QStringList notes = statementNotes(st);
@@ -791,13 +801,19 @@ void ImportStatementWindow::defaultsChanged()
     linesModel->refresh();
 }
 
-void ImportStatementWindow::fitColumns()
+void ImportStatementWindow::fitColumns(bool inView)
 {
     // Words and figures are shown whole: each column is as wide as its
     // header and its widest cell. Only free text keeps a set width and is cut.
     QHeaderView *h = tblLines->horizontalHeader();
     const QFontMetrics fm(tblLines->font());
-    const int rows = linesModel->rowCount();
+    int first = 0, last = linesModel->rowCount() - 1;
+    if (inView && last >= 0) {
+        const int top = tblLines->rowAt(0);
+        const int bottom = tblLines->rowAt(tblLines->viewport()->height() - 1);
+        first = std::max(0, top);
+        last = bottom < 0 ? last : bottom;
+    }
     for (int c = 0; c < ImportLinesModel::ColumnCount; ++c) {
         int w = h->sectionSizeHint(c);
         if (c == ImportLinesModel::ColPayee || c == ImportLinesModel::ColDescription) {
@@ -805,7 +821,7 @@ void ImportStatementWindow::fitColumns()
             continue;
         }
         int widest = -1, widestAt = -1;
-        for (int r = 0; r < rows; ++r) {
+        for (int r = first; r <= last; ++r) {
             const int tw = fm.horizontalAdvance(linesModel->index(r, c).data().toString());
             if (tw > widest) {
                 widest = tw;
@@ -814,8 +830,8 @@ void ImportStatementWindow::fitColumns()
         }
         if (widestAt >= 0)
             w = std::max(w, tblLines->sizeHintForIndex(linesModel->index(widestAt, c)).width());
-        else
-            w = std::max(w, tblLines->sizeHintForIndex(linesModel->index(0, c)).width());
+        if (inView)
+            w = std::max(w, tblLines->columnWidth(c) - 2);
         tblLines->setColumnWidth(c, w + 2);
     }
 }

@@ -111,7 +111,7 @@ private:
     void defaultsChanged();
     void updatePreview(const QByteArray &data, QChar delimiter);
     void updateSums();
-    void fitColumns();
+    void fitColumns(bool inView); // inView: only the lines in view, and no column narrows
     void clearLines();
     void readFinished();
     std::shared_ptr<ReadJob> stopReader(); // waits for the reading thread and takes its job
@@ -119,6 +119,7 @@ private:
     void statementAccountChosen();
     void showStatement();
     void setReadingState(bool reading);
+    void sayAboutFile(const QString &text); // the line above the CSV columns, hidden when empty
     StatementFormat chosenFormat() const;
 
     bool bFirst = true;
