@@ -25,14 +25,6 @@ QString cleanText(const QString &s)
     return cleanStatementText(s);
 }
 
-// The kinds of bank line that are no supply: no GST unless the books say so.
-bool gstFreeKind(const QString &trnType)
-{
-    return trnType == QLatin1String("XFER") || trnType == QLatin1String("INT")
-            || trnType == QLatin1String("DIV") || trnType == QLatin1String("FEE")
-            || trnType == QLatin1String("SRVCHG");
-}
-
 // Another import holds the books: its lock, or the conflict it leaves behind.
 bool isLockConflict(const DatabaseError &e)
 {
@@ -108,32 +100,57 @@ QString refusedLineText(const ImportLine &l)
     return QStringLiteral("line %1: %2").arg(l.lineNo).arg(l.reason);
 }
 
+QString importStatusName(const ImportLine &l)
+{
+    switch (l.status) {
+    case ImportLine::Status::Ready:
+        return l.needsCheck ? QStringLiteral("check") : QStringLiteral("ready");
+    case ImportLine::Status::Duplicate:
+        return QStringLiteral("duplicate");
+    case ImportLine::Status::Refused:
+        break;
+    }
+    return QStringLiteral("refused");
+}
+
+QString importSourceName(const ImportLine &l)
+{
+    switch (l.accountSource) {
+    case ImportLine::Source::File:
+        return QStringLiteral("file");
+    case ImportLine::Source::Rule:
+        return QStringLiteral("rule");
+    case ImportLine::Source::Learned:
+        return QStringLiteral("learned");
+    case ImportLine::Source::Default:
+        return QStringLiteral("default");
+    case ImportLine::Source::User:
+        break;
+    }
+    return QStringLiteral("user");
+}
+
 ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
-                             const ImportDefaults &defaults)
-    : m_db(db), m_format(statement.formatName), m_defaults(defaults)
+                             const ImportDefaults &defaults, const std::vector<SuggestRule> &rules)
+    : m_db(db),
+      m_format(statement.formatName),
+      m_defaults(defaults),
+      m_suggester(std::make_unique<LineSuggester>())
 {
     {
         TIBOQuery q(&m_db);
         q.setSQL(QStringLiteral("select accountcode from accounts"));
         q.Open();
         const auto rows = q.store();
-        for (int r = 0; rows && r < rows->rowCount(); ++r)
+        for (int r = 0; rows && r < rows->rowCount(); ++r) {
             m_accounts.insert(rows->textValue(r, 0).toCaseFolded());
-    }
-    // Payees as the entries will hold them, to look up their latest entries.
-    QStringList payees;
-    QSet<QString> seen;
-    for (const StatementLine &s : statement.lines) {
-        if (s.wholeEntry)
-            continue;
-        const QString name = cleanText(s.payee).isEmpty() ? cleanText(s.memo) : cleanText(s.payee);
-        const QString p = FitText(name, LenPayee, true);
-        if (!p.isEmpty() && !seen.contains(p)) {
-            seen.insert(p);
-            payees << p;
+            m_accountCodes.insert(rows->textValue(r, 0));
         }
     }
-    loadMemory(payees);
+    learnBooks();
+    m_suggester->setRules(rules);
+    m_suggester->setDefaultAccount(FitText(m_defaults.accountCode.trimmed(), LenAccount, true));
+    m_suggester->setThreshold(m_defaults.threshold);
 
     m_lines.reserve(statement.lines.size());
     QDate from, to;
@@ -148,12 +165,40 @@ ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
         }
         m_lines.push_back(std::move(l));
     }
+    suggestLines();
     if (from.isValid())
         loadJournalDates(from, to);
     reevaluate();
 }
 
 ImportSession::~ImportSession() = default;
+
+void ImportSession::learnBooks()
+{
+    // The books are the suggester's teacher: every entry, one plain scan.
+    TIBOQuery q(&m_db);
+    q.setSQL(QStringLiteral("select pid, jrnldate, jrnltype, payee, description, reference, "
+                            "accountcode, amount, includesgst from purselog"));
+    q.Open();
+    std::vector<LearnedEntry> entries;
+    const auto rows = q.store();
+    const int n = rows ? rows->rowCount() : 0;
+    entries.reserve(size_t(n));
+    for (int r = 0; r < n; ++r) {
+        LearnedEntry e;
+        e.pid = rows->int64Value(r, 0);
+        e.date = rows->dateValue(r, 1);
+        e.moneyIn = rows->textValue(r, 2) == kPayments;
+        e.payee = rows->textValue(r, 3);
+        e.description = rows->textValue(r, 4);
+        e.reference = rows->textValue(r, 5);
+        e.accountCode = rows->textValue(r, 6);
+        e.amount = rows->moneyValue(r, 7);
+        e.includesGst = rows->int64Value(r, 8) == 1;
+        entries.push_back(std::move(e));
+    }
+    m_suggester->build(entries, m_accountCodes);
+}
 
 void ImportSession::buildLine(ImportLine &l, const StatementLine &s)
 {
@@ -178,18 +223,24 @@ void ImportSession::buildLine(ImportLine &l, const StatementLine &s)
         e.payee = cleanStatementText(s.payee, false);
         e.description = cleanStatementText(s.memo, false);
         e.accountCode = cleanStatementText(s.accountCode, false);
+        l.payeeRead = e.payee;
         l.amountOk = s.amount.has_value();
         e.amount = s.amount.value_or(Money());
         e.gst = s.gst.value_or(Money());
         e.includesGst = s.includesGst;
         e.overrideGst = s.overrideGst;
         l.accountSource = l.methodSource = l.gstSource = ImportLine::Source::File;
+        l.confidence = 1;
+        l.needsCheck = false;
         return;
     }
     const QString payee = cleanText(s.payee);
     const QString memo = cleanText(s.memo);
-    // The editor needs both; a bank line often has only one of them.
-    e.payee = FitText(payee.isEmpty() ? memo : payee, LenPayee, true);
+    l.payeeRead = payee.isEmpty() ? memo : payee;
+    // The editor needs both; a bank line often has only one of them. With
+    // no memo the bank's full text describes the line, whatever payee is
+    // suggested.
+    e.payee = FitText(l.payeeRead, LenPayee, true);
     e.description = FitText(memo.isEmpty() ? payee : memo, LenDescription, true);
     e.reference = FitText(cleanText(s.reference), LenReference, true);
     if (!s.method.isEmpty()) {
@@ -206,102 +257,123 @@ void ImportSession::buildLine(ImportLine &l, const StatementLine &s)
     e.amount = signedAmount < Money() ? -signedAmount : signedAmount;
     l.accountSource = ImportLine::Source::Default;
     l.gstSource = ImportLine::Source::Default;
-    applyMemory(l);
-    applyGst(l);
+    l.bank.date = s.date;
+    l.bank.amount = signedAmount;
+    l.bank.payee = payee;
+    l.bank.memo = memo;
+    l.bank.reference = cleanText(s.reference);
+    l.bank.transactionType = s.trnType;
 }
 
-ImportSession::Memory ImportSession::memoryOf(const QString &payee)
+void ImportSession::suggestLines(std::vector<int> rows)
 {
-    if (payee.isEmpty())
-        return Memory();
-    auto it = m_memory.find(payee);
-    if (it == m_memory.end()) {
-        loadMemory({ payee });
-        it = m_memory.find(payee);
-    }
-    return it == m_memory.end() ? Memory() : *it;
-}
-
-void ImportSession::loadMemory(const QStringList &payees)
-{
-    if (payees.isEmpty())
-        return;
-    // PAYEE has no index, and a long IN list is compared row by row: one plain
-    // scan of the journal, kept to the payees asked for, costs least.
-    const QSet<QString> wanted(payees.begin(), payees.end());
-    TIBOQuery q(&m_db);
-    q.setSQL(
-            payees.size() == 1
-                    ? QStringLiteral("select payee, accountcode, includesgst, jrnldate, pid from "
-                                     "purselog where payee = :P")
-                    : QStringLiteral(
-                            "select payee, accountcode, includesgst, jrnldate, pid from purselog"));
-    if (payees.size() == 1)
-        q.ParamByName(QStringLiteral("P")).setAsString(payees.first());
-    q.Open();
-    struct Best
-    {
-        QDate date;
-        qint64 pid = -1;
-    };
-    QHash<QString, Best> best;
-    const auto rows = q.store();
-    for (int r = 0; rows && r < rows->rowCount(); ++r) {
-        const QString p = rows->textValue(r, 0);
-        if (!wanted.contains(p))
+    if (rows.empty())
+        for (int i = 0; i < size(); ++i)
+            rows.push_back(i);
+    std::vector<int> asked;
+    std::vector<BankLine> bank;
+    for (int r : rows) {
+        const ImportLine &l = m_lines[size_t(r)];
+        if (l.wholeEntry)
             continue;
-        const QDate d = rows->dateValue(r, 3);
-        const qint64 pid = rows->int64Value(r, 4);
-        Best &b = best[p];
-        // The latest entry is the one the journal lists first.
-        if (b.pid < 0 || d > b.date || (d == b.date && pid > b.pid)) {
-            b.date = d;
-            b.pid = pid;
-            Memory m;
-            m.found = true;
-            m.accountCode = rows->textValue(r, 1);
-            m.hadGst = rows->int64Value(r, 2) == 1;
-            m_memory.insert(p, m);
-        }
+        asked.push_back(r);
+        bank.push_back(l.bank);
+        if (l.payeeByUser) // the supplier the user named
+            bank.back().payee = l.entry.payee;
     }
-    for (const QString &p : payees)
-        if (!m_memory.contains(p))
-            m_memory.insert(p, Memory());
+    if (bank.empty())
+        return;
+    const std::vector<Suggestion> got = m_suggester->suggestAll(bank);
+    for (size_t i = 0; i < asked.size() && i < got.size(); ++i)
+        applySuggestion(m_lines[size_t(asked[i])], got[i]);
 }
 
-void ImportSession::applyMemory(ImportLine &l)
+void ImportSession::applySuggestion(ImportLine &l, const Suggestion &s)
 {
-    if (l.wholeEntry || l.accountSource == ImportLine::Source::User)
-        return;
-    const Memory m = memoryOf(l.entry.payee);
-    if (m.found && !m.accountCode.isEmpty()) {
-        l.entry.accountCode = FitText(m.accountCode, LenAccount, true);
-        l.accountSource = ImportLine::Source::Memory;
-    } else {
-        l.entry.accountCode = FitText(m_defaults.accountCode.trimmed(), LenAccount, true);
-        l.accountSource = ImportLine::Source::Default;
+    ImportLine::Source source = ImportLine::Source::Default;
+    switch (s.source) {
+    case Suggestion::Source::Rule:
+        source = ImportLine::Source::Rule;
+        break;
+    case Suggestion::Source::Learned:
+        source = ImportLine::Source::Learned;
+        break;
+    case Suggestion::Source::File:
+    case Suggestion::Source::Default:
+        break;
     }
+    ImportEntry &e = l.entry;
+    if (!l.payeeByUser) {
+        const QString p = FitText(cleanText(s.payee), LenPayee, true);
+        if (!p.isEmpty())
+            e.payee = p;
+    }
+    if (l.accountSource != ImportLine::Source::User) {
+        e.accountCode = FitText(s.accountCode, LenAccount, true);
+        l.accountSource = source;
+    }
+    if (l.gstSource != ImportLine::Source::User) {
+        e.includesGst = s.includesGst ? 1 : 0;
+        l.gstSource = source;
+    }
+    // What the user set is checked; the rest stands on the suggestion.
+    const bool userSetAll =
+            l.accountSource == ImportLine::Source::User && l.gstSource == ImportLine::Source::User;
+    l.confidence = userSetAll ? 1.0 : s.confidence;
+    l.needsCheck = userSetAll ? false : s.needsCheck;
+    applyGst(l);
 }
 
 void ImportSession::applyGst(ImportLine &l)
 {
     ImportEntry &e = l.entry;
-    if (!l.wholeEntry && l.gstSource != ImportLine::Source::User) {
-        const Memory m = memoryOf(e.payee);
-        if (m.found) {
-            e.includesGst = m.hadGst ? 1 : 0;
-            l.gstSource = ImportLine::Source::Memory;
-        } else if (gstFreeKind(l.trnType)) {
-            e.includesGst = 0;
-            l.gstSource = ImportLine::Source::File;
-        } else {
-            e.includesGst = 1;
-            l.gstSource = ImportLine::Source::Default;
-        }
-    }
     if (e.overrideGst == 1)
         return; // typed by the user: kept, as the editor keeps it
     e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
+}
+
+LearnedEntry ImportSession::learnedOf(const ImportLine &l, bool withBankText)
+{
+    LearnedEntry e;
+    e.date = l.entry.date;
+    e.moneyIn = l.entry.jrnlType == kPayments;
+    e.payee = l.entry.payee;
+    // A correction teaches the bank's own words too, so the lines that
+    // carry them follow it.
+    e.description = withBankText && !l.wholeEntry
+            ? QStringList({ l.bank.payee, l.bank.memo }).join(QLatin1Char(' ')).trimmed()
+            : l.entry.description;
+    e.reference = l.entry.reference;
+    e.accountCode = l.entry.accountCode;
+    e.amount = l.entry.amount;
+    e.includesGst = l.entry.includesGst == 1;
+    return e;
+}
+
+void ImportSession::learnCorrection(const ImportLine &l)
+{
+    if (l.wholeEntry || !l.entry.date.isValid() || l.entry.accountCode.isEmpty()
+        || !accountExists(l.entry.accountCode))
+        return;
+    m_suggester->learn(learnedOf(l, true), true);
+    suggestLines();
+}
+
+QStringList ImportSession::setRules(const std::vector<SuggestRule> &rules)
+{
+    const QStringList left = m_suggester->setRules(rules);
+    suggestLines();
+    reevaluate();
+    return left;
+}
+
+SuggestRule ImportSession::ruleFromLine(int row) const
+{
+    if (row < 0 || row >= size())
+        return SuggestRule();
+    const ImportLine &l = m_lines[size_t(row)];
+    return m_suggester->ruleFromCorrection(l.bank, l.entry.accountCode, l.entry.includesGst == 1,
+                                           l.entry.payee);
 }
 
 QHash<QString, int> ImportSession::journalKeys(QDate from, QDate to, Transaction *tr)
@@ -454,6 +526,7 @@ void ImportSession::setField(int row, Field field, const QString &text)
         return;
     ImportLine &l = m_lines[size_t(row)];
     ImportEntry &e = l.entry;
+    bool learned = false; // a correction the rest of the file learns
     switch (field) {
     case Field::Type:
         e.jrnlType = FitText(cleanText(text), LenChoice, true);
@@ -473,8 +546,15 @@ void ImportSession::setField(int row, Field field, const QString &text)
         e.payee = FitText(cleanText(text), LenPayee, true);
         if (e.description.isEmpty() && !l.wholeEntry)
             e.description = FitText(e.payee, LenDescription, true);
-        applyMemory(l);
-        applyGst(l);
+        if (!l.wholeEntry) {
+            l.payeeByUser = true;
+            // The supplier named: what the books know of that name decides
+            // the fields the user has not set, then the rest of the file learns it.
+            BankLine named = l.bank;
+            named.payee = e.payee;
+            applySuggestion(l, m_suggester->suggest(named));
+            learned = true;
+        }
         break;
     case Field::Description:
         e.description = FitText(cleanText(text), LenDescription, true);
@@ -482,6 +562,7 @@ void ImportSession::setField(int row, Field field, const QString &text)
     case Field::Account:
         e.accountCode = FitText(cleanText(text), LenAccount, true);
         l.accountSource = ImportLine::Source::User;
+        learned = true;
         break;
     case Field::Amount: {
         l.amountText = text.trimmed();
@@ -499,6 +580,7 @@ void ImportSession::setField(int row, Field field, const QString &text)
                 ? 1
                 : 0;
         l.gstSource = ImportLine::Source::User;
+        learned = true;
         if (e.overrideGst == 0)
             e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
         break;
@@ -521,6 +603,14 @@ void ImportSession::setField(int row, Field field, const QString &text)
     }
     }
     l.readProblem.clear(); // mended by hand: the line now stands on its fields
+    if (learned) {
+        if (l.accountSource == ImportLine::Source::User
+            || l.gstSource == ImportLine::Source::User) {
+            l.needsCheck = false; // the user looked at it
+            l.confidence = 1;
+        }
+        learnCorrection(l);
+    }
     reevaluate();
 }
 
@@ -538,14 +628,15 @@ bool ImportSession::setTicked(int row, bool ticked)
 void ImportSession::setDefaults(const ImportDefaults &d)
 {
     m_defaults = d;
+    m_suggester->setDefaultAccount(FitText(d.accountCode.trimmed(), LenAccount, true));
+    m_suggester->setThreshold(d.threshold);
     for (ImportLine &l : m_lines) {
         if (l.wholeEntry)
             continue;
         if (l.methodSource == ImportLine::Source::Default)
             l.entry.payMethod = FitText(d.payMethod, LenChoice, false);
-        if (l.accountSource == ImportLine::Source::Default)
-            applyMemory(l);
     }
+    suggestLines();
     reevaluate();
 }
 
@@ -656,6 +747,9 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
         m_lastWriteSkipped = int(skipped.size());
         break;
     }
+    // What went in teaches the suggester, as any saved entry does.
+    for (int r : rows)
+        m_suggester->learn(learnedOf(m_lines[size_t(r)], false));
     // What went in, and what another import put there, now stands in the
     // journal: read it again, so a second import finds it.
     m_journalKeys.clear();

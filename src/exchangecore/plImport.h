@@ -2,9 +2,16 @@
 // Turning a statement into journal entries. Every line becomes one entry as
 // the entry editor would store it: money in is a PAYMENTS entry and money
 // out a PURCHASES entry, both with a positive amount; texts in capitals and
-// cut to the editor's input limits; the account code of the payee's latest
-// entry, else the default; GST of one eleventh, rounded to whole cents,
-// unless the payee's latest entry carried none.
+// cut to the editor's input limits. The account code, the GST treatment and
+// the payee are suggested from the books (LineSuggester: the owner's rules
+// first, then what the books' entries teach, else the default account), each
+// with a confidence; a line below the threshold is still filled in with the
+// best guess but marked for checking. The payee is the owner's own name for
+// the supplier; the bank's full text goes into the description when the line
+// has no memo. GST is one eleventh, rounded to whole cents, or none.
+//
+// A correction (account, GST or payee) is learned at once: the other lines
+// of the file that the user has not set are suggested again.
 //
 // A line that already stands in the journal (same date, type, amount and
 // payee; counted, so two equal lines need two equal entries) is a duplicate
@@ -16,10 +23,11 @@
 // left out, and counted (lastWriteSkipped).
 //
 // Transfers, interest, dividends and bank fees (OFX XFER, INT, DIV, FEE,
-// SRVCHG) carry no GST unless the payee's latest entry had GST.
+// SRVCHG) carry no GST unless the books teach otherwise.
 
 #include "plMoney.h"
 #include "plJournalEntry.h"
+#include "plLineSuggester.h"
 #include "plStatement.h"
 
 #include <QDate>
@@ -41,13 +49,14 @@ struct ImportDefaults
 {
     QString accountCode; // empty: none
     QString payMethod = QStringLiteral("EFT"); // for lines whose kind names none
+    double threshold = LineSuggester::DefaultThreshold; // below it a line is marked "check"
 };
 
 class ImportLine
 {
 public:
     enum class Status { Ready, Duplicate, Refused };
-    enum class Source { File, Memory, Default, User };
+    enum class Source { File, Rule, Learned, Default, User };
 
     int lineNo = 0;
     ImportEntry entry;
@@ -69,14 +78,28 @@ public:
     Source accountSource = Source::File;
     Source methodSource = Source::File;
     Source gstSource = Source::File;
+
+    // What the suggester made of the line (not for whole entries).
+    QString payeeRead; // the payee as the file has it
+    BankLine bank; // the line as the bank wrote it, to suggest again
+    double confidence = 1; // 0 to 1
+    bool needsCheck = false; // filled with the best guess, below the threshold
+    bool payeeByUser = false;
 };
+
+// "ready", "check", "duplicate" or "refused".
+QString importStatusName(const ImportLine &l);
+// Where the account came from: "file", "rule", "learned", "default" or "user".
+QString importSourceName(const ImportLine &l);
 
 class ImportSession
 {
 public:
-    // Reads the account codes, the payee memory and the journal entries of
-    // the statement's dates. Throws DatabaseError.
-    ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults);
+    // Reads the account codes, learns the journal's entries, takes the
+    // owner's rules (already checked ones; see SuggestRules) and reads the
+    // journal entries of the statement's dates. Throws DatabaseError.
+    ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults,
+                  const std::vector<SuggestRule> &rules = {});
     ~ImportSession();
 
     QString formatName() const { return m_format; }
@@ -96,13 +119,23 @@ public:
         Gst
     };
     // The user's change to one field of one line, as typed; the line and the
-    // duplicate marks are worked out again.
+    // duplicate marks are worked out again. A change of account, GST or
+    // payee is learned, and the lines the user has not set follow it.
     void setField(int row, Field field, const QString &text);
     // Refused lines cannot be ticked.
     bool setTicked(int row, bool ticked);
     void setDefaults(const ImportDefaults &d);
     const ImportDefaults &defaults() const { return m_defaults; }
     bool accountExists(const QString &code) const;
+    QSet<QString> accounts() const { return m_accountCodes; }
+
+    // Rules to try before learning (for instance one just made from a
+    // correction); every line the user has not set is suggested again.
+    // Returns one message per rule left out.
+    QStringList setRules(const std::vector<SuggestRule> &rules);
+    // The rule the window offers after a correction of this line.
+    SuggestRule ruleFromLine(int row) const;
+    const LineSuggester &suggester() const { return *m_suggester; }
 
     int count(ImportLine::Status s) const;
     int tickedCount() const;
@@ -130,17 +163,14 @@ public:
     static Money CalcGst(Money amount); // one eleventh, to whole cents
 
 private:
-    struct Memory
-    {
-        QString accountCode;
-        bool hadGst = true;
-        bool found = false;
-    };
     void buildLine(ImportLine &l, const StatementLine &s);
-    void applyMemory(ImportLine &l);
+    void learnBooks();
+    // Suggests the given lines (all when empty) again, leaving what the user set.
+    void suggestLines(std::vector<int> rows = {});
+    void applySuggestion(ImportLine &l, const Suggestion &s);
     void applyGst(ImportLine &l);
-    Memory memoryOf(const QString &payee);
-    void loadMemory(const QStringList &payees);
+    void learnCorrection(const ImportLine &l);
+    static LearnedEntry learnedOf(const ImportLine &l, bool withBankText);
     // Counts the journal's entries from one day to another by duplicate key.
     void loadJournalKeys(QDate from, QDate to);
     QHash<QString, int> journalKeys(QDate from, QDate to, class Transaction *tr);
@@ -155,7 +185,8 @@ private:
     ImportDefaults m_defaults;
     std::vector<ImportLine> m_lines;
     QSet<QString> m_accounts; // case-folded
-    QHash<QString, Memory> m_memory;
+    QSet<QString> m_accountCodes; // as the books write them
+    std::unique_ptr<LineSuggester> m_suggester;
     QHash<QString, int> m_journalKeys;
     QDate m_loadedFrom, m_loadedTo;
     QSet<qint64> m_loadedDays;

@@ -1,4 +1,5 @@
-// The import on real books: what each line becomes, payee memory, GST,
+// The import on real books: what each line becomes, suggestions learned
+// from the books (and corrections learned at once), GST,
 // duplicates counted with multiplicity, refused lines and their mending,
 // one transaction for everything, and `purselog-admin import`.
 
@@ -109,6 +110,14 @@ private slots:
     void commandLineRefusesWhatIsNoStatement_data();
     void commandLineRefusesWhatIsNoStatement();
     void commandLineOneAccountOfSeveral();
+    void suggestionsFromNoisyBankText_data();
+    void suggestionsFromNoisyBankText();
+    void emptyBooksGoToTheDefault();
+    void deletedAccountNeverSuggested();
+    void correctionLearnedForTheRestOfTheFile_data();
+    void correctionLearnedForTheRestOfTheFile();
+    void rulesBeatLearning();
+    void commandLineDryRunLines();
 
 private:
     std::unique_ptr<TestBooks> m_shared; // books the read-only cases share
@@ -214,7 +223,8 @@ void TestImport::textRules_data()
                                              << " 12 "
                                              << ""
                                              << "EFT"
-                                             << "SHOP  NAME|LINE ONE  LINE TWO|12|EFT";
+                                             // the payee suggested: blanks made one
+                                             << "SHOP NAME|LINE ONE  LINE TWO|12|EFT";
     QTest::newRow("payee from the memo") << ""
                                          << "DIRECT CREDIT 1234"
                                          << ""
@@ -278,26 +288,21 @@ void TestImport::defaultsFillWhatMemoryLacks()
                                 line(2, "2024-08-02", "-5.00", "TELSTRA"),
                                 line(3, "2024-08-02", "-5.00", "OFFICEWORKS", "", "", "CHEQUE") }),
                     defaults("", "CASH"));
-    QCOMPARE(status(s.lines()[0]),
-             QStringLiteral("refused: no account code: no earlier entry for this payee and no "
-                            "default account"));
-    QCOMPARE(s.lines()[0].ticked, false);
-    QCOMPARE(s.setTicked(0, true), false);
+    // A payee the books never saw gets their best guess, marked for checking
+    // (books with nothing to guess from: emptyBooksGoToTheDefault).
+    QCOMPARE(importStatusName(s.lines()[0]), QStringLiteral("check"));
+    QVERIFY(s.accountExists(s.lines()[0].entry.accountCode));
+    QCOMPARE(s.lines()[0].ticked, true);
     QCOMPARE(s.lines()[1].entry.accountCode, QStringLiteral("460"));
     QCOMPARE(s.lines()[2].entry.accountCode, QStringLiteral("450"));
 
     s.setDefaults(defaults("200", "EFT"));
-    QCOMPARE(status(s.lines()[0]), QStringLiteral("ready"));
-    QCOMPARE(s.lines()[0].ticked, true);
-    QCOMPARE(s.lines()[0].entry.accountCode, QStringLiteral("200"));
     QCOMPARE(s.lines()[0].entry.payMethod, QStringLiteral("EFT"));
-    // Memory and the file's own kind stay as they were.
+    // What the books teach and the file's own kind stay as they were.
     QCOMPARE(s.lines()[1].entry.accountCode, QStringLiteral("460"));
     QCOMPARE(s.lines()[2].entry.payMethod, QStringLiteral("CHEQUE"));
 
-    s.setDefaults(defaults("999"));
-    QCOMPARE(status(s.lines()[0]), QStringLiteral("refused: unknown account code \"999\""));
-    // A payee typed in the grid finds its own memory.
+    // A payee typed in the grid finds what the books know of it.
     s.setField(0, ImportSession::Field::Payee, QStringLiteral("australia post"));
     QCOMPARE(s.lines()[0].entry.accountCode, QStringLiteral("450"));
     QCOMPARE(s.lines()[0].entry.includesGst, 0);
@@ -366,6 +371,8 @@ void TestImport::refusedAndMended_data()
     QTest::newRow("zero amount") << int(ImportSession::Field::Amount) << "the amount is zero"
                                  << "$1,100.00"
                                  << "PURCHASES|2024-08-02|100|1100.0000|100.0000";
+    // A default account the books lack is passed over by the suggestions:
+    // the unknown code is typed.
     QTest::newRow("unknown account")
             << int(ImportSession::Field::Account) << "unknown account code \"999\""
             << "200"
@@ -406,8 +413,6 @@ void TestImport::refusedAndMended()
     } else if (f == ImportSession::Field::Amount) {
         l.amountText = QStringLiteral("0.00");
         l.amount = Money();
-    } else if (f == ImportSession::Field::Account) {
-        account = QStringLiteral("999");
     } else if (f == ImportSession::Field::Payee) {
         l.payee.clear();
     } else if (f == ImportSession::Field::Reference) {
@@ -418,6 +423,8 @@ void TestImport::refusedAndMended()
         s.setField(0, f, QStringLiteral("refund"));
     if (f == ImportSession::Field::Gst)
         s.setField(0, f, QStringLiteral("0.00"));
+    if (f == ImportSession::Field::Account)
+        s.setField(0, f, QStringLiteral("999"));
     QCOMPARE(status(s.lines()[0]), QStringLiteral("refused: ") + reason);
     QCOMPARE(s.lines()[0].ticked, false);
     QCOMPARE(s.tickedTotals().purchases, 0);
@@ -545,12 +552,13 @@ void TestImport::commandLineOfx()
                            "WAREHOUSE|DESCRIPTION|480|110.0000|1|10.0000|0",
                            "PURCHASES|2024-08-02|CHEQUE|100231|BUNNINGS WAREHOUSE|SHELVING & "
                            "BRACKETS|480|250.0000|1|22.7300|0",
+                           // never seen: the books' best guess (marked for checking)
                            "PURCHASES|2024-08-04|EFPOS||BLUE GUM CAFE|BLUE GUM "
-                           "CAFE|100|4.5000|1|0.4100|0",
+                           "CAFE|480|4.5000|1|0.4100|0",
                            "PAYMENTS|2024-08-05|MASTERCARD||ACME ENGINEERING PTY "
-                           "LTD|INV-901|100|1100.0000|1|100.0000|0",
+                           "LTD|INV-901|480|1100.0000|1|100.0000|0",
                            "PURCHASES|2024-08-06|DIRECT DEBIT|DD7781|TELSTRA|MOBILE "
-                           "PLAN|100|89.9500|1|8.1800|0" }));
+                           "PLAN|480|89.9500|1|8.1800|0" }));
     books.closeDb();
 
     r = admin({ QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"),
@@ -755,7 +763,8 @@ void TestImport::formatCharactersNeverReachTheJournal()
     QCOMPARE(s.write(), 2);
     QCOMPARE(
             entries(books),
-            QStringList({ "PURCHASES|2024-08-02|EFT||EVIL GNP.EXE|ZERO WIDTH|100|5.0000|1|0.4500|0",
+            QStringList({ // the payee cleaned of the bank's punctuation
+                          "PURCHASES|2024-08-02|EFT||EVIL GNP EXE|ZERO WIDTH|100|5.0000|1|0.4500|0",
                           "PURCHASES|2024-08-03|CASH|| Mixed Case |kept|100|5.0000|0|0.0000|0" }));
 }
 
@@ -934,7 +943,8 @@ void TestImport::commandLineFilesAsBanksWriteThem_data()
                               "payment).\nimported 2, duplicates 0, refused 0\n")
                        .arg(LineOfTransaction(spec, 2))
             << QStringList{ "PAYMENTS|2024-08-02|EFT||INTEREST|INTEREST|100|1.2500|0|0.0000|0",
-                            "PURCHASES|2024-08-03|CHEQUE|1234|CHEQUE 1234|CHEQUE "
+                            // the payee without the cheque's number; the bank's text describes it
+                            "PURCHASES|2024-08-03|CHEQUE|1234|CHEQUE|CHEQUE "
                             "1234|100|50.0000|1|4.5500|0" };
 }
 
@@ -1029,6 +1039,291 @@ void TestImport::commandLineOneAccountOfSeveral()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, QStringLiteral("imported 1, duplicates 1, refused 0\n"));
     QCOMPARE(books.count(), 2);
+}
+
+namespace {
+
+// Books that know three suppliers well, written the way an owner writes
+// them: a clean payee, the bank's text in the description.
+void addSuppliers(TestBooks &b)
+{
+    for (const char *code : { "100", "200", "450", "460", "470" })
+        b.addAccount(QLatin1String(code), QStringLiteral("ACCOUNT ") + QLatin1String(code));
+    const struct
+    {
+        const char *payee, *description, *account;
+        int gst;
+    } known[] = {
+        { "WOOLWORTHS", "WOOLWORTHS 1234 NEWTOWN AU", "460", 1 },
+        { "SYDNEY WATER", "SYDNEY WATER CORP 88123", "470", 0 },
+        { "OFFICEWORKS", "OFFICEWORKS 0412 ALEXANDRIA", "450", 1 },
+    };
+    for (const auto &k : known)
+        for (int month = 1; month <= 6; ++month) {
+            TestBooks::Entry e;
+            e.payee = QLatin1String(k.payee);
+            e.description = QLatin1String(k.description);
+            e.account = QLatin1String(k.account);
+            e.date = QDate(2024, month, 3 + month);
+            e.amount = QStringLiteral("55.00");
+            e.includesGst = k.gst;
+            e.gst = k.gst ? QStringLiteral("5.00") : QStringLiteral("0");
+            b.addEntry(e);
+        }
+}
+
+// payee suggested|description|account|GST included|source|status
+QString suggested(const ImportLine &l)
+{
+    const ImportEntry &e = l.entry;
+    return QStringList({ e.payee, e.description, e.accountCode, QString::number(e.includesGst),
+                         importSourceName(l), importStatusName(l) })
+            .join(QLatin1Char('|'));
+}
+
+} // namespace
+
+void TestImport::suggestionsFromNoisyBankText_data()
+{
+    QTest::addColumn<QString>("payee"); // as the bank wrote it
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("prefix, date and store number; no memo: the bank's text describes it")
+            << "EFTPOS PURCHASE 12/08 WOOLWORTHS 0871 PARRAMATTA"
+            << ""
+            << "WOOLWORTHS|EFTPOS PURCHASE 12/08 WOOLWORTHS 0871 PARRAMATTA|460|1|learned|ready";
+    QTest::newRow("a memo of its own describes it") << "WOOLWORTHS 5521 NEWTOWN"
+                                                    << "GROCERIES"
+                                                    << "WOOLWORTHS|GROCERIES|460|1|learned|ready";
+    QTest::newRow("GST-free supplier, other reference number")
+            << "SYDNEY WATER CORP 99812"
+            << ""
+            << "SYDNEY WATER|SYDNEY WATER CORP 99812|470|0|learned|ready";
+    QTest::newRow("cut at the bank's column width")
+            << "VISA PURCHASE 03/08 OFFICEWORKS 04"
+            << ""
+            << "OFFICEWORKS|VISA PURCHASE 03/08 OFFICEWORKS 04|450|1|learned|ready";
+}
+
+void TestImport::suggestionsFromNoisyBankText()
+{
+    QFETCH(QString, payee);
+    QFETCH(QString, memo);
+    QFETCH(QString, expected);
+    TestBooks books;
+    addSuppliers(books);
+    StatementLine l = line(1, "2024-08-12", "-44.00", "");
+    l.payee = payee;
+    l.memo = memo;
+    ImportSession s(books.db(), statement({ l }), defaults("100"));
+    QCOMPARE(suggested(s.lines()[0]), expected);
+    QCOMPARE(s.lines()[0].payeeRead, payee);
+    QVERIFY(s.lines()[0].confidence >= LineSuggester::DefaultThreshold);
+    QCOMPARE(s.lines()[0].ticked, true);
+}
+
+void TestImport::emptyBooksGoToTheDefault()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("200"), QStringLiteral("X"));
+    Statement st = statement({ line(1, "2024-08-02", "-5.00", "EFTPOS 4411 NEWCOMER CAFE"),
+                               line(2, "2024-08-03", "9.00", "CLIENT PTY LTD") });
+    ImportSession none(books.db(), st, defaults(""));
+    QCOMPARE(status(none.lines()[0]),
+             QStringLiteral("refused: no account code: no earlier entry for this payee and no "
+                            "default account"));
+    ImportSession s(books.db(), st, defaults("200"));
+    for (const ImportLine &l : s.lines()) {
+        QCOMPARE(l.entry.accountCode, QStringLiteral("200"));
+        QCOMPARE(importSourceName(l), QStringLiteral("default"));
+        QCOMPARE(l.confidence, 0.0);
+        QCOMPARE(importStatusName(l), QStringLiteral("check"));
+        QCOMPARE(l.ticked, true); // filled with the best guess, marked for checking
+    }
+    QCOMPARE(s.lines()[0].entry.payee, QStringLiteral("NEWCOMER CAFE"));
+    // A default account the books lack is no account at all.
+    s.setDefaults(defaults("999"));
+    QCOMPARE(status(s.lines()[0]),
+             QStringLiteral("refused: no account code: no earlier entry for this payee and no "
+                            "default account"));
+}
+
+void TestImport::deletedAccountNeverSuggested()
+{
+    TestBooks books;
+    addSuppliers(books);
+    // Woolworths went to 300 for years, until the owner deleted that account.
+    for (int month = 1; month <= 6; ++month) {
+        TestBooks::Entry e;
+        e.payee = QStringLiteral("WOOLWORTHS");
+        e.description = QStringLiteral("WOOLWORTHS 1234 NEWTOWN AU");
+        e.account = QStringLiteral("300");
+        e.date = QDate(2023, month, 1);
+        books.addEntry(e);
+    }
+    ImportSession s(books.db(),
+                    statement({ line(1, "2024-08-02", "-5.00", "WOOLWORTHS 9999 NEWTOWN") }),
+                    defaults("100"));
+    QVERIFY(s.accountExists(s.lines()[0].entry.accountCode));
+    QCOMPARE(s.lines()[0].entry.accountCode, QStringLiteral("460"));
+}
+
+void TestImport::correctionLearnedForTheRestOfTheFile_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("others"); // payee|account|GST of the other lines afterwards
+    // The payee of the corrected line is the supplier's name from then on.
+    QTest::newRow("account") << int(ImportSession::Field::Account) << "470"
+                             << "ZEPHYR DESIGNS SYDNEY|470|1";
+    QTest::newRow("GST") << int(ImportSession::Field::IncludesGst) << "0"
+                         << "ZEPHYR DESIGNS SYDNEY|100|0";
+    QTest::newRow("payee") << int(ImportSession::Field::Payee) << "zephyr graphic design"
+                           << "ZEPHYR GRAPHIC DESIGN|100|1";
+}
+
+void TestImport::correctionLearnedForTheRestOfTheFile()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, others);
+    TestBooks books;
+    for (const char *code : { "100", "470" })
+        books.addAccount(QLatin1String(code), QStringLiteral("X"));
+    // A supplier the books have never seen, three times in one statement.
+    ImportSession s(books.db(),
+                    statement({ line(1, "2024-08-02", "-110.00", "ZEPHYR DESIGNS 4411 SYDNEY"),
+                                line(2, "2024-08-09", "-220.00", "ZEPHYR DESIGNS 9902"),
+                                line(3, "2024-08-16", "-330.00", "EFTPOS ZEPHYR DESIGNS 1200") }),
+                    defaults("100"));
+    for (const ImportLine &l : s.lines())
+        QCOMPARE(importSourceName(l), QStringLiteral("default"));
+    s.setField(0, ImportSession::Field(field), text);
+    QCOMPARE(importSourceName(s.lines()[0]),
+             field == int(ImportSession::Field::Account) ? QStringLiteral("user")
+                                                         : QStringLiteral("learned"));
+    QCOMPARE(importStatusName(s.lines()[0]), QStringLiteral("ready"));
+    for (int i = 1; i < s.size(); ++i) {
+        const ImportEntry &e = s.lines()[size_t(i)].entry;
+        QCOMPARE(QStringList({ e.payee, e.accountCode, QString::number(e.includesGst) })
+                         .join(QLatin1Char('|')),
+                 others);
+        QCOMPARE(importSourceName(s.lines()[size_t(i)]), QStringLiteral("learned"));
+        // The GST follows the treatment learned.
+        QCOMPARE(e.gst.isZero(), e.includesGst == 0);
+    }
+}
+
+void TestImport::rulesBeatLearning()
+{
+    TestBooks books;
+    addSuppliers(books);
+    SuggestRule rule;
+    rule.pattern = QStringLiteral("woolworths");
+    rule.accountCode = QStringLiteral("200");
+    rule.includesGst = false;
+    rule.payee = QStringLiteral("WOOLIES");
+    SuggestRule bad;
+    bad.match = SuggestRule::Match::Regex;
+    bad.pattern = QStringLiteral("(unclosed");
+    bad.accountCode = QStringLiteral("200");
+    const Statement st = statement({ line(1, "2024-08-02", "-11.00", "WOOLWORTHS 0871 PARRAMATTA"),
+                                     line(2, "2024-08-03", "-22.00", "OFFICEWORKS 0412") });
+    ImportSession s(books.db(), st, defaults("100"), { rule });
+    QCOMPARE(suggested(s.lines()[0]),
+             QStringLiteral("WOOLIES|WOOLWORTHS 0871 PARRAMATTA|200|0|rule|ready"));
+    QCOMPARE(importSourceName(s.lines()[1]), QStringLiteral("learned"));
+
+    // A rule that cannot be kept is refused with its reason; the others stand.
+    const QStringList left = s.setRules({ bad, rule });
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(left.first().startsWith(QLatin1String("Rule 1:")), qPrintable(left.first()));
+    QCOMPARE(importSourceName(s.lines()[0]), QStringLiteral("rule"));
+
+    // The rule offered from a correction fits the line it came from.
+    s.setRules({});
+    QCOMPARE(importSourceName(s.lines()[0]), QStringLiteral("learned"));
+    s.setField(1, ImportSession::Field::Account, QStringLiteral("470"));
+    const SuggestRule offered = s.ruleFromLine(1);
+    QCOMPARE(offered.accountCode, QStringLiteral("470"));
+    QVERIFY(SuggestRules::check(offered, s.accounts()).isEmpty());
+    // What the user set stays; a new import of the same text follows the rule.
+    s.setRules({ offered });
+    QCOMPARE(importSourceName(s.lines()[1]), QStringLiteral("user"));
+    ImportSession again(books.db(), st, defaults("100"), { offered });
+    QCOMPARE(importSourceName(again.lines()[1]), QStringLiteral("rule"));
+    QCOMPARE(again.lines()[1].entry.accountCode, QStringLiteral("470"));
+    QCOMPARE(importSourceName(again.lines()[0]), QStringLiteral("learned"));
+}
+
+void TestImport::commandLineDryRunLines()
+{
+    TestBooks books;
+    addSuppliers(books);
+    books.closeDb();
+    // A bank's CSV: date, amount, text; the first line is its heading.
+    const QString file = Write(m_files.path(), QStringLiteral("lines.csv"),
+                               "Date,Amount,Description\r\n"
+                               "12/08/2024,-44.00,EFTPOS PURCHASE 12/08 WOOLWORTHS 0871\r\n"
+                               "13/08/2024,-90.00,SYDNEY WATER CORP 99812\r\n"
+                               "14/08/2024,-15.00,\"=HYPERLINK(1)\"\r\n"
+                               "15/08/2024,oops,BAD LINE\r\n");
+    const QString ini = books.dir() + QStringLiteral("purselog.ini");
+    const QStringList base = { QStringLiteral("import"),       file,
+                               QStringLiteral("--format"),     QStringLiteral("csv"),
+                               QStringLiteral("--skip"),       QStringLiteral("1"),
+                               QStringLiteral("--date-col"),   QStringLiteral("1"),
+                               QStringLiteral("--amount-col"), QStringLiteral("2"),
+                               QStringLiteral("--payee-col"),  QStringLiteral("3"),
+                               QStringLiteral("--date-order"), QStringLiteral("dmy"),
+                               QStringLiteral("--account"),    QStringLiteral("100"),
+                               QStringLiteral("--ini"),        ini };
+    AdminRun r = admin(base
+                       + QStringList{ QStringLiteral("--dry-run"), QStringLiteral("--lines"),
+                                      QStringLiteral("csv") });
+    QCOMPARE(r.exitCode, 1); // a refused line: nothing would be imported
+    QStringList rows = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.value(0),
+             QStringLiteral("line,date,type,amount,payee read,payee suggested,description,"
+                            "account code,gst,source,confidence,status"));
+    // Every column but the confidence, which is checked for its range.
+    QStringList confidences;
+    for (QString &row : rows) {
+        if (&row == &rows.first())
+            continue;
+        const int cut = row.lastIndexOf(QLatin1Char(','));
+        const int conf = row.lastIndexOf(QLatin1Char(','), cut - 1);
+        confidences << row.mid(conf + 1, cut - conf - 1);
+        row = row.left(conf) + row.mid(cut);
+    }
+    QCOMPARE(
+            rows.mid(1),
+            QStringList({ "2,2024-08-12,PURCHASES,44.00,EFTPOS PURCHASE 12/08 WOOLWORTHS 0871,"
+                          "WOOLWORTHS,EFTPOS PURCHASE 12/08 WOOLWORTHS 0871,460,4.00,learned,ready",
+                          "3,2024-08-13,PURCHASES,90.00,SYDNEY WATER CORP 99812,SYDNEY WATER,"
+                          "SYDNEY WATER CORP 99812,470,0.00,learned,ready",
+                          // outside text is never left for a spreadsheet to run
+                          "4,2024-08-14,PURCHASES,15.00,'=HYPERLINK(1),HYPERLINK,"
+                          "'=HYPERLINK(1),460,1.36,learned,check",
+                          "5,2024-08-15,PURCHASES,oops,BAD LINE,BAD LINE,BAD LINE,460,0.00,"
+                          "learned,refused" }));
+    for (const QString &c : confidences) {
+        bool ok = false;
+        const double v = c.toDouble(&ok);
+        QVERIFY2(ok && v >= 0 && v <= 1, qPrintable(c));
+    }
+    QVERIFY2(r.err.contains(QLatin1String("imported 0, duplicates 0, refused 1")),
+             qPrintable(r.err));
+
+    r = admin(base + QStringList{ QStringLiteral("--lines"), QStringLiteral("csv") });
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QLatin1String("--lines needs --dry-run")), qPrintable(r.err));
+    r = admin(base
+              + QStringList{ QStringLiteral("--dry-run"), QStringLiteral("--lines"),
+                             QStringLiteral("xml") });
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QLatin1String("--lines must be csv")), qPrintable(r.err));
+    QCOMPARE(books.count(), 18);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -4,6 +4,7 @@
 #include "adminArgs.h"
 #include "adminCommands.h"
 
+#include "plCsv.h"
 #include "plData.h"
 #include "plExport.h"
 #include "plImport.h"
@@ -35,8 +36,8 @@ int importUsage(const QString &problem)
     fprintf(stderr,
             "usage: purselog-admin import FILE [--format ofx|qif|csv] [--profile NAME] [--account "
             "CODE]\n"
-            "       [--method TEXT] [--dry-run] [--skip-refused] [--statement-account ID | "
-            "--all-accounts]\n"
+            "       [--method TEXT] [--dry-run [--lines csv]] [--skip-refused]\n"
+            "       [--statement-account ID | --all-accounts]\n"
             "       [--date-order dmy|mdy|ymd] [--ini FILE]\n"
             "       CSV columns (counted from 1): --delimiter C --skip N --date-col N\n"
             "       --amount-col N [--direction-col N] | --debit-col N --credit-col N\n"
@@ -53,6 +54,32 @@ int exportUsage(const QString &problem)
             "YYYY-MM-DD]\n"
             "       [--type TEXT] [--filter TEXT] [--ini FILE]\n");
     return 2;
+}
+
+// One CSV row per line: what was read, what would be written and why.
+void printLinesCsv(const ImportSession &session)
+{
+    const auto text = [](const QString &t) { return csvQuote(spreadsheetSafeText(t)); };
+    printf("line,date,type,amount,payee read,payee suggested,description,account code,gst,"
+           "source,confidence,status\n");
+    for (const ImportLine &l : session.lines()) {
+        const ImportEntry &e = l.entry;
+        const QStringList row = {
+            QString::number(l.lineNo),
+            e.date.isValid() ? e.date.toString(Qt::ISODate) : text(l.dateText),
+            text(e.jrnlType),
+            l.amountOk ? e.amount.toString(2) : text(l.amountText),
+            text(l.payeeRead),
+            text(e.payee),
+            text(e.description),
+            text(e.accountCode),
+            e.gst.toString(2),
+            importSourceName(l),
+            QString::number(l.confidence, 'f', 3),
+            importStatusName(l),
+        };
+        printf("%s\n", row.join(QLatin1Char(',')).toUtf8().constData());
+    }
 }
 
 } // namespace
@@ -76,6 +103,11 @@ int cmdImport(const QStringList &args)
               valueOption("method", "The payment method given to every entry.", "TEXT"),
               QCommandLineOption(QStringLiteral("dry-run"),
                                  QStringLiteral("Checks the statement and writes nothing.")),
+              valueOption("lines",
+                          "With --dry-run: one CSV row per line on standard output (what was "
+                          "read, what is suggested, its source, confidence and status); the "
+                          "summary goes to standard error.",
+                          "csv"),
               IniOption(),
               valueOption("delimiter", "CSV: the column separator, one character or \"tab\".", "C"),
               valueOption("skip", "CSV: heading lines to skip.", "N"),
@@ -198,6 +230,14 @@ int cmdImport(const QStringList &args)
                                              o.value(QStringLiteral("statement-account")),
                                              o.isSet(QStringLiteral("all-accounts")));
 
+    const bool linesCsv = o.isSet(QStringLiteral("lines"));
+    if (linesCsv && o.value(QStringLiteral("lines")) != QLatin1String("csv"))
+        return importUsage(QStringLiteral("--lines must be csv"));
+    if (linesCsv && !o.isSet(QStringLiteral("dry-run")))
+        return importUsage(QStringLiteral("--lines needs --dry-run"));
+    // With the lines on standard output, the summary goes beside them.
+    FILE *summary = linesCsv ? stderr : stdout;
+
     ImportDefaults defaults;
     defaults.accountCode = o.value(QStringLiteral("account"));
     if (o.isSet(QStringLiteral("method")))
@@ -219,13 +259,15 @@ int cmdImport(const QStringList &args)
         if (l.status == ImportLine::Status::Refused)
             fprintf(stderr, "%s\n", refusedLineText(l).toUtf8().constData());
     for (const QString &note : statementNotes(st))
-        printf("note: %s\n", note.toUtf8().constData());
+        fprintf(summary, "note: %s\n", note.toUtf8().constData());
+    if (linesCsv)
+        printLinesCsv(session);
     // All or nothing, unless the refused lines are to be left out.
     const bool skipRefused = o.isSet(QStringLiteral("skip-refused"));
     int imported = 0;
     if (refused == 0 || skipRefused) {
         if (o.isSet(QStringLiteral("dry-run"))) {
-            printf("would import %d (dry run: nothing written)\n", session.tickedCount());
+            fprintf(summary, "would import %d (dry run: nothing written)\n", session.tickedCount());
         } else {
             imported = session.write();
             if (const int late = session.lastWriteSkipped()) {
@@ -236,7 +278,7 @@ int cmdImport(const QStringList &args)
             }
         }
     }
-    printf("imported %d, duplicates %d, refused %d\n", imported, duplicates, refused);
+    fprintf(summary, "imported %d, duplicates %d, refused %d\n", imported, duplicates, refused);
     return refused == 0 || skipRefused ? 0 : 1;
 }
 
