@@ -23,6 +23,7 @@
 #include "plDialogs.h"
 #include "plFolderWait.h"
 #include "plExportJournal.h"
+#include "plImportRulesWindow.h"
 #include "plImportStatement.h"
 #include "plJournalEntry.h"
 #include "plSql.h"
@@ -220,6 +221,9 @@ void Tmain::buildMenu()
     item(file, "miImportStatement", QStringLiteral("&Import Statement..."),
          QStringLiteral("Import a bank statement (OFX, QFX, QIF or CSV) into the journal"),
          &Tmain::miImportStatementClick);
+    item(file, "miImportRules", QStringLiteral("Import &Rules..."),
+         QStringLiteral("The rules that give imported lines their account, GST and payee"),
+         &Tmain::miImportRulesClick);
     item(file, "miExportCSV", QStringLiteral("&Export to CSV..."),
          QStringLiteral("Export the journal grid's rows, as filtered and sorted, to a CSV file"),
          &Tmain::miExportCSVClick);
@@ -663,6 +667,16 @@ void Tmain::miImportStatementClick()
     }
     if (imported)
         ReloadData();
+}
+
+void Tmain::miImportRulesClick()
+{
+    if (!BooksReady())
+        return;
+    ImportRulesWindow dlg(this);
+    dlg.dmData = dmData;
+    dlg.load();
+    dlg.exec();
 }
 
 void Tmain::miExportCSVClick()

@@ -47,6 +47,7 @@ public:
     void miBackupClick();
     void miRestoreClick();
     void miImportStatementClick();
+    void miImportRulesClick();
     void miExportCSVClick();
     void miExportXLSXClick();
     void miAccountsListClick();

@@ -4,6 +4,7 @@
 #include "plData.h"
 #include "plExport.h"
 #include "plImportProfiles.h"
+#include "plImportRules.h"
 #include "plMessages.h"
 #include "plMsgBox.h"
 #include "plTextDecode.h"
@@ -239,6 +240,17 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     cboMethod->setCurrentText(ImportDefaults().payMethod);
     defRow->addWidget(cboMethod);
     defRow->addStretch(1);
+    chkOnlyCheck = new QCheckBox(QStringLiteral("Only lines to check"), this);
+    chkOnlyCheck->setObjectName(QStringLiteral("chkOnlyCheck"));
+    chkOnlyCheck->setToolTip(QStringLiteral("Lines filled with the books' best guess, below the "
+                                            "confidence that fills a line in"));
+    defRow->addWidget(chkOnlyCheck);
+    btnMakeRule = new QPushButton(QStringLiteral("Make a &rule from this line..."), this);
+    btnMakeRule->setObjectName(QStringLiteral("btnMakeRule"));
+    btnMakeRule->setToolTip(QStringLiteral("After you correct a line: lines like it get the same "
+                                           "account, GST and payee in every import"));
+    btnMakeRule->setEnabled(false);
+    defRow->addWidget(btnMakeRule);
     lay->addLayout(defRow);
 
     lblNotes = new QLabel(this);
@@ -249,9 +261,14 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     lay->addWidget(lblNotes);
 
     linesModel = new ImportLinesModel(this);
+    linesView = new ImportLinesFilter(this);
+    linesView->setSourceModel(linesModel);
     tblLines = new QTableView(this);
     tblLines->setObjectName(QStringLiteral("tblLines"));
-    tblLines->setModel(linesModel);
+    tblLines->setModel(linesView);
+    // The file's order first; a click on a header sorts by that column.
+    tblLines->horizontalHeader()->setSortIndicator(ImportLinesModel::ColLine, Qt::AscendingOrder);
+    tblLines->setSortingEnabled(true);
     tblLines->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed);
@@ -338,6 +355,12 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
             &ImportStatementWindow::defaultsChanged);
     connect(cboMethod, &QComboBox::currentTextChanged, this,
             &ImportStatementWindow::defaultsChanged);
+    connect(chkOnlyCheck, &QCheckBox::toggled, linesView, &ImportLinesFilter::setOnlyToCheck);
+    connect(btnMakeRule, &QPushButton::clicked, this, &ImportStatementWindow::makeRule);
+    connect(tblLines->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ImportStatementWindow::updateMakeRule);
+    connect(linesModel, &ImportLinesModel::linesChanged, this,
+            &ImportStatementWindow::updateMakeRule);
     connect(linesModel, &ImportLinesModel::linesChanged, this, &ImportStatementWindow::updateSums);
     // A new statement: every line measured. A change: the lines in view (where
     // the user changed one), and no column narrows.
@@ -801,13 +824,57 @@ void ImportStatementWindow::defaultsChanged()
     linesModel->refresh();
 }
 
+void ImportStatementWindow::updateMakeRule()
+{
+    const QModelIndex at = linesView->mapToSource(tblLines->currentIndex());
+    bool corrected = false;
+    if (m_session && at.isValid() && at.row() < m_session->size()) {
+        const ImportLine &l = m_session->lines()[size_t(at.row())];
+        corrected = !l.wholeEntry
+                && (l.accountSource == ImportLine::Source::User
+                    || l.gstSource == ImportLine::Source::User || l.payeeByUser);
+    }
+    btnMakeRule->setEnabled(corrected);
+}
+
+void ImportStatementWindow::makeRule()
+{
+    const QModelIndex at = linesView->mapToSource(tblLines->currentIndex());
+    if (!m_session || !dmData || !at.isValid())
+        return;
+    const SuggestRule rule = m_session->ruleFromLine(at.row());
+    const QString question =
+            QStringLiteral("Make a rule: lines whose text %1 \"%2\" go to account %3, %4, payee "
+                           "%5 ?")
+                    .arg(rule.match == SuggestRule::Match::Regex ? QStringLiteral("matches")
+                                                                 : QStringLiteral("contains"))
+                    .arg(rule.pattern, rule.accountCode,
+                         rule.includesGst ? QStringLiteral("with GST") : QStringLiteral("no GST"),
+                         rule.payee);
+    if (!askYesNo(kCaption, question))
+        return;
+    runCommand([&] {
+        std::vector<SuggestRule> kept = loadImportRules(dmData->IBODatabase);
+        kept.push_back(rule);
+        const QStringList problems = saveImportRules(dmData->IBODatabase, kept);
+        if (!problems.isEmpty()) {
+            showError(kCaption,
+                      QStringLiteral("The rule was not made:\n")
+                              + problems.join(QLatin1Char('\n')));
+            return;
+        }
+        m_session->setRules(kept);
+        linesModel->refresh();
+    });
+}
+
 void ImportStatementWindow::fitColumns(bool inView)
 {
     // Words and figures are shown whole: each column is as wide as its
     // header and its widest cell. Only free text keeps a set width and is cut.
     QHeaderView *h = tblLines->horizontalHeader();
     const QFontMetrics fm(tblLines->font());
-    int first = 0, last = linesModel->rowCount() - 1;
+    int first = 0, last = linesView->rowCount() - 1;
     if (inView && last >= 0) {
         const int top = tblLines->rowAt(0);
         const int bottom = tblLines->rowAt(tblLines->viewport()->height() - 1);
@@ -822,14 +889,14 @@ void ImportStatementWindow::fitColumns(bool inView)
         }
         int widest = -1, widestAt = -1;
         for (int r = first; r <= last; ++r) {
-            const int tw = fm.horizontalAdvance(linesModel->index(r, c).data().toString());
+            const int tw = fm.horizontalAdvance(linesView->index(r, c).data().toString());
             if (tw > widest) {
                 widest = tw;
                 widestAt = r;
             }
         }
         if (widestAt >= 0)
-            w = std::max(w, tblLines->sizeHintForIndex(linesModel->index(widestAt, c)).width());
+            w = std::max(w, tblLines->sizeHintForIndex(linesView->index(widestAt, c)).width());
         if (inView)
             w = std::max(w, tblLines->columnWidth(c) - 2);
         tblLines->setColumnWidth(c, w + 2);

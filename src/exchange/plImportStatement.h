@@ -82,6 +82,9 @@ public:
     QComboBox *cboMethod = nullptr;
     QTableView *tblLines = nullptr;
     ImportLinesModel *linesModel = nullptr;
+    ImportLinesFilter *linesView = nullptr; // what tblLines shows: sorted, perhaps filtered
+    QCheckBox *chkOnlyCheck = nullptr;
+    QPushButton *btnMakeRule = nullptr; // a rule from the current line, once corrected
     QLabel *lblCounts = nullptr;
     QLabel *lblTotals = nullptr;
     QProgressBar *progressImport = nullptr;
@@ -112,6 +115,8 @@ private:
     void updatePreview(const QByteArray &data, QChar delimiter);
     void updateSums();
     void fitColumns(bool inView); // inView: only the lines in view, and no column narrows
+    void makeRule();
+    void updateMakeRule();
     void clearLines();
     void readFinished();
     std::shared_ptr<ReadJob> stopReader(); // waits for the reading thread and takes its job

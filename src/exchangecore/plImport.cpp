@@ -1,5 +1,6 @@
 #include "plImport.h"
 
+#include "plImportRules.h"
 #include "plData.h"
 #include "plDates.h"
 #include "plMoney.h"
@@ -131,7 +132,7 @@ QString importSourceName(const ImportLine &l)
 }
 
 ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
-                             const ImportDefaults &defaults, const std::vector<SuggestRule> &rules)
+                             const ImportDefaults &defaults)
     : m_db(db),
       m_format(statement.formatName),
       m_defaults(defaults),
@@ -148,7 +149,7 @@ ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
         }
     }
     learnBooks();
-    m_suggester->setRules(rules);
+    m_ruleNotes = m_suggester->setRules(loadImportRules(m_db));
     m_suggester->setDefaultAccount(FitText(m_defaults.accountCode.trimmed(), LenAccount, true));
     m_suggester->setThreshold(m_defaults.threshold);
 

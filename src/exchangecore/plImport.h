@@ -96,10 +96,9 @@ class ImportSession
 {
 public:
     // Reads the account codes, learns the journal's entries, takes the
-    // owner's rules (already checked ones; see SuggestRules) and reads the
+    // owner's rules kept in the books (plImportRules.h) and reads the
     // journal entries of the statement's dates. Throws DatabaseError.
-    ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults,
-                  const std::vector<SuggestRule> &rules = {});
+    ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults);
     ~ImportSession();
 
     QString formatName() const { return m_format; }
@@ -136,6 +135,8 @@ public:
     // The rule the window offers after a correction of this line.
     SuggestRule ruleFromLine(int row) const;
     const LineSuggester &suggester() const { return *m_suggester; }
+    // The kept rules the suggestions pass over, and why ("Rule 2: ...").
+    QStringList ruleNotes() const { return m_ruleNotes; }
 
     int count(ImportLine::Status s) const;
     int tickedCount() const;
@@ -187,6 +188,7 @@ private:
     QSet<QString> m_accounts; // case-folded
     QSet<QString> m_accountCodes; // as the books write them
     std::unique_ptr<LineSuggester> m_suggester;
+    QStringList m_ruleNotes;
     QHash<QString, int> m_journalKeys;
     QDate m_loadedFrom, m_loadedTo;
     QSet<qint64> m_loadedDays;

@@ -9,6 +9,7 @@
 
 #include "plImport.h"
 #include "plImportProfiles.h"
+#include "plImportRules.h"
 #include "plStatementReaders.h"
 
 #include <QProcess>
@@ -1229,12 +1230,19 @@ void TestImport::rulesBeatLearning()
     bad.accountCode = QStringLiteral("200");
     const Statement st = statement({ line(1, "2024-08-02", "-11.00", "WOOLWORTHS 0871 PARRAMATTA"),
                                      line(2, "2024-08-03", "-22.00", "OFFICEWORKS 0412") });
-    ImportSession s(books.db(), st, defaults("100"), { rule });
+    // Kept in the books, where the session finds them.
+    QVERIFY(saveImportRules(books.db(), { rule }).isEmpty());
+    QCOMPARE(loadImportRules(books.db()).size(), size_t(1));
+    ImportSession s(books.db(), st, defaults("100"));
     QCOMPARE(suggested(s.lines()[0]),
              QStringLiteral("WOOLIES|WOOLWORTHS 0871 PARRAMATTA|200|0|rule|ready"));
     QCOMPARE(importSourceName(s.lines()[1]), QStringLiteral("learned"));
 
-    // A rule that cannot be kept is refused with its reason; the others stand.
+    // A rule that cannot be kept is refused with its reason, and nothing is saved.
+    const QStringList refused = saveImportRules(books.db(), { rule, bad });
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().startsWith(QLatin1String("Rule 2: ")), qPrintable(refused.first()));
+    QCOMPARE(loadImportRules(books.db()).size(), size_t(1));
     const QStringList left = s.setRules({ bad, rule });
     QCOMPARE(left.size(), 1);
     QVERIFY2(left.first().startsWith(QLatin1String("Rule 1:")), qPrintable(left.first()));
@@ -1250,10 +1258,12 @@ void TestImport::rulesBeatLearning()
     // What the user set stays; a new import of the same text follows the rule.
     s.setRules({ offered });
     QCOMPARE(importSourceName(s.lines()[1]), QStringLiteral("user"));
-    ImportSession again(books.db(), st, defaults("100"), { offered });
+    QVERIFY(saveImportRules(books.db(), { offered, rule }).isEmpty());
+    ImportSession again(books.db(), st, defaults("100"));
     QCOMPARE(importSourceName(again.lines()[1]), QStringLiteral("rule"));
     QCOMPARE(again.lines()[1].entry.accountCode, QStringLiteral("470"));
-    QCOMPARE(importSourceName(again.lines()[0]), QStringLiteral("learned"));
+    QCOMPARE(importSourceName(again.lines()[0]), QStringLiteral("rule"));
+    QCOMPARE(again.lines()[0].entry.payee, QStringLiteral("WOOLIES"));
 }
 
 void TestImport::commandLineDryRunLines()

@@ -8,6 +8,8 @@
 
 #include "plData.h"
 #include "plImportProfiles.h"
+#include "plImportRules.h"
+#include "plImportRulesWindow.h"
 #include "plImportStatement.h"
 #include "plDataGrid.h"
 #include "plMain.h"
@@ -78,13 +80,16 @@ private slots:
     void accountsOfTheFileOneAtATime();
     void readingCanBeCancelled();
     void fitsASmallScreenWithTextsWhole();
+    void confidenceSortFilterAndCorrection();
+    void rulesWindowKeepsRulesInOrder();
 
 private:
     QTemporaryDir m_files;
 };
 
-// The window as the user goes through it: the file, a default account, a
-// changed description, a line left out, a refused line mended, Import.
+// The window as the user goes through it: the file, the books' guesses
+// marked for checking, an account corrected, a changed description, a line
+// left out, a refused line mended, Import.
 static void driveImport(ImportStatementWindow &d, const QString &file)
 {
     QCOMPARE(d.objectName(), QStringLiteral("ImportStatement"));
@@ -93,19 +98,17 @@ static void driveImport(ImportStatementWindow &d, const QString &file)
     QVERIFY(waitForRead(d));
     QCOMPARE(d.edtFile->text(), file);
     QVERIFY(!d.grpMapping->isVisible());
+    // Payees the books never saw get their best guess, marked for checking.
     QCOMPARE(statuses(d),
-             QStringList({ "READY", "DUPLICATE: already in the journal",
-                           "REFUSED: no account code: no earlier entry for this payee and no "
-                           "default account",
-                           "REFUSED: no account code: no earlier entry for this payee and no "
-                           "default account" }));
-    QCOMPARE(d.lblCounts->text(),
-             QStringLiteral("4 lines: 1 ready, 1 duplicate, 2 refused; 1 ticked"));
+             QStringList({ "READY", "DUPLICATE: already in the journal", "READY", "READY" }));
+    for (int r : { 2, 3 })
+        QVERIFY(cellText(d, r, ImportLinesModel::ColConfidence).startsWith(QLatin1String("CHECK")));
     QCOMPARE(cellText(d, 0, ImportLinesModel::ColAccount), QStringLiteral("480"));
     QCOMPARE(cellText(d, 0, ImportLinesModel::ColMethod), QStringLiteral("CHEQUE"));
     QCOMPARE(cellText(d, 0, ImportLinesModel::ColGst), QStringLiteral("22.73"));
 
-    d.cboAccount->setCurrentText(QStringLiteral("100"));
+    // The money in is coded by hand.
+    QVERIFY(setCell(d, 2, ImportLinesModel::ColAccount, QStringLiteral("100")));
     QCOMPARE(d.lblCounts->text(),
              QStringLiteral("4 lines: 3 ready, 1 duplicate, 0 refused; 3 ticked"));
     QCOMPARE(d.lblTotals->text(),
@@ -232,8 +235,9 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         QVERIFY(waitForRead(d));
         QCOMPARE(statuses(d), QStringList({ "READY", "READY" }));
         QVERIFY(!d.lblNotes->isVisible());
+        // The payee cleaned of the bank's punctuation; its text describes the line.
         QCOMPARE(cellText(d, 0, ImportLinesModel::ColPayee),
-                 QStringLiteral("OFFICEWORKS, WOLLONGONG"));
+                 QStringLiteral("OFFICEWORKS WOLLONGONG"));
         QCOMPARE(cellText(d, 0, ImportLinesModel::ColAmount), QStringLiteral("1234.56"));
         QCOMPARE(cellText(d, 1, ImportLinesModel::ColType), QStringLiteral("PAYMENTS"));
 
@@ -550,15 +554,157 @@ void TestImportWindow::fitsASmallScreenWithTextsWhole()
             continue;
         const int width = h->sectionSize(c);
         QVERIFY2(h->sectionSizeHint(c) <= width, qPrintable(QStringLiteral("header %1").arg(c)));
-        for (int r = 0; r < d.linesModel->rowCount(); ++r) {
-            const QModelIndex i = d.linesModel->index(r, c);
+        // The view's own rows (it shows the lines through a sorting model).
+        const QAbstractItemModel *view = d.tblLines->model();
+        for (int r = 0; r < view->rowCount(); ++r) {
+            const QModelIndex i = view->index(r, c);
             QVERIFY2(d.tblLines->sizeHintForIndex(i).width() <= width,
                      qPrintable(QStringLiteral("%1 in column %2").arg(i.data().toString()).arg(c)));
         }
     }
     QVERIFY(h->sectionSize(ImportLinesModel::ColPayee)
-            < d.tblLines->sizeHintForIndex(d.linesModel->index(0, ImportLinesModel::ColPayee))
+            < d.tblLines
+                      ->sizeHintForIndex(d.tblLines->model()->index(0, ImportLinesModel::ColPayee))
                       .width());
+}
+
+// The lines to check are marked, sort by their confidence and can be shown
+// alone; a correction in the grid is learned for the rest of the file.
+void TestImportWindow::confidenceSortFilterAndCorrection()
+{
+    TestBooks books;
+    for (const char *code : { "100", "460", "470" })
+        books.addAccount(QLatin1String(code), QStringLiteral("X"));
+    for (int month = 1; month <= 6; ++month) {
+        TestBooks::Entry e;
+        e.payee = QStringLiteral("WOOLWORTHS");
+        e.description = QStringLiteral("WOOLWORTHS 1234 NEWTOWN AU");
+        e.account = QStringLiteral("460");
+        e.date = QDate(2024, month, 2);
+        books.addEntry(e);
+    }
+    const QString file = Write(m_files.path(), QStringLiteral("learn.csv"),
+                               "02/08/2024,-110.00,ZEPHYR DESIGNS 4411 SYDNEY\r\n"
+                               "03/08/2024,-44.00,EFTPOS WOOLWORTHS 0871 PARRAMATTA\r\n"
+                               "09/08/2024,-220.00,ZEPHYR DESIGNS 9902\r\n");
+    MsgResponder msg;
+    TData data(nullptr, true);
+    ImportStatementWindow d;
+    d.dmData = &data;
+    d.show();
+    d.cboAccount->setCurrentText(QStringLiteral("100"));
+    d.edtFile->setText(file);
+    d.cboFormat->setCurrentIndex(3); // CSV: date 1, amount 2, payee 3
+    QVERIFY(waitForRead(d));
+    QCOMPARE(statuses(d), QStringList({ "READY", "READY", "READY" }));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColPayee), QStringLiteral("WOOLWORTHS"));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColAccount), QStringLiteral("460"));
+    for (int r : { 0, 2 })
+        QVERIFY2(cellText(d, r, ImportLinesModel::ColConfidence).startsWith(QLatin1String("CHECK")),
+                 qPrintable(cellText(d, r, ImportLinesModel::ColConfidence)));
+    QVERIFY(!cellText(d, 1, ImportLinesModel::ColConfidence).startsWith(QLatin1String("CHECK")));
+
+    // A click on the header: the most doubtful first, the surest last.
+    QAbstractItemModel *view = d.tblLines->model();
+    d.tblLines->horizontalHeader()->setSortIndicator(ImportLinesModel::ColConfidence,
+                                                     Qt::AscendingOrder);
+    QCOMPARE(view->index(2, ImportLinesModel::ColPayee).data().toString(),
+             QStringLiteral("WOOLWORTHS"));
+    d.tblLines->horizontalHeader()->setSortIndicator(ImportLinesModel::ColConfidence,
+                                                     Qt::DescendingOrder);
+    QCOMPARE(view->index(0, ImportLinesModel::ColPayee).data().toString(),
+             QStringLiteral("WOOLWORTHS"));
+
+    // Only the lines to check.
+    d.chkOnlyCheck->setChecked(true);
+    QCOMPARE(view->rowCount(), 2);
+    for (int r = 0; r < view->rowCount(); ++r)
+        QVERIFY(view->index(r, ImportLinesModel::ColPayee)
+                        .data()
+                        .toString()
+                        .startsWith(QLatin1String("ZEPHYR DESIGNS")));
+
+    // The user codes one Zephyr line; the other follows at once.
+    QVERIFY(setCell(d, 0, ImportLinesModel::ColAccount, QStringLiteral("470")));
+    QCOMPARE(cellText(d, 2, ImportLinesModel::ColAccount), QStringLiteral("470"));
+    QCOMPARE(cellText(d, 2, ImportLinesModel::ColPayee), QStringLiteral("ZEPHYR DESIGNS SYDNEY"));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColAccount), QStringLiteral("460"));
+    // The line the user set is checked: it leaves the filtered view.
+    for (int r = 0; r < view->rowCount(); ++r)
+        QVERIFY(view->index(r, ImportLinesModel::ColLine).data().toInt() != 1);
+    d.chkOnlyCheck->setChecked(false);
+    QCOMPARE(view->rowCount(), 3);
+    QCOMPARE(msg.calls.size(), 0);
+
+    // The offer to make a rule: only for a line the user corrected.
+    d.tblLines->horizontalHeader()->setSortIndicator(ImportLinesModel::ColLine, Qt::AscendingOrder);
+    d.tblLines->setCurrentIndex(view->index(1, ImportLinesModel::ColPayee));
+    QVERIFY(!d.btnMakeRule->isEnabled());
+    d.tblLines->setCurrentIndex(view->index(0, ImportLinesModel::ColPayee));
+    QVERIFY(d.btnMakeRule->isEnabled());
+    msg.answers.enqueue(mrNo);
+    d.btnMakeRule->click();
+    QCOMPARE(msg.calls.size(), 1);
+    QVERIFY2(msg.lastMessage().contains(QLatin1String("ZEPHYR")), qPrintable(msg.lastMessage()));
+    QVERIFY(loadImportRules(books.db()).empty());
+    d.btnMakeRule->click(); // Yes: kept in the books
+    const std::vector<SuggestRule> kept = loadImportRules(books.db());
+    QCOMPARE(kept.size(), size_t(1));
+    QCOMPARE(kept.front().accountCode, QStringLiteral("470"));
+    QCOMPARE(cellText(d, 2, ImportLinesModel::ColConfidence).startsWith(QLatin1String("CHECK")),
+             false);
+    QCOMPARE(msg.errorCount(), 0);
+    d.reject();
+}
+
+// Rules kept in their order, refused with the reason when one cannot be kept.
+void TestImportWindow::rulesWindowKeepsRulesInOrder()
+{
+    TestBooks books;
+    for (const char *code : { "100", "470" })
+        books.addAccount(QLatin1String(code), QStringLiteral("X"));
+    MsgResponder msg;
+    TData data(nullptr, true);
+    ImportRulesWindow w;
+    w.dmData = &data;
+    w.load();
+    QCOMPARE(w.objectName(), QStringLiteral("ImportRules"));
+    QCOMPARE(w.tblRules->rowCount(), 0);
+    const auto fill = [&](int row, const QStringList &cells) {
+        for (int c = 0; c < cells.size(); ++c)
+            if (c != ImportRulesWindow::ColGst)
+                w.tblRules->item(row, c)->setText(cells[c]);
+    };
+    w.btnAdd->click();
+    fill(0, { "CONTAINS", "telstra", "", "", "OUT", "470", "", "TELSTRA" });
+    w.btnAdd->click();
+    fill(1, { "REGEX", "(unclosed", "10", "5", "ANY", "999", "", "" });
+    w.btnSave->click();
+    QCOMPARE(msg.calls.size(), 1);
+    const QString why = msg.lastMessage();
+    QVERIFY2(why.startsWith(QLatin1String("The rules were not saved:\nRule 2: ")), qPrintable(why));
+    QVERIFY(loadImportRules(books.db()).empty());
+
+    fill(1, { "regex", "^AGL\\b", "10.00", "500.00", "OUT", "100", "", "AGL" });
+    w.tblRules->item(1, ImportRulesWindow::ColGst)->setCheckState(Qt::Unchecked);
+    w.tblRules->setCurrentCell(1, 0);
+    w.btnUp->click();
+    w.btnSave->click();
+    QCOMPARE(msg.calls.size(), 1); // saved: nothing more to say
+    const std::vector<SuggestRule> kept = loadImportRules(books.db());
+    QCOMPARE(kept.size(), size_t(2));
+    QCOMPARE(kept[0].pattern, QStringLiteral("^AGL\\b"));
+    QCOMPARE(int(kept[0].match), int(SuggestRule::Match::Regex));
+    QCOMPARE(kept[0].minAmount->toString(2), QStringLiteral("10.00"));
+    QCOMPARE(kept[0].includesGst, false);
+    QCOMPARE(kept[1].pattern, QStringLiteral("telstra"));
+    QCOMPARE(int(kept[1].direction), int(SuggestRule::Direction::MoneyOut));
+
+    ImportRulesWindow again;
+    again.dmData = &data;
+    again.load();
+    QCOMPARE(again.tblRules->rowCount(), 2);
+    QCOMPARE(again.tblRules->item(0, ImportRulesWindow::ColPayee)->text(), QStringLiteral("AGL"));
 }
 
 QTEST_MAIN(TestImportWindow)
