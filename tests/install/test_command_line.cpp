@@ -24,16 +24,19 @@ using Run = ProgramRun;
 // reach the user's books, and with no display at all unless it is to have
 // the off-screen one.
 Run run(const QString &program, const QStringList &args, const QString &home,
-        bool offscreen = false)
+        bool offscreen = false, bool runtimeDir = true)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME" })
+    for (const char *name :
+         { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" })
         env.remove(QLatin1String(name));
     if (offscreen)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home);
     static QTemporaryDir runtime; // private to the user, as the toolkit wants it
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Without one, as under cron, a service or su: where no one has logged in.
+    if (runtimeDir)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     RunOptions o;
     o.env = env;
     return runProgram(program, args, o);
@@ -57,6 +60,8 @@ private slots:
     void adminCommandsOnBooks();
     void reportMoneyInTheUsersLocale_data();
     void reportMoneyInTheUsersLocale();
+    void adminSaysOnlyItsOwn_data();
+    void adminSaysOnlyItsOwn();
 
 private:
     QTemporaryDir m_home;
@@ -420,4 +425,62 @@ void TestCommandLine::reportMoneyInTheUsersLocale()
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
+// The admin tool writes nothing on the error output but its own messages,
+// also where no one has logged in (no XDG_RUNTIME_DIR): its commands' output
+// is read by scripts and by people.
+void TestCommandLine::adminSaysOnlyItsOwn_data()
+{
+    QTest::addColumn<QStringList>("args"); // {ini} and {dir} stand for the books' INI and folder
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err"); // empty: nothing at all
+    QTest::newRow("report") << QStringList{ "report", "account-list",   "--format", "pdf",
+                                            "--out",  "{dir}/list.pdf", "--ini",    "{ini}" }
+                            << 0 << "";
+    QTest::newRow("BAS report as HTML")
+            << QStringList{ "report",         "bas",   "--format", "html", "--out",
+                            "{dir}/bas.html", "--ini", "{ini}" }
+            << 0 << "";
+    QTest::newRow("export") << QStringList{
+        "export", "--format", "xlsx", "--out", "{dir}/journal.xlsx", "--ini", "{ini}"
+    } << 0 << "";
+    QTest::newRow("backup") << QStringList{ "backup", "--out", "{dir}/backup.zip", "--ini",
+                                            "{ini}" }
+                            << 0 << "";
+    QTest::newRow("scramble") << QStringList{ "scramble", "secret" } << 0 << "";
+    QTest::newRow("a report that fails: only its reason")
+            << QStringList{ "report", "journal",     "--format", "pdf",
+                            "--out",  "{dir}/x.pdf", "--ini",    "{dir}/missing.ini" }
+            << 1 << "purselog-admin: ";
+}
+
+void TestCommandLine::adminSaysOnlyItsOwn()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QString ini = dir.path() + QStringLiteral("/purselog.ini");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[FIREBIRD]\nFBPath=./\nFBData=books.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+    }
+    const QString admin = QStringLiteral(PURSELOG_ADMIN);
+    const Run made = run(admin, { QStringLiteral("create"), QStringLiteral("--ini"), ini },
+                         m_home.path(), false, false);
+    QVERIFY2(made.code == 0 && made.err.isEmpty(), qPrintable(made.err));
+    for (QString &a : args)
+        a.replace(QLatin1String("{ini}"), ini).replace(QLatin1String("{dir}"), dir.path());
+    const Run r = run(admin, args, m_home.path(), false, false);
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+    if (err.isEmpty()) {
+        QCOMPARE(r.err, QString());
+    } else {
+        // Every line is one of the tool's own.
+        for (const QString &line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(line.startsWith(err) || line.startsWith(QLatin1Char('-')), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1String("XDG_RUNTIME_DIR")));
+    }
+}
+
 #include "test_command_line.moc"
