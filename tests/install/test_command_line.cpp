@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +63,7 @@ private slots:
     void reportMoneyInTheUsersLocale();
     void adminSaysOnlyItsOwn_data();
     void adminSaysOnlyItsOwn();
+    void manPagesListEveryCommandAndOption();
 
 private:
     QTemporaryDir m_home;
@@ -481,6 +483,67 @@ void TestCommandLine::adminSaysOnlyItsOwn()
             QVERIFY2(line.startsWith(err) || line.startsWith(QLatin1Char('-')), qPrintable(r.err));
         QVERIFY(!r.err.contains(QLatin1String("XDG_RUNTIME_DIR")));
     }
+}
+
+// The manual pages list every command and option the programs have, as
+// their --help tells them.
+void TestCommandLine::manPagesListEveryCommandAndOption()
+{
+    auto page = [](const char *name) {
+        QFile f(QStringLiteral(PURSELOG_MAN_DIR "/%1.1").arg(QLatin1String(name)));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        // Fonts off, minus signs as typed.
+        return QString::fromUtf8(f.readAll())
+                .remove(QRegularExpression(QStringLiteral("\\\\f[BIRP]")))
+                .replace(QLatin1String("\\-"), QLatin1String("-"));
+    };
+    const QString adminPage = page("purselog-admin");
+    const QString programPage = page("purselog");
+    QVERIFY(!adminPage.isEmpty() && !programPage.isEmpty());
+    auto optionsOf = [](const QString &help) {
+        QStringList out;
+        const QString options = help.section(QLatin1String("Options:"), 1);
+        static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+        for (auto it = option.globalMatch(options); it.hasNext();)
+            out << it.next().captured(0);
+        out.removeDuplicates();
+        return out;
+    };
+
+    const Run help =
+            run(QStringLiteral(PURSELOG_ADMIN), { QStringLiteral("--help") }, m_home.path());
+    QCOMPARE(help.code, 0);
+    QStringList commands;
+    const QString listed =
+            help.out.section(QLatin1String("Commands ("), 1).section(QLatin1String("\n\n"), 0, 0);
+    static const QRegularExpression command(QStringLiteral("^  ([a-z]+)\\b"),
+                                            QRegularExpression::MultilineOption);
+    for (auto it = command.globalMatch(listed); it.hasNext();)
+        commands << it.next().captured(1);
+    QVERIFY2(commands.size() >= 8, qPrintable(help.out));
+    for (const QString &o : optionsOf(help.out))
+        QVERIFY2(adminPage.contains(o), qPrintable(o));
+    for (const QString &c : commands) {
+        QVERIFY2(adminPage.contains(QRegularExpression(QStringLiteral("\n\\.B %1\\b").arg(c))),
+                 qPrintable(QStringLiteral("the command %1").arg(c)));
+        const Run own =
+                run(QStringLiteral(PURSELOG_ADMIN), { c, QStringLiteral("--help") }, m_home.path());
+        QCOMPARE(own.code, 0);
+        for (const QString &o : optionsOf(own.out))
+            QVERIFY2(adminPage.contains(o), qPrintable(c + QLatin1Char(' ') + o));
+    }
+    // Every kind of report.
+    const QString kinds =
+            help.out.section(QLatin1String("KIND: "), 1).section(QLatin1Char('\n'), 0, 0);
+    for (const QString &k : kinds.split(QStringLiteral(", ")))
+        QVERIFY2(adminPage.contains(k.trimmed()), qPrintable(k));
+
+    const Run program =
+            run(QStringLiteral(PURSELOG_PROGRAM), { QStringLiteral("--help") }, m_home.path());
+    QCOMPARE(program.code, 0);
+    for (const QString &o : optionsOf(program.out))
+        QVERIFY2(programPage.contains(o), qPrintable(o));
 }
 
 #include "test_command_line.moc"
