@@ -32,13 +32,18 @@ class IMessageMetadata;
 class DatabaseError : public PurselogError
 {
 public:
-    explicit DatabaseError(const QString &message, bool connectionLost = false)
-        : PurselogError(message), m_connectionLost(connectionLost)
+    explicit DatabaseError(const QString &message, bool connectionLost = false,
+                           bool lockConflict = false)
+        : PurselogError(message), m_connectionLost(connectionLost), m_lockConflict(lockConflict)
     { }
     bool connectionLost() const { return m_connectionLost; }
+    // Another user's change was in the way (a wait that ran out, a deadlock,
+    // an update conflict): the same work may succeed a moment later.
+    bool lockConflict() const { return m_lockConflict; }
 
 private:
     bool m_connectionLost;
+    bool m_lockConflict;
 };
 
 // An UPDATE or DELETE that found no row to change: what the user was told
@@ -57,6 +62,9 @@ struct ConnectionParams
     QString path; // the database file as the server sees it
     QString user;
     QString password; // plain
+    // The books exactly as they are: no schema version check, no upgrade.
+    // Only for making books and for looking at old ones (tests, tools).
+    bool openAsIs = false;
 };
 
 // The connection an INI describes (protocol, server, path, file, user,
@@ -220,16 +228,35 @@ protected:
     quint64 m_rowsAffected = 0;
 };
 
-// An explicit transaction for bulk loads (benchmark data); rolled back unless committed.
+// How a transaction of several statements runs.
+struct TransactionOptions
+{
+    int lockTimeout = 5; // seconds a write waits for a row another user is changing
+    // Sees the books as they were when it began, whatever others commit meanwhile.
+    bool snapshot = false;
+    // Tables held for the whole transaction. Others may read them but their
+    // writes wait until it ends; it begins only once the writes of others
+    // to them have ended (or the lock timeout has passed: DatabaseError).
+    enum class Hold { Read, Write }; // Read: nobody writes; Write: only this one
+    std::vector<std::pair<QString, Hold>> hold;
+};
+
+// An explicit transaction of several statements (bulk loads, a save that
+// checks its row first, the upgrade steps); rolled back unless committed.
 class Transaction
 {
 public:
-    explicit Transaction(TIBODatabase &db);
+    explicit Transaction(TIBODatabase &db, const TransactionOptions &options = {});
     ~Transaction();
     void Commit();
+    void Rollback();
+    // Runs a statement without parameters or rows (DDL) in this transaction.
+    void execute(const QString &sql);
+    TIBODatabase &database() const { return m_db; }
     void *handle() const { return m_tra; }
 
 private:
+    TIBODatabase &m_db;
     void *m_tra = nullptr;
 };
 
@@ -358,6 +385,9 @@ public:
 // again and the error says so. Existing books are never touched.
 void createPurselogDatabase(const ConnectionParams &p, const QString &company,
                             const QString &dataVersion);
+// A new database file with the books' page size and character set and
+// nothing in it (createPurselogDatabase fills it).
+void createEmptyDatabase(const ConnectionParams &p);
 // Removes the books p names, for a create that could not be completed.
 // Never throws; books the engine cannot open are deleted as a file (local).
 void dropPurselogDatabase(const ConnectionParams &p);
@@ -368,5 +398,10 @@ void executeImmediate(TIBODatabase &db, const QString &sql);
 // date index for a sum over one account's entries, which then reads every
 // entry of the period once per account. Returns false when not permitted.
 bool refreshIndexStatistics(TIBODatabase &db);
-// The schema as statements, from db/schema.sql.
+// The first tables of the books (schema version 0), as statements, from
+// db/schema.sql. Everything added since comes with an upgrade step
+// (plSchemaUpgrade.h), which new books run as well.
 QStringList schemaStatements();
+// A script's statements, each ending with ";" at the end of a line; lines
+// starting with "--" are left out.
+QStringList sqlStatements(const QString &text);

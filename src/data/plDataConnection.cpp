@@ -5,6 +5,7 @@
 
 #include "plCrypt.h"
 #include "plEmbeddedEngine.h"
+#include "plSchemaUpgrade.h"
 
 #include <QDir>
 
@@ -98,6 +99,16 @@ void TIBODatabase::Connect()
         m_att = nullptr;
         throw toError(e);
     }
+    if (m_params.openAsIs)
+        return;
+    // Books of an older version are upgraded before anything reads them;
+    // newer ones are refused.
+    try {
+        bringBooksUpToDate(*this);
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
 }
 
 void TIBODatabase::Disconnect()
@@ -144,23 +155,46 @@ void TIBODatabase::cancelOperation()
 
 // ---------------------------------------------------------------------------
 
-Transaction::Transaction(TIBODatabase &db)
+Transaction::Transaction(TIBODatabase &db, const TransactionOptions &options) : m_db(db)
 {
+    refuseWhenEnding();
     try {
-        TransactionGuard g(db.attachment());
-        m_tra = g.tra;
-        g.tra = nullptr;
+        m_tra = startTransaction(db.attachment(), options);
     } catch (const FbException &e) {
-        throw toError(e);
+        DatabaseError err = toError(e);
+        if (err.connectionLost())
+            db.connectionLost();
+        throw err;
     }
 }
 
 Transaction::~Transaction()
 {
+    Rollback();
+}
+
+void Transaction::Rollback()
+{
     if (!m_tra)
         return;
     TransactionGuard g(nullptr);
     g.tra = static_cast<ITransaction *>(m_tra); // rolled back by the guard
+    m_tra = nullptr;
+}
+
+void Transaction::execute(const QString &sql)
+{
+    if (!m_tra)
+        throw DatabaseError(QStringLiteral("The transaction has already ended."));
+    refuseWhenEnding();
+    try {
+        Status st;
+        m_db.attachment()->execute(&st, static_cast<ITransaction *>(m_tra), 0,
+                                   sql.toUtf8().constData(), SQL_DIALECT_V6, nullptr, nullptr,
+                                   nullptr, nullptr);
+    } catch (const FbException &e) {
+        throw toError(e);
+    }
 }
 
 void Transaction::Commit()

@@ -4,6 +4,7 @@
 #include "plFbClient.h"
 
 #include "plEmbeddedEngine.h"
+#include "plSchemaUpgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,13 +55,8 @@ static void initCoreResources()
     Q_INIT_RESOURCE(data); // resources of a static library are not registered on their own
 }
 
-QStringList schemaStatements()
+QStringList sqlStatements(const QString &text)
 {
-    initCoreResources();
-    QFile f(QStringLiteral(":/db/schema.sql"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("The database schema is missing from the program."));
-    const QString text = QString::fromUtf8(f.readAll());
     QStringList out;
     QString current;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
@@ -80,6 +76,15 @@ QStringList schemaStatements()
     return out;
 }
 
+QStringList schemaStatements()
+{
+    initCoreResources();
+    QFile f(QStringLiteral(":/db/schema.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("The database schema is missing from the program."));
+    return sqlStatements(QString::fromUtf8(f.readAll()));
+}
+
 namespace {
 
 // The longest text a column keeps, in characters, as the books themselves
@@ -97,14 +102,17 @@ int columnCharacters(TIBODatabase &db, const QString &table, const QString &colu
     return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("N")).AsInteger();
 }
 
-// The tables and the settings row in freshly created books.
-void fillNewBooks(const ConnectionParams &p, const QString &company, const QString &dataVersion)
+// The tables and the settings row in freshly created books. New books are
+// made the way old ones are upgraded: the first tables, then every step.
+void fillNewBooks(ConnectionParams p, const QString &company, const QString &dataVersion)
 {
     TIBODatabase db;
+    p.openAsIs = true;
     db.setParams(p);
     db.Connect();
     for (const QString &s : schemaStatements())
         executeImmediate(db, s); // DDL is committed before the settings row goes in
+    upgradeBooks(db, schemaSteps());
     const struct
     {
         const QString &value;
@@ -148,24 +156,7 @@ void createPurselogDatabase(const ConnectionParams &p, const QString &company,
                         .arg(p.path));
     if (p.local && !embeddedEngineProblem().isEmpty())
         throw DatabaseError(embeddedEngineProblem());
-    IAttachment *att = nullptr;
-    try {
-        Status st;
-        ConnectionDpb dpb(st, p);
-        dpb->insertInt(&st, isc_dpb_page_size, 16384);
-        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-        dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
-        dpb->insertInt(&st, isc_dpb_force_write, 1);
-        att = dispatcher()->createDatabase(&st, p.databaseName.toUtf8().constData(),
-                                           dpb.length(st), dpb.buffer(st));
-        Status st2;
-        att->detach(&st2);
-        att = nullptr;
-    } catch (const FbException &e) {
-        if (att)
-            att->release();
-        throw toError(e);
-    }
+    createEmptyDatabase(p);
 
     // From here on the books exist: a failure removes them again, so that
     // nothing half-made is left and the same command can simply be retried.
@@ -175,6 +166,31 @@ void createPurselogDatabase(const ConnectionParams &p, const QString &company,
         const QString why = errorMessage(e);
         dropPurselogDatabase(p);
         throw DatabaseError(why + QStringLiteral("\nNothing was created."));
+    }
+}
+
+void createEmptyDatabase(const ConnectionParams &p)
+{
+    refuseWhenEnding();
+    if (p.local && !embeddedEngineProblem().isEmpty())
+        throw DatabaseError(embeddedEngineProblem());
+    IAttachment *att = nullptr;
+    try {
+        Status st;
+        ConnectionDpb dpb(st, p);
+        dpb->insertInt(&st, isc_dpb_page_size, 16384);
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "UTF8");
+        dpb->insertInt(&st, isc_dpb_force_write, 1);
+        att = dispatcher()->createDatabase(&st, p.databaseName.toUtf8().constData(), dpb.length(st),
+                                           dpb.buffer(st));
+        Status st2;
+        att->detach(&st2);
+        att = nullptr;
+    } catch (const FbException &e) {
+        if (att)
+            att->release();
+        throw toError(e);
     }
 }
 

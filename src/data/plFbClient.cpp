@@ -62,6 +62,7 @@ bool isConnectionLoss(const IStatus *s)
 
 DatabaseError toError(const FbException &e, const QString &context)
 {
+
     QString msg = formatStatus(e.getStatus());
     if (msg.contains(QLatin1String("already opened with engine instance")))
         msg = QStringLiteral("The books are open in another program, which keeps them for itself. "
@@ -72,7 +73,40 @@ DatabaseError toError(const FbException &e, const QString &context)
         msg = QString::fromUtf8(MoneyRangeError().what()) + QStringLiteral("\n\n") + msg;
     if (!context.isEmpty())
         msg = context + QLatin1Char('\n') + msg;
-    return DatabaseError(msg, isConnectionLoss(e.getStatus()));
+    return DatabaseError(msg, isConnectionLoss(e.getStatus()), isLockConflict(e.getStatus()));
+}
+
+ITransaction *startTransaction(IAttachment *att, const TransactionOptions &options)
+{
+    Status st;
+    IXpbBuilder *tpb = util()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+    struct Dispose
+    {
+        IXpbBuilder *b;
+        ~Dispose() { b->dispose(); }
+    } dispose{ tpb };
+    tpb->insertTag(&st, isc_tpb_write);
+    if (options.snapshot) {
+        tpb->insertTag(&st, isc_tpb_concurrency);
+    } else {
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+    }
+    tpb->insertTag(&st, isc_tpb_wait);
+    tpb->insertInt(&st, isc_tpb_lock_timeout, qMax(1, options.lockTimeout));
+    for (const auto &[table, hold] : options.hold) {
+        tpb->insertString(&st,
+                          hold == TransactionOptions::Hold::Write ? isc_tpb_lock_write
+                                                                  : isc_tpb_lock_read,
+                          table.toUtf8().constData());
+        tpb->insertTag(&st, isc_tpb_protected);
+    }
+    return att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+}
+
+bool isLockConflict(const IStatus *s)
+{
+    return hasCode(s, { isc_lock_timeout, isc_deadlock, isc_update_conflict, isc_lock_conflict });
 }
 
 void freeStatement(IStatement *s)

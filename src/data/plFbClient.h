@@ -99,6 +99,15 @@ private:
     IXpbBuilder *m_dpb;
 };
 
+// A write transaction as the options describe it (read committed unless a
+// snapshot is asked for).
+ITransaction *startTransaction(IAttachment *att, const TransactionOptions &options);
+
+// True when the failure was a wait for another user's change that ran out,
+// or a change that lost to another user's (lock timeout, deadlock, update
+// conflict): trying again later may succeed.
+bool isLockConflict(const IStatus *s);
+
 // Frees a prepared statement; a failure only releases it.
 void freeStatement(IStatement *s);
 

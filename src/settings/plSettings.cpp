@@ -1,5 +1,6 @@
 #include "plSettings.h"
 
+#include "plCheckedSaveFile.h"
 #include "plData.h"
 #include "plDialogs.h"
 #include "plGlobals.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -393,10 +393,10 @@ void TSettings::SaveSettings()
     // The global flag follows the file only once the row is written.
     const int iLogo = logoAfterSave() ? 1 : 0;
     // A new logo is written aside first, so that a failed write changes
-    // nothing, and put in place once the row is written.
-    std::unique_ptr<QSaveFile> newLogo;
+    // nothing, and put in place (synced to the disk) once the row is written.
+    std::unique_ptr<CheckedSaveFile> newLogo;
     if (m_logoChange == LogoChange::Replace) {
-        newLogo = std::make_unique<QSaveFile>(logoFileName());
+        newLogo = std::make_unique<CheckedSaveFile>(logoFileName());
         if (!newLogo->open(QIODevice::WriteOnly) || newLogo->write(m_newLogo) != m_newLogo.size())
             throw std::runtime_error(
                     QStringLiteral("Cannot write the logo file %1: %2\nNothing was saved.")

@@ -61,5 +61,6 @@ QObject *NewBadTextTest();
 QObject *NewBadValueTest();
 QObject *NewArchiveTest();
 QObject *NewIniTest();
+QObject *NewMidWayKillTest();
 
 } // namespace Faults

@@ -1,5 +1,5 @@
-// The fault suite: kills during saves and restores, two programs on one set
-// of books, bad input in every text box, hostile archives and odd
+// The fault suite: kills during saves, restores and upgrades, two programs on
+// one set of books, bad input in every text box, hostile archives and odd
 // configuration files.
 //
 // CI size by default; full size with PURSELOG_FAULTS_FULL=1 or --full.
@@ -41,9 +41,10 @@ int main(int argc, char **argv)
     const QString only = n > 1 ? QString::fromLocal8Bit(args[1]) : QString();
     int failed = 0;
     bool ran = false;
-    for (auto make : { Faults::NewKillTest, Faults::NewRestoreKillTest,
-                       Faults::NewSecondProgramTest, Faults::NewBadTextTest,
-                       Faults::NewBadValueTest, Faults::NewArchiveTest, Faults::NewIniTest }) {
+    for (auto make :
+         { Faults::NewKillTest, Faults::NewRestoreKillTest, Faults::NewSecondProgramTest,
+           Faults::NewBadTextTest, Faults::NewBadValueTest, Faults::NewArchiveTest,
+           Faults::NewIniTest, Faults::NewMidWayKillTest }) {
         std::unique_ptr<QObject> t(make());
         if (only.startsWith(QLatin1String("Test"))) {
             if (only != QLatin1String(t->metaObject()->className()))

@@ -3,6 +3,7 @@
 #include "plCrypt.h"
 #include "plIniConfig.h"
 #include "plProgramFolder.h"
+#include "plSchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,8 +65,98 @@ TestBooks::TestBooks(const Options &o) : m_opt(o)
                 "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
     }
     writeIni(ini);
-    if (o.create)
+    if (!o.create)
+        return;
+    if (o.schemaVersion < 0)
         createPurselogDatabase(buildConnectionParams(), o.company, o.dataVersion);
+    else
+        createOldBooks(buildConnectionParams(), o.schemaVersion, o.company, o.dataVersion);
+}
+
+void TestBooks::createOldBooks(const ConnectionParams &params, int schemaVersion,
+                               const QString &company, const QString &dataVersion)
+{
+    QFile f(QStringLiteral(PURSELOG_BOOKS_V0_SQL));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("the first schema of the books is missing: %s", PURSELOG_BOOKS_V0_SQL);
+    const QStringList statements = sqlStatements(QString::fromUtf8(f.readAll()));
+    ConnectionParams p = params;
+    p.openAsIs = true;
+    createEmptyDatabase(p);
+    TIBODatabase db;
+    db.setParams(p);
+    db.Connect();
+    for (const QString &s : statements)
+        executeImmediate(db, s);
+    // The settings row as the programs of version 0 wrote it.
+    TIB_DSQL ins(&db);
+    ins.setSQL(QStringLiteral(
+            "INSERT INTO SETTINGS (PID, COMPANY, DATAVERSION, GST, GSTDIV, LOGO, PASSWORD) "
+            "VALUES (:PID, :COMPANY, :DATAVERSION, :GST, :GSTDIV, :LOGO, :PASSWORD)"));
+    ins.ParamByName(QStringLiteral("PID")).setAsInteger(1);
+    ins.ParamByName(QStringLiteral("COMPANY")).setAsString(company);
+    ins.ParamByName(QStringLiteral("DATAVERSION")).setAsString(dataVersion);
+    ins.ParamByName(QStringLiteral("GST")).setAsCurrency(Money::fromRaw(1000));
+    ins.ParamByName(QStringLiteral("GSTDIV")).setAsInteger(11);
+    ins.ParamByName(QStringLiteral("LOGO")).setAsInteger(0);
+    ins.ParamByName(QStringLiteral("PASSWORD")).setAsString(QString());
+    ins.Execute();
+    const std::vector<SchemaStep> &all = schemaSteps();
+    if (schemaVersion > int(all.size()))
+        qFatal("no schema version %d", schemaVersion);
+    upgradeBooks(db, std::vector<SchemaStep>(all.begin(), all.begin() + schemaVersion));
+}
+
+QStringList booksSignature(TIBODatabase &db)
+{
+    // Each query gives one text column per definition.
+    static const char *const queries[] = {
+        "select 'TABLE ' || trim(r.rdb$relation_name) || '.' || trim(rf.rdb$field_name) || ' "
+        "type ' || f.rdb$field_type || ' sub ' || coalesce(f.rdb$field_sub_type, 0) || ' len ' "
+        "|| coalesce(f.rdb$character_length, f.rdb$field_length) || ' scale ' || "
+        "coalesce(f.rdb$field_scale, 0) || ' null ' || coalesce(rf.rdb$null_flag, 0) || ' "
+        "default ' || coalesce(cast(rf.rdb$default_source as varchar(200)), '') || ' identity ' "
+        "|| coalesce(rf.rdb$identity_type, -1) || ' position ' || rf.rdb$field_position "
+        "from rdb$relations r join rdb$relation_fields rf on rf.rdb$relation_name = "
+        "r.rdb$relation_name join rdb$fields f on f.rdb$field_name = rf.rdb$field_source where "
+        "coalesce(r.rdb$system_flag, 0) = 0",
+        "select 'INDEX ' || trim(i.rdb$index_name) || ' on ' || trim(i.rdb$relation_name) || ' "
+        "unique ' || coalesce(i.rdb$unique_flag, 0) || ' desc ' || coalesce(i.rdb$index_type, 0) "
+        "|| ' inactive ' || coalesce(i.rdb$index_inactive, 0) || ' (' || cast((select "
+        "list(trim(s.rdb$field_name), ',') from rdb$index_segments s where s.rdb$index_name = "
+        "i.rdb$index_name) as varchar(500)) || ')' from "
+        "rdb$indices i where coalesce(i.rdb$system_flag, 0) = 0",
+        "select 'CONSTRAINT ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) "
+        "|| ' on ' || trim(rdb$relation_name) || ' index ' || coalesce(trim(rdb$index_name), '') "
+        "from rdb$relation_constraints where rdb$constraint_type in ('PRIMARY KEY', 'UNIQUE', "
+        "'FOREIGN KEY', 'CHECK')",
+        "select 'TRIGGER ' || trim(rdb$trigger_name) || ' on ' || "
+        "coalesce(trim(rdb$relation_name), "
+        "'') || ' type ' || rdb$trigger_type || ' position ' || rdb$trigger_sequence || ' "
+        "inactive ' || coalesce(rdb$trigger_inactive, 0) || ' source ' || "
+        "coalesce(hash(rdb$trigger_source), 0) from rdb$triggers where coalesce(rdb$system_flag, "
+        "0) = 0",
+        "select 'EXCEPTION ' || trim(rdb$exception_name) || ' ' || rdb$message from "
+        "rdb$exceptions where coalesce(rdb$system_flag, 0) = 0",
+        "select 'PROCEDURE ' || trim(rdb$procedure_name) || ' source ' || "
+        "coalesce(hash(rdb$procedure_source), 0) from rdb$procedures where "
+        "coalesce(rdb$system_flag, 0) = 0",
+        "select 'FUNCTION ' || trim(rdb$function_name) || ' source ' || "
+        "coalesce(hash(rdb$function_source), 0) from rdb$functions where coalesce(rdb$system_flag, "
+        "0) = 0",
+        "select 'SEQUENCE ' || trim(rdb$generator_name) from rdb$generators where "
+        "coalesce(rdb$system_flag, 0) = 0 and rdb$generator_name not starting with 'RDB$'",
+    };
+    QStringList out;
+    for (const char *sql : queries) {
+        TIBOQuery q(&db);
+        q.setSQL(QLatin1String(sql));
+        q.Open();
+        for (int r = 0; r < q.RecordCount(); ++r)
+            out << q.store()->textValue(r, 0);
+    }
+    out.sort();
+    return out;
 }
 
 TestBooks::~TestBooks()
@@ -116,7 +207,9 @@ TIBODatabase &TestBooks::db()
 {
     if (!m_db) {
         m_db = std::make_unique<TIBODatabase>();
-        m_db->setParams(buildConnectionParams());
+        ConnectionParams p = buildConnectionParams();
+        p.openAsIs = m_opt.schemaVersion >= 0;
+        m_db->setParams(p);
     }
     return *m_db;
 }
@@ -210,11 +303,24 @@ void TestBooks::fillOwnerRow()
 
 QString settingsRowText(const SettingsRow &s)
 {
-    return QStringList{ s.sDataVersion,  s.sOwnersName,   s.sOwnersCompany, s.sOwnersAddr1,
-                        s.sOwnersAddr2,  s.sOwnersSuburb, s.sOwnersState,   s.sOwnersPCode,
-                        s.sOwnersPhone,  s.sOwnersMobile, s.sOwnersEmail,   s.sOwnersWebsite,
-                        s.sOwnersABN,    s.sInvoiceNum,   s.sPassword,      s.curGST.toString(4),
-                        QString::number(s.iGSTDIV), QString::number(s.iOwnersLogo) }
+    return QStringList{ s.sDataVersion,
+                        s.sOwnersName,
+                        s.sOwnersCompany,
+                        s.sOwnersAddr1,
+                        s.sOwnersAddr2,
+                        s.sOwnersSuburb,
+                        s.sOwnersState,
+                        s.sOwnersPCode,
+                        s.sOwnersPhone,
+                        s.sOwnersMobile,
+                        s.sOwnersEmail,
+                        s.sOwnersWebsite,
+                        s.sOwnersABN,
+                        s.sInvoiceNum,
+                        s.sPassword,
+                        s.curGST.toString(4),
+                        QString::number(s.iGSTDIV),
+                        QString::number(s.iOwnersLogo) }
             .join(QLatin1Char('|'));
 }
 

@@ -44,6 +44,11 @@ private:
     QString m_shortDateFormat;
 };
 
+// The books' definitions (tables and their columns, indexes, triggers with
+// their source, exceptions, procedures, sequences), one sorted line each:
+// two sets of books with equal signatures have the same schema.
+QStringList booksSignature(TIBODatabase &db);
+
 // Every value of a settings row as one line, for comparing whole rows with a
 // readable failure.
 QString settingsRowText(const SettingsRow &s);
@@ -72,6 +77,12 @@ public:
         QString dataVersion = QStringLiteral("9.9");
         bool server = false; // on the tests' own server (needs the fixture)
         bool create = true; // create the database
+        // -1: books as this program makes them. 0 and up: books at that schema
+        // version, made as the programs of that time made them (version 0 from
+        // the kept first schema, tests/fixtures/books-v0.sql, then the upgrade
+        // steps up to it). The test's own connection (db()) then opens them as
+        // they are; any other connection upgrades them.
+        int schemaVersion = -1;
     };
     TestBooks();
     explicit TestBooks(const Options &o);
@@ -119,6 +130,10 @@ public:
     void fillOwnerRow();
 
     void writeIni(const QString &content); // replaces purselog.ini and reloads it
+    // Makes the books p names at a schema version (see Options::schemaVersion).
+    static void createOldBooks(const ConnectionParams &p, int schemaVersion,
+                               const QString &company = QStringLiteral("TEST CO"),
+                               const QString &dataVersion = QStringLiteral("9.9"));
     static QString serverPort(); // empty when no test server runs
 
 private:

@@ -10,6 +10,7 @@
 #include "plGlobals.h"
 #include "plIniConfig.h"
 #include "plProgramFolder.h"
+#include "plSchemaUpgrade.h"
 #include "plSignals.h"
 #include "plUserBooks.h"
 
@@ -47,6 +48,8 @@ const char *const kCommands =
         "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
         "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
         "         [--filter TEXT] [--ini FILE]\n"
+        "  upgrade [--ini FILE]\n"
+        "      bring the books to this program's schema version (every command does it first)\n"
         "\n"
         "The INI is purselog.ini in the program folder unless --ini names another. The program "
         "folder\n"
@@ -98,7 +101,14 @@ int cmdCreate(const QStringList &args)
                     QStringLiteral("The database %1 already exists; it is never overwritten.")
                             .arg(sStartDir + kUserBooksFile)
                             .toStdString());
-        createUserBooks(sStartDir, company, dataVersion);
+        // Another create or first start may have made them meanwhile: then
+        // nothing is made and this one says so, like any create of books
+        // that exist.
+        if (!createUserBooks(sStartDir, company, dataVersion))
+            throw std::runtime_error(
+                    QStringLiteral("The database %1 already exists; it is never overwritten.")
+                            .arg(sStartDir + kUserBooksFile)
+                            .toStdString());
         madeUserBooks = true;
         LoadIniConfig();
     } else {
@@ -175,6 +185,36 @@ int cmdGenerate(const QStringList &args)
     return 0;
 }
 
+int cmdUpgrade(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.addOption(IniOption());
+    if (const auto done = ParseCommand(
+                p, QStringLiteral("upgrade"),
+                QStringLiteral("Brings the books to this program's schema version, step by step "
+                               "(every command that opens the books does it first)."),
+                args))
+        return *done;
+    LoadConfig(p);
+    ConnectionParams params = buildConnectionParams();
+    params.openAsIs = true; // the upgrade below is the whole command
+    TIBODatabase db;
+    db.setParams(params);
+    db.Connect();
+    UpgradeOptions options;
+    options.waiting = [](const QString &what) { fprintf(stderr, "%s\n", qPrintable(what)); };
+    const UpgradeResult r = upgradeBooks(db, schemaSteps(), options);
+    if (r.from == r.to)
+        printf("The books are at schema version %d; nothing to upgrade.\n", r.to);
+    else if (r.stepsRun == 0)
+        printf("The books are at schema version %d; another program upgraded them from version "
+               "%d meanwhile.\n",
+               r.to, r.from);
+    else
+        printf("The books were upgraded from schema version %d to %d.\n", r.from, r.to);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,7 +225,8 @@ int main(int argc, char **argv)
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
     cmdLine.addPositionalArgument(
             QStringLiteral("command"),
-            QStringLiteral("create, scramble, generate, report, backup, restore, import or export"),
+            QStringLiteral("create, scramble, generate, report, backup, restore, import, export or "
+                           "upgrade"),
             QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done =
@@ -228,6 +269,8 @@ int main(int argc, char **argv)
             return cmdScramble(args);
         if (cmd == QLatin1String("generate"))
             return cmdGenerate(args);
+        if (cmd == QLatin1String("upgrade"))
+            return cmdUpgrade(args);
         fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
         return usage();
     };
