@@ -2,6 +2,7 @@
 
 #include "plAboutForm.h"
 #include "plData.h"
+#include "plHelpWindow.h"
 #include "plDates.h"
 #include "plGlobals.h"
 #include "plIniConfig.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -114,13 +116,27 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
 
     connect(cxGrid, &DataGrid::doubleClicked, this, &Tmain::gridDoubleClick);
     connect(cxGrid, &DataGrid::refreshRequested, this, &Tmain::navRefreshClick);
-
-    FormCreate();
+    // The keys users expect on a list: Enter edits, Delete deletes (asking
+    // first), Ctrl+F goes to the find box.
+    connect(cxGrid, &DataGrid::returnPressed, this, &Tmain::cxButtonEDITClick);
+    connect(cxGrid, &DataGrid::deletePressed, this, &Tmain::cxButtonDELETEClick);
+    auto *find = new QAction(QStringLiteral("Find"), this);
+    find->setObjectName(QStringLiteral("actionFind"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, [this] {
+        cxGrid->findEdit()->setFocus(Qt::ShortcutFocusReason);
+        cxGrid->findEdit()->selectAll();
+    });
+    addAction(find);
 
     // Client area 1274 x 628 below the menu, fixed; centred on the screen.
+    // Set before the start-up steps: reading a big journal shows the window.
     setFixedSize(1274, 628 + menuBar()->sizeHint().height());
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+
+    FormCreate();
 }
 
 Tmain::~Tmain()
@@ -250,6 +266,11 @@ void Tmain::buildMenu()
 
     QMenu *help = mb->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
+    item(help, "actionHelp", QStringLiteral("Purselog &Help"),
+         QStringLiteral("Purselog Help|The user manual: entries, GST, reports, the BAS, "
+                        "statements, backups"),
+         &Tmain::helpTriggered)
+            ->setShortcut(QKeySequence::HelpContents);
     item(help, "miAbout", QStringLiteral("&About"), QStringLiteral("About the purselog system"),
          &Tmain::miAboutClick);
 }
@@ -604,6 +625,11 @@ void Tmain::miAboutClick()
 {
     TAbout dlg(this);
     dlg.exec();
+}
+
+void Tmain::helpTriggered()
+{
+    HelpWindow::showHelp(this);
 }
 
 static BackupUi backupUi(Tmain *w)

@@ -54,6 +54,7 @@ public:
     void miPurselogByAccountClick();
     void miGSTSummaryClick();
     void basWorksheetTriggered();
+    void helpTriggered(); // Purselog Help (F1)
     void miAboutClick();
 
 protected:

@@ -17,9 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 
 namespace {
 
@@ -75,6 +77,10 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxComboBoxJRNLTYPE = choiceBox(this, "cxComboBoxJRNLTYPE",
                                    { QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS") },
                                    QRect(86, 22, 120, 22));
+    // Reports and the BAS labels select the exact types PURCHASES and
+    // PAYMENTS: a type typed in lower case would count nowhere. Any type is
+    // kept in capitals, like the payee.
+    MakeUpperCase(cxComboBoxJRNLTYPE->lineEdit(), kChoiceLength);
 
     BoldLabel(this, QStringLiteral("Date of Entry"), 214, 6);
     cxDateEditJRNLDATE = new DateEdit(this);
@@ -94,6 +100,17 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxTextEditPAYEE->setObjectName(QStringLiteral("cxTextEditPAYEE"));
     cxTextEditPAYEE->setGeometry(8, 66, 478, 22);
     MakeUpperCase(cxTextEditPAYEE, 80);
+
+    // Completes from the payees already in the books (read when the box is
+    // first entered: a big journal takes a moment).
+    m_payeeCompleter = new QCompleter(new QStringListModel(this), this);
+    m_payeeCompleter->setObjectName(QStringLiteral("payeeCompleter"));
+    m_payeeCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+    m_payeeCompleter->setFilterMode(Qt::MatchContains);
+    m_payeeCompleter->setCompletionMode(QCompleter::PopupCompletion);
+    m_payeeCompleter->setModelSorting(QCompleter::CaseSensitivelySortedModel);
+    cxTextEditPAYEE->setCompleter(m_payeeCompleter);
+    cxTextEditPAYEE->installEventFilter(this);
 
     BoldLabel(this, QStringLiteral("Discription of this transaction"), 8, 94);
     cxTextEditDESCRIPTION = new QLineEdit(this);
@@ -153,6 +170,10 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxButtonSAVE->setGeometry(411, 326, 75, 27);
     SetHint(cxButtonSAVE, QStringLiteral("Save the changes and exit"));
 
+    // What the date box replaced of a typed date is said under the first row
+    // (made last: it moves the rows below it down).
+    new DateNote(this, QPoint(86, 46), 400, { cxDateEditJRNLDATE });
+
     // Enter commits a typed account code; it never presses Save.
     for (QPushButton *b : { cxButtonCANCEL, cxButtonSAVE }) {
         b->setAutoDefault(false);
@@ -183,9 +204,87 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
             &TEditPurselog::accountCodeCommitted);
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditPurselog::cxButtonCANCELClick);
     connect(cxButtonSAVE, &QPushButton::clicked, this, &TEditPurselog::cxButtonSAVEClick);
+
+    // A known payee, picked from the list or typed out, brings what its latest
+    // entry had, unless the user has set it already.
+    connect(m_payeeCompleter, qOverload<const QString &>(&QCompleter::activated), this,
+            &TEditPurselog::payeeChosen);
+    connect(cxTextEditPAYEE, &QLineEdit::editingFinished, this,
+            [this] { payeeChosen(cxTextEditPAYEE->text()); });
+    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { m_accountSetByUser = true; });
+    connect(cxComboBoxACCOUNTCODE, &QComboBox::activated, this,
+            [this] { m_accountSetByUser = true; });
+    connect(cxCheckBoxINCLUDESGST, &QCheckBox::clicked, this, [this] { m_gstSetByUser = true; });
 }
 
-TEditPurselog::~TEditPurselog() { }
+bool TEditPurselog::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == cxTextEditPAYEE && e->type() == QEvent::FocusIn)
+        loadPayees();
+    return QDialog::eventFilter(o, e);
+}
+
+void TEditPurselog::loadPayees()
+{
+    if (m_payeesLoaded || !dmItem)
+        return;
+    m_payeesLoaded = true;
+    // The journal the main window shows is in memory already.
+    const TIBOQuery &q = dmItem->qryPurselog;
+    const auto rows = q.store();
+    if (!q.Active() || !rows)
+        return;
+    const int payee = rows->fieldIndex(u"PAYEE"), code = rows->fieldIndex(u"ACCOUNTCODE"),
+              gst = rows->fieldIndex(u"INCLUDESGST"), date = rows->fieldIndex(u"JRNLDATE"),
+              pid = rows->fieldIndex(u"PID");
+    if (payee < 0 || code < 0 || gst < 0 || date < 0 || pid < 0)
+        return;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QString name = rows->textValue(r, payee);
+        if (name.trimmed().isEmpty())
+            continue;
+        const QDate d = rows->dateValue(r, date);
+        const qint64 id = rows->int64Value(r, pid);
+        auto it = m_payees.find(name);
+        if (it != m_payees.end() && (it->date > d || (it->date == d && it->pid > id)))
+            continue;
+        m_payees.insert(
+                name,
+                PayeeDefaults{ d, id, rows->textValue(r, code), rows->int64Value(r, gst) == 1 });
+    }
+    QStringList names = m_payees.keys();
+    names.sort(Qt::CaseSensitive);
+    static_cast<QStringListModel *>(m_payeeCompleter->model())->setStringList(names);
+}
+
+void TEditPurselog::payeeChosen(const QString &payee)
+{
+    if (!bAdding)
+        return;
+    loadPayees();
+    const auto it = m_payees.constFind(payee);
+    if (it == m_payees.constEnd())
+        return;
+    // Only a code the books still have.
+    if (!m_accountSetByUser) {
+        for (const QString &c : std::as_const(slAccounts))
+            if (!c.isEmpty() && c.compare(it->accountCode, Qt::CaseInsensitive) == 0) {
+                cxComboBoxACCOUNTCODE->setEditText(c);
+                break;
+            }
+    }
+    if (!m_gstSetByUser)
+        cxCheckBoxINCLUDESGST->setChecked(it->includesGst);
+}
+
+TEditPurselog::~TEditPurselog()
+{
+    // Hiding the dialog on its way out moves the focus out of its boxes: what
+    // that would start reads members that are gone by then.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TEditPurselog::showEvent(QShowEvent *e)
 {

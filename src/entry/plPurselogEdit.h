@@ -4,12 +4,15 @@
 // window as owner, sets iTop, iLeft, iPid and dmItem, exec()s it and deletes
 // it; the entry is written and committed before exec() returns, or not at all.
 
+#include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +51,8 @@ public:
 
     bool adding() const { return bAdding; }
     const QStringList &accountCodes() const { return slAccounts; }
+    // The payee box completes from the payees in the books.
+    QCompleter *payeeCompleter() const { return m_payeeCompleter; }
 
     void CalcGSTAmount();
     QString GetAccountDescription(const QString &sCode) const;
@@ -63,12 +68,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void FormActivate();
     void loadEntry();
     void loadAccounts();
     void accountCodeCommitted();
+    void loadPayees();
+    void payeeChosen(const QString &payee);
 
     bool bFirst = true;
     bool bCanClose = false;
@@ -77,4 +85,18 @@ private:
     bool m_codeTyped = false;
     QStringList slAccounts;
     std::unique_ptr<TIB_DSQL> IB_DSQL;
+
+    // What a payee's latest entry was posted to, for a new entry to the same payee.
+    struct PayeeDefaults
+    {
+        QDate date;
+        qint64 pid = 0;
+        QString accountCode;
+        bool includesGst = true;
+    };
+    QHash<QString, PayeeDefaults> m_payees;
+    bool m_payeesLoaded = false;
+    QCompleter *m_payeeCompleter = nullptr;
+    bool m_accountSetByUser = false;
+    bool m_gstSetByUser = false;
 };

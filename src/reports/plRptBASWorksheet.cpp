@@ -66,7 +66,8 @@ BasWorksheetReport::BasWorksheetReport()
     m_payee = value("payeeValue", 29.0, 35.0, Qt::AlignLeft, 8);
     m_amount = value("amountValue", 64.5, 27.0, Qt::AlignRight, 8);
     m_gst = value("gstValue", 92.0, 25.0, Qt::AlignRight, 8);
-    m_reason = value("reasonValue", 119.0, 65.7, Qt::AlignLeft, 8);
+    m_reason = value("reasonValue", 119.0, 65.7, Qt::AlignLeft | Qt::AlignVCenter, 8);
+    m_reason->WordWrap = true;
     m_none = value("noneValue", 0.8, bw - 1.6, Qt::AlignLeft, 9);
     m_detail->BeforePrint = [this](ReportBand &, bool &) { detailBeforePrint(); };
 
@@ -242,6 +243,15 @@ void BasWorksheetReport::detailBeforePrint()
     const Line &line = m_lines[size_t(m_row)];
     const bool figure = line.kind == Line::Label || line.kind == Line::Info;
     const bool review = line.kind == Line::Review;
+    // A reason is printed whole: the line grows to the lines it takes.
+    int reasonLines = 1;
+    if (review)
+        reasonLines =
+                reportWrappedLineCount(m_reason->Font, line.item.text, m_reason->Rect.width());
+    const double reasonHeight =
+            std::max(LineHeight - 1.0, reasonLines * reportLineHeight(m_reason->Font));
+    m_reason->Rect.setHeight(reasonHeight);
+    m_detail->Height = reasonHeight + 1.0;
     for (ReportLabel *l : { m_code, m_caption, m_exact, m_form, m_note })
         l->Enabled = figure;
     for (ReportLabel *l : { m_pid, m_date, m_payee, m_amount, m_gst, m_reason })

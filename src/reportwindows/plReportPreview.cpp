@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -70,10 +71,16 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    // Two rows, moving through the pages and what to do with them, so that
+    // every command stays in sight on a 1280 x 720 screen.
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("QRPreviewToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     lay->addWidget(bar);
+    auto *outputs = new QToolBar(this);
+    outputs->setObjectName(QStringLiteral("QRPreviewOutputBar"));
+    outputs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    lay->addWidget(outputs);
 
     QStyle *st = style();
     m_first = action("actFirstPage", QStringLiteral("First"), QStringLiteral("First page"),
@@ -113,7 +120,7 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
     m_zoomInfo->setObjectName(QStringLiteral("lblZoom"));
     m_zoomInfo->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_zoomInfo);
-    bar->addSeparator();
+    bar = outputs;
     bar->addAction(action("actPrint", QStringLiteral("Print..."),
                           QStringLiteral("Print the report"), PurselogImage(9),
                           QKeySequence(QKeySequence::Print), [this] { printReport(); }));
@@ -149,7 +156,11 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
     m_scroll->setWidget(m_view);
     lay->addWidget(m_scroll, 1);
 
-    resize(1000, 760);
+    // Within the screen, title bar and frame included, when not maximised.
+    QSize size(1000, 760);
+    if (const QScreen *sc = screen())
+        size = size.boundedTo(sc->availableGeometry().size() - QSize(16, 48));
+    resize(size);
     updatePage();
 }
 

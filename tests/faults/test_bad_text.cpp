@@ -203,7 +203,8 @@ void TestBadText::entryTexts_data()
     const Box boxes[] = { { "cxTextEditPAYEE", 80, true },
                           { "cxTextEditDESCRIPTION", 80, true },
                           { "cxTextEditREFERENCE", 50, true },
-                          { "cxComboBoxJRNLTYPE", 20, false },
+                          { "cxComboBoxJRNLTYPE", 20,
+                            true }, // in capitals: reports select the exact type
                           { "cxComboBoxPAYMETHOD", 20, false } };
     for (const Box &x : boxes) {
         const QString n = QLatin1String(x.name);

@@ -94,6 +94,7 @@ bin/purselog-admin
 share/applications/org.purselog.purselog.desktop
 share/doc/purselog/changelog.gz
 share/doc/purselog/copyright
+share/doc/purselog/manual.md
 share/icons/hicolor/128x128/apps/purselog.png
 share/icons/hicolor/16x16/apps/purselog.png
 share/icons/hicolor/22x22/apps/purselog.png

@@ -58,6 +58,15 @@ const char *const kCommands =
         "folder\n"
         "$XDG_DATA_HOME/purselog (normally ~/.local/share/purselog), as for Purselog itself.";
 
+// Only the tool's own messages go to standard error. The toolkit's notes
+// (XDG_RUNTIME_DIR not set, where no one has logged in) are not for the user
+// of a command; a fatal one still says why before the tool ends.
+void toolkitMessage(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtFatalMsg || type == QtCriticalMsg)
+        fprintf(stderr, "purselog-admin: %s\n", qPrintable(msg));
+}
+
 int usage()
 {
     fprintf(stderr, "usage: purselog-admin COMMAND [options]\n\n%s\n", kCommands);
@@ -211,6 +220,7 @@ int cmdUpgrade(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(toolkitMessage);
     installTerminationSignals();
     QCommandLineParser cmdLine;
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
