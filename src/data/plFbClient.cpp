@@ -60,8 +60,54 @@ bool isConnectionLoss(const IStatus *s)
                      isc_att_shutdown, isc_shutdown, isc_conn_lost });
 }
 
+namespace {
+
+// The texts a status carries, in order.
+QStringList statusStrings(const IStatus *s)
+{
+    QStringList out;
+    const intptr_t *e = const_cast<IStatus *>(s)->getErrors();
+    for (int i = 0; e && e[i] != isc_arg_end && i < 60;) {
+        switch (e[i]) {
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state:
+            out << QString::fromUtf8(reinterpret_cast<const char *>(e[i + 1]));
+            i += 2;
+            break;
+        case isc_arg_cstring:
+            out << QString::fromUtf8(reinterpret_cast<const char *>(e[i + 2]), int(e[i + 1]));
+            i += 3;
+            break;
+        default:
+            i += 2;
+        }
+    }
+    return out;
+}
+
+// A refusal raised by one of our triggers, in words; empty for any other failure.
+QString refusalText(const IStatus *s)
+{
+    if (!hasCode(s, { isc_except, isc_except2 }))
+        return QString();
+    const QStringList texts = statusStrings(s);
+    const qsizetype ro = texts.indexOf(QStringLiteral("PL_READONLY"));
+    if (ro >= 0 && ro + 1 < texts.size())
+        return texts.at(ro + 1) + QStringLiteral(" Nothing was changed.");
+    for (qsizetype i = 0; i + 1 < texts.size(); ++i)
+        if (texts.at(i).startsWith(QLatin1String("PL_")))
+            return texts.at(i + 1);
+    return QString();
+}
+
+} // namespace
+
 DatabaseError toError(const FbException &e, const QString &context)
 {
+    const QString refused = refusalText(e.getStatus());
+    if (!refused.isEmpty())
+        throw ChangeRefused(context.isEmpty() ? refused : context + QLatin1Char('\n') + refused);
 
     QString msg = formatStatus(e.getStatus());
     if (msg.contains(QLatin1String("already opened with engine instance")))

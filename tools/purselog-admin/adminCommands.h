@@ -9,3 +9,4 @@ int cmdBackup(const QStringList &args);
 int cmdRestore(const QStringList &args);
 int cmdImport(const QStringList &args);
 int cmdExport(const QStringList &args);
+int cmdAudit(const QStringList &args);

@@ -48,6 +48,13 @@ const char *const kCommands =
         "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
         "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
         "         [--filter TEXT] [--ini FILE]\n"
+        "  audit [--from YYYY-MM-DD --to YYYY-MM-DD] [--pid N] [--table NAME] [--user NAME]\n"
+        "        [--format text|csv] [--ini FILE]\n"
+        "      print the record of every change to the books, newest first\n"
+        "  audit verify [--seal FILE] [--ini FILE]\n"
+        "      check the change record against its seals (exit 0 when everything agrees)\n"
+        "  audit seal [--ini FILE]\n"
+        "      seal what the change record holds so far\n"
         "  upgrade [--ini FILE]\n"
         "      bring the books to this program's schema version (every command does it first)\n"
         "\n"
@@ -208,8 +215,8 @@ int main(int argc, char **argv)
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
     cmdLine.addPositionalArgument(
             QStringLiteral("command"),
-            QStringLiteral("create, scramble, generate, report, backup, restore, import, export or "
-                           "upgrade"),
+            QStringLiteral("create, scramble, generate, report, backup, restore, import, export, "
+                           "upgrade or audit"),
             QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done =
@@ -254,6 +261,8 @@ int main(int argc, char **argv)
             return cmdGenerate(args);
         if (cmd == QLatin1String("upgrade"))
             return cmdUpgrade(args);
+        if (cmd == QLatin1String("audit"))
+            return cmdAudit(args);
         fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
         return usage();
     };
