@@ -23,6 +23,7 @@
 #include "plExportJournal.h"
 #include "plImportStatement.h"
 #include "plJournalEntry.h"
+#include "plRowGuard.h"
 #include "plSql.h"
 
 #include <QAction>
@@ -556,12 +557,18 @@ void Tmain::cxButtonDELETEClick()
         return;
     if (!journalShown())
         return;
-    runCommand([&] {
+    try {
         // The grid follows the query; it is not re-run.
         dmData->qryPurselog.Delete(TIBOQuery::Table::Journal,
                                    QStringLiteral("This purselog entry was already deleted by "
                                                   "another user; nothing was deleted."));
-    });
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message() + QStringLiteral("\n\nShow the journal as it is now?")))
+            ReloadData();
+    } catch (const std::exception &e) {
+        showException(e);
+    }
 }
 
 // --- dialogs ----------------------------------------------------------------

@@ -251,6 +251,25 @@ void TEditPurselog::loadEntry()
     // The entry to edit is the current row; find it should the caller have moved on.
     if (q.FieldByName(QStringLiteral("PID")).AsInteger() != iPid)
         q.Locate(QStringLiteral("PID"), QString::number(iPid), false);
+    showEntry(q);
+}
+
+void TEditPurselog::reloadEntry()
+{
+    TIBOQuery q(&dmItem->IBODatabase);
+    q.setSQL(QStringLiteral("select * from purselog where pid = :PID"));
+    q.ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
+    q.Open();
+    if (q.IsEmpty())
+        throw NoRowChanged(QStringLiteral("This purselog entry was deleted by another user; "
+                                          "there is nothing to reload."));
+    showEntry(q);
+}
+
+void TEditPurselog::showEntry(const TIBOQuery &q)
+{
+    // What a save checks the books against: the row these boxes show.
+    m_seen = seenRowOf(q, QStringLiteral("PURSELOG"));
     auto text = [&q](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
     cxTextEditPID->setText(QString::number(q.FieldByName(QStringLiteral("PID")).AsInteger()));
     cxComboBoxJRNLTYPE->setEditText(text("JRNLTYPE"));
@@ -406,10 +425,10 @@ void TEditPurselog::SavePurselogItem()
     bindJournalEntry(*IB_DSQL, e);
     if (bAdding)
         IB_DSQL->Execute();
-    else
-        IB_DSQL->ExecuteExpectingRow(
-                QStringLiteral("This purselog entry was deleted by another user after you opened "
-                               "it, so your changes were not saved."));
+    else // only over the entry as it was shown: another user's change is never lost
+        writeSeenRow(dmItem->IBODatabase, m_seen, *IB_DSQL, QStringLiteral("This purselog entry"),
+                     QStringLiteral("This purselog entry was deleted by another user after you "
+                                    "opened it, so your changes were not saved."));
 }
 
 void TEditPurselog::cxButtonSAVEClick()
@@ -419,6 +438,15 @@ void TEditPurselog::cxButtonSAVEClick()
         if (!ValidatePurselogItem())
             return;
         SavePurselogItem();
+    } catch (const RowChangedByOther &e) {
+        // Nothing was saved; the user chooses between what is in the books
+        // now and going on with what is typed here.
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nShow the entry as it is now? What you typed "
+                                              "here is then lost.")))
+            runCommand([this] { reloadEntry(); });
+        return;
     } catch (const std::exception &e) {
         // The dialog stays open with the input, to retry or cancel.
         showException(e);
