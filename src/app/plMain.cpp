@@ -12,6 +12,7 @@
 #include "plDataGrid.h"
 #include "plMsgBox.h"
 
+#include "plHistoryWindow.h"
 #include "plPurselogEdit.h"
 #include "plAccountsGrid.h"
 #include "plLogin.h"
@@ -212,6 +213,9 @@ void Tmain::buildMenu()
          &Tmain::miConfigurationClick);
     item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(),
          &Tmain::miChangePasswordClick);
+    item(file, "miHistory", QStringLiteral("&History..."),
+         QStringLiteral("History|Every change made to the books, newest first"),
+         &Tmain::miHistoryClick);
     file->addSeparator();
     item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick);
     item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick);
@@ -596,6 +600,15 @@ void Tmain::miChangePasswordClick()
         return;
     TChangePass dlg(this);
     dlg.dmPass = dmData;
+    dlg.exec();
+}
+
+void Tmain::miHistoryClick()
+{
+    if (!BooksReady())
+        return;
+    HistoryWindow dlg(&dmData->IBODatabase, this);
+    dlg.showRecords();
     dlg.exec();
 }
 

@@ -9,6 +9,7 @@
 #include "plMoney.h"
 #include "plTextHelpers.h"
 #include "plHints.h"
+#include "plHistoryWindow.h"
 #include "plJournalEntry.h"
 #include "plMoneyEdit.h"
 #include "plSql.h"
@@ -143,6 +144,11 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxCheckBoxOVERRIDEGST->setObjectName(QStringLiteral("cxCheckBoxOVERRIDEGST"));
     cxCheckBoxOVERRIDEGST->setGeometry(314, 268, 178, 22);
 
+    cxButtonHISTORY = new QPushButton(QStringLiteral("&History..."), this);
+    cxButtonHISTORY->setObjectName(QStringLiteral("cxButtonHISTORY"));
+    cxButtonHISTORY->setGeometry(8, 326, 90, 27);
+    SetHint(cxButtonHISTORY, QStringLiteral("Every change made to this entry, newest first"));
+
     cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
     cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
     cxButtonCANCEL->setGeometry(330, 326, 75, 27);
@@ -154,7 +160,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     SetHint(cxButtonSAVE, QStringLiteral("Save the changes and exit"));
 
     // Enter commits a typed account code; it never presses Save.
-    for (QPushButton *b : { cxButtonCANCEL, cxButtonSAVE }) {
+    for (QPushButton *b : { cxButtonHISTORY, cxButtonCANCEL, cxButtonSAVE }) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -162,8 +168,8 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     QWidget *order[] = { cxComboBoxJRNLTYPE,    cxDateEditJRNLDATE,    cxComboBoxPAYMETHOD,
                          cxTextEditPAYEE,       cxTextEditDESCRIPTION, cxTextEditREFERENCE,
                          cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,  cxCheckBoxINCLUDESGST,
-                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonCANCEL,
-                         cxButtonSAVE };
+                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonHISTORY,
+                         cxButtonCANCEL,        cxButtonSAVE };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -182,6 +188,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::editingFinished, this,
             &TEditPurselog::accountCodeCommitted);
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditPurselog::cxButtonCANCELClick);
+    connect(cxButtonHISTORY, &QPushButton::clicked, this, &TEditPurselog::cxButtonHISTORYClick);
     connect(cxButtonSAVE, &QPushButton::clicked, this, &TEditPurselog::cxButtonSAVEClick);
 }
 
@@ -203,6 +210,7 @@ void TEditPurselog::FormActivate()
         IB_DSQL = std::make_unique<TIB_DSQL>();
     IB_DSQL->setDatabase(dmItem ? &dmItem->IBODatabase : nullptr);
 
+    cxButtonHISTORY->setVisible(iPid != 0); // a new entry has no history yet
     if (iPid == 0) {
         bAdding = true;
         setWindowTitle(QStringLiteral("Add a new Purselog Item"));
@@ -459,6 +467,15 @@ void TEditPurselog::cxButtonSAVEClick()
 void TEditPurselog::cxButtonCANCELClick()
 {
     reject();
+}
+
+void TEditPurselog::cxButtonHISTORYClick()
+{
+    if (!dmItem)
+        return;
+    HistoryWindow dlg(&dmItem->IBODatabase, this);
+    dlg.showRow(QStringLiteral("PURSELOG"), iPid);
+    dlg.exec();
 }
 
 bool TEditPurselog::FormCloseQuery()

@@ -46,6 +46,7 @@ public:
     QCheckBox *cxCheckBoxINCLUDESGST = nullptr;
     MoneyEdit *cxCurrencyEditGST = nullptr;
     QCheckBox *cxCheckBoxOVERRIDEGST = nullptr;
+    QPushButton *cxButtonHISTORY = nullptr; // an existing entry's changes
     QPushButton *cxButtonCANCEL = nullptr;
     QPushButton *cxButtonSAVE = nullptr;
 
@@ -59,6 +60,7 @@ public:
 
     void cxButtonSAVEClick();
     void cxButtonCANCELClick();
+    void cxButtonHISTORYClick();
     void cxComboBox1PropertiesNewLookupDisplayText(const QString &aText);
     // Every close but the one after a save asks first; true: the dialog may close.
     bool FormCloseQuery();
