@@ -1,12 +1,12 @@
 #include "plImportProfiles.h"
 
+#include "plCheckedSaveFile.h"
 #include "plGlobals.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -26,6 +26,10 @@ QJsonObject toJson(const QString &name, const CsvMapping &m)
     o.insert(QStringLiteral("payeeCol"), m.payeeCol);
     o.insert(QStringLiteral("descCol"), m.descCol);
     o.insert(QStringLiteral("refCol"), m.refCol);
+    o.insert(QStringLiteral("directionCol"), m.directionCol);
+    o.insert(QStringLiteral("balanceCol"), m.balanceCol);
+    o.insert(QStringLiteral("decimalComma"), m.decimalComma);
+    o.insert(QStringLiteral("negate"), m.negate);
     return o;
 }
 
@@ -47,6 +51,10 @@ bool fromJson(const QJsonObject &o, QString &name, CsvMapping &m)
     m.payeeCol = col("payeeCol");
     m.descCol = col("descCol");
     m.refCol = col("refCol");
+    m.directionCol = col("directionCol");
+    m.balanceCol = col("balanceCol");
+    m.decimalComma = o.value(QStringLiteral("decimalComma")).toBool(false);
+    m.negate = o.value(QStringLiteral("negate")).toBool(false);
     return m.problem().isEmpty();
 }
 
@@ -57,7 +65,8 @@ void write(const std::map<QString, CsvMapping> &all, const QString &file)
         arr.append(toJson(name, m));
     QJsonObject root;
     root.insert(QStringLiteral("profiles"), arr);
-    QSaveFile f(file);
+    // Checked to the disk before it replaces the mappings saved so far.
+    CheckedSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2")
                                   .arg(file, f.errorString()));

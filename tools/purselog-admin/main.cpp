@@ -45,7 +45,8 @@ const char *const kCommands =
         "  backup --out FILE [--ini FILE]\n"
         "  restore FILE [--ini FILE]\n"
         "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
-        "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
+        "         [--dry-run] [--skip-refused] [--statement-account ID | --all-accounts]\n"
+        "         [--ini FILE] [CSV columns and amounts: purselog-admin import --help]\n"
         "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
         "         [--filter TEXT] [--ini FILE]\n"
         "  audit [--from YYYY-MM-DD --to YYYY-MM-DD] [--pid N] [--table NAME] [--user NAME]\n"
@@ -105,7 +106,14 @@ int cmdCreate(const QStringList &args)
                     QStringLiteral("The database %1 already exists; it is never overwritten.")
                             .arg(sStartDir + kUserBooksFile)
                             .toStdString());
-        createUserBooks(sStartDir, company, dataVersion);
+        // Another create or first start may have made them meanwhile: then
+        // nothing is made and this one says so, like any create of books
+        // that exist.
+        if (!createUserBooks(sStartDir, company, dataVersion))
+            throw std::runtime_error(
+                    QStringLiteral("The database %1 already exists; it is never overwritten.")
+                            .arg(sStartDir + kUserBooksFile)
+                            .toStdString());
         madeUserBooks = true;
         LoadIniConfig();
     } else {
