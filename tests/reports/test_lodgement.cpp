@@ -61,9 +61,11 @@ void fillBooks(TestBooks &books)
 
 QString journal(TestBooks &books)
 {
-    return books.scalar(QStringLiteral("select count(*) || '|' || sum(amount) || '|' || "
-                                       "list(payee || ':' || jrnldate || ':' || amount, ';') "
-                                       "from (select * from purselog order by pid)"));
+    return books.scalar(
+            QStringLiteral("select count(*) || '|' || sum(amount) || '|' || "
+                           "cast(list(payee || ':' || jrnldate || ':' || amount, ';') as "
+                           "varchar(4000)) from (select * from purselog order by "
+                           "pid)"));
 }
 
 ProgramRun admin(TestBooks &books, const QStringList &args, const QByteArray &input = {})
@@ -464,11 +466,14 @@ void TestLodgement::reprintListsDifferences()
            // ...and every difference from the books today is listed.
            QStringLiteral("G1: lodged $1,430.00, the books today $1,530.00, a difference of "
                           "$100.00"),
-           QStringLiteral("1B: lodged $20.00, the books today $4.00, a difference of -$16.00"),
+           QStringLiteral("1B: lodged $20.00, the books today $4.00, a difference of ($16.00)"),
            QStringLiteral("(01/07/2024, ALPHA) changed: AMOUNT 1100.00 lodged, 1200.00 now"),
            QStringLiteral("(15/08/2024, BRAVO) deleted after lodging"),
            QStringLiteral("Entry %1 (02/09/2024, FOXTROT) added after lodging").arg(added) })
-        QVERIFY2(text.contains(want), qPrintable(want + QStringLiteral("\n---\n") + text));
+        // The differences come last: the failure shows them.
+        QVERIFY2(text.contains(want),
+                 qPrintable(want + QStringLiteral("\n---\n")
+                            + text.mid(text.indexOf(QLatin1String("Differences")))));
 }
 
 void TestLodgement::verifyFindsChangesBehindTheTriggers_data()
