@@ -1,6 +1,7 @@
 #include "plBackup.h"
 
 #include "plArchive.h"
+#include "plAuditLog.h"
 #include "plData.h"
 #include "plGlobals.h"
 #include "plMessages.h"
@@ -119,6 +120,14 @@ bool RunBackup(const BackupUi &ui)
         return false;
 
     setStatus(ui, QStringLiteral("Saving data to backup file..."));
+    // The change record is sealed first; the archive keeps the seal.
+    try {
+        sealForBackup(sStartDir);
+    } catch (const std::exception &e) {
+        setStatus(ui, QString());
+        showFailure(QStringLiteral("BACKUP"), errorMessage(e));
+        return false;
+    }
     QString error, reconnectError;
     {
         ProgressShown shown(ui.progressBar);

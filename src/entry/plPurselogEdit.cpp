@@ -9,6 +9,7 @@
 #include "plMoney.h"
 #include "plTextHelpers.h"
 #include "plHints.h"
+#include "plHistoryWindow.h"
 #include "plJournalEntry.h"
 #include "plMoneyEdit.h"
 #include "plSql.h"
@@ -160,6 +161,11 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxCheckBoxOVERRIDEGST->setObjectName(QStringLiteral("cxCheckBoxOVERRIDEGST"));
     cxCheckBoxOVERRIDEGST->setGeometry(314, 268, 178, 22);
 
+    cxButtonHISTORY = new QPushButton(QStringLiteral("&History..."), this);
+    cxButtonHISTORY->setObjectName(QStringLiteral("cxButtonHISTORY"));
+    cxButtonHISTORY->setGeometry(8, 326, 90, 27);
+    SetHint(cxButtonHISTORY, QStringLiteral("Every change made to this entry, newest first"));
+
     cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
     cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
     cxButtonCANCEL->setGeometry(330, 326, 75, 27);
@@ -175,7 +181,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     new DateNote(this, QPoint(86, 46), 400, { cxDateEditJRNLDATE });
 
     // Enter commits a typed account code; it never presses Save.
-    for (QPushButton *b : { cxButtonCANCEL, cxButtonSAVE }) {
+    for (QPushButton *b : { cxButtonHISTORY, cxButtonCANCEL, cxButtonSAVE }) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -183,8 +189,8 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     QWidget *order[] = { cxComboBoxJRNLTYPE,    cxDateEditJRNLDATE,    cxComboBoxPAYMETHOD,
                          cxTextEditPAYEE,       cxTextEditDESCRIPTION, cxTextEditREFERENCE,
                          cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,  cxCheckBoxINCLUDESGST,
-                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonCANCEL,
-                         cxButtonSAVE };
+                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonHISTORY,
+                         cxButtonCANCEL,        cxButtonSAVE };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -203,6 +209,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::editingFinished, this,
             &TEditPurselog::accountCodeCommitted);
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditPurselog::cxButtonCANCELClick);
+    connect(cxButtonHISTORY, &QPushButton::clicked, this, &TEditPurselog::cxButtonHISTORYClick);
     connect(cxButtonSAVE, &QPushButton::clicked, this, &TEditPurselog::cxButtonSAVEClick);
 
     // A known payee, picked from the list or typed out, brings what its latest
@@ -302,6 +309,7 @@ void TEditPurselog::FormActivate()
         IB_DSQL = std::make_unique<TIB_DSQL>();
     IB_DSQL->setDatabase(dmItem ? &dmItem->IBODatabase : nullptr);
 
+    cxButtonHISTORY->setVisible(iPid != 0); // a new entry has no history yet
     if (iPid == 0) {
         bAdding = true;
         setWindowTitle(QStringLiteral("Add a new Purselog Item"));
@@ -350,6 +358,25 @@ void TEditPurselog::loadEntry()
     // The entry to edit is the current row; find it should the caller have moved on.
     if (q.FieldByName(QStringLiteral("PID")).AsInteger() != iPid)
         q.Locate(QStringLiteral("PID"), QString::number(iPid), false);
+    showEntry(q);
+}
+
+void TEditPurselog::reloadEntry()
+{
+    TIBOQuery q(&dmItem->IBODatabase);
+    q.setSQL(QStringLiteral("select * from purselog where pid = :PID"));
+    q.ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
+    q.Open();
+    if (q.IsEmpty())
+        throw NoRowChanged(QStringLiteral("This purselog entry was deleted by another user; "
+                                          "there is nothing to reload."));
+    showEntry(q);
+}
+
+void TEditPurselog::showEntry(const TIBOQuery &q)
+{
+    // What a save checks the books against: the row these boxes show.
+    m_seen = seenRowOf(q, QStringLiteral("PURSELOG"));
     auto text = [&q](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
     cxTextEditPID->setText(QString::number(q.FieldByName(QStringLiteral("PID")).AsInteger()));
     cxComboBoxJRNLTYPE->setEditText(text("JRNLTYPE"));
@@ -505,10 +532,10 @@ void TEditPurselog::SavePurselogItem()
     bindJournalEntry(*IB_DSQL, e);
     if (bAdding)
         IB_DSQL->Execute();
-    else
-        IB_DSQL->ExecuteExpectingRow(
-                QStringLiteral("This purselog entry was deleted by another user after you opened "
-                               "it, so your changes were not saved."));
+    else // only over the entry as it was shown: another user's change is never lost
+        writeSeenRow(dmItem->IBODatabase, m_seen, *IB_DSQL, QStringLiteral("This purselog entry"),
+                     QStringLiteral("This purselog entry was deleted by another user after you "
+                                    "opened it, so your changes were not saved."));
 }
 
 void TEditPurselog::cxButtonSAVEClick()
@@ -518,6 +545,15 @@ void TEditPurselog::cxButtonSAVEClick()
         if (!ValidatePurselogItem())
             return;
         SavePurselogItem();
+    } catch (const RowChangedByOther &e) {
+        // Nothing was saved; the user chooses between what is in the books
+        // now and going on with what is typed here.
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nShow the entry as it is now? What you typed "
+                                              "here is then lost.")))
+            runCommand([this] { reloadEntry(); });
+        return;
     } catch (const std::exception &e) {
         // The dialog stays open with the input, to retry or cancel.
         showException(e);
@@ -530,6 +566,15 @@ void TEditPurselog::cxButtonSAVEClick()
 void TEditPurselog::cxButtonCANCELClick()
 {
     reject();
+}
+
+void TEditPurselog::cxButtonHISTORYClick()
+{
+    if (!dmItem)
+        return;
+    HistoryWindow dlg(&dmItem->IBODatabase, this);
+    dlg.showRow(QStringLiteral("PURSELOG"), iPid);
+    dlg.exec();
 }
 
 bool TEditPurselog::FormCloseQuery()

@@ -5,6 +5,8 @@
 // it; the entry is written and committed before exec() returns, or not at all.
 
 #include <QDate>
+#include "plRowGuard.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -20,6 +22,7 @@ class MoneyEdit;
 class DateEdit;
 class TData;
 class TIB_DSQL;
+class TIBOQuery;
 
 class TEditPurselog : public QDialog
 {
@@ -46,6 +49,7 @@ public:
     QCheckBox *cxCheckBoxINCLUDESGST = nullptr;
     MoneyEdit *cxCurrencyEditGST = nullptr;
     QCheckBox *cxCheckBoxOVERRIDEGST = nullptr;
+    QPushButton *cxButtonHISTORY = nullptr; // an existing entry's changes
     QPushButton *cxButtonCANCEL = nullptr;
     QPushButton *cxButtonSAVE = nullptr;
 
@@ -61,6 +65,7 @@ public:
 
     void cxButtonSAVEClick();
     void cxButtonCANCELClick();
+    void cxButtonHISTORYClick();
     void cxComboBox1PropertiesNewLookupDisplayText(const QString &aText);
     // Every close but the one after a save asks first; true: the dialog may close.
     bool FormCloseQuery();
@@ -73,6 +78,9 @@ protected:
 private:
     void FormActivate();
     void loadEntry();
+    void showEntry(const TIBOQuery &q); // the query's current row into the boxes
+    // The entry as the books hold it now, after another user changed it.
+    void reloadEntry();
     void loadAccounts();
     void accountCodeCommitted();
     void loadPayees();
@@ -99,4 +107,5 @@ private:
     QCompleter *m_payeeCompleter = nullptr;
     bool m_accountSetByUser = false;
     bool m_gstSetByUser = false;
+    SeenRow m_seen; // the entry as the boxes were filled from it
 };

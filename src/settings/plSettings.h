@@ -5,6 +5,8 @@
 // and Cancel leaves it as it was.
 
 #include <QByteArray>
+#include "plRowGuard.h"
+
 #include <QDialog>
 
 class TData;
@@ -80,4 +82,5 @@ private:
     enum class LogoChange { None, Replace, Remove };
     LogoChange m_logoChange = LogoChange::None;
     QByteArray m_newLogo; // the PNG chosen with Load, written on Save
+    SeenRow m_seen; // the settings row as the boxes were filled from it
 };

@@ -1,17 +1,21 @@
-// Kills in the middle of work on the books: purselog-admin upgrading them is
-// killed (SIGKILL) at random moments. Whatever the moment, the books must be
-// as they were before a step or as they are after it, never in between, and
-// the next program to open them must finish the work.
+// Kills in the middle of work on the books: purselog-admin upgrading them,
+// lodging a period or sealing the change record is killed (SIGKILL) at
+// random moments. Whatever the moment, the books must be as they were before
+// the work (or an upgrade step) or as they are after it, never in between,
+// and the next program must be able to do or finish the work.
 
 #include "FaultSuite.h"
 #include "TestBooks.h"
 
+#include "plAuditLog.h"
+#include "plPeriodLocks.h"
 #include "plSchemaUpgrade.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -49,11 +53,48 @@ std::unique_ptr<TIBODatabase> asIs(ConnectionParams p)
 
 } // namespace
 
+// Books whose journal and change record are big enough for the work to take
+// a while, made once and copied for every run.
+class BigBooks
+{
+public:
+    explicit BigBooks(int entries)
+    {
+        TestBooks books;
+        books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
+        const Run r = run(adminProgram(),
+                          { QStringLiteral("generate"), QStringLiteral("--entries"),
+                            QString::number(entries), QStringLiteral("--ini"),
+                            books.dir() + QStringLiteral("purselog.ini") });
+        books.closeDb();
+        m_ok = r.code == 0;
+        m_file = m_keep.path() + QStringLiteral("/books.fdb");
+        QFile::copy(books.dbPath(), m_file);
+    }
+    bool ok() const { return m_ok; }
+    // A program folder of its own with a copy of the books.
+    std::unique_ptr<TestBooks> copy() const
+    {
+        TestBooks::Options o;
+        o.create = false;
+        auto b = std::make_unique<TestBooks>(o);
+        QFile::copy(m_file, b->dbPath());
+        return b;
+    }
+
+private:
+    QTemporaryDir m_keep;
+    QString m_file;
+    bool m_ok = false;
+};
+
 class TestKillMidWay : public QObject
 {
     Q_OBJECT
 private slots:
     void killedWhileUpgrading();
+    void killedWhileLodgingOrSealing_data();
+    void killedWhileLodgingOrSealing();
 };
 
 void TestKillMidWay::killedWhileUpgrading()
@@ -132,6 +173,91 @@ void TestKillMidWay::killedWhileUpgrading()
         where << QStringLiteral("version %1: %2").arg(it.key()).arg(it.value());
     qInfo("killed %d of %d upgrades; left at %s", killedBefore, iterations,
           qPrintable(where.join(QStringLiteral(", "))));
+}
+
+void TestKillMidWay::killedWhileLodgingOrSealing_data()
+{
+    QTest::addColumn<QString>("work");
+    QTest::newRow("a lodgement") << "lodge";
+    QTest::newRow("a seal") << "seal";
+}
+
+void TestKillMidWay::killedWhileLodgingOrSealing()
+{
+    QFETCH(QString, work);
+    // The generated entries spread over ten years: a year holds a tenth.
+    const BigBooks big(scaled(20000, 100000));
+    QVERIFY(big.ok());
+    const QDate from = QDate::currentDate().addYears(-5), to = from.addYears(1).addDays(-1);
+    auto argsFor = [&](const TestBooks &books) {
+        QStringList a = work == QLatin1String("lodge")
+                ? QStringList{ QStringLiteral("lodge"), QStringLiteral("--from"),
+                               from.toString(Qt::ISODate), QStringLiteral("--to"),
+                               to.toString(Qt::ISODate) }
+                : QStringList{ QStringLiteral("audit"), QStringLiteral("seal") };
+        return a << QStringLiteral("--ini") << books.dir() + QStringLiteral("purselog.ini");
+    };
+    qint64 whole = 0;
+    {
+        auto books = big.copy();
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = run(adminProgram(), argsFor(*books));
+        whole = clock.elapsed();
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+    }
+    QRandomGenerator rnd(seed());
+    const int iterations = scaled(8, 40);
+    int before = 0, after = 0;
+    for (int i = 0; i < iterations; ++i) {
+        auto books = big.copy();
+        QString said;
+        const int delay = int(rnd.bounded(quint32(whole + 1)));
+        runAndKill(argsFor(*books), delay, &said);
+        QString report;
+        QVERIFY2(validate(books->dbPath(), &report) == 0, qPrintable(report));
+        TIBODatabase &db = books->db();
+        const SealResult seal = lastAuditSeal(db);
+        const qint64 records =
+                books->scalar(QStringLiteral("select max(aid) from auditlog")).toLongLong();
+        bool done;
+        if (work == QLatin1String("lodge")) {
+            const auto p = lodgedPeriod(db, from, to);
+            done = p.has_value();
+            if (done) {
+                // Whole: locked, its entries kept, and the change record sealed with it.
+                QVERIFY(p->locked);
+                QCOMPARE(books->scalar(QStringLiteral("select count(*) from lodgedentries")),
+                         QString::number(p->latest().entries));
+                QCOMPARE(p->latest().sealedAid, records);
+                QCOMPARE(p->latest().chainHead, seal.head);
+            } else {
+                QCOMPARE(books->count(QString(), QStringLiteral("periods")), 0);
+                QCOMPARE(books->count(QString(), QStringLiteral("lodgements")), 0);
+                QCOMPARE(books->count(QString(), QStringLiteral("lodgedentries")), 0);
+                QCOMPARE(books->count(QString(), QStringLiteral("auditseals")), 0);
+            }
+        } else {
+            done = seal.lastAid > 0;
+            if (done)
+                QCOMPARE(seal.lastAid, records);
+            else
+                QCOMPARE(books->count(QString(), QStringLiteral("auditchain")), 0);
+        }
+        (done ? after : before) += 1;
+        const AuditVerifyReport v = verifyAuditLog(db);
+        QVERIFY2(v.ok(), qPrintable(v.faults.join(QLatin1Char('\n'))));
+        QVERIFY(verifyLodgements(db).isEmpty());
+        // What was cut short can simply be done again.
+        books->closeDb();
+        if (!done) {
+            const Run r = run(adminProgram(), argsFor(*books));
+            QVERIFY2(r.code == 0, qPrintable(r.err + said));
+        }
+    }
+    QVERIFY2(before > 0, "no kill landed before the work had ended");
+    qInfo("%s: %d of %d killed before the end, %d found done", qPrintable(work), before, iterations,
+          after);
 }
 
 namespace Faults {

@@ -5,6 +5,7 @@
 
 #include "plMoneyEdit.h"
 #include "plSettings.h"
+#include "plSettingsRow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -424,6 +425,9 @@ void TestSettings::saveWritesRowAndGlobals()
     TestBooks books;
     books.exec(QStringLiteral(
             "update settings set password = 'kept', company = 'OLD CO' where pid = 1"));
+    // The globals are the books' row, as the program's start-up loads them:
+    // a save goes over the row as it was shown.
+    LoadSettings(std::make_unique<TData>(nullptr, true).get());
     sOwnersCompany = QStringLiteral("OLD CO");
     SettingsRow want = programSettings; // what the save leaves alone stays
     want.sOwnersName = QStringLiteral("ANN OWNER");

@@ -9,3 +9,7 @@ int cmdBackup(const QStringList &args);
 int cmdRestore(const QStringList &args);
 int cmdImport(const QStringList &args);
 int cmdExport(const QStringList &args);
+int cmdAudit(const QStringList &args);
+int cmdLodge(const QStringList &args);
+int cmdPeriods(const QStringList &args);
+int cmdUnlock(const QStringList &args);

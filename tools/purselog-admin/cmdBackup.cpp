@@ -2,6 +2,7 @@
 #include "adminCommands.h"
 
 #include "plArchive.h"
+#include "plAuditLog.h"
 #include "plData.h"
 #include "plGlobals.h"
 
@@ -30,6 +31,11 @@ int cmdBackup(const QStringList &args)
     }
     LoadConfig(p);
 
+    // The change record is sealed first; the archive keeps the seal.
+    const SealResult seal = sealForBackup(sStartDir);
+    if (!seal.head.isEmpty())
+        printf("Change record sealed up to record %lld; chain head %s\n",
+               static_cast<long long>(seal.lastAid), qPrintable(seal.head));
     const QString dbFile = buildConnectionParams().path;
     std::optional<BooksFileLock> lock;
     if (!dbFile.isEmpty() && pathInsideFolder(dbFile, sStartDir))

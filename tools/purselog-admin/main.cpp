@@ -49,6 +49,19 @@ const char *const kCommands =
         "         [--ini FILE] [CSV columns and amounts: purselog-admin import --help]\n"
         "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
         "         [--filter TEXT] [--ini FILE]\n"
+        "  audit [--from YYYY-MM-DD --to YYYY-MM-DD] [--pid N] [--table NAME] [--user NAME]\n"
+        "        [--format text|csv] [--ini FILE]\n"
+        "      print the record of every change to the books, newest first\n"
+        "  audit verify [--seal FILE] [--ini FILE]\n"
+        "      check the change record against its seals (exit 0 when everything agrees)\n"
+        "  audit seal [--ini FILE]\n"
+        "      seal what the change record holds so far\n"
+        "  lodge --from YYYY-MM-DD --to YYYY-MM-DD [--lodged-on YYYY-MM-DD] [--ini FILE]\n"
+        "      record the BAS of a period as lodged, with its figures, and lock the period\n"
+        "  periods [--ini FILE]\n"
+        "      list the lodged periods\n"
+        "  unlock --from YYYY-MM-DD --to YYYY-MM-DD --reason TEXT [--ini FILE]\n"
+        "      unlock a lodged period (asks for the login password when one is set)\n"
         "  upgrade [--ini FILE]\n"
         "      bring the books to this program's schema version (every command does it first)\n"
         "\n"
@@ -226,8 +239,8 @@ int main(int argc, char **argv)
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
     cmdLine.addPositionalArgument(
             QStringLiteral("command"),
-            QStringLiteral("create, scramble, generate, report, backup, restore, import, export or "
-                           "upgrade"),
+            QStringLiteral("create, scramble, generate, report, backup, restore, import, export, "
+                           "upgrade, audit, lodge, periods or unlock"),
             QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done =
@@ -272,6 +285,14 @@ int main(int argc, char **argv)
             return cmdGenerate(args);
         if (cmd == QLatin1String("upgrade"))
             return cmdUpgrade(args);
+        if (cmd == QLatin1String("audit"))
+            return cmdAudit(args);
+        if (cmd == QLatin1String("lodge"))
+            return cmdLodge(args);
+        if (cmd == QLatin1String("periods"))
+            return cmdPeriods(args);
+        if (cmd == QLatin1String("unlock"))
+            return cmdUnlock(args);
         fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
         return usage();
     };
