@@ -160,7 +160,8 @@ bool RunRestore(const BackupUi &ui)
 
     setStatus(ui, QStringLiteral("Restoring data from backup file..."));
     QString error, reconnectError;
-    int n = -1;
+    RestoreResult restored;
+    restored.entries = -1;
     bool changed = false;
     {
         ProgressShown shown(ui.progressBar);
@@ -169,7 +170,10 @@ bool RunRestore(const BackupUi &ui)
                 true,
                 [&] {
                     try {
-                        n = restoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir, progress);
+                        // The folder as it stands is saved first: a restore
+                        // of the wrong archive can be taken back.
+                        restored = restoreFolderWithSafetyBackup(QFileInfo(file).absoluteFilePath(),
+                                                                 sStartDir, progress);
                     } catch (const ArchiveError &e) {
                         changed = e.filesChanged();
                         throw;
@@ -178,7 +182,7 @@ bool RunRestore(const BackupUi &ui)
                 &reconnectError);
     }
     // Show what the restored files hold.
-    if ((n >= 0 || changed) && reconnectError.isEmpty() && ui.reloadAfterRestore) {
+    if ((restored.entries >= 0 || changed) && reconnectError.isEmpty() && ui.reloadAfterRestore) {
         try {
             ui.reloadAfterRestore();
         } catch (const std::exception &e) {
@@ -187,9 +191,7 @@ bool RunRestore(const BackupUi &ui)
     }
     if (error.isEmpty()) {
         setStatus(ui, QString());
-        ShowMsg(QStringLiteral("RESTORE"),
-                QStringLiteral("%1 data files successfully restored").arg(n), mtInformation, mbOK,
-                0, 1, 0);
+        ShowMsg(QStringLiteral("RESTORE"), restoredMessage(restored), mtInformation, mbOK, 0, 1, 0);
     } else {
         showFailure(QStringLiteral("RESTORE"), error);
     }

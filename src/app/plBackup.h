@@ -29,7 +29,9 @@ struct BackupUi
 bool RunBackup(const BackupUi &ui);
 
 // Asks for an archive and puts its contents back into the program folder,
-// then calls reloadAfterRestore. Returns true when files were restored.
+// the folder as it stood saved first into its "backups" sub-folder (the
+// success message names that file), then calls reloadAfterRestore. Returns
+// true when files were restored.
 bool RunRestore(const BackupUi &ui);
 
 // "purselog" + yyyyMMddhhmmss + ".zip"

@@ -74,13 +74,23 @@ FirstRunResult PrepareUserBooks()
             return FirstRunResult::Cancelled;
         company = dlg.company();
     }
+    bool made = false;
     try {
-        createUserBooks(folder, company);
+        made = createUserBooks(folder, company);
     } catch (const std::exception &e) {
         showError(QStringLiteral("NEW BOOKS"),
                   QStringLiteral("The books could not be made.\n%1").arg(errorMessage(e)));
         return FirstRunResult::Failed;
     }
+    // Another start got there first: its books are the ones, and the name
+    // typed here is said to be left unused rather than dropped in silence.
+    if (!made && !company.isEmpty())
+        ShowMsg(QStringLiteral("NEW BOOKS"),
+                QStringLiteral("The books in %1 already exist: another start of Purselog made "
+                               "them a moment ago. They are opened as they are; the business "
+                               "name %2 was not used.")
+                        .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), company),
+                mtInformation, mbOK, 0, 1, 0);
     return FirstRunResult::Ready;
 }
 

@@ -6,6 +6,7 @@
 #include "plGlobals.h"
 #include "plIniConfig.h"
 #include "plMessages.h"
+#include "plSignals.h"
 #include "plSettingsRow.h"
 #include "plVersion.h"
 #include "plHints.h"
@@ -20,6 +21,7 @@
 #include "plReports.h"
 #include "plBackup.h"
 #include "plDialogs.h"
+#include "plFolderWait.h"
 #include "plExportJournal.h"
 #include "plImportStatement.h"
 #include "plJournalEntry.h"
@@ -258,9 +260,8 @@ void Tmain::FormCreate()
     qApp->installEventFilter(this);
     // 2. The maker's notice.
     statusPanel1->setText(QStringLiteral("\u00a9 Purselog 2026"));
-    LoadIniConfig(); // 3
     dmData = new TData(this, false);
-    // 4 to 13. A failure leaves the window with its first title and an empty
+    // 3 to 13. A failure leaves the window with its first title and an empty
     // grid; nothing of the books is shown until the steps have all run.
     RunStartupSteps();
 }
@@ -303,6 +304,13 @@ bool Tmain::RunStartupSteps()
     try {
         while (m_step != StartupStep::Done) {
             switch (m_step) {
+            case StartupStep::Config: {
+                // The program folder must be the user's own, and a backup or
+                // restore of it by another program is waited out.
+                FolderWaitDialog wait(this);
+                LoadIniConfig(&wait);
+                break;
+            }
             case StartupStep::Connect:
                 ConnectBooks();
                 break;
@@ -624,11 +632,20 @@ static BackupUi backupUi(Tmain *w)
 
 void Tmain::miBackupClick()
 {
+    // The archive holds the books and their password hash: the login first.
+    if (!BooksReady())
+        return;
     RunBackup(backupUi(this));
 }
 
 void Tmain::miRestoreClick()
 {
+    // The login first, as for every command. Restore is also the way back
+    // from books that cannot be opened, and then there is no password to
+    // ask for; a program folder that was refused is never restored into.
+    if (!BooksReady()
+        && (applicationTerminated() || pendingTerminationSignal() || m_step == StartupStep::Config))
+        return;
     RunRestore(backupUi(this));
 }
 

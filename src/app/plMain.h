@@ -65,6 +65,7 @@ private:
     // fails ends the start-up there; the next command that needs the books
     // runs the remaining ones first.
     enum class StartupStep {
+        Config,
         Connect,
         Settings,
         DateFormat,
@@ -102,5 +103,5 @@ private:
     void navRefreshClick();
 
     std::unique_ptr<TIB_DSQL> IB_DSQL;
-    StartupStep m_step = StartupStep::Connect;
+    StartupStep m_step = StartupStep::Config;
 };

@@ -1,5 +1,7 @@
 #include "plArchive.h"
 
+#include "plCheckedSaveFile.h"
+#include "plDates.h"
 #include "plFolderOps.h"
 #include "plRestoreJob.h"
 #include "plSignals.h"
@@ -17,6 +19,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,24 +132,6 @@ ZipPtr openArchive(const QString &archive)
     return ZipPtr(za);
 }
 
-// The process's umask, without changing it even for a moment.
-mode_t currentUmask()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (f.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(m & 0777);
-            }
-    }
-    const mode_t m = ::umask(022);
-    ::umask(m);
-    return m;
-}
-
 // --- backup -------------------------------------------------------------------
 
 struct BackupItem
@@ -192,6 +177,11 @@ void collect(const QString &dirPath, const QString &prefix, const QString &exclu
         } else if (S_ISREG(st.st_mode)) {
             if (fi.canonicalFilePath() == exclude)
                 continue; // the archive being replaced
+            // Earlier backups are backups already: taken in, each archive
+            // would hold every one before it and double in size.
+            if (prefix.startsWith(QLatin1String("backups/"))
+                && fi.fileName().endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+                continue;
             // Find an unreadable file now, with its name, rather than as an
             // anonymous read error half-way through the archive. Never wait
             // on something that has become a pipe meanwhile.
@@ -365,7 +355,9 @@ mode_t restoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask)
         m &= ~mode_t(0222);
     const mode_t ownerExec = m & S_IXUSR;
     m &= ~umask;
-    m &= ~mode_t(S_IWGRP | S_IWOTH);
+    // The books and the INI with its password are the owner's alone,
+    // whatever system the archive was made on.
+    m &= S_IRWXU;
     m |= ownerExec;
     if (dir)
         m |= S_IRWXU; // a folder we make must take its files
@@ -383,12 +375,13 @@ bool pathInsideFolder(const QString &path, const QString &folder)
     return p.startsWith(f);
 }
 
-int backupFolder(const QString &folder, const QString &archive, const ArchiveProgress &progress)
+namespace {
+
+// The archive of `basePath` (absolute and clean), whose caller holds the
+// folder: see backupFolder.
+int archiveFolder(const QString &basePath, const QString &archive, const ArchiveProgress &progress)
 {
-    const QFileInfo base(folder);
-    if (!base.isDir())
-        throw ArchiveError(QStringLiteral("The folder %1 does not exist.")
-                                   .arg(QDir::toNativeSeparators(folder)));
+    const QString folder = basePath;
     const QFileInfo target(archive);
     const QString targetDir = target.absolutePath();
     if (!QFileInfo(targetDir).isDir())
@@ -406,11 +399,8 @@ int backupFolder(const QString &folder, const QString &archive, const ArchivePro
                                    .arg(QDir::toNativeSeparators(archive), what));
     }
     const QString exclude = QDir(targetDir).canonicalPath() + QLatin1Char('/') + target.fileName();
-
-    // A restore cut short is finished first, and none may start meanwhile.
-    const QString basePath = QDir::cleanPath(base.absoluteFilePath());
-    recoverInterruptedRestore(basePath);
-    const FolderLock lock(basePath, FolderLock::Shared);
+    // What a backup killed earlier left in this folder goes now.
+    removeStalePartialBackups(targetDir);
 
     std::vector<BackupItem> items;
     collect(basePath, QString(), exclude, items);
@@ -509,6 +499,21 @@ int backupFolder(const QString &folder, const QString &archive, const ArchivePro
     partial.kept();
     syncPath(targetDir, true);
     return int(items.size());
+}
+
+} // namespace
+
+int backupFolder(const QString &folder, const QString &archive, const ArchiveProgress &progress)
+{
+    const QFileInfo base(folder);
+    if (!base.isDir())
+        throw ArchiveError(QStringLiteral("The folder %1 does not exist.")
+                                   .arg(QDir::toNativeSeparators(folder)));
+    // A restore cut short is finished first, and none may start meanwhile.
+    const QString basePath = QDir::cleanPath(base.absoluteFilePath());
+    recoverInterruptedRestore(basePath);
+    const FolderLock lock(basePath, FolderLock::Shared);
+    return archiveFolder(basePath, archive, progress);
 }
 
 QStringList archiveEntryNames(const QString &archive)
@@ -728,8 +733,72 @@ void stageFiles(zip_t *zip, const QString &archive, const QString &base,
 
 } // namespace
 
-int restoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress,
-                  const ArchiveLimits &limits)
+namespace {
+
+// The archive of the folder as it stands, in its "backups" sub-folder (made
+// when missing), under a name nobody takes for an ordinary backup; taken
+// away again unless the restore it was made for goes ahead.
+class SafetyBackup
+{
+public:
+    SafetyBackup(const QString &base, const QString &archiveShown, const ArchiveProgress &progress)
+        : m_dir(base + QStringLiteral("/backups"))
+    {
+        auto refused = [&](const QString &why) {
+            discard();
+            if (pendingTerminationSignal())
+                throw ArchiveError(terminationMessage() + QStringLiteral(" Nothing was restored."));
+            throw ArchiveError(QStringLiteral("The backup file %1 was not restored and nothing "
+                                              "was changed: the folder as it stands could not "
+                                              "be saved first. %2")
+                                       .arg(archiveShown, why));
+        };
+        if (::mkdir(native(m_dir).constData(), 0700) == 0)
+            m_madeDir = true;
+        else if (errno != EEXIST)
+            refused(QStringLiteral("Cannot create the folder %1: %2")
+                            .arg(QDir::toNativeSeparators(m_dir), errnoText()));
+        if (!QFileInfo(m_dir).isDir())
+            refused(QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(m_dir)));
+        const QString stem = QStringLiteral("purselog-before-restore-")
+                + programNow().toString(QStringLiteral("yyyyMMddhhmmss"));
+        QString file = m_dir + QLatin1Char('/') + stem + QStringLiteral(".zip");
+        for (int n = 2; QFileInfo::exists(file) || QFileInfo(file).isSymLink(); ++n)
+            file = m_dir + QLatin1Char('/') + stem + QStringLiteral("-%1.zip").arg(n);
+        try {
+            archiveFolder(base, file, progress);
+        } catch (const ArchiveError &e) {
+            refused(e.message());
+        }
+        m_file = file;
+    }
+    ~SafetyBackup()
+    {
+        if (!m_kept)
+            discard();
+    }
+    QString file() const { return m_file; }
+    void keep() { m_kept = true; }
+
+private:
+    void discard()
+    {
+        if (!m_file.isEmpty())
+            ::unlink(native(m_file).constData());
+        m_file.clear();
+        if (m_madeDir)
+            ::rmdir(native(m_dir).constData()); // only when nothing else went in
+        m_madeDir = false;
+    }
+
+    QString m_dir, m_file;
+    bool m_madeDir = false;
+    bool m_kept = false;
+};
+
+RestoreResult restoreInto(const QString &archive, const QString &folder,
+                          const ArchiveProgress &progress, const ArchiveLimits &limits,
+                          bool safetyBackup)
 {
     const QString shown = QDir::toNativeSeparators(archive);
     ZipPtr za = openArchive(archive);
@@ -759,7 +828,7 @@ int restoreFolder(const QString &archive, const QString &folder, const ArchivePr
         it.target = targets.size();
         targets.push_back({ it.rel, false, 0, it.size });
     }
-    RestoreJob job(base, QDir::toNativeSeparators(archive));
+    RestoreJob job(base, shown);
     job.plan(targets);
     job.begin();
 
@@ -772,21 +841,68 @@ int restoreFolder(const QString &archive, const QString &folder, const ArchivePr
             progress(permille);
         }
     };
+    // Unpacking, then the safety backup, share the steps before the moves.
+    const int unpacked = safetyBackup ? 600 : 950;
     report(0);
     stageFiles(za.get(), archive, base, items, job, umask, [&](quint64 bytes) {
         done += bytes;
-        report(int(done * 950 / work));
+        report(int(done * quint64(unpacked) / work));
     });
     za.reset(); // the archive may itself be among the files replaced
-    // The last moment to back out; once files move, the restore completes.
     stopWhenEnding(QStringLiteral("Nothing was restored."));
 
-    // Everything is checked and unpacked: move it into place, all or nothing.
-    job.commit([&](size_t moved, size_t total) {
-        report(950 + int(qint64(moved) * 50 / qMax<qint64>(1, qint64(total))));
-    });
+    RestoreResult result;
+    result.entries = int(items.size());
+    // Everything is checked and unpacked: the folder as it stands is saved
+    // before anything in it is replaced.
+    std::optional<SafetyBackup> safety;
+    if (safetyBackup)
+        safety.emplace(base, shown, [&](int permille) {
+            report(unpacked + permille * (950 - unpacked) / 1000);
+        });
+    // The last moment to back out; once files move, the restore completes.
+    stopWhenEnding(QStringLiteral("Nothing was restored."));
+    try {
+        // Move it all into place, all or nothing.
+        job.commit([&](size_t moved, size_t total) {
+            report(950 + int(qint64(moved) * 50 / qMax<qint64>(1, qint64(total))));
+        });
+    } catch (const ArchiveError &e) {
+        // Only when files were left half moved is the folder as it was worth
+        // keeping; otherwise nothing changed and there is nothing to go back to.
+        if (e.filesChanged() && safety)
+            safety->keep();
+        throw;
+    }
+    if (safety) {
+        safety->keep();
+        result.safetyBackup = safety->file();
+    }
     report(1000);
-    return int(items.size());
+    return result;
+}
+
+} // namespace
+
+int restoreFolder(const QString &archive, const QString &folder, const ArchiveProgress &progress,
+                  const ArchiveLimits &limits)
+{
+    return restoreInto(archive, folder, progress, limits, false).entries;
+}
+
+RestoreResult restoreFolderWithSafetyBackup(const QString &archive, const QString &folder,
+                                            const ArchiveProgress &progress)
+{
+    return restoreInto(archive, folder, progress, ArchiveLimits(), true);
+}
+
+QString restoredMessage(const RestoreResult &result)
+{
+    QString text = QStringLiteral("%1 data files successfully restored").arg(result.entries);
+    if (!result.safetyBackup.isEmpty())
+        text += QStringLiteral("\nThe folder as it was before the restore is saved in %1")
+                        .arg(QDir::toNativeSeparators(result.safetyBackup));
+    return text;
 }
 
 // ---------------------------------------------------------------------------

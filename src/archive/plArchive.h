@@ -43,13 +43,13 @@ struct ArchiveLimits
 
 // Writes every file and sub-folder below `folder` (hidden ones too) into the
 // zip file `archive`, deflated at the fastest level, names relative to
-// `folder`, each sub-folder an entry of its own. The archive is built in a
-// temporary file beside `archive` and takes its name only when complete, so a
-// failure leaves no partial archive and an older one of that name untouched.
-// The archive is readable and writable by its owner only (0600), whatever the
-// umask. Neither the archive itself nor a restore's working folder is ever
-// among its contents; a restore of `folder` cut short is finished first.
-// Returns the entry count.
+// `folder`, each sub-folder an entry of its own; the archives (*.zip) in its
+// "backups" sub-folder are left out, or each backup would hold all before it. The archive is built
+// in a temporary file beside `archive` and takes its name only when complete, so a failure leaves
+// no partial archive and an older one of that name untouched. The archive is readable and writable
+// by its owner only (0600), whatever the umask. Neither the archive itself nor a restore's working
+// folder is ever among its contents; a restore of `folder` cut short is finished first, and partial
+// archives that killed backups left in the archive's folder go. Returns the entry count.
 int backupFolder(const QString &folder, const QString &archive,
                  const ArchiveProgress &progress = {});
 
@@ -61,17 +61,36 @@ int backupFolder(const QString &folder, const QString &archive,
 // written; the files are unpacked into a hidden working folder and moved into
 // place with the old ones kept aside until the end (see plRestoreJob.h). A
 // refused, broken or failing restore changes nothing. Restored files take the
-// archive's modes masked by the umask, never writable by group or others and
-// without set-id bits. Returns the entry count, folder entries included.
+// owner's bits of the archive's modes masked by the umask: nothing for group
+// or others, no set-id bits. Returns the entry count, folder entries included.
 int restoreFolder(const QString &archive, const QString &folder,
                   const ArchiveProgress &progress = {},
                   const ArchiveLimits &limits = ArchiveLimits());
 
-// The mode a restored file or folder gets: the archive's permission bits
-// (`archivePerm`, -1 when it has none: 0666, folders 0777, less the write bits
-// of a read-only file) less the umask and the group and other write bits; the
-// owner's execute bit stays where the archive has it, and a folder is always
-// the owner's to fill.
+// What a restore with a safety backup did.
+struct RestoreResult
+{
+    int entries = 0; // entries restored, folder entries included
+    QString safetyBackup; // the archive of the folder as it was before
+};
+
+// restoreFolder, with the folder as it stands saved first: once the archive
+// is checked and unpacked, and before anything is replaced, the folder goes
+// into backups/purselog-before-restore-yyyyMMddhhmmss.zip (the "backups"
+// sub-folder made when missing), written as a backup is. When that fails the
+// restore stops with nothing replaced; a restore that fails after it with
+// nothing changed removes it again.
+RestoreResult restoreFolderWithSafetyBackup(const QString &archive, const QString &folder,
+                                            const ArchiveProgress &progress = {});
+// What a restore says when it is done: "N data files successfully restored"
+// and where the folder as it was before is kept.
+QString restoredMessage(const RestoreResult &result);
+
+// The mode a restored file or folder gets: the owner's part of the archive's
+// permission bits (`archivePerm`, -1 when it has none: 0666, folders 0777,
+// less the write bits of a read-only file) less the umask, nothing for group
+// or others; the owner's execute bit stays where the archive has it, and a
+// folder is always the owner's to fill.
 mode_t restoredMode(int archivePerm, bool readOnly, bool dir, mode_t umask);
 
 // The entry names of an archive, in archive order.

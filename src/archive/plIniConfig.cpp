@@ -1,5 +1,6 @@
 #include "plIniConfig.h"
 
+#include "plError.h"
 #include "plIni.h"
 #include "plProgramFolder.h"
 #include "plRestoreJob.h"
@@ -22,16 +23,28 @@ IniConfig readIniConfig(const QString &fileName)
     return c;
 }
 
-void LoadIniConfig()
+namespace {
+
+void prepareProgramFolder(FolderBusyWait *wait)
+{
+    const QString problem = programFolderProblem(sStartDir);
+    if (!problem.isEmpty())
+        throw PurselogError(problem);
+    recoverInterruptedRestore(sStartDir, nullptr, wait); // the INI itself may be half restored
+}
+
+} // namespace
+
+void LoadIniConfig(FolderBusyWait *wait)
 {
     sStartDir = programFolder();
-    recoverInterruptedRestore(sStartDir); // the INI itself may be half restored
+    prepareProgramFolder(wait);
     programIni = readIniConfig(sStartDir + kIniFileName);
 }
 
-void loadIniConfigFrom(const QString &iniFile)
+void loadIniConfigFrom(const QString &iniFile, FolderBusyWait *wait)
 {
     sStartDir = QDir::cleanPath(QFileInfo(iniFile).absolutePath()) + QLatin1Char('/');
-    recoverInterruptedRestore(sStartDir);
+    prepareProgramFolder(wait);
     programIni = readIniConfig(iniFile);
 }

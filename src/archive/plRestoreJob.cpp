@@ -3,6 +3,7 @@
 #include "plArchive.h"
 #include "plFolderOps.h"
 #include "plRestoreJournal.h"
+#include "plSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,30 @@ const QRegularExpression &partialNamePattern()
     return re;
 }
 
+// What a restore makes: a folder of the user's own that only the user can
+// enter, and in it a record only the user can read. Anything else of those
+// names was made by someone else and is never acted on.
+bool ownWorkingFolder(int fd)
+{
+    struct stat st;
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+            && (st.st_mode & 07777) == 0700;
+}
+
+// Why an open record is not one this program wrote; empty when it is.
+QString foreignRecord(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a plain file");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("it belongs to another user");
+    if ((st.st_mode & 07777) != 0600)
+        return QStringLiteral("it has mode %1 instead of 0600")
+                .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return QString();
+}
+
 [[noreturn]] void refuseArchive(const QString &archiveShown, const QString &why)
 {
     throw ArchiveError(
@@ -67,25 +92,35 @@ bool isWorkingName(const QString &fileName)
 
 // --- the folder lock ---------------------------------------------------------------
 
-FolderLock::FolderLock(const QString &folder, Mode mode)
+FolderLock::FolderLock(const QString &folder, Mode mode, FolderBusyWait *wait)
 {
+    const QString shown = QDir::toNativeSeparators(folder);
     m_fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
-        throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2")
-                                   .arg(QDir::toNativeSeparators(folder), errnoText()));
-    if (::flock(m_fd, (mode == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        throw ArchiveError(QStringLiteral("Cannot open the folder %1: %2").arg(shown, errnoText()));
+    while (::flock(m_fd, (mode == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         const int e = errno;
+        if (e == EINTR)
+            continue;
         if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS)
             return; // a file system without locks: nothing to hold, nothing to wait for
+        if (e == EWOULDBLOCK && wait && !pendingTerminationSignal()
+            && wait->stillWaiting(
+                    QStringLiteral("Another program is backing up or restoring the folder %1. "
+                                   "Waiting for it to finish...")
+                            .arg(shown)))
+            continue;
         ::close(m_fd);
         m_fd = -1;
+        if (pendingTerminationSignal())
+            throw ArchiveError(terminationMessage() + QStringLiteral(" Nothing was changed."));
         if (e == EWOULDBLOCK)
             throw ArchiveError(
                     QStringLiteral("Another program is backing up or restoring the folder %1. "
                                    "Try again when it has finished.")
-                            .arg(QDir::toNativeSeparators(folder)));
-        throw ArchiveError(QStringLiteral("Cannot lock the folder %1: %2")
-                                   .arg(QDir::toNativeSeparators(folder), errnoText(e)));
+                            .arg(shown));
+        throw ArchiveError(
+                QStringLiteral("Cannot lock the folder %1: %2").arg(shown, errnoText(e)));
     }
 }
 
@@ -139,6 +174,8 @@ struct RestoreJob::Impl
         for (int k = 0; k < j.works.size(); ++k) {
             Work &w = works[size_t(k)];
             w.dir.reset(openDirAt(baseFd.get(), workRel(k)));
+            if (!ownWorkingFolder(w.dir.get()))
+                w.dir.reset();
             if (!w.dir.valid())
                 continue;
             w.newDir.reset(::openat(w.dir.get(), kNewDir,
@@ -158,7 +195,9 @@ struct RestoreJob::Impl
         if (fd < 0) {
             e = errno;
         } else {
-            if (!writeAll(fd, text.constData(), text.size()) || ::fsync(fd) != 0)
+            // Exactly 0600 whatever the umask: recovery trusts no other record.
+            if (::fchmod(fd, 0600) != 0 || !writeAll(fd, text.constData(), text.size())
+                || ::fsync(fd) != 0)
                 e = errno;
             ::close(fd);
         }
@@ -222,7 +261,11 @@ struct RestoreJob::Impl
     {
         for (int k = int(j.works.size()) - 1; k >= 1; --k) {
             FileHandle parent(openDirAt(baseFd.get(), j.works.at(k)));
-            if (parent.valid())
+            if (!parent.valid())
+                continue;
+            FileHandle work(::openat(parent.get(), native(workName()).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (ownWorkingFolder(work.get()))
                 removeTreeAt(parent.get(), native(workName()));
         }
         FileHandle w0(::openat(baseFd.get(), native(workName()).constData(),
@@ -594,12 +637,14 @@ void RestoreJob::commit(const std::function<void(size_t, size_t)> &progress)
 
 namespace {
 
-// Partial backups whose program has gone.
+// Partial backups of the user's whose program has gone.
 void removeStalePartials(int dirFd)
 {
     for (const QByteArray &name : namesIn(dirFd)) {
         const QRegularExpressionMatch m = partialNamePattern().match(QFile::decodeName(name));
-        if (!m.hasMatch() || !S_ISREG(modeAt(dirFd, name)))
+        struct stat st;
+        if (!m.hasMatch() || ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
         const qlonglong pid = m.captured(1).toLongLong();
         if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
@@ -609,12 +654,24 @@ void removeStalePartials(int dirFd)
 
 } // namespace
 
-bool recoverInterruptedRestore(const QString &folder, const FolderLock *held)
+void removeStalePartialBackups(const QString &folder)
+{
+    FileHandle fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        removeStalePartials(fd.get());
+}
+
+bool recoverInterruptedRestore(const QString &folder, const FolderLock *held, FolderBusyWait *wait)
 {
     const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     FileHandle baseFd(::open(native(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!baseFd.valid())
         return false; // no folder, nothing to recover
+    // A program starting while another backs the folder up or restores it
+    // waits for it: the files are in flux and the books held meanwhile.
+    std::unique_ptr<FolderLock> lock;
+    if (!held && wait)
+        lock = std::make_unique<FolderLock>(base, FolderLock::Exclusive, wait);
     QStringList workNames;
     bool partials = false;
     auto scan = [&] {
@@ -622,10 +679,14 @@ bool recoverInterruptedRestore(const QString &folder, const FolderLock *held)
         partials = false;
         for (const QByteArray &name : namesIn(baseFd.get())) {
             const QString n = QFile::decodeName(name);
-            if (workNamePattern().match(n).hasMatch() && S_ISDIR(modeAt(baseFd.get(), name)))
-                workNames << n;
-            else if (partialNamePattern().match(n).hasMatch())
+            if (workNamePattern().match(n).hasMatch()) {
+                FileHandle w(::openat(baseFd.get(), name.constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (ownWorkingFolder(w.get()))
+                    workNames << n;
+            } else if (partialNamePattern().match(n).hasMatch()) {
                 partials = true;
+            }
         }
     };
     scan();
@@ -637,25 +698,46 @@ bool recoverInterruptedRestore(const QString &folder, const FolderLock *held)
     if (workNames.isEmpty() && !partials)
         return false;
 
-    std::unique_ptr<FolderLock> lock;
-    if (!held)
-        lock = std::make_unique<FolderLock>(base, FolderLock::Exclusive);
+    if (!held && !lock) {
+        if (workNames.isEmpty()) {
+            // Only partial backups to tidy: that can wait for a moment when
+            // nobody else is at work here.
+            try {
+                lock = std::make_unique<FolderLock>(base, FolderLock::Exclusive);
+            } catch (const ArchiveError &) {
+                return false;
+            }
+        } else {
+            lock = std::make_unique<FolderLock>(base, FolderLock::Exclusive);
+        }
+    }
     scan(); // as it is now that nobody else is at work here
     bool found = false;
     for (const QString &w : std::as_const(workNames)) {
         FileHandle wfd(::openat(baseFd.get(), native(w).constData(),
                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!wfd.valid())
+        if (!ownWorkingFolder(wfd.get()))
             continue;
+        const QString recordShown =
+                QDir::toNativeSeparators(base + QLatin1Char('/') + w + QStringLiteral("/journal"));
         QByteArray text;
         {
             FileHandle jfd(
                     ::openat(wfd.get(), kJournal, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (!jfd.valid()) {
+            if (!jfd.valid() && errno == ENOENT) {
                 // Made before its record: nothing was moved yet.
                 removeTreeAt(baseFd.get(), native(w));
                 continue;
             }
+            const QString foreign = jfd.valid()
+                    ? foreignRecord(jfd.get())
+                    : QStringLiteral("it cannot be opened: %1").arg(errnoText());
+            if (!foreign.isEmpty())
+                throw ArchiveError(
+                        QStringLiteral("A restore into %1 was cut short, and its record "
+                                       "%2 is not one this program wrote (%3). "
+                                       "Nothing was changed.")
+                                .arg(QDir::toNativeSeparators(base), recordShown, foreign));
             QFile f;
             if (f.open(jfd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
                 text = f.read(qint64(256) << 20);
@@ -671,9 +753,7 @@ bool recoverInterruptedRestore(const QString &folder, const FolderLock *held)
             throw ArchiveError(QStringLiteral("A restore into %1 was cut short, and its record %2 "
                                               "cannot be read (%3). "
                                               "Nothing was changed.")
-                                       .arg(QDir::toNativeSeparators(base),
-                                            QDir::toNativeSeparators(base + QLatin1Char('/') + w
-                                                                     + QStringLiteral("/journal")),
+                                       .arg(QDir::toNativeSeparators(base), recordShown,
                                             QString::fromUtf8(e.what())));
         }
         job.openWorks();

@@ -23,15 +23,31 @@
 // names; backups leave them out and the recovery removes stale ones.
 extern const QLatin1String kPartialBackupMark; // ".purselog-partial-"
 bool isWorkingName(const QString &fileName);
+// Removes the partial backup files of the user's that a backup no longer
+// running (killed, power lost) left in `folder`.
+void removeStalePartialBackups(const QString &folder);
+
+// How a program waits for a folder that another program is backing up or
+// restoring, instead of giving up at once.
+class FolderBusyWait
+{
+public:
+    virtual ~FolderBusyWait() = default;
+    // Called again and again while the other program works, with the
+    // message to show: waits a moment (a fraction of a second) and returns
+    // false to stop waiting.
+    virtual bool stillWaiting(const QString &message) = 0;
+};
 
 // Holds a folder against a restore running in another program: a restore
-// holds it alone, a backup shares it. Throws ArchiveError at once when
-// another program holds it the other way.
+// holds it alone, a backup shares it. When another program holds it the
+// other way it throws ArchiveError at once, or, given a `wait`, waits until
+// that program has finished (or the wait gives up: ArchiveError).
 class FolderLock
 {
 public:
     enum Mode { Shared, Exclusive };
-    FolderLock(const QString &folder, Mode mode);
+    FolderLock(const QString &folder, Mode mode, FolderBusyWait *wait = nullptr);
     ~FolderLock();
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
@@ -43,10 +59,17 @@ private:
 // Finishes or undoes an interrupted restore of `folder` (see above) and
 // removes working folders and partial backups nobody is writing any more.
 // Cheap when there is nothing to do. Returns true when it found a restore to
-// finish or undo. Throws ArchiveError when a restore is still running in
-// another program, or when the old files cannot all be put back. A caller
-// that already holds the folder exclusively passes its lock.
-bool recoverInterruptedRestore(const QString &folder, const FolderLock *held = nullptr);
+// finish or undo. Only what this program makes is acted on: working folders
+// of the user's own with mode 0700, and in them a record of the user's own
+// with mode 0600 (one that is not is refused like a record that cannot be
+// read); anything else of those names is left alone. Throws ArchiveError
+// when a restore is still running in another program, or when the old files
+// cannot all be put back. A caller that already holds the folder
+// exclusively passes its lock. With a `wait` (the start of a program) it
+// first waits for any backup or restore of the folder in another program
+// to finish.
+bool recoverInterruptedRestore(const QString &folder, const FolderLock *held = nullptr,
+                               FolderBusyWait *wait = nullptr);
 
 // One file or folder a restore puts in place, relative to the program folder.
 struct RestoreTarget

@@ -21,3 +21,10 @@ QString programFolder();
 QString chooseProgramFolder(const QString &programDir, const QString &userDataDir);
 // $XDG_DATA_HOME/purselog, normally ~/.local/share/purselog, ending with '/'.
 QString userDataFolder();
+
+// Whoever can write into the program folder can change the books and what a
+// restore does with them, so the program works only in a folder of the
+// user's own that nobody else can write to: why `dir` is not one (another
+// user's folder, or one that group or others can write to), with what to do
+// about it; empty when it is fine or does not exist yet.
+QString programFolderProblem(const QString &dir);

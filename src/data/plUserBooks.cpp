@@ -1,5 +1,6 @@
 #include "plUserBooks.h"
 
+#include "plCheckedSaveFile.h"
 #include "plData.h"
 #include "plProgramFolder.h"
 
@@ -7,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +53,36 @@ void makeFolder(const QString &path, Undo &undo)
     undo.folders << path;
 }
 
+// The program folder: made, or found, the user's alone (0700). One that
+// another user owns or others can write to is refused as it is.
+void makeProgramFolder(const QString &path, Undo &undo)
+{
+    const QString problem = programFolderProblem(path);
+    if (!problem.isEmpty())
+        fail(problem);
+    const QString clean = QDir::cleanPath(path);
+    if (!QFileInfo(clean).isDir()) {
+        const QString parent = QFileInfo(clean).absolutePath();
+        if (!QFileInfo(parent).isDir())
+            makeFolder(parent, undo);
+        if (::mkdir(QFile::encodeName(clean).constData(), 0700) == 0)
+            undo.folders << clean;
+        else if (errno != EEXIST)
+            fail(QStringLiteral("The folder %1 cannot be created: %2")
+                         .arg(QDir::toNativeSeparators(clean),
+                              QString::fromLocal8Bit(strerror(errno))));
+        if (!QFileInfo(clean).isDir())
+            fail(QStringLiteral("The folder %1 cannot be created: something else of that name "
+                                "is in the way.")
+                         .arg(QDir::toNativeSeparators(clean)));
+        // Another start may have made it a moment ago: the same rule for it.
+        const QString now = programFolderProblem(clean);
+        if (!now.isEmpty())
+            fail(now);
+    }
+    ::chmod(QFile::encodeName(clean).constData(), 0700); // whatever the umask took away
+}
+
 } // namespace
 
 QString userBooksIni()
@@ -71,12 +104,12 @@ bool userBooksWithoutIni(const QString &folder)
     return !QFileInfo::exists(dir + kIniFileName) && QFileInfo(dir + kUserBooksFile).isFile();
 }
 
-void createUserBooks(const QString &folder, const QString &company, const QString &dataVersion)
+bool createUserBooks(const QString &folder, const QString &company, const QString &dataVersion)
 {
     const QString dir = withSlash(QDir::cleanPath(QDir(folder).absolutePath()));
     const QString iniFile = dir + kIniFileName;
     Undo undo;
-    makeFolder(dir, undo);
+    makeProgramFolder(dir, undo);
     // Two first starts at once (a double click on the menu entry) make one
     // set of books: the second finds the INI the first wrote.
     QLockFile setUp(dir + QStringLiteral(".purselog-setup.lock"));
@@ -84,7 +117,7 @@ void createUserBooks(const QString &folder, const QString &company, const QStrin
         fail(QStringLiteral("The folder %1 cannot be written.").arg(QDir::toNativeSeparators(dir)));
     if (QFileInfo::exists(iniFile)) {
         undo.keep = true;
-        return;
+        return false;
     }
     makeFolder(dir + QStringLiteral("backups"), undo);
 
@@ -97,10 +130,14 @@ void createUserBooks(const QString &folder, const QString &company, const QStrin
         createPurselogDatabase(p, company, dataVersion);
     }
 
-    QSaveFile ini(iniFile);
+    // Written whole or not at all: an empty INI would leave books no start
+    // can open.
+    CheckedSaveFile ini(iniFile);
+    ini.setFinalPermissions(0600);
     if (!ini.open(QIODevice::WriteOnly) || ini.write(userBooksIni().toUtf8()) < 0 || !ini.commit())
         fail(QStringLiteral("%1 cannot be written: %2")
                      .arg(QDir::toNativeSeparators(iniFile), ini.errorString()));
     undo.keep = true;
+    return true;
     // setUp lets go before undo may take the folder away
 }

@@ -16,11 +16,13 @@ QString userBooksIni();
 // they are kept and only the INI is written again.
 bool userBooksWithoutIni(const QString &folder);
 
-// Makes `folder` with its "backups" sub-folder, empty books named after
-// `company` (unless the folder already holds books, which are never
-// replaced) and, last, the INI, so a start that fails half way asks again.
-// An INI that is already there (another start made the books meanwhile) is
-// left as it is and nothing is made. Throws with a message for the user; on
-// failure it removes what it made.
-void createUserBooks(const QString &folder, const QString &company,
+// Makes `folder` (the user's alone, mode 0700; one that another user owns or
+// others can write to is refused) with its "backups" sub-folder, empty books
+// named after `company` (unless the folder already holds books, which are
+// never replaced) and, last, the INI (0600), so a start that fails half way
+// asks again. Returns false when an INI is already there (another start made
+// the books meanwhile): it is left as it is, nothing is made and `company`
+// is not used. Throws with a message for the user; on failure it removes
+// what it made.
+bool createUserBooks(const QString &folder, const QString &company,
                      const QString &dataVersion = kNewBooksDataVersion);

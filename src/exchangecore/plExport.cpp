@@ -2,19 +2,19 @@
 
 #include "plCsv.h"
 
+#include "plCheckedSaveFile.h"
+#include "plSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QCoreApplication>
-#include <QUuid>
+#include <QMap>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 // --- tables ---------------------------------------------------------------------
 
@@ -125,12 +125,29 @@ QString csvMoney(Money m)
 
 // --- CSV ------------------------------------------------------------------------
 
+namespace {
+
+// A signal ends an export at its next row, and no file is left of it.
+void stopWhenEnding()
+{
+    if (pendingTerminationSignal())
+        throw ExportError(terminationMessage() + QStringLiteral(" No file was written."));
+}
+
+[[noreturn]] void cannotWrite(const QString &fileName, const QString &why)
+{
+    throw ExportError(QStringLiteral("%1 cannot be written: %2").arg(fileName, why));
+}
+
+} // namespace
+
 void writeCsv(const ExportTable &t, const QString &fileName)
 {
-    QSaveFile f(fileName);
+    // Checked to the disk before it replaces anything: a full disk is an
+    // error, never an empty file in place of a good one.
+    CheckedSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        throw ExportError(
-                QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+        cannotWrite(fileName, f.errorString());
     const std::vector<ExportColumn> &cols = t.columns();
     QString line;
     QByteArray buf;
@@ -138,8 +155,7 @@ void writeCsv(const ExportTable &t, const QString &fileName)
         if (!force && buf.size() < (1 << 20))
             return;
         if (f.write(buf) != buf.size())
-            throw ExportError(
-                    QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+            cannotWrite(fileName, f.errorString());
         buf.clear();
     };
     for (size_t c = 0; c < cols.size(); ++c) {
@@ -151,6 +167,7 @@ void writeCsv(const ExportTable &t, const QString &fileName)
     buf += line.toUtf8();
     const int rows = t.rowCount();
     for (int r = 0; r < rows; ++r) {
+        stopWhenEnding();
         line.clear();
         for (size_t c = 0; c < cols.size(); ++c) {
             if (c)
@@ -180,10 +197,10 @@ void writeCsv(const ExportTable &t, const QString &fileName)
         buf += line.toUtf8();
         flush(false);
     }
+    stopWhenEnding();
     flush(true);
     if (!f.commit())
-        throw ExportError(
-                QStringLiteral("%1 cannot be written: %2").arg(fileName, f.errorString()));
+        cannotWrite(fileName, f.errorString());
 }
 
 // --- XLSX -----------------------------------------------------------------------
@@ -220,21 +237,118 @@ QByteArray cellText(const QString &s)
     return (s.size() > MaxCellText ? s.left(MaxCellText) : s).toUtf8();
 }
 
+// The column holding the journal type (the journal's JRNLTYPE, a report's
+// "Journal Type"), -1 when there is none.
+int journalTypeColumn(const std::vector<ExportColumn> &cols)
+{
+    for (size_t c = 0; c < cols.size(); ++c) {
+        const QString n = cols[c].name.simplified().toUpper();
+        if (cols[c].kind == ExportColumn::Text
+            && (n == QLatin1String("JRNLTYPE") || n == QLatin1String("JOURNAL TYPE")
+                || n == QLatin1String("TYPE")))
+            return int(c);
+    }
+    return -1;
+}
+
+// A type a spreadsheet's SUMIF matches as itself: no wildcards, operators or
+// quotes, and no other type that differs only in letter case (SUMIF does not
+// tell them apart).
+bool plainCriterion(const QString &type, const QStringList &all)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9 ]*$"));
+    if (!plain.match(type).hasMatch())
+        return false;
+    for (const QString &other : all)
+        if (other != type && other.compare(type, Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
 } // namespace
+
+QString workbookProblem(const QString &fileName, qint64 sheetRows)
+{
+    int zerr = 0;
+    zip_t *za =
+            zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    if (!za) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, zerr);
+        const QString why = QString::fromUtf8(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        return QStringLiteral("the workbook written cannot be read back (%1)").arg(why);
+    }
+    struct Closer
+    {
+        zip_t *za;
+        ~Closer() { zip_discard(za); }
+    } closer{ za };
+    QString problem;
+    bool sawSheet = false;
+    std::vector<char> buf(256 * 1024);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n && problem.isEmpty(); ++i) {
+        const char *name = zip_get_name(za, zip_uint64_t(i), 0);
+        const bool sheet = name && qstrcmp(name, "xl/worksheets/sheet1.xml") == 0;
+        zip_file_t *zf = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!zf)
+            return QStringLiteral("the workbook written cannot be read back (%1)")
+                    .arg(QString::fromUtf8(zip_error_strerror(zip_get_error(za))));
+        // Every entry is read to its end, which checks its CRC; the sheet's
+        // rows are counted and its last element looked for.
+        QByteArray carry;
+        qint64 rowsSeen = 0;
+        for (;;) {
+            const zip_int64_t r = zip_fread(zf, buf.data(), buf.size());
+            if (r < 0) {
+                problem =
+                        QStringLiteral("the workbook written is damaged (%1)")
+                                .arg(QString::fromUtf8(zip_error_strerror(zip_file_get_error(zf))));
+                break;
+            }
+            if (r == 0)
+                break;
+            if (sheet) {
+                const QByteArray chunk = carry + QByteArray::fromRawData(buf.data(), qsizetype(r));
+                rowsSeen += chunk.count("<row ");
+                carry = chunk.right(16);
+                rowsSeen -= carry.count("<row "); // counted again with the next chunk
+            }
+        }
+        zip_fclose(zf);
+        if (sheet && problem.isEmpty()) {
+            sawSheet = true;
+            rowsSeen += carry.count("<row ");
+            if (!carry.trimmed().endsWith("</worksheet>") || rowsSeen != sheetRows)
+                problem = QStringLiteral("the workbook written is incomplete (%1 of %2 rows)")
+                                  .arg(rowsSeen)
+                                  .arg(sheetRows);
+        }
+    }
+    if (problem.isEmpty() && !sawSheet)
+        problem = QStringLiteral("the workbook written has no worksheet");
+    return problem;
+}
 
 void writeXlsx(const ExportTable &t, const QString &fileName)
 {
     const std::vector<ExportColumn> &cols = t.columns();
     const int rows = t.rowCount();
-    if (rows + 2 > 1048576)
-        throw ExportError(QStringLiteral("%1 rows do not fit on one worksheet.").arg(rows));
+    const int typeCol = journalTypeColumn(cols);
 
-    // Column widths from the longest text each column shows.
+    // Column widths from the longest text each column shows; the sums of the
+    // money columns, per journal type where the table has one.
     std::vector<int> width(cols.size());
     for (size_t c = 0; c < cols.size(); ++c)
         width[c] = int(cols[c].name.size());
-    std::vector<Money> sums(cols.size());
-    for (int r = 0; r < rows; ++r)
+    QMap<QString, std::vector<Money>> sums; // type ("" when the table has no type) -> per column
+    for (int r = 0; r < rows; ++r) {
+        stopWhenEnding();
+        const QString type =
+                typeCol >= 0 && !t.isNull(r, typeCol) ? t.text(r, typeCol).trimmed() : QString();
+        std::vector<Money> &typeSums = sums[type];
+        typeSums.resize(cols.size());
         for (size_t c = 0; c < cols.size(); ++c) {
             const int ci = int(c);
             if (t.isNull(r, ci))
@@ -249,7 +363,7 @@ void writeXlsx(const ExportTable &t, const QString &fileName)
                 break;
             case ExportColumn::Money: {
                 const Money m = t.money(r, ci);
-                sums[c] += m;
+                typeSums[c] += m;
                 w = int(m.toString(2).size());
                 break;
             }
@@ -259,26 +373,45 @@ void writeXlsx(const ExportTable &t, const QString &fileName)
             }
             width[c] = std::max(width[c], w);
         }
+    }
+    // Money in and money out are never added together: one totals row per
+    // journal type. A table without types, or without rows, gets one.
+    const bool perType = typeCol >= 0 && !sums.isEmpty();
+    if (!perType && sums.isEmpty())
+        sums[QString()].resize(cols.size());
+    const int totalRows = perType ? int(sums.size()) : 1;
+    if (qint64(rows) + 1 + totalRows > 1048576)
+        throw ExportError(QStringLiteral("%1 rows do not fit on one worksheet.").arg(rows));
 
-    // The workbook goes to a file of our own beside the target and takes its
-    // place only when complete.
+    // The workbook goes to a partial file of our own beside the target,
+    // readable by its owner only, and takes the target's place only when it
+    // has been read back complete and is on the disk.
     const QFileInfo target(fileName);
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir() || !folder.isWritable())
         throw ExportError(QStringLiteral("%1 cannot be written: the folder %2 does not exist or "
                                          "cannot be written to.")
                                   .arg(fileName, folder.absoluteFilePath()));
-    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-            + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid())
-            + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)
-            + QStringLiteral(".part");
-    const QByteArray partName = QFile::encodeName(part);
+    CheckedSaveFile part(fileName);
+    if (!part.open(QIODevice::WriteOnly))
+        cannotWrite(fileName, part.errorString());
+    const QByteArray partName = QFile::encodeName(part.partialFileName());
 
     lxw_workbook_options opts{};
     opts.constant_memory = LXW_TRUE; // rows go to disk as they are written
     lxw_workbook *wb = workbook_new_opt(partName.constData(), &opts);
     if (!wb)
         throw ExportError(QStringLiteral("%1 cannot be written.").arg(fileName));
+    // Given up (a signal, a failure before the end): nothing is written.
+    struct Unfinished
+    {
+        lxw_workbook *wb;
+        ~Unfinished()
+        {
+            if (wb)
+                lxw_workbook_free(wb);
+        }
+    } unfinished{ wb };
     const QByteArray sheet = sheetName(t.title()).toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.constData());
     lxw_format *head = workbook_add_format(wb);
@@ -305,8 +438,13 @@ void writeXlsx(const ExportTable &t, const QString &fileName)
     for (size_t c = 0; c < cols.size(); ++c)
         check(worksheet_write_string(ws, 0, lxw_col_t(c), cellText(cols[c].name).constData(),
                                      head));
+    // The library writes a row only when it has a cell: those are counted
+    // for the read-back.
+    qint64 sheetRows = cols.empty() ? 0 : 1;
     for (int r = 0; r < rows && err == LXW_NO_ERROR; ++r) {
+        stopWhenEnding();
         const lxw_row_t row = lxw_row_t(r + 1);
+        bool any = false;
         for (size_t c = 0; c < cols.size(); ++c) {
             const int ci = int(c);
             if (t.isNull(r, ci))
@@ -314,67 +452,95 @@ void writeXlsx(const ExportTable &t, const QString &fileName)
             switch (cols[c].kind) {
             case ExportColumn::Text: {
                 const QString s = t.text(r, ci);
-                if (!s.isEmpty()) // a string cell, whatever it holds: never a formula
+                if (!s.isEmpty()) { // a string cell, whatever it holds: never a formula
                     check(worksheet_write_string(ws, row, lxw_col_t(c), cellText(s).constData(),
                                                  nullptr));
+                    any = true;
+                }
                 break;
             }
             case ExportColumn::Integer:
                 check(worksheet_write_number(ws, row, lxw_col_t(c), double(t.integer(r, ci)),
                                              integer));
+                any = true;
                 break;
             case ExportColumn::Money:
                 check(worksheet_write_number(ws, row, lxw_col_t(c), t.money(r, ci).toDouble(),
                                              money));
+                any = true;
                 break;
             case ExportColumn::Date: {
                 const QDate d = t.date(r, ci);
                 if (d.isValid()) {
                     lxw_datetime dt{ d.year(), d.month(), d.day(), 0, 0, 0 };
                     check(worksheet_write_datetime(ws, row, lxw_col_t(c), &dt, date));
+                    any = true;
                 }
                 break;
             }
             }
         }
+        if (any)
+            ++sheetRows;
     }
+    stopWhenEnding();
+
     // Totals under the money columns, as formulas with their values.
-    const lxw_row_t totalRow = lxw_row_t(rows + 1);
-    int labelCol = 0;
-    for (size_t c = 0; c < cols.size(); ++c)
-        if (cols[c].kind == ExportColumn::Text) {
+    int labelCol = typeCol;
+    for (size_t c = 0; c < cols.size() && labelCol < 0; ++c)
+        if (cols[c].kind == ExportColumn::Text)
             labelCol = int(c);
-            break;
-        }
+    if (labelCol < 0)
+        labelCol = 0;
     bool anyMoney = false;
-    for (size_t c = 0; c < cols.size(); ++c) {
-        if (cols[c].kind != ExportColumn::Money)
-            continue;
-        anyMoney = true;
-        const QString letters = columnLetters(int(c));
-        if (rows > 0) {
-            const QByteArray f =
-                    QStringLiteral("=SUM(%1%2:%1%3)").arg(letters).arg(2).arg(rows + 1).toLatin1();
-            check(worksheet_write_formula_num(ws, totalRow, lxw_col_t(c), f.constData(), moneyTotal,
-                                              sums[c].toDouble()));
-        } else {
-            check(worksheet_write_number(ws, totalRow, lxw_col_t(c), 0, moneyTotal));
+    for (const ExportColumn &c : cols)
+        anyMoney = anyMoney || c.kind == ExportColumn::Money;
+    const QStringList types = sums.keys();
+    const QString typeLetters = typeCol >= 0 ? columnLetters(typeCol) : QString();
+    lxw_row_t totalRow = lxw_row_t(rows + 1);
+    for (auto it = sums.cbegin(); anyMoney && it != sums.cend(); ++it, ++totalRow) {
+        const QString &type = it.key();
+        for (size_t c = 0; c < cols.size(); ++c) {
+            if (cols[c].kind != ExportColumn::Money)
+                continue;
+            const double value = it.value()[c].toDouble();
+            const QString letters = columnLetters(int(c));
+            QString formula;
+            if (rows > 0 && !perType)
+                formula = QStringLiteral("=SUM(%1%2:%1%3)").arg(letters).arg(2).arg(rows + 1);
+            else if (rows > 0 && plainCriterion(type, types))
+                // One pass over the pattern: a column's letters never meet a
+                // row number to make another placeholder.
+                formula = QStringLiteral("=SUMIF(%1%2:%1%3,\"%4\",%5%2:%5%3)")
+                                  .arg(typeLetters, QStringLiteral("2"), QString::number(rows + 1),
+                                       type, letters);
+            if (formula.isEmpty()) {
+                check(worksheet_write_number(ws, totalRow, lxw_col_t(c), value, moneyTotal));
+            } else {
+                const QByteArray f = formula.toUtf8();
+                check(worksheet_write_formula_num(ws, totalRow, lxw_col_t(c), f.constData(),
+                                                  moneyTotal, value));
+            }
         }
+        QString label = QStringLiteral("TOTAL");
+        if (perType)
+            label += type.isEmpty() ? QStringLiteral(", NO TYPE") : QLatin1Char(' ') + type;
+        if (!cols.empty() && cols[size_t(labelCol)].kind != ExportColumn::Money)
+            check(worksheet_write_string(ws, totalRow, lxw_col_t(labelCol),
+                                         cellText(label).constData(), head));
+        ++sheetRows;
     }
-    if (anyMoney && !cols.empty() && cols[size_t(labelCol)].kind != ExportColumn::Money)
-        check(worksheet_write_string(ws, totalRow, lxw_col_t(labelCol), "TOTAL", head));
+    unfinished.wb = nullptr;
     const lxw_error closed = workbook_close(wb);
     if (err == LXW_NO_ERROR)
         err = closed;
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(part);
-        throw ExportError(QStringLiteral("%1 cannot be written: %2")
-                                  .arg(fileName, QString::fromUtf8(lxw_strerror(err))));
-    }
-    if (std::rename(partName.constData(), QFile::encodeName(fileName).constData()) != 0) {
-        const int why = errno;
-        QFile::remove(part);
-        throw ExportError(QStringLiteral("%1 cannot be written: %2")
-                                  .arg(fileName, QString::fromLocal8Bit(strerror(why))));
-    }
+    if (err != LXW_NO_ERROR)
+        cannotWrite(fileName, QString::fromUtf8(lxw_strerror(err)));
+    // The library does not report every failed write of its own (a full
+    // disk can leave a sheet short): what it wrote is read back first.
+    const QString problem = workbookProblem(part.partialFileName(), sheetRows);
+    if (!problem.isEmpty())
+        cannotWrite(fileName, problem);
+    if (!part.commit())
+        cannotWrite(fileName, part.errorString());
 }

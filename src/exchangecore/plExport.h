@@ -1,11 +1,15 @@
 #pragma once
 // Rows out to spreadsheets. A table has typed columns; the writers turn it
 // into a CSV file (RFC 4180, UTF-8, a header row of the column names, ISO
-// dates, amounts with a point and every decimal they carry) or an XLSX
-// workbook (dates as dates, money as numbers shown 0.00, text as text, set
-// column widths, a totals row). Text that a spreadsheet would run as a
-// formula never runs: in CSV it gets a leading apostrophe, in XLSX it is a
-// string cell. A file is written whole or not at all.
+// dates, amounts with a point and every decimal they carry; no totals, so
+// a journal exported imports again as the same entries) or an XLSX workbook
+// (dates as dates, money as numbers shown 0.00, text as text, set column
+// widths, a totals row per journal type where the table has a type column,
+// else one). Text that a spreadsheet would run as a formula never runs: in
+// CSV it gets a leading apostrophe, in XLSX it is a string cell. A file is
+// written whole or not at all: every write and the flush to the disk are
+// checked before it replaces an older file, a workbook is read back first,
+// and a signal stops the export at its next row with nothing written.
 
 #include "plError.h"
 #include "plGridViewSource.h"
@@ -100,3 +104,8 @@ QString csvMoney(Money m);
 
 void writeCsv(const ExportTable &table, const QString &fileName);
 void writeXlsx(const ExportTable &table, const QString &fileName);
+
+// Why the workbook `fileName` is not whole: not a complete zip, an entry
+// that does not read back to its CRC, or a first worksheet without exactly
+// `sheetRows` rows through to its end. Empty when it is whole.
+QString workbookProblem(const QString &fileName, qint64 sheetRows);

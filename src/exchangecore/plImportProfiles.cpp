@@ -1,12 +1,12 @@
 #include "plImportProfiles.h"
 
+#include "plCheckedSaveFile.h"
 #include "plGlobals.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -57,7 +57,8 @@ void write(const std::map<QString, CsvMapping> &all, const QString &file)
         arr.append(toJson(name, m));
     QJsonObject root;
     root.insert(QStringLiteral("profiles"), arr);
-    QSaveFile f(file);
+    // Checked to the disk before it replaces the mappings saved so far.
+    CheckedSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         throw ImportError(QStringLiteral("The saved mappings cannot be written to %1: %2")
                                   .arg(file, f.errorString()));

@@ -1,5 +1,6 @@
 #include "plReportOutput.h"
 
+#include "plCheckedSaveFile.h"
 #include "plReportText.h"
 
 #include <QBuffer>
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -144,14 +144,14 @@ QPageLayout reportPageLayout(QPageLayout::Orientation o)
 
 namespace {
 
-void openSaveFile(QSaveFile &f)
+void openSaveFile(CheckedSaveFile &f)
 {
     if (!f.open(QIODevice::WriteOnly))
         throw ReportOutputError(
                 QStringLiteral("Cannot write the file %1: %2").arg(f.fileName(), f.errorString()));
 }
 
-void commitSaveFile(QSaveFile &f)
+void commitSaveFile(CheckedSaveFile &f)
 {
     if (!f.commit())
         throw ReportOutputError(
@@ -291,7 +291,7 @@ private:
 
 void exportReportPDF(BandReport &rep, const QString &fileName)
 {
-    QSaveFile file(fileName);
+    CheckedSaveFile file(fileName);
     openSaveFile(file);
     QPdfWriter writer(&file);
     writer.setResolution(1200);
@@ -316,7 +316,7 @@ void exportReportPDF(BandReport &rep, const QString &fileName)
 
 void exportReportHTML(BandReport &rep, const QString &fileName)
 {
-    QSaveFile file(fileName);
+    CheckedSaveFile file(fileName);
     openSaveFile(file);
     HtmlWriter w(file);
     bool first = true;

@@ -1,5 +1,6 @@
 #include "plSettings.h"
 
+#include "plCheckedSaveFile.h"
 #include "plData.h"
 #include "plDialogs.h"
 #include "plGlobals.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -444,7 +444,7 @@ void TSettings::cxButtonLOADClick()
         return;
     }
     // Written aside and renamed over the old logo, so a failed copy leaves it whole.
-    QSaveFile dst(logoFileName());
+    CheckedSaveFile dst(logoFileName());
     if (!dst.open(QIODevice::WriteOnly) || dst.write(bytes) != bytes.size() || !dst.commit()) {
         showErrorBox(QStringLiteral("Cannot write the logo file %1: %2")
                              .arg(QDir::toNativeSeparators(logoFileName()), dst.errorString()));

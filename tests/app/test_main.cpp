@@ -782,7 +782,10 @@ void TestMain::restoreShowsRestoredBooks()
     files.answers.enqueue(archive);
     w.findChild<QAction *>(QStringLiteral("miRestore"))->trigger();
     QCOMPARE(msg.errorCount(), 0);
-    QVERIFY(msg.messages().last().endsWith(QStringLiteral("data files successfully restored")));
+    QVERIFY(msg.messages()
+                    .last()
+                    .section(QLatin1Char('\n'), 0, 0)
+                    .endsWith(QStringLiteral("data files successfully restored")));
     QCOMPARE(w.cxGrid->rowCount(), 2);
     QCOMPARE(w.windowTitle(), QStringLiteral("Purselog - TEST CO"));
     QCOMPARE(books.count(), 2);

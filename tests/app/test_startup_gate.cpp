@@ -6,6 +6,7 @@
 #include "TestRows.h"
 #include "TestSupport.h"
 
+#include "plArchive.h"
 #include "plDataGrid.h"
 #include "plLogin.h"
 #include "plMain.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -135,7 +137,8 @@ private slots:
     void everyCommand_data();
     void everyCommand();
     void refreshShowsTheJournal();
-    void backupAndRestoreBeforeLogin();
+    void restoreBeforeLogin_data();
+    void restoreBeforeLogin();
     void rowCommandsActOnShownRowsOnly();
 
 private:
@@ -244,6 +247,8 @@ void TestStartupGate::everyCommand_data()
           { QStringLiteral("ImportStatementWindow") } },
         { "Export to CSV", Way::Action, "miExportCSV", { QStringLiteral("file dialog") } },
         { "Export to XLSX", Way::Action, "miExportXLSX", { QStringLiteral("file dialog") } },
+        // The archive holds the books and their password hash.
+        { "Backup", Way::Action, "miBackup", { QStringLiteral("file dialog") } },
     };
     for (const Command &c : commands)
         QTest::newRow(c.tag) << c.way << QString::fromLatin1(c.name) << c.opens;
@@ -354,39 +359,72 @@ void TestStartupGate::refreshShowsTheJournal()
     QCOMPARE(w.cxGrid->rowCount(), 3);
 }
 
-void TestStartupGate::backupAndRestoreBeforeLogin()
+void TestStartupGate::restoreBeforeLogin_data()
 {
+    QTest::addColumn<QStringList>("passwords"); // typed into the login, in order
+    QTest::addColumn<bool>("booksBack"); // the books can be read when Restore is given
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("three wrong passwords") << QStringList{ "wrong", "Wrong", "" } << true << false;
+    QTest::newRow("the right password") << QStringList{ kPassword } << true << true;
+    // The way back from books that cannot be opened: there is no password to check.
+    QTest::newRow("books that cannot be opened") << QStringList() << false << true;
+}
+
+void TestStartupGate::restoreBeforeLogin()
+{
+    QFETCH(QStringList, passwords);
+    QFETCH(bool, booksBack);
+    QFETCH(bool, restored);
     Started s;
-    startWithoutBooks(s, true);
+    startWithoutBooks(s, true, false);
     Tmain &w = *s.w;
     TestBooks &books = *s.books;
+    const QString away = books.dbPath() + QStringLiteral(".away");
+    // An archive of the books with the password, made while they were there.
+    QVERIFY(QFile::rename(away, books.dbPath()));
+    QTemporaryDir out;
+    const QString archive = out.path() + QStringLiteral("/books.zip");
+    backupFolder(books.dir(), archive);
+    if (!booksBack)
+        QVERIFY(QFile::rename(books.dbPath(), away));
     ModalDriver modal;
-    FileResponder files;
-    QDir().mkpath(books.dir() + QStringLiteral("backups"));
-    const QString archive = books.dir() + QStringLiteral("backups/saved.zip");
+    modal.passwords = passwords;
+    FileResponder files; // after the driver: its answers are the ones given
+    files.answers.enqueue(archive);
 
-    // Both work on files: no login, and nothing of the books is shown.
-    files.answers.enqueue(archive);
-    w.findChild<QAction *>(QStringLiteral("miBackup"))->trigger();
-    QVERIFY2(QFile::exists(archive), qPrintable(s.msg->messages().join(QLatin1Char('\n'))));
-    files.answers.enqueue(archive);
     w.findChild<QAction *>(QStringLiteral("miRestore"))->trigger();
-    QCOMPARE(s.msg->errorCount(), 0);
-    QVERIFY(s.msg->lastMessage().endsWith(QLatin1String("data files successfully restored")));
-    QCOMPARE(modal.seen, QStringList());
+
+    QCOMPARE(modal.seen, booksBack ? QStringList{ QStringLiteral("TLogin") } : QStringList());
+    QCOMPARE(files.requests.size(), restored ? 1 : 0);
+    QCOMPARE(applicationTerminated(), !restored);
+    if (!restored) {
+        QCOMPARE(s.msg->messages().last(),
+                 QStringLiteral("3 incorrect attempts! - Aborting login."));
+        QVERIFY(!QFileInfo::exists(books.dir() + QStringLiteral("backups")));
+        QCOMPARE(booksContent(books), s.before);
+        return;
+    }
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ data files successfully restored\n"))
+                     .match(s.msg->lastMessage())
+                     .hasMatch(),
+             qPrintable(s.msg->messages().join(QLatin1Char('\n'))));
+    if (booksBack) {
+        QCOMPARE(s.msg->errorCount(), 0);
+        QVERIFY(w.startupCompleted());
+        QCOMPARE(w.cxGrid->rowCount(), 2);
+        return;
+    }
+    // The books could not be read: the start-up's error, then the restore.
+    QCOMPARE(s.msg->errorCount(), 1);
     QVERIFY(!w.startupCompleted());
-    QCOMPARE(w.windowTitle(), QStringLiteral("Purselog"));
     QCOMPARE(w.cxGrid->rowCount(), 0);
     QVERIFY(sPassword.isEmpty());
     QCOMPARE(booksContent(books), s.before);
-
     // The next command asks for the password of the restored books.
     modal.passwords = { kPassword };
     w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"))->click();
     QCOMPARE(modal.seen, QStringList{ QStringLiteral("TLogin") });
     QCOMPARE(w.cxGrid->rowCount(), 2);
-    QCOMPARE(w.dmData->qryPurselog.FieldByName(QStringLiteral("PAYEE")).AsString(),
-             QStringLiteral("SECOND PAYEE"));
 }
 
 void TestStartupGate::rowCommandsActOnShownRowsOnly()

@@ -8,14 +8,20 @@
 #include "plArchive.h"
 #include "plBackup.h"
 #include "plData.h"
+#include "plDataGrid.h"
+#include "plFolderWait.h"
 #include "plGlobals.h"
+#include "plMain.h"
 #include "plMessages.h"
 #include "plProgramFolder.h"
 #include "plRestoreJob.h"
 
 #include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -228,10 +234,43 @@ QMap<QString, QByteArray> filesButBooks(const QString &dir)
     return m;
 }
 
+// What a restore said: its first line, and the safety backup its second
+// line names, relative to the program folder `prog` (empty: none named).
+struct Restored
+{
+    QString first;
+    QString safety;
+};
+
+Restored restoredSaid(const QString &message, const QString &prog)
+{
+    Restored r;
+    r.first = message.section(QLatin1Char('\n'), 0, 0);
+    const QString lead = QStringLiteral("The folder as it was before the restore is saved in ");
+    const QString second = message.section(QLatin1Char('\n'), 1, 1);
+    if (second.startsWith(lead))
+        r.safety = QDir(prog).relativeFilePath(QDir::fromNativeSeparators(second.mid(lead.size())));
+    return r;
+}
+
 mode_t modeOf(const QString &path)
 {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// Starts another program that holds `folder` the way a backup does (a shared
+// lock) until it is killed.
+void holdAsABackupDoes(QProcess &p, const QString &folder)
+{
+    p.start(QStringLiteral(PYTHON3),
+            { QStringLiteral("-c"),
+              QStringLiteral("import fcntl, os, sys, time\n"
+                             "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                             "fcntl.flock(fd, fcntl.LOCK_SH)\n"
+                             "time.sleep(600)\n"),
+              folder });
+    QVERIFY(p.waitForStarted());
 }
 
 // A process id that no process has.
@@ -278,6 +317,12 @@ private slots:
     void pipesDevicesAndFoldersGiveAClearError();
     void folderBusyInAnotherProgram_data();
     void folderBusyInAnotherProgram();
+    void restoreCanBeTakenBack();
+    void safetyBackupFailureStopsTheRestore_data();
+    void safetyBackupFailureStopsTheRestore();
+    void killedBackupLeftoversGo();
+    void startWaitsForABackupInAnotherProgram_data();
+    void startWaitsForABackupInAnotherProgram();
 };
 
 void TestBackup::initTestCase()
@@ -405,14 +450,18 @@ void TestBackup::sixEntriesBackUpAndRestore()
     QVERIFY(RunRestore(side.ui()));
     QCOMPARE(msgs.calls.size(), 1);
     QCOMPARE(msgs.calls.first().caption, QStringLiteral("RESTORE"));
-    QCOMPARE(msgs.calls.first().msg, QStringLiteral("6 data files successfully restored"));
+    const Restored said = restoredSaid(msgs.calls.first().msg, prog);
+    QCOMPARE(said.first, QStringLiteral("6 data files successfully restored"));
+    QVERIFY2(said.safety.startsWith(QStringLiteral("backups/purselog-before-restore-")),
+             qPrintable(msgs.calls.first().msg));
     QCOMPARE(msgs.calls.first().dlgType, int(mtInformation));
     QCOMPARE(msgs.calls.first().beep, 1);
     QCOMPARE(side.status,
              QStringList({ QStringLiteral("Restoring data from backup file..."), QString() }));
     QVERIFY(side.progress.contains(1000));
     QCOMPARE(side.reloads, 1);
-    QCOMPARE(folderSnapshot(prog), original);
+    QCOMPARE(folderSnapshot(prog, { said.safety, QStringLiteral("backups") }),
+             ownerModesOnly(original));
 }
 
 void TestBackup::restoresArchiveMadeByInfoZip()
@@ -443,40 +492,52 @@ void TestBackup::restoresArchiveMadeByInfoZip()
     files.answers << archive;
     MainWindowSide side;
     QVERIFY(RunRestore(side.ui()));
-    QCOMPARE(msgs.lastMessage(),
-             QStringLiteral("%1 data files successfully restored").arg(entries));
-    QCOMPARE(folderSnapshot(prog), folderSnapshot(src));
+    const Restored said = restoredSaid(msgs.lastMessage(), prog);
+    QCOMPARE(said.first, QStringLiteral("%1 data files successfully restored").arg(entries));
+    QVERIFY2(!said.safety.isEmpty(), qPrintable(msgs.lastMessage()));
+    // The archive's modes count for the owner only.
+    QCOMPARE(folderSnapshot(prog, { said.safety }), ownerModesOnly(folderSnapshot(src)));
 }
 
 void TestBackup::archiveNeverContainsItself()
 {
     QTemporaryDir root;
     writeTestFile(root.path() + QStringLiteral("/purselog.ini"), "[FIREBIRD]\n");
-    QDir().mkpath(root.path() + QStringLiteral("/backups"));
+    writeTestFile(root.path() + QStringLiteral("/data.bin"), randomBytes(200000));
+    writeTestFile(root.path() + QStringLiteral("/backups/notes.txt"), "kept with the backups\n");
+    writeTestFile(root.path() + QStringLiteral("/backups/old/OLDER.ZIP"), randomBytes(300000));
     useFolder(root.path());
-    const QString first = root.path() + QStringLiteral("/backups/purselog20240815143005.zip");
-    const QString second = root.path() + QStringLiteral("/backups/purselog20240816090000.zip");
+    const QStringList archives{ QStringLiteral("purselog20240815143005.zip"),
+                                QStringLiteral("purselog20240816090000.zip"),
+                                QStringLiteral("purselog20240817090000.zip") };
     MsgResponder msgs;
     FileResponder files;
     MainWindowSide side;
 
+    const QString first = root.path() + QStringLiteral("/backups/") + archives.at(0);
     files.answers << first;
     QVERIFY(RunBackup(side.ui()));
-    QVERIFY(!archiveEntryNames(first).contains(
-            QStringLiteral("backups/purselog20240815143005.zip")));
     // Onto the same name: the old archive is replaced, not added to or taken in.
     files.answers << first;
     QVERIFY(RunBackup(side.ui()));
-    QCOMPARE(archiveEntryNames(first).filter(QStringLiteral(".zip")), QStringList());
-    // Under another name, the earlier archives are part of the folder.
-    files.answers << second;
-    QVERIFY(RunBackup(side.ui()));
-    const QStringList names = archiveEntryNames(second);
-    QVERIFY(names.contains(QStringLiteral("backups/purselog20240815143005.zip")));
-    QVERIFY(!names.contains(QStringLiteral("backups/purselog20240816090000.zip")));
-    QCOMPARE(filesIn(root.path() + QStringLiteral("/backups")),
-             QStringList({ QStringLiteral("purselog20240815143005.zip"),
-                           QStringLiteral("purselog20240816090000.zip") }));
+    // Backup after backup into the backups folder: none takes in the ones
+    // before it, so none grows; everything else of the folder is in each.
+    const QStringList expected{ QStringLiteral("backups/"), QStringLiteral("backups/notes.txt"),
+                                QStringLiteral("backups/old/"), QStringLiteral("data.bin"),
+                                QStringLiteral("purselog.ini") };
+    for (const QString &name : archives) {
+        const QString archive = root.path() + QStringLiteral("/backups/") + name;
+        if (name != archives.first()) {
+            files.answers << archive;
+            QVERIFY(RunBackup(side.ui()));
+        }
+        QStringList names = archiveEntryNames(archive);
+        names.sort();
+        QCOMPARE(names, expected);
+        QVERIFY2(QFileInfo(archive).size() < QFileInfo(first).size() + 1000, qPrintable(name));
+    }
+    const QStringList kept{ QStringLiteral("notes.txt"), QStringLiteral("old") };
+    QCOMPARE(filesIn(root.path() + QStringLiteral("/backups")), kept + archives);
 }
 
 void TestBackup::liveBooksRestoreToCleanDatabase()
@@ -525,7 +586,8 @@ void TestBackup::liveBooksRestoreToCleanDatabase()
     QVERIFY(RunRestore(side.ui()));
     // purselog.ini, purselog.fdb and the folder entry backups/ (the archive
     // itself is never among its contents).
-    QCOMPARE(msgs.lastMessage(), QStringLiteral("3 data files successfully restored"));
+    QCOMPARE(restoredSaid(msgs.lastMessage(), books.dir()).first,
+             QStringLiteral("3 data files successfully restored"));
     QCOMPARE(side.reloads, 1);
     QCOMPARE(seen, 40);
     QCOMPARE(books.count(), 40);
@@ -614,7 +676,7 @@ void TestBackup::refusedWhileAnotherProgramHasTheBooks()
     const QString expected = backup
             ? QStringLiteral("Data files successfully saved to backup")
             : QStringLiteral("2 data files successfully restored"); // the INI and the books
-    QCOMPARE(r.out.trimmed(), expected);
+    QCOMPARE(r.out.section(QLatin1Char('\n'), 0, 0), expected);
     if (!backup) {
         QCOMPARE(books.count(), 1);
         QVERIFY(QFileInfo::exists(books.dir()
@@ -778,6 +840,10 @@ void TestBackup::backupIntoUnwritableFolderLeavesNothing()
             QSKIP("needs setpriv to drop root");
         for (const QString &d : { root.path(), prog })
             QFile::setPermissions(d, QFile::Permissions(0x7755));
+        // The program folder is that user's own; only the target is not.
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"),
+                                   { QStringLiteral("-R"), QStringLiteral("65534:65534"), prog }),
+                 0);
         command << QStringLiteral("setpriv") << QStringLiteral("--reuid=65534")
                 << QStringLiteral("--regid=65534") << QStringLiteral("--clear-groups");
     } else {
@@ -820,11 +886,16 @@ void TestBackup::restoresBzip2ArchiveOfAnotherTool()
     files.answers << archive;
     MainWindowSide side;
     QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
-    QCOMPARE(filesButBooks(prog), filesButBooks(src.dir()));
+    const Restored said = restoredSaid(msgs.lastMessage(), prog);
+    auto restored = filesButBooks(prog);
+    restored.remove(said.safety);
+    restored.remove(QStringLiteral("backups/"));
+    QCOMPARE(restored, ownerModesOnly(filesButBooks(src.dir())));
     QCOMPARE(readTestFile(prog + QStringLiteral("/purselog.fdb")), readTestFile(src.dbPath()));
-    // The engine makes its files writable by the group; a restore never does.
+    // The engine makes its files writable by the group; a restored file is
+    // the owner's alone.
     QCOMPARE(modeOf(src.dbPath()), mode_t(0660));
-    QCOMPARE(modeOf(prog + QStringLiteral("/purselog.fdb")), mode_t(0640));
+    QCOMPARE(modeOf(prog + QStringLiteral("/purselog.fdb")), mode_t(0600));
     const Run gfix = run(QStringLiteral(GFIX),
                          { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
                            QStringLiteral("SYSDBA"), prog + QStringLiteral("/purselog.fdb") });
@@ -883,6 +954,11 @@ void TestBackup::workingFilesNeverBackedUp()
     // partial file of a backup that is still being written (by this process).
     writeTestFile(prog + QStringLiteral("/.purselog-restore-0123456789ab/new/1"),
                   randomBytes(5000));
+    // As a restore makes its working folder: the user's alone.
+    QVERIFY(::chmod(QFile::encodeName(prog + QStringLiteral("/.purselog-restore-0123456789ab"))
+                            .constData(),
+                    0700)
+            == 0);
     const QString dead = QString::number(deadPid());
     writeTestFile(
             prog + QStringLiteral("/backups/purselog1.zip.purselog-partial-%1-AbC123").arg(dead),
@@ -907,7 +983,7 @@ void TestBackup::workingFilesNeverBackedUp()
     names.sort();
     QCOMPARE(names,
              QStringList({ QStringLiteral("a.txt"), QStringLiteral("backups/"),
-                           QStringLiteral("backups/old.zip"), QStringLiteral("purselog.ini") }));
+                           QStringLiteral("purselog.ini") }));
     // Left-overs nobody works on any more are gone; the live one stays.
     QCOMPARE(filesIn(prog),
              QStringList({ QStringLiteral("a.txt"), QStringLiteral("backups"),
@@ -1145,6 +1221,267 @@ void TestBackup::folderBusyInAnotherProgram()
     files.answers << (backup ? root.path() + QStringLiteral("/new.zip") : archive);
     MainWindowSide side;
     QVERIFY2(backup ? RunBackup(side.ui()) : RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
+}
+
+void TestBackup::restoreCanBeTakenBack()
+{
+    // A week of work, then a restore of an older archive by mistake: the
+    // folder as it stood was saved first, and restoring that brings the
+    // week back.
+    FixedClock clock(QDateTime(QDate(2024, 8, 15), QTime(14, 30, 5)));
+    TestBooks older;
+    fillFolder(older, QStringLiteral("OLD"), 3);
+    QTemporaryDir out;
+    const QString archive = out.path() + QStringLiteral("/older.zip");
+    backupFolder(older.dir(), archive);
+
+    TestBooks books;
+    fillFolder(books, QStringLiteral("WEEK"), 6);
+    writeTestFile(books.dir() + QStringLiteral("backups/purselog20240801090000.zip"),
+                  randomBytes(50000)); // an earlier backup: kept, never taken in
+    const auto week = filesButBooks(books.dir());
+    const QStringList weekRows = payees(books.db());
+    books.closeDb();
+
+    MsgResponder msgs;
+    FileResponder files;
+    MainWindowSide side;
+    files.answers << archive;
+    QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
+    const QString saved =
+            books.dir() + QStringLiteral("backups/purselog-before-restore-20240815143005.zip");
+    QCOMPARE(msgs.lastMessage(),
+             QStringLiteral("6 data files successfully restored\nThe folder as it was before the "
+                            "restore is saved in %1")
+                     .arg(QDir::toNativeSeparators(saved)));
+    QCOMPARE(payees(books.db()).size(), 3);
+    books.closeDb();
+    QCOMPARE(modeOf(saved), mode_t(0600));
+    QStringList names = archiveEntryNames(saved);
+    names.sort();
+    QCOMPARE(names,
+             QStringList({ QStringLiteral("backups/"), QStringLiteral("purselog.fdb"),
+                           QStringLiteral("purselog.ini"), QStringLiteral("sub/"),
+                           QStringLiteral("sub/f.txt"), QStringLiteral("zz/"),
+                           QStringLiteral("zz/last.txt") }));
+
+    // Taken back, in the same second: that restore keeps a safety backup of
+    // its own beside the first.
+    msgs.clear();
+    files.answers << saved;
+    QVERIFY2(RunRestore(side.ui()), qPrintable(msgs.lastMessage()));
+    QCOMPARE(restoredSaid(msgs.lastMessage(), books.dir()).safety,
+             QStringLiteral("backups/purselog-before-restore-20240815143005-2.zip"));
+    QCOMPARE(payees(books.db()), weekRows);
+    books.closeDb();
+    auto now = filesButBooks(books.dir());
+    now.remove(QStringLiteral("backups/purselog-before-restore-20240815143005.zip"));
+    now.remove(QStringLiteral("backups/purselog-before-restore-20240815143005-2.zip"));
+    // The files that came back through the restores are the owner's alone;
+    // folders that were there keep their modes, and the archive in the
+    // backups folder was never replaced.
+    auto expected = ownerModesOnly(week);
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+        if (it.key().endsWith(QLatin1Char('/'))
+            || it.key() == QLatin1String("backups/purselog20240801090000.zip"))
+            it.value() = week.value(it.key());
+    QCOMPARE(now, expected);
+
+    // The command line says the same, on a line of its own.
+    const Run r = admin({ QStringLiteral("restore"), archive, QStringLiteral("--ini"),
+                          books.dir() + QStringLiteral("purselog.ini") });
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("6 data files successfully restored"));
+    QVERIFY2(lines.at(1).startsWith(
+                     QStringLiteral("The folder as it was before the restore is saved in %1")
+                             .arg(QDir::toNativeSeparators(
+                                     books.dir()
+                                     + QStringLiteral("backups/purselog-before-restore-")))),
+             qPrintable(lines.at(1)));
+    QVERIFY(QFileInfo::exists(
+            QDir::fromNativeSeparators(lines.at(1).section(QStringLiteral(" saved in "), 1))));
+}
+
+void TestBackup::safetyBackupFailureStopsTheRestore_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("reason"); // part of the message
+    QTest::newRow("backups is a file") << "file"
+                                       << "backups is not a folder";
+    QTest::newRow("backups cannot be written") << "unwritable"
+                                               << "Cannot save the backup file";
+}
+
+void TestBackup::safetyBackupFailureStopsTheRestore()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
+    TestBooks older;
+    fillFolder(older, QStringLiteral("OLD"), 2);
+    QTemporaryDir out;
+    const QString archive = out.path() + QStringLiteral("/older.zip");
+    backupFolder(older.dir(), archive);
+
+    TestBooks books;
+    fillFolder(books, QStringLiteral("WEEK"), 4);
+    std::unique_ptr<Obstacle> block;
+    if (obstacle == QLatin1String("file")) {
+        writeTestFile(books.dir() + QStringLiteral("backups"), "not a folder");
+    } else {
+        QVERIFY(QDir().mkpath(books.dir() + QStringLiteral("backups")));
+        block = std::make_unique<Obstacle>(books.dir() + QStringLiteral("backups"));
+        if (!block->ok())
+            QSKIP("cannot make a folder unchangeable here");
+    }
+    const auto before = filesButBooks(books.dir());
+
+    MsgResponder msgs;
+    FileResponder files;
+    MainWindowSide side;
+    files.answers << archive;
+    QVERIFY(!RunRestore(side.ui()));
+    block.reset();
+    QCOMPARE(msgs.calls.size(), 1);
+    QVERIFY2(msgs.lastMessage().startsWith(
+                     QStringLiteral("Exception: The backup file %1 was not restored and nothing "
+                                    "was changed: the folder as it stands could not be saved "
+                                    "first.")
+                             .arg(QDir::toNativeSeparators(archive)))
+                     && msgs.lastMessage().contains(reason),
+             qPrintable(msgs.lastMessage()));
+    QCOMPARE(side.reloads, 0);
+    QCOMPARE(filesButBooks(books.dir()), before);
+    QCOMPARE(payees(books.db()).size(), 4);
+}
+
+void TestBackup::killedBackupLeftoversGo()
+{
+    // A backup killed half way left its partial archive (the books inside)
+    // in the folder it wrote to; the next backup there removes it, and
+    // leaves one that a running backup is still writing.
+    QTemporaryDir root;
+    const QString prog = root.path() + QStringLiteral("/prog");
+    const QString target = root.path() + QStringLiteral("/usb");
+    writeIniWithoutBooks(prog);
+    writeTestFile(prog + QStringLiteral("/data.txt"), "data");
+    const QString dead = QString::number(deadPid());
+    const QString left = QStringLiteral("friday.zip.purselog-partial-%1-AbC123").arg(dead);
+    const QString leftByLibzip = left + QStringLiteral(".x1Y2z3");
+    const QString live = QStringLiteral("other.zip.purselog-partial-1-QwE456");
+    for (const QString &name : { left, leftByLibzip, live })
+        writeTestFile(target + QLatin1Char('/') + name, "the books, half written",
+                      QFile::ReadOwner | QFile::WriteOwner);
+    writeTestFile(target + QStringLiteral("/photos.zip"), "someone else's archive");
+
+    const Run r = admin({ QStringLiteral("backup"), QStringLiteral("--out"),
+                          target + QStringLiteral("/monday.zip"), QStringLiteral("--ini"),
+                          prog + QStringLiteral("/purselog.ini") });
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(filesIn(target),
+             QStringList({ QStringLiteral("monday.zip"), live, QStringLiteral("photos.zip") }));
+}
+
+void TestBackup::startWaitsForABackupInAnotherProgram_data()
+{
+    QTest::addColumn<bool>("stop"); // the user stops waiting
+    QTest::newRow("waits, then starts") << false;
+    QTest::newRow("stops waiting") << true;
+}
+
+void TestBackup::startWaitsForABackupInAnotherProgram()
+{
+    // Another program (a scheduled purselog-admin backup; here a small
+    // program holding the folder the way a backup does) is at work on the
+    // program folder when the program starts: it says so and waits, never
+    // aborts.
+    QFETCH(bool, stop);
+    TestBooks books;
+    fillFolder(books, QStringLiteral("BOOKS"), 2);
+    QProcess other;
+    holdAsABackupDoes(other, books.dir());
+    // Held once a restore could not have it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                try {
+                    FolderLock probe(books.dir(), FolderLock::Exclusive);
+                    return false;
+                } catch (const ArchiveError &) {
+                    return true;
+                }
+            }(),
+            30000);
+
+    MsgResponder msgs;
+    QString said;
+    bool waited = false;
+    WhenModal([&](QWidget *m) {
+        auto *dlg = modalAs<FolderWaitDialog>(m);
+        if (!dlg)
+            return;
+        waited = true;
+        said = dlg->labelWait->text();
+        if (stop)
+            QTest::mouseClick(dlg->buttonStop, Qt::LeftButton);
+        else
+            other.kill(); // the backup ends; the start goes on by itself
+    });
+    auto window = std::make_unique<Tmain>();
+    Tmain &w = *window;
+    QVERIFY(waited);
+    QVERIFY2(said.startsWith(QStringLiteral("Another program is backing up or restoring the "
+                                            "folder %1. Waiting for it to finish...")
+                                     .arg(QDir::toNativeSeparators(QDir::cleanPath(books.dir())))),
+             qPrintable(said));
+    if (!stop) {
+        QVERIFY(w.startupCompleted());
+        QCOMPARE(w.cxGrid->rowCount(), 2);
+        QCOMPARE(msgs.calls.size(), 0);
+        return;
+    }
+    // Stopped: the start-up ends there with the message, and the next
+    // command, once the other program has finished, completes it.
+    QVERIFY(!w.startupCompleted());
+    QCOMPARE(msgs.errorCount(), 1);
+    QVERIFY2(msgs.lastMessage().contains(QStringLiteral("Try again when it has finished")),
+             qPrintable(msgs.lastMessage()));
+    other.kill();
+    other.waitForFinished();
+    w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"))->click();
+    QVERIFY(w.startupCompleted());
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    QCOMPARE(msgs.errorCount(), 1);
+    window.reset(); // the books are the tool's to open
+
+    // The admin tool waits the same way, saying so on its error output.
+    QProcess again;
+    holdAsABackupDoes(again, books.dir());
+    QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                try {
+                    FolderLock probe(books.dir(), FolderLock::Exclusive);
+                    return false;
+                } catch (const ArchiveError &) {
+                    return true;
+                }
+            }(),
+            30000);
+    QProcess tool;
+    tool.start(QStringLiteral(PURSELOG_ADMIN),
+               { QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"),
+                 QStringLiteral("--out"), books.dir() + QStringLiteral("out.csv"),
+                 QStringLiteral("--ini"), books.dir() + QStringLiteral("purselog.ini") });
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT(
+            (err += tool.readAllStandardError()).contains("Waiting for it to finish"), 60000);
+    QCOMPARE(tool.state(), QProcess::Running);
+    QVERIFY(!QFileInfo::exists(books.dir() + QStringLiteral("out.csv")));
+    again.kill();
+    again.waitForFinished();
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY2(tool.exitCode() == 0, (err + tool.readAllStandardError()).constData());
+    QVERIFY(QFileInfo::exists(books.dir() + QStringLiteral("out.csv")));
 }
 
 QTEST_MAIN(TestBackup)

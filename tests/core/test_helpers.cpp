@@ -1,8 +1,11 @@
 // The shared routines: dates typed the forgiving way, rounding, the
-// scrambler, the INI reader and how the connection is built from it.
+// scrambler, the INI reader and how the connection is built from it, the
+// private folders and files saved whole.
 
+#include "plCheckedSaveFile.h"
 #include "plEmbeddedEngine.h"
 #include "plIniConfig.h"
+#include "plProgramFolder.h"
 #include "plVersion.h"
 #include "plTextHelpers.h"
 #include "TestBooks.h"
@@ -10,8 +13,11 @@
 #include "plFindFilter.h"
 #include "plIni.h"
 
+#include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +51,14 @@ private slots:
     void findFilter();
     void privateFolder_data();
     void privateFolder();
+    void programFolderRule_data();
+    void programFolderRule();
+    void savedFileOnFullDisk_data();
+    void savedFileOnFullDisk();
+    void savedFileModes_data();
+    void savedFileModes();
+    void savedFileFollowsALink();
+    void leftoverPartialFiles();
 };
 
 static const QDateTime kNow(QDate(2024, 8, 15), QTime(14, 30, 5));
@@ -596,6 +610,281 @@ void TestHelpers::privateFolder()
         QCOMPARE(st.st_uid, was.st_uid);
         QVERIFY(!QFileInfo::exists(tmp.path() + QStringLiteral("/nothing")));
     }
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void putFile(const QString &path, const QByteArray &content, mode_t mode)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+}
+
+QStringList namesIn(const QString &dir)
+{
+    return QDir(dir).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A process id that no process has any more.
+qint64 deadPid()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), QStringList());
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
+// Turns the write fault off however the test ends.
+struct FaultOff
+{
+    ~FaultOff() { setWriteFaultForTests(WriteFault()); }
+};
+
+} // namespace
+
+void TestHelpers::programFolderRule_data()
+{
+    // What stands at the path, and part of the refusal (empty: accepted).
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("nothing yet") << "none"
+                                 << "";
+    QTest::newRow("mine, 0700") << "0700"
+                                << "";
+    QTest::newRow("mine, 0755") << "0755"
+                                << "";
+    QTest::newRow("mine, 0750") << "0750"
+                                << "";
+    QTest::newRow("mine, writable by the group") << "0770"
+                                                 << "can be written by other users (mode 0770)";
+    QTest::newRow("mine, writable by others") << "0757"
+                                              << "can be written by other users (mode 0757)";
+    QTest::newRow("shared like /tmp") << "1777"
+                                      << "can be written by other users (mode 1777)";
+    QTest::newRow("a link of mine to a folder of mine") << "my link"
+                                                        << "";
+    QTest::newRow("another user's, 0700") << "others"
+                                          << "belongs to another user";
+    QTest::newRow("another user's link to a folder of mine")
+            << "others' link"
+            << "is a link that belongs to another user";
+}
+
+void TestHelpers::programFolderRule()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, problem);
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/purselog");
+    const QByteArray p = QFile::encodeName(path);
+    const QString mine = tmp.path() + QStringLiteral("/mine");
+    QVERIFY(::mkdir(QFile::encodeName(mine).constData(), 0700) == 0);
+    if (before == QLatin1String("none")) {
+    } else if (before == QLatin1String("my link")) {
+        QVERIFY(QFile::link(mine, path));
+    } else if (before == QLatin1String("others") || before == QLatin1String("others' link")) {
+        if (geteuid() != 0)
+            QSKIP("only root can give a folder or a link to another user");
+        if (before == QLatin1String("others")) {
+            QVERIFY(::mkdir(p.constData(), 0700) == 0);
+            QVERIFY(::chown(p.constData(), 65534, 65534) == 0);
+        } else {
+            QVERIFY(QFile::link(mine, path));
+            QVERIFY(::lchown(p.constData(), 65534, 65534) == 0);
+        }
+    } else {
+        QVERIFY(::mkdir(p.constData(), 0700) == 0);
+        QVERIFY(::chmod(p.constData(), mode_t(before.toUInt(nullptr, 8))) == 0);
+    }
+    struct stat was
+    { };
+    ::lstat(p.constData(), &was);
+
+    const QString got = programFolderProblem(path + QLatin1Char('/'));
+
+    if (problem.isEmpty()) {
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+    } else {
+        QVERIFY2(got.contains(problem) && got.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(got));
+        // The folder is refused, not taken over.
+        struct stat now
+        { };
+        ::lstat(p.constData(), &now);
+        QCOMPARE(now.st_mode, was.st_mode);
+        QCOMPARE(now.st_uid, was.st_uid);
+        // Reading the INI there is refused with the same words, before
+        // anything of the folder is acted on.
+        GlobalsSnapshot keep;
+        setStartDirOverride(path);
+        try {
+            LoadIniConfig();
+            QFAIL("the folder was accepted");
+        } catch (const PurselogError &e) {
+            QCOMPARE(e.message(), got);
+        }
+        setStartDirOverride(QString());
+    }
+}
+
+void TestHelpers::savedFileOnFullDisk_data()
+{
+    QTest::addColumn<qint64>("afterBytes");
+    QTest::addColumn<bool>("atSync");
+    QTest::addColumn<bool>("replacing"); // a good older file is there
+    QTest::newRow("full from the first byte") << qint64(0) << false << true;
+    QTest::newRow("full half way") << qint64(300000) << false << true;
+    QTest::newRow("full half way, a new file") << qint64(300000) << false << false;
+    QTest::newRow("full at the flush to the disk") << qint64(-1) << true << true;
+    QTest::newRow("room enough") << qint64(-1) << false << true;
+}
+
+void TestHelpers::savedFileOnFullDisk()
+{
+    QFETCH(qint64, afterBytes);
+    QFETCH(bool, atSync);
+    QFETCH(bool, replacing);
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + QStringLiteral("/journal.csv");
+    if (replacing)
+        putFile(file, "the good older file\n", 0640);
+    const QByteArray content = QByteArray("a line of the export\n").repeated(40000); // 840 KB
+    FaultOff off;
+    setWriteFaultForTests({ afterBytes, atSync });
+    const bool full = afterBytes >= 0 || atSync;
+
+    CheckedSaveFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // Written in pieces, as the writers do.
+    bool allTaken = true;
+    for (qsizetype at = 0; at < content.size(); at += 65536)
+        allTaken = f.write(content.mid(at, 65536)) >= 0 && allTaken;
+    const bool committed = f.commit();
+
+    QCOMPARE(committed, !full);
+    if (full) {
+        QVERIFY(!allTaken || atSync);
+        QVERIFY2(f.errorString() == QString::fromLocal8Bit(strerror(ENOSPC)),
+                 qPrintable(f.errorString()));
+        if (replacing) {
+            QCOMPARE(contentOf(file), QByteArray("the good older file\n"));
+            QCOMPARE(modeOf(file), mode_t(0640));
+        }
+        QCOMPARE(namesIn(tmp.path()),
+                 replacing ? QStringList{ QStringLiteral("journal.csv") } : QStringList());
+    } else {
+        QCOMPARE(contentOf(file), content);
+        QCOMPARE(modeOf(file), mode_t(0640)); // the mode of the file it replaced
+        QCOMPARE(namesIn(tmp.path()), QStringList{ QStringLiteral("journal.csv") });
+    }
+}
+
+void TestHelpers::savedFileModes_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("older"); // the mode of the file replaced, -1 none
+    QTest::addColumn<int>("asked"); // setFinalPermissions, -1 not called
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new, umask 022") << 022 << -1 << -1 << 0644;
+    QTest::newRow("new, umask 077") << 077 << -1 << -1 << 0600;
+    QTest::newRow("replacing a 0640 file") << 022 << 0640 << -1 << 0640;
+    QTest::newRow("the INI, 0600 whatever the umask") << 000 << -1 << 0600 << 0600;
+    QTest::newRow("the INI over one readable by all") << 022 << 0644 << 0600 << 0600;
+}
+
+void TestHelpers::savedFileModes()
+{
+    QFETCH(int, mask);
+    QFETCH(int, older);
+    QFETCH(int, asked);
+    QFETCH(int, expected);
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + QStringLiteral("/purselog.ini");
+    if (older >= 0)
+        putFile(file, "older", mode_t(older));
+    const mode_t was = ::umask(mode_t(mask));
+    CheckedSaveFile f(file);
+    if (asked >= 0)
+        f.setFinalPermissions(mode_t(asked));
+    const bool opened = f.open(QIODevice::WriteOnly);
+    f.write("[FIREBIRD]\n");
+    // Until it is complete the partial file is its owner's alone.
+    const QString partial = f.partialFileName();
+    const mode_t partialMode = modeOf(partial);
+    const bool committed = f.commit();
+    ::umask(was);
+    QVERIFY(opened);
+    QVERIFY2(QFileInfo(partial).fileName().startsWith(
+                     QStringLiteral(".purselog.ini.purselog-part-%1-").arg(::getpid())),
+             qPrintable(partial));
+    QCOMPARE(partialMode, mode_t(0600));
+    QVERIFY2(committed, qPrintable(f.errorString()));
+    QCOMPARE(modeOf(file), mode_t(expected));
+    QCOMPARE(contentOf(file), QByteArray("[FIREBIRD]\n"));
+    QVERIFY(!QFileInfo::exists(partial));
+}
+
+void TestHelpers::savedFileFollowsALink()
+{
+    // As QSaveFile does: the file a link points to is replaced, the link stays.
+    QTemporaryDir tmp;
+    const QString real = tmp.path() + QStringLiteral("/real.csv");
+    const QString link = tmp.path() + QStringLiteral("/link.csv");
+    putFile(real, "old", 0644);
+    QVERIFY(QFile::link(real, link));
+    CheckedSaveFile f(link);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("new");
+    QVERIFY2(f.commit(), qPrintable(f.errorString()));
+    QCOMPARE(contentOf(real), QByteArray("new"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(namesIn(tmp.path()),
+             (QStringList{ QStringLiteral("link.csv"), QStringLiteral("real.csv") }));
+}
+
+void TestHelpers::leftoverPartialFiles()
+{
+    // What killed programs left beside their targets goes with the next file
+    // written into that folder; anything else stays.
+    QTemporaryDir tmp;
+    const QString d = tmp.path() + QLatin1Char('/');
+    const qint64 dead = deadPid();
+    const QString deadPart = QStringLiteral(".journal.csv.purselog-part-%1-Ab12Cd").arg(dead);
+    const QString deadOldXlsx = QStringLiteral(".journal.xlsx.%1-0a1b2c3d.part").arg(dead);
+    // Process 1 always runs: its partial file is still being written.
+    const QString liveOwner = QStringLiteral(".journal.csv.purselog-part-1-Ab12Cd");
+    const QStringList kept{ liveOwner,
+                            QStringLiteral("journal.csv.purselog-part-%1-Ab12Cd").arg(dead),
+                            QStringLiteral("notes.txt") };
+    for (const QString &name : kept + QStringList{ deadPart, deadOldXlsx })
+        putFile(d + name, "x", 0600);
+
+    CheckedSaveFile f(d + QStringLiteral("journal.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("new");
+    QVERIFY(f.commit());
+
+    QStringList expected = kept + QStringList{ QStringLiteral("journal.csv") };
+    expected.sort();
+    QCOMPARE(namesIn(tmp.path()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

@@ -7,8 +7,10 @@
 #include "StatementFiles.h"
 #include "TestSupport.h"
 
+#include "plCheckedSaveFile.h"
 #include "plExport.h"
 #include "plImport.h"
+#include "plImportProfiles.h"
 #include "plDataGrid.h"
 #include "plJournalSelect.h"
 #include "plMain.h"
@@ -25,6 +27,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using ExchangeKit::EntryTexts;
 
@@ -92,12 +98,13 @@ ws = wb.active
 cached = openpyxl.load_workbook(sys.argv[1], data_only=True).active
 def plain(v):
     return v.isoformat() if hasattr(v, 'isoformat') else v
-out = {'title': ws.title, 'freeze': ws.freeze_panes, 'rows': [], 'formats': [], 'widths': [], 'cached': []}
+out = {'title': ws.title, 'freeze': ws.freeze_panes, 'rows': [], 'formats': [], 'widths': [], 'cached': [], 'cachedRows': []}
 for row in ws.iter_rows():
     out['rows'].append([[c.data_type, plain(c.value)] for c in row])
     out['formats'].append([c.number_format for c in row])
-for row in cached.iter_rows(min_row=ws.max_row, max_row=ws.max_row):
-    out['cached'] = [plain(c.value) for c in row]
+for row in cached.iter_rows():
+    out['cachedRows'].append([plain(c.value) for c in row])
+out['cached'] = out['cachedRows'][-1] if out['cachedRows'] else []
 for i in range(1, ws.max_column + 1):
     d = ws.column_dimensions[openpyxl.utils.get_column_letter(i)]
     out['widths'].append(d.width if d.customWidth else None)
@@ -149,6 +156,12 @@ private slots:
     void reportRowsCsv();
     void reportFromPreviewToXlsx();
     void commandLine();
+    void fullDiskKeepsTheOlderFile_data();
+    void fullDiskKeepsTheOlderFile();
+    void exportOntoARealFullDisk_data();
+    void exportOntoARealFullDisk();
+    void shortWorkbookNeverCommitted_data();
+    void shortWorkbookNeverCommitted();
 
 private:
     QTemporaryDir m_dir;
@@ -224,7 +237,7 @@ void TestExport::xlsxReadBack()
     QCOMPARE(x.value(QStringLiteral("title")).toString(), QStringLiteral("Journal"));
     QCOMPARE(x.value(QStringLiteral("freeze")).toString(), QStringLiteral("A2"));
     const QJsonArray rows = x.value(QStringLiteral("rows")).toArray();
-    QCOMPARE(rows.size(), 10); // header, eight entries, totals
+    QCOMPARE(rows.size(), 12); // header, eight entries, a total per journal type
 
     QStringList header;
     for (int c = 1; c <= 12; ++c)
@@ -257,13 +270,21 @@ void TestExport::xlsxReadBack()
     QCOMPARE(formats.at(8).toString(), QStringLiteral("0.00"));
     QCOMPARE(formats.at(9).toString(), QStringLiteral("0.00"));
 
-    // The totals row: formulas of our own, with their values.
-    QVERIFY(is(cell(x, 10, 2), "s", QStringLiteral("TOTAL")));
-    QVERIFY(is(cell(x, 10, 9), "f", QStringLiteral("=SUM(I2:I9)")));
-    QVERIFY(is(cell(x, 10, 10), "f", QStringLiteral("=SUM(J2:J9)")));
-    const QJsonArray cached = x.value(QStringLiteral("cached")).toArray();
-    QCOMPARE(cached.at(8).toDouble(), 1230.6056);
-    QCOMPARE(cached.at(9).toDouble(), 110.74);
+    // Money in and money out are never added together: a totals row per
+    // journal type, as formulas of our own with their values; the entry
+    // without a type has its own, as plain numbers.
+    QVERIFY(is(cell(x, 10, 2), "s", QStringLiteral("TOTAL, NO TYPE")));
+    QVERIFY(is(cell(x, 10, 9), "n", 0));
+    QVERIFY(is(cell(x, 11, 2), "s", QStringLiteral("TOTAL PAYMENTS")));
+    QVERIFY(is(cell(x, 11, 9), "f", QStringLiteral("=SUMIF(B2:B9,\"PAYMENTS\",I2:I9)")));
+    QVERIFY(is(cell(x, 11, 10), "f", QStringLiteral("=SUMIF(B2:B9,\"PAYMENTS\",J2:J9)")));
+    QVERIFY(is(cell(x, 12, 2), "s", QStringLiteral("TOTAL PURCHASES")));
+    QVERIFY(is(cell(x, 12, 9), "f", QStringLiteral("=SUMIF(B2:B9,\"PURCHASES\",I2:I9)")));
+    const QJsonArray cached = x.value(QStringLiteral("cachedRows")).toArray();
+    QCOMPARE(cached.at(10).toArray().at(8).toDouble(), 1100.06);
+    QCOMPARE(cached.at(10).toArray().at(9).toDouble(), 100.0);
+    QCOMPARE(cached.at(11).toArray().at(8).toDouble(), 130.5456);
+    QCOMPARE(cached.at(11).toArray().at(9).toDouble(), 10.74);
 
     const QJsonArray widths = x.value(QStringLiteral("widths")).toArray();
     QCOMPARE(widths.size(), 12);
@@ -508,7 +529,7 @@ void TestExport::commandLine()
     r = run({ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("xlsx"),
               QStringLiteral("--out"), xlsx, QStringLiteral("--ini"), ini });
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(readXlsx(xlsx).value(QStringLiteral("rows")).toArray().size(), 10);
+    QCOMPARE(readXlsx(xlsx).value(QStringLiteral("rows")).toArray().size(), 12);
 
     // And back in, through the command line, into empty books.
     TestBooks empty;
@@ -545,6 +566,197 @@ void TestExport::commandLine()
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(QLatin1String(b.message)), qPrintable(r.err));
     }
+}
+
+void TestExport::fullDiskKeepsTheOlderFile_data()
+{
+    // What is written, and where the disk is full (bytes into the file, or
+    // the flush to the disk).
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<qint64>("afterBytes");
+    QTest::addColumn<bool>("atSync");
+    QTest::newRow("CSV, full from the first byte") << "csv" << qint64(0) << false;
+    QTest::newRow("CSV, full half way") << "csv" << qint64(300) << false;
+    QTest::newRow("CSV, the last flush fails") << "csv" << qint64(-1) << true;
+    QTest::newRow("XLSX, the last flush fails") << "xlsx" << qint64(-1) << true;
+    QTest::newRow("report rows, CSV") << "report csv" << qint64(200) << false;
+    QTest::newRow("report as PDF") << "pdf" << qint64(1000) << false;
+    QTest::newRow("import profiles") << "profiles" << qint64(10) << false;
+}
+
+void TestExport::fullDiskKeepsTheOlderFile()
+{
+    QFETCH(QString, what);
+    QFETCH(qint64, afterBytes);
+    QFETCH(bool, atSync);
+    TestBooks books;
+    fillSample(books);
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/older.out");
+    const QByteArray older = "{\"profiles\": []}\n"; // good as any of them
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(older);
+    }
+    const JournalRows rows = selectJournal(books.db(), JournalSelection());
+    const auto view = rows.view();
+    const auto table = journalExportTable(*view);
+    books.closeDb();
+    std::unique_ptr<ReportJob> job;
+    if (what == QLatin1String("report csv") || what == QLatin1String("pdf")) {
+        ReportRequest r;
+        r.kind = QStringLiteral("journal");
+        r.start = QDate(2024, 8, 1);
+        r.end = QDate(2024, 8, 31);
+        job = std::make_unique<ReportJob>(r);
+    }
+    struct FaultOff
+    {
+        ~FaultOff() { setWriteFaultForTests(WriteFault()); }
+    } off;
+    setWriteFaultForTests({ afterBytes, atSync });
+    QString said;
+    try {
+        if (what == QLatin1String("csv"))
+            writeCsv(*table, file);
+        else if (what == QLatin1String("xlsx"))
+            writeXlsx(*table, file);
+        else if (what == QLatin1String("report csv"))
+            writeCsv(*reportRowsTable(job->form()), file);
+        else if (what == QLatin1String("pdf"))
+            job->form().ExportPDF(file);
+        else {
+            CsvMapping m;
+            m.skip = 1;
+            m.dateCol = 1;
+            m.amountCol = 2;
+            m.payeeCol = 3;
+            saveImportProfile(QStringLiteral("BANK"), m, file);
+        }
+    } catch (const std::exception &e) {
+        said = errorMessage(e);
+    }
+    QVERIFY2(said.contains(QString::fromLocal8Bit(strerror(ENOSPC))), qPrintable(said));
+    QCOMPARE(readText(file).toUtf8(), older);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{ QStringLiteral("older.out") });
+}
+
+void TestExport::exportOntoARealFullDisk_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("CSV") << "csv";
+    QTest::newRow("XLSX") << "xlsx";
+}
+
+void TestExport::exportOntoARealFullDisk()
+{
+    // The command line's export onto a small file system that fills up:
+    // an error and exit 1, the good earlier export there as it was.
+    QFETCH(QString, format);
+    if (::geteuid() != 0)
+        QSKIP("needs root to mount a small file system");
+    QTemporaryDir dir;
+    const QString small = dir.path() + QStringLiteral("/stick");
+    QVERIFY(QDir().mkpath(small));
+    if (QProcess::execute(QStringLiteral("mount"),
+                          { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                            QStringLiteral("size=16k,mode=0700"), QStringLiteral("tmpfs"), small })
+        != 0)
+        QSKIP("cannot mount a small file system here");
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), { path }); }
+    } unmount{ small };
+
+    TestBooks books;
+    books.closeDb();
+    const QString ini = books.dir() + QStringLiteral("purselog.ini");
+    auto run = [](const QStringList &a) {
+        return ExchangeKit::RunAdmin(QStringLiteral(PURSELOG_ADMIN), a);
+    };
+    QCOMPARE(run({ QStringLiteral("generate"), QStringLiteral("--entries"), QStringLiteral("5000"),
+                   QStringLiteral("--ini"), ini })
+                     .exitCode,
+             0);
+    const QString out = small + QStringLiteral("/journal.") + format;
+    const QByteArray older = "the export of last month\n";
+    {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(older);
+    }
+    const ExchangeKit::AdminRun r =
+            run({ QStringLiteral("export"), QStringLiteral("--format"), format,
+                  QStringLiteral("--out"), out, QStringLiteral("--ini"), ini });
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("%1 cannot be written").arg(out)), qPrintable(r.err));
+    QCOMPARE(readText(out).toUtf8(), older);
+    QCOMPARE(QDir(small).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{ QStringLiteral("journal.") + format });
+}
+
+void TestExport::shortWorkbookNeverCommitted_data()
+{
+    // How a workbook written by the library comes out wrong: a sheet short of
+    // rows (a failed write it does not report), a sheet cut off, a damaged entry.
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("problem"); // part of what is said, empty: whole
+    QTest::newRow("whole") << "none"
+                           << "";
+    QTest::newRow("a row missing") << "drop-row"
+                                   << "incomplete (11 of 12 rows)";
+    QTest::newRow("the sheet cut off") << "cut"
+                                       << "incomplete";
+    QTest::newRow("a damaged entry") << "crc"
+                                     << "damaged";
+}
+
+void TestExport::shortWorkbookNeverCommitted()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, problem);
+    TestBooks books;
+    fillSample(books);
+    const QString path = m_dir.path() + QStringLiteral("/whole.xlsx");
+    writeJournal(books, path, true);
+    const QString damaged = m_dir.path() + QStringLiteral("/damaged.xlsx");
+    static const char *script = R"PY(
+import re, sys, zipfile
+src, dst, how = sys.argv[1:4]
+with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as zout:
+    for info in zin.infolist():
+        data = zin.read(info.filename)
+        if info.filename == 'xl/worksheets/sheet1.xml':
+            if how == 'drop-row':
+                data = re.sub(rb'<row r="5".*?</row>', b'', data, flags=re.S)
+            elif how == 'cut':
+                data = data[:len(data) // 2]
+        zout.writestr(info, data)
+if how == 'crc':
+    raw = bytearray(open(dst, 'rb').read())
+    with zipfile.ZipFile(dst) as z:
+        info = z.getinfo('xl/worksheets/sheet1.xml')
+    off = info.header_offset
+    name_len = int.from_bytes(raw[off + 26:off + 28], 'little')
+    extra_len = int.from_bytes(raw[off + 28:off + 30], 'little')
+    at = off + 30 + name_len + extra_len + info.compress_size // 2
+    raw[at] ^= 0x55
+    open(dst, 'wb').write(bytes(raw))
+)PY";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral("-c"), QString::fromLatin1(script), path, damaged, damage });
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    // Header, eight entries, three totals.
+    const QString got = workbookProblem(damaged, 12);
+    if (problem.isEmpty())
+        QVERIFY2(got.isEmpty(), qPrintable(got));
+    else
+        QVERIFY2(got.contains(problem), qPrintable(got));
 }
 
 QTEST_MAIN(TestExport)

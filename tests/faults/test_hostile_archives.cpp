@@ -425,21 +425,24 @@ void TestHostileArchives::restoredModes_data()
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("expected");
     const int ux = ZIP_OPSYS_UNIX, dos = ZIP_OPSYS_DOS;
-    QTest::newRow("rwxrwxrwx, umask 022") << ux << (0100777u << 16) << 022 << 0755;
-    QTest::newRow("rwxrwxrwx, umask 002") << ux << (0100777u << 16) << 002 << 0755;
-    QTest::newRow("rw-rw-rw-, umask 000") << ux << (0100666u << 16) << 000 << 0644;
-    QTest::newRow("set-user-id program") << ux << (0104755u << 16) << 022 << 0755;
+    // The owner's bits of the archive's mode less the umask: never anything
+    // for group or others, never set-id bits.
+    QTest::newRow("rwxrwxrwx, umask 022") << ux << (0100777u << 16) << 022 << 0700;
+    QTest::newRow("rwxrwxrwx, umask 002") << ux << (0100777u << 16) << 002 << 0700;
+    QTest::newRow("rw-rw-rw-, umask 000") << ux << (0100666u << 16) << 000 << 0600;
+    QTest::newRow("rw-r--r-- from another system") << ux << (0100644u << 16) << 022 << 0600;
+    QTest::newRow("set-user-id program") << ux << (0104755u << 16) << 022 << 0700;
     QTest::newRow("set-group-id, sticky, umask 077") << ux << (0103777u << 16) << 077 << 0700;
     QTest::newRow("owner's execute kept under umask 177") << ux << (0100744u << 16) << 0177 << 0700;
-    QTest::newRow("no owner's execute in the archive") << ux << (0100644u << 16) << 000 << 0644;
+    QTest::newRow("no owner's execute in the archive") << ux << (0100644u << 16) << 000 << 0600;
     QTest::newRow("private file") << ux << (0100600u << 16) << 022 << 0600;
-    QTest::newRow("read-only") << ux << (0100444u << 16) << 022 << 0444;
-    QTest::newRow("no permission bits") << ux << (0100000u << 16) << 022 << 0644;
-    QTest::newRow("MS-DOS read-only") << dos << 0x01u << 022 << 0444;
-    QTest::newRow("MS-DOS archive bit") << dos << 0x20u << 022 << 0644;
-    QTest::newRow("folder rwxrwxrwx") << ux << (040777u << 16) << 022 << 0755;
+    QTest::newRow("read-only") << ux << (0100444u << 16) << 022 << 0400;
+    QTest::newRow("no permission bits") << ux << (0100000u << 16) << 022 << 0600;
+    QTest::newRow("MS-DOS read-only") << dos << 0x01u << 022 << 0400;
+    QTest::newRow("MS-DOS archive bit") << dos << 0x20u << 022 << 0600;
+    QTest::newRow("folder rwxrwxrwx") << ux << (040777u << 16) << 022 << 0700;
     QTest::newRow("folder rwx------") << ux << (040700u << 16) << 022 << 0700;
-    QTest::newRow("folder closed to its owner") << ux << (040055u << 16) << 022 << 0755;
+    QTest::newRow("folder closed to its owner") << ux << (040055u << 16) << 022 << 0700;
 }
 
 void TestHostileArchives::restoredModes()

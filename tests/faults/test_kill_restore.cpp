@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Faults;
 
@@ -77,6 +78,8 @@ private slots:
     void recoveryAtEachStage();
     void unreadableRecordChangesNothing_data();
     void unreadableRecordChangesNothing();
+    void othersWorkingFilesLeftAlone_data();
+    void othersWorkingFilesLeftAlone();
 
 private:
     ChildEnd runAndKill(int stopAt, int delayMs);
@@ -147,8 +150,9 @@ void TestKillDuringRestores::initTestCase()
     // folder's; folders that exist keep their modes, files not in the backup
     // stay.
     m_newFiles = m_oldFiles;
+    // Restored files and folders are their owner's alone.
     const QMap<QString, QByteArray> fromBackup =
-            folderSnapshot(n, { QStringLiteral("purselog.fdb") });
+            ownerModesOnly(folderSnapshot(n, { QStringLiteral("purselog.fdb") }));
     for (auto it = fromBackup.cbegin(); it != fromBackup.cend(); ++it)
         if (!it.key().endsWith(QLatin1Char('/')) || !m_newFiles.contains(it.key()))
             m_newFiles.insert(it.key(), it.value());
@@ -192,7 +196,8 @@ ChildEnd TestKillDuringRestores::runAndKill(int stopAt, int delayMs)
                 r.stopped = true;
             else if (l == QLatin1String("RESTORED"))
                 r.restored = true;
-            else if (!l.isEmpty() && !l.startsWith(QLatin1String("STARTED 1 30")) && l != m_success)
+            else if (!l.isEmpty() && !l.startsWith(QLatin1String("STARTED 1 30"))
+                     && !l.startsWith(m_success))
                 r.other << l;
         }
     };
@@ -239,11 +244,24 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
             || r.out.contains(QLatin1String("MSG ")))
             return QStringLiteral("the program did not start cleanly: ") + r.out + r.err;
     }
-    const QMap<QString, QByteArray> files =
-            folderSnapshot(m_prog, { QStringLiteral("purselog.fdb") });
+    QMap<QString, QByteArray> files = folderSnapshot(m_prog, { QStringLiteral("purselog.fdb") });
     for (const QString &f : files.keys())
         if (f.contains(QLatin1String(".purselog-")))
             return QStringLiteral("a working file is left: ") + f;
+    // What a restore saved of the folder before it replaced anything stays
+    // beside it, whole: it is no part of either folder.
+    for (const QString &f : files.keys()) {
+        if (!f.startsWith(QLatin1String("backups/purselog-before-restore-")))
+            continue;
+        const Run z = run(QStringLiteral("unzip"),
+                          { QStringLiteral("-tq"), m_prog + QLatin1Char('/') + f });
+        if (z.code != 0)
+            return QStringLiteral("the safety backup %1 is not whole: %2").arg(f, z.out + z.err);
+        files.remove(f);
+    }
+    if (files.value(QStringLiteral("backups/")) == "dir 700"
+        && !m_oldFiles.contains(QStringLiteral("backups/")))
+        files.remove(QStringLiteral("backups/"));
     const QStringList rows = payees(m_prog + QStringLiteral("/purselog.fdb"));
     *asNew = rows == m_newRows;
     if (!*asNew && rows != m_oldRows)
@@ -389,6 +407,15 @@ void TestKillDuringRestores::recoveryAtEachStage_data()
 
 namespace {
 
+// The modes a restore gives its working folder and its record.
+void asARestoreMakesThem(const QString &work)
+{
+    QVERIFY(::chmod(QFile::encodeName(work).constData(), 0700) == 0);
+    const QByteArray record = QFile::encodeName(work + QStringLiteral("/journal"));
+    if (QFileInfo::exists(work + QStringLiteral("/journal")))
+        QVERIFY(::chmod(record.constData(), 0600) == 0);
+}
+
 void layOut(const QString &dir, const QStringList &layout)
 {
     for (const QString &item : layout) {
@@ -438,6 +465,7 @@ void TestKillDuringRestores::recoveryAtEachStage()
             record += "dir 755 fresh\nfile 0 0 1 a.txt\nfile 2 0 0 fresh%2Fn.txt\n";
         writeTestFile(w + QStringLiteral("/journal"), record + "end\n");
     }
+    asARestoreMakesThem(w);
     expected.sort();
     // The next start of the admin tool or the program reads the INI first.
     loadIniConfigFrom(prog + QStringLiteral("/purselog.ini"));
@@ -473,6 +501,7 @@ void TestKillDuringRestores::unreadableRecordChangesNothing()
     writeTestFile(prog + QStringLiteral("/a.txt"), "new");
     writeTestFile(w + QStringLiteral("/old/0"), "old");
     writeTestFile(w + QStringLiteral("/journal"), record);
+    asARestoreMakesThem(w);
     writeTestFile(tmp.path() + QStringLiteral("/outside/x.txt"), "outside");
     const QStringList before = layoutOf(tmp.path());
     try {
@@ -486,6 +515,76 @@ void TestKillDuringRestores::unreadableRecordChangesNothing()
                  qPrintable(e.message()));
     }
     QCOMPARE(layoutOf(tmp.path()), before);
+    // The program itself says so and opens its window; it does not abort.
+    const Run r = run(childProgram(), { QStringLiteral("open"), prog });
+    QVERIFY2(r.code == 0 && r.out.startsWith(QLatin1String("MSG error|"))
+                     && r.out.contains(QStringLiteral("cannot be read"))
+                     && r.out.contains(QLatin1String("\nSTARTED 0 0|Purselog")),
+             qPrintable(r.out + r.err));
+    QCOMPARE(layoutOf(tmp.path()), before);
+}
+
+void TestKillDuringRestores::othersWorkingFilesLeftAlone_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("refusal"); // empty: left alone without a word
+    QTest::newRow("a working folder others may enter (0755)") << "folder 0755"
+                                                              << "";
+    QTest::newRow("a working folder of another user") << "folder of another user"
+                                                      << "";
+    QTest::newRow("a record others may read (0644)") << "record 0644"
+                                                     << "it has mode 0644 instead of 0600";
+    QTest::newRow("a record of another user") << "record of another user"
+                                              << "it belongs to another user";
+}
+
+void TestKillDuringRestores::othersWorkingFilesLeftAlone()
+{
+    // A record that would put the "old" a.txt back in place of the folder's
+    // own, planted by someone else: never acted on.
+    QFETCH(QString, what);
+    QFETCH(QString, refusal);
+    if (what.endsWith(QLatin1String("another user")) && geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    QTemporaryDir tmp;
+    const QString prog = tmp.path() + QStringLiteral("/prog");
+    const QString w = prog + QStringLiteral("/.purselog-restore-00000000abcd");
+    writeTestFile(prog + QStringLiteral("/purselog.ini"), "[FIREBIRD]\nFBPath=./\n");
+    layOut(prog,
+           { QStringLiteral("a.txt=mine"), QStringLiteral("dir:fresh"),
+             QStringLiteral(".purselog-restore-00000000abcd/old/0=planted"),
+             QStringLiteral(".purselog-restore-00000000abcd/new/2=n") });
+    writeTestFile(w + QStringLiteral("/journal"),
+                  "purselog-restore 1\nstage moving\nwork .\ndir 755 fresh\nfile 0 0 1 "
+                  "a.txt\nfile 2 0 0 fresh%2Fn.txt\nend\n");
+    asARestoreMakesThem(w);
+    const QByteArray folder = QFile::encodeName(w);
+    const QByteArray record = QFile::encodeName(w + QStringLiteral("/journal"));
+    if (what == QLatin1String("folder 0755"))
+        QVERIFY(::chmod(folder.constData(), 0755) == 0);
+    else if (what == QLatin1String("folder of another user"))
+        QVERIFY(::chown(folder.constData(), 65534, 65534) == 0);
+    else if (what == QLatin1String("record 0644"))
+        QVERIFY(::chmod(record.constData(), 0644) == 0);
+    else
+        QVERIFY(::chown(record.constData(), 65534, 65534) == 0);
+    const QStringList before = layoutOf(prog);
+
+    QString said;
+    try {
+        loadIniConfigFrom(prog + QStringLiteral("/purselog.ini"));
+    } catch (const ArchiveError &e) {
+        said = e.message();
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    } else {
+        QVERIFY2(said.contains(QStringLiteral("is not one this program wrote (%1)").arg(refusal))
+                         && said.contains(QStringLiteral("Nothing was changed")),
+                 qPrintable(said));
+    }
+    QCOMPARE(layoutOf(prog), before);
+    QCOMPARE(readTestFile(prog + QStringLiteral("/a.txt")), QByteArray("mine"));
 }
 
 namespace Faults {

@@ -401,8 +401,9 @@ void TestSignals::editorClosesWithoutSaving()
 }
 
 // The admin tool's long commands on generated books, stopped while they
-// write: nothing of their output is left, the program folder is as it was,
-// and the books open cleanly afterwards.
+// write (an export at its next row, not after it has finished): nothing of
+// their output is left, the program folder is as it was, and the books open
+// cleanly afterwards.
 void TestSignals::adminStoppedHalfWay_data()
 {
     QTest::addColumn<QString>("command");
@@ -413,6 +414,8 @@ void TestSignals::adminStoppedHalfWay_data()
     QTest::addRow("backup, SIGHUP") << QStringLiteral("backup") << int(SIGHUP);
     QTest::addRow("restore, SIGTERM") << QStringLiteral("restore") << int(SIGTERM);
     QTest::addRow("restore, SIGINT") << QStringLiteral("restore") << int(SIGINT);
+    QTest::addRow("export as CSV, SIGTERM") << QStringLiteral("export csv") << int(SIGTERM);
+    QTest::addRow("export as XLSX, SIGTERM") << QStringLiteral("export xlsx") << int(SIGTERM);
 }
 
 void TestSignals::adminStoppedHalfWay()
@@ -441,6 +444,22 @@ void TestSignals::adminStoppedHalfWay()
                  QStringLiteral("--to"),     QStringLiteral("2100-12-31"),
                  QStringLiteral("--ini"),    ini };
         busyUnder = outDir + QLatin1Char('/');
+    } else if (command.startsWith(QLatin1String("export"))) {
+        // A CSV row costs little: many more of them, so the signal lands while it writes.
+        const QString format = command.section(QLatin1Char(' '), 1);
+        const qint64 entries = format == QLatin1String("csv") ? 5 * kEntries : kEntries;
+        const Run gen = run(adminProgram(),
+                            { QStringLiteral("generate"), QStringLiteral("--entries"),
+                              QString::number(entries), QStringLiteral("--ini"), ini });
+        QVERIFY2(gen.code == 0, qPrintable(gen.err));
+        args = { QStringLiteral("export"),
+                 QStringLiteral("--format"),
+                 format,
+                 QStringLiteral("--out"),
+                 outDir + QStringLiteral("/journal.") + format,
+                 QStringLiteral("--ini"),
+                 ini };
+        busyUnder = outDir + QLatin1Char('/');
     } else if (command == QLatin1String("backup")) {
         writeRandomFile(books.dir() + QStringLiteral("scans.bin"), kBigFileBytes, 1);
         args = { QStringLiteral("backup"), QStringLiteral("--out"),
@@ -461,7 +480,9 @@ void TestSignals::adminStoppedHalfWay()
     // Reading the books changes their file (transaction counters): a report's
     // books are compared by what they hold; the archive commands never open them.
     const QString dbName = QFileInfo(books.dbPath()).fileName();
-    const QString except = command.startsWith(QLatin1String("report")) ? dbName : QString();
+    const bool reads = command.startsWith(QLatin1String("report"))
+            || command.startsWith(QLatin1String("export"));
+    const QString except = reads ? dbName : QString();
     const QString booksBefore = contents(books);
     books.closeDb();
     const QStringList folderBefore = folderState(books.dir(), except);

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 using Run = ProgramRun;
@@ -55,6 +58,8 @@ private slots:
     void answers();
     void scrambleTakesADashedText();
     void adminCommandsOnBooks();
+    void threeCreatesAtOnce();
+    void sharedProgramFolderRefused();
     void reportMoneyInTheUsersLocale_data();
     void reportMoneyInTheUsersLocale();
 
@@ -343,6 +348,96 @@ void TestCommandLine::adminCommandsOnBooks()
     // Nothing was made in the home of the runs.
     QCOMPARE(QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void TestCommandLine::threeCreatesAtOnce()
+{
+    // Three first creates in one data folder, started together: one set of
+    // books, made by the one that says "created"; the other two say the books
+    // already exist, and their business names are not silently dropped.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 1; i <= 3; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(PURSELOG_ADMIN),
+                 { QStringLiteral("create"), QStringLiteral("--company"),
+                   QStringLiteral("RACER %1").arg(i) });
+        runs.push_back(std::move(p));
+    }
+    QStringList winners;
+    int refused = 0;
+    for (int i = 0; i < 3; ++i) {
+        QProcess &p = *runs[size_t(i)];
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        if (p.exitCode() == 0) {
+            QVERIFY2(out.startsWith(QStringLiteral("created ")), qPrintable(out + err));
+            winners << QStringLiteral("RACER %1").arg(i + 1);
+        } else {
+            QCOMPARE(p.exitCode(), 1);
+            QVERIFY2(err.contains(QStringLiteral("already exists; it is never overwritten")),
+                     qPrintable(err));
+            QVERIFY2(!out.contains(QStringLiteral("created")), qPrintable(out));
+            ++refused;
+        }
+    }
+    QCOMPARE(winners.size(), 1);
+    QCOMPARE(refused, 2);
+    const QString folder = home.path() + QStringLiteral("/.local/share/purselog/");
+    ConnectionParams p;
+    p.local = true;
+    p.databaseName = p.path = folder + QStringLiteral("purselog.fdb");
+    p.user = QStringLiteral("SYSDBA");
+    TIBODatabase db;
+    db.setParams(p);
+    TIBOQuery q(&db);
+    q.setSQL(QStringLiteral("select company from settings"));
+    q.Open();
+    QCOMPARE(q.store()->textValue(0, 0), winners.first());
+    QCOMPARE(
+            QFileInfo(folder).permissions()
+                    & (QFile::WriteGroup | QFile::WriteOther | QFile::ReadGroup | QFile::ReadOther),
+            QFile::Permissions());
+}
+
+void TestCommandLine::sharedProgramFolderRefused()
+{
+    // Books in a folder anyone can write to: every command refuses to work
+    // there and says why, before it reads or changes anything.
+    QTemporaryDir dir;
+    const QString ini = dir.path() + QStringLiteral("/purselog.ini");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[FIREBIRD]\nFBPath=./\nFBData=books.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+    }
+    const QString admin = QStringLiteral(PURSELOG_ADMIN);
+    QCOMPARE(run(admin, { QStringLiteral("create"), QStringLiteral("--ini"), ini }, m_home.path())
+                     .code,
+             0);
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)));
+    for (const QStringList &command :
+         { QStringList{ QStringLiteral("backup"), QStringLiteral("--out"),
+                        dir.path() + QStringLiteral("/b.zip") },
+           QStringList{ QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv"),
+                        QStringLiteral("--out"), dir.path() + QStringLiteral("/j.csv") },
+           QStringList{ QStringLiteral("restore"), dir.path() + QStringLiteral("/b.zip") } }) {
+        const Run r =
+                run(admin, command + QStringList{ QStringLiteral("--ini"), ini }, m_home.path());
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("The program folder %1 can be written by other "
+                                               "users (mode 0777)")
+                                        .arg(QDir::toNativeSeparators(dir.path()))),
+                 qPrintable(r.err));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{ QStringLiteral("books.fdb"), QStringLiteral("purselog.ini") }));
+    QFile::setPermissions(dir.path(), QFile::Permissions(0x7700));
 }
 
 void TestCommandLine::reportMoneyInTheUsersLocale_data()

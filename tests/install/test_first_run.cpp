@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "plApplication.h"
+#include "plCheckedSaveFile.h"
 #include "plFirstRun.h"
 #include "plMain.h"
 #include "plUserBooks.h"
@@ -19,7 +20,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +106,12 @@ private:
     QTimer m_timer;
 };
 
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
 const QByteArray kUserBooksIni =
         "[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBServer=localhost\nFBName=SYSDBA\n"
         "FBPassw=\nFBPort=3050\nFBProtocol=LOCAL\n";
@@ -126,6 +137,10 @@ private slots:
     void booksWithoutIniAreKept();
     void failureLeavesNothingNew_data();
     void failureLeavesNothingNew();
+    void folderOfOthersRefused_data();
+    void folderOfOthersRefused();
+    void anotherStartGotThereFirst();
+    void sharedProgramFolderRefusedAtStart();
 
 private:
     std::unique_ptr<QTemporaryDir> m_tmp;
@@ -275,6 +290,9 @@ void TestFirstRun::typedNameMakesEmptyBooks()
              (QStringList{ QStringLiteral("backups"), QStringLiteral("purselog.fdb"),
                            QStringLiteral("purselog.ini") }));
     QCOMPARE(readAll(m_folder + QStringLiteral("purselog.ini")), kUserBooksIni);
+    // The folder and the INI with its password are the user's alone.
+    QCOMPARE(modeOf(m_folder), mode_t(0700));
+    QCOMPARE(modeOf(m_folder + QStringLiteral("purselog.ini")), mode_t(0600));
     QCOMPARE(booksValue(m_folder, QStringLiteral("select company from settings")),
              QStringLiteral("ACME TRADERS & SONS"));
     QCOMPARE(booksValue(m_folder, QStringLiteral("select count(*) from settings")),
@@ -368,6 +386,8 @@ void TestFirstRun::failureLeavesNothingNew_data()
                                                        << "cannot be created";
     QTest::newRow("a folder where the books go") << "folder named like the books"
                                                  << "already exists";
+    QTest::newRow("the INI meets a full disk") << "full disk"
+                                               << "No space left on device";
 }
 
 void TestFirstRun::failureLeavesNothingNew()
@@ -377,9 +397,16 @@ void TestFirstRun::failureLeavesNothingNew()
     if (obstacle == QLatin1String("file in the way")) {
         QVERIFY(QDir().mkpath(m_tmp->path() + QStringLiteral("/share")));
         writeFile(m_tmp->path() + QStringLiteral("/share/purselog"), "not a folder");
+    } else if (obstacle == QLatin1String("full disk")) {
+        // The books fit, the INI does not: never an empty INI that no start can use.
+        setWriteFaultForTests({ 0, false });
     } else {
         QVERIFY(QDir().mkpath(m_folder + QStringLiteral("purselog.fdb")));
     }
+    struct FaultOff
+    {
+        ~FaultOff() { setWriteFaultForTests(WriteFault()); }
+    } off;
     const QStringList before = tree(m_tmp->path());
     MsgResponder msg;
     answerFirstRun([](FirstRunDialog *d) {
@@ -392,6 +419,107 @@ void TestFirstRun::failureLeavesNothingNew()
     QCOMPARE(msg.calls.first().dlgType, int(mtError));
     QVERIFY2(msg.lastMessage().contains(message), qPrintable(msg.lastMessage()));
     QCOMPARE(tree(m_tmp->path()), before);
+}
+
+void TestFirstRun::folderOfOthersRefused_data()
+{
+    QTest::addColumn<QString>("owner"); // "me" or "another user"
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another user's folder") << "another user" << 0700 << "belongs to another user";
+    QTest::newRow("a folder anyone can write to")
+            << "me" << 01777 << "can be written by other users (mode 1777)";
+}
+
+void TestFirstRun::folderOfOthersRefused()
+{
+    // The data folder somewhere shared (XDG_DATA_HOME in /tmp) made by
+    // someone else first: it is not taken over, nothing is put in it.
+    QFETCH(QString, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, message);
+    if (owner != QLatin1String("me") && geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    QVERIFY(QDir().mkpath(m_folder));
+    const QByteArray f = QFile::encodeName(m_folder);
+    QVERIFY(::chmod(f.constData(), mode_t(mode)) == 0);
+    if (owner != QLatin1String("me"))
+        QVERIFY(::chown(f.constData(), 65534, 65534) == 0);
+    const QStringList before = tree(m_tmp->path());
+    MsgResponder msg;
+    answerFirstRun([](FirstRunDialog *d) {
+        QTest::keyClicks(d->editCompany, QStringLiteral("Careful Co"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    QCOMPARE(PrepareUserBooks(), FirstRunResult::Failed);
+    QCOMPARE(msg.calls.size(), 1);
+    QCOMPARE(msg.lastCaption(), QStringLiteral("NEW BOOKS"));
+    QVERIFY2(msg.lastMessage().contains(message)
+                     && msg.lastMessage().contains(
+                             QDir::toNativeSeparators(QDir::cleanPath(m_folder))),
+             qPrintable(msg.lastMessage()));
+    QCOMPARE(tree(m_tmp->path()), before);
+    QCOMPARE(modeOf(m_folder), mode_t(mode));
+    ::chmod(f.constData(), 0700);
+}
+
+void TestFirstRun::anotherStartGotThereFirst()
+{
+    // While this start asks for the name, another one makes the books: its
+    // books stay, and the name typed here is said not to be used.
+    QVERIFY(QDir().mkpath(m_folder));
+    answerFirstRun([this](FirstRunDialog *d) {
+        QTest::keyClicks(d->editCompany, QStringLiteral("Second Co"));
+        createUserBooks(m_folder, QStringLiteral("FIRST CO"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    const QByteArray ini = kUserBooksIni;
+    MsgResponder msg;
+    QCOMPARE(PrepareUserBooks(), FirstRunResult::Ready);
+    QCOMPARE(msg.calls.size(), 1);
+    QCOMPARE(msg.lastCaption(), QStringLiteral("NEW BOOKS"));
+    QCOMPARE(msg.calls.first().dlgType, int(mtInformation));
+    QVERIFY2(msg.lastMessage().contains(QStringLiteral("already exist"))
+                     && msg.lastMessage().contains(QStringLiteral("SECOND CO was not used")),
+             qPrintable(msg.lastMessage()));
+    QCOMPARE(readAll(m_folder + QStringLiteral("purselog.ini")), ini);
+    QCOMPARE(booksValue(m_folder, QStringLiteral("select company from settings")),
+             QStringLiteral("FIRST CO"));
+}
+
+void TestFirstRun::sharedProgramFolderRefusedAtStart()
+{
+    // Books made, then the folder opened to everyone: the main window says
+    // why it will not use them, reads nothing of them, and says it again on
+    // the next command; the program does not abort.
+    answerFirstRun([](FirstRunDialog *d) {
+        QTest::keyClicks(d->editCompany, QStringLiteral("Open Door Co"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    QCOMPARE(PrepareUserBooks(), FirstRunResult::Ready);
+    const QByteArray f = QFile::encodeName(m_folder);
+    QVERIFY(::chmod(f.constData(), 0777) == 0);
+    MsgResponder msg;
+    {
+        Tmain w;
+        QVERIFY(!w.startupCompleted());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Purselog"));
+        QCOMPARE(msg.errorCount(), 1);
+        const QString why = msg.lastMessage();
+        QVERIFY2(why.contains(QStringLiteral("can be written by other users (mode 0777)"))
+                         && why.contains(QDir::toNativeSeparators(QDir::cleanPath(m_folder))),
+                 qPrintable(why));
+        w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"))->click();
+        QCOMPARE(msg.errorCount(), 2);
+        QCOMPARE(msg.lastMessage(), why);
+        QVERIFY(!w.startupCompleted());
+        // Mended by its owner: the next command opens the books.
+        QVERIFY(::chmod(f.constData(), 0700) == 0);
+        w.findChild<QToolButton *>(QStringLiteral("cxButtonLAST"))->click();
+        QVERIFY(w.startupCompleted());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Purselog - OPEN DOOR CO"));
+        QCOMPARE(msg.errorCount(), 2);
+    }
 }
 
 QTEST_MAIN(TestFirstRun)

@@ -46,6 +46,9 @@ if [ "${1:-}" = "--gui" ]; then
     fail "data folder holds: $(cd "$data" && find . | sort | tr '\n' ' ')"
   printf '[FIREBIRD]\nFBData=purselog.fdb\nFBPath=./\nFBServer=localhost\nFBName=SYSDBA\nFBPassw=\nFBPort=3050\nFBProtocol=LOCAL\n' |
     cmp - "$data/purselog.ini" || fail "unexpected purselog.ini"
+  # The data folder and the INI with its password are the user's alone.
+  [ "$(stat -c %a "$data") $(stat -c %a "$data/purselog.ini")" = "700 600" ] ||
+    fail "data folder and INI modes: $(stat -c %a "$data") $(stat -c %a "$data/purselog.ini")"
   ini_sum=$(sha256sum < "$data/purselog.ini")
 
   # Second start: straight to the books, nothing asked, nothing rewritten.
@@ -147,8 +150,15 @@ cp "$prefix/share/icons/hicolor/64x64/apps/purselog.png" "$data/pllogo.png"
 entries=$(unzip -Z1 "$work/books.zip" | LC_ALL=C sort | tr '\n' ' ')
 [ "$entries" = "backups/ pllogo.png purselog.fdb purselog.ini " ] || fail "backup holds: $entries"
 rm "$data/pllogo.png"
-[ "$("$prefix/bin/purselog-admin" restore "$work/books.zip")" = "4 data files successfully restored" ] ||
-  fail "admin restore"
+"$prefix/bin/purselog-admin" restore "$work/books.zip" > "$work/restore.log" || fail "admin restore"
+[ "$(head -n 1 "$work/restore.log")" = "4 data files successfully restored" ] ||
+  fail "admin restore: $(cat "$work/restore.log")"
+# The folder as it was is kept first, and the restore names the file.
+saved=$(sed -n 's/^The folder as it was before the restore is saved in //p' "$work/restore.log")
+case "$saved" in
+  "$data"/backups/purselog-before-restore-*.zip) [ -f "$saved" ] || fail "no safety backup $saved" ;;
+  *) fail "the restore names no safety backup: $(cat "$work/restore.log")" ;;
+esac
 cmp "$prefix/share/icons/hicolor/64x64/apps/purselog.png" "$data/pllogo.png" || fail "the logo did not come back"
 
 # The admin tool before any first start makes the same books; never twice.

@@ -54,3 +54,17 @@ QMap<QString, QByteArray> folderSnapshot(const QString &dir, const QStringList &
     }
     return m;
 }
+
+QMap<QString, QByteArray> ownerModesOnly(QMap<QString, QByteArray> snapshot)
+{
+    for (QByteArray &v : snapshot) {
+        if (v.startsWith("link:") || v.startsWith("special ") || v == "gone")
+            continue;
+        const QByteArray prefix = v.startsWith("dir ") ? QByteArray("dir ") : QByteArray();
+        const qsizetype end = v.indexOf(' ', prefix.size());
+        const QByteArray mode = v.mid(prefix.size(), end < 0 ? -1 : end - prefix.size());
+        const QByteArray rest = end < 0 ? QByteArray() : v.mid(end);
+        v = prefix + QByteArray::number(mode.toUInt(nullptr, 8) & 0700, 8) + rest;
+    }
+    return snapshot;
+}

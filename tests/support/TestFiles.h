@@ -19,3 +19,7 @@ QByteArray readTestFile(const QString &path);
 // target, a pipe's or device's mode (never read: it could wait forever).
 // Names in skip (relative paths) are left out.
 QMap<QString, QByteArray> folderSnapshot(const QString &dir, const QStringList &skip = {});
+
+// The same snapshot with every mode cut to its owner's bits: what a restore
+// of those files and folders gives them.
+QMap<QString, QByteArray> ownerModesOnly(QMap<QString, QByteArray> snapshot);

@@ -2,8 +2,13 @@
 
 #include "plCommandLine.h"
 #include "plIniConfig.h"
+#include "plRestoreJob.h"
+#include "plSignals.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
+#include <unistd.h>
 
 std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &syntax,
                                 const QString &summary, const QStringList &args, int maxPositional)
@@ -27,12 +32,38 @@ QCommandLineOption IniOption()
             QStringLiteral("FILE"));
 }
 
+namespace {
+
+// A command started while another program backs up or restores the folder
+// (a scheduled backup) waits for it, and says so once.
+class ConsoleFolderWait : public FolderBusyWait
+{
+public:
+    bool stillWaiting(const QString &message) override
+    {
+        if (!m_said) {
+            fprintf(stderr, "purselog-admin: %s\n", qPrintable(message));
+            m_said = true;
+        }
+        if (pendingTerminationSignal())
+            return false;
+        ::usleep(200 * 1000); // a signal cuts it short
+        return !pendingTerminationSignal();
+    }
+
+private:
+    bool m_said = false;
+};
+
+} // namespace
+
 void LoadConfig(const QCommandLineParser &parser)
 {
+    ConsoleFolderWait wait;
     if (parser.isSet(QStringLiteral("ini")))
-        loadIniConfigFrom(parser.value(QStringLiteral("ini")));
+        loadIniConfigFrom(parser.value(QStringLiteral("ini")), &wait);
     else
-        LoadIniConfig();
+        LoadIniConfig(&wait);
 }
 
 QCommandLineOption dateOption(const char *name, const char *description)

@@ -18,7 +18,8 @@ std::optional<int> ParseCommand(QCommandLineParser &parser, const QString &synta
 
 // The option --ini FILE, which every command that reads the books takes.
 QCommandLineOption IniOption();
-// Reads the INI --ini names, or the one in the program folder.
+// Reads the INI --ini names, or the one in the program folder; waits, saying
+// so, while another program backs up or restores that folder.
 void LoadConfig(const QCommandLineParser &parser);
 
 // An option taking a date as YYYY-MM-DD.

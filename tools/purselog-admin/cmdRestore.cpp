@@ -9,9 +9,10 @@
 
 #include <cstdio>
 
-// restore FILE [--ini FILE]: an archive back into the program folder. Refused
-// while a program has the books open: the database file is held exclusively
-// by whoever has it open, and held by us for the whole step.
+// restore FILE [--ini FILE]: an archive back into the program folder, with
+// the folder as it stood saved first. Refused while a program has the books
+// open: the database file is held exclusively by whoever has it open, and
+// held by us for the whole step.
 int cmdRestore(const QStringList &args)
 {
     QCommandLineParser p;
@@ -29,7 +30,8 @@ int cmdRestore(const QStringList &args)
     LoadConfig(p);
 
     const BooksFileLock lock(buildConnectionParams().path);
-    const int n = restoreFolder(QFileInfo(file).absoluteFilePath(), sStartDir);
-    printf("%d data files successfully restored\n", n);
+    const RestoreResult r =
+            restoreFolderWithSafetyBackup(QFileInfo(file).absoluteFilePath(), sStartDir);
+    printf("%s\n", qPrintable(restoredMessage(r)));
     return 0;
 }

@@ -99,7 +99,14 @@ int cmdCreate(const QStringList &args)
                     QStringLiteral("The database %1 already exists; it is never overwritten.")
                             .arg(sStartDir + kUserBooksFile)
                             .toStdString());
-        createUserBooks(sStartDir, company, dataVersion);
+        // Another create or first start may have made them meanwhile: then
+        // nothing is made and this one says so, like any create of books
+        // that exist.
+        if (!createUserBooks(sStartDir, company, dataVersion))
+            throw std::runtime_error(
+                    QStringLiteral("The database %1 already exists; it is never overwritten.")
+                            .arg(sStartDir + kUserBooksFile)
+                            .toStdString());
         madeUserBooks = true;
         LoadIniConfig();
     } else {
