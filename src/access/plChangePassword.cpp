@@ -8,6 +8,7 @@
 #include "plMsgBox.h"
 #include "plPassword.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -133,6 +134,7 @@ void TChangePass::cxButtonSAVEClick()
             IB_DSQL.setSQL(Sql::PasswordUpdate);
             IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
             IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
+            UndoStep step(dmPass->IBODatabase, QStringLiteral("password change"));
             IB_DSQL.ExecuteExpectingRow(
                     QStringLiteral("The books have no settings row, so there is nowhere to store "
                                    "the password. Nothing was changed."));

@@ -9,6 +9,7 @@
 #include "plMsgBox.h"
 #include "plReports.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -251,11 +252,14 @@ void TAccounts::cxButtonDELETEClick()
             return;
         }
         if (askYesNo(QStringLiteral("DELETE ACCOUNT"),
-                     QStringLiteral("Delete this Account number ?")))
+                     QStringLiteral("Delete this Account number ?"))) {
+            UndoStep step(dmAccounts->IBODatabase,
+                          QStringLiteral("delete of account %1").arg(sCode));
             dmAccounts->qryAccounts.Delete(
                     TIBOQuery::Table::Accounts,
                     QStringLiteral("This account was already deleted by another user; nothing was "
                                    "deleted.")); // the grid follows the query
+        }
     } catch (const std::exception &e) {
         showException(e);
     }

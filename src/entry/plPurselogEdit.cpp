@@ -12,6 +12,7 @@
 #include "plJournalEntry.h"
 #include "plMoneyEdit.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 #include "plUpperCase.h"
 
 #include <QCheckBox>
@@ -404,9 +405,13 @@ void TEditPurselog::SavePurselogItem()
     e.gst = cxCurrencyEditGST->value();
     e.overrideGst = BoolToInt(cxCheckBoxOVERRIDEGST->isChecked());
     bindJournalEntry(*IB_DSQL, e);
-    if (bAdding)
+    UndoStep step(dmItem->IBODatabase,
+                  entryStepTitle(QStringLiteral("change"), iPid, e.payee, e.amount));
+    if (bAdding) {
         IB_DSQL->Execute();
-    else
+        step.setTitle(entryStepTitle(QStringLiteral("add"),
+                                     step.addedPid(QStringLiteral("PURSELOG")), e.payee, e.amount));
+    } else
         IB_DSQL->ExecuteExpectingRow(
                 QStringLiteral("This purselog entry was deleted by another user after you opened "
                                "it, so your changes were not saved."));

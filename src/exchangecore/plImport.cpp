@@ -4,6 +4,7 @@
 #include "plDates.h"
 #include "plMoney.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <algorithm>
 
@@ -540,7 +541,7 @@ ImportSession::Totals ImportSession::tickedTotals() const
     return t;
 }
 
-int ImportSession::write(const std::function<bool(int, int)> &progress)
+int ImportSession::write(const std::function<bool(int, int)> &progress, const QString &source)
 {
     std::vector<int> rows;
     for (int i = 0; i < size(); ++i)
@@ -559,6 +560,11 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
         return 0;
     {
         Transaction tr(m_db);
+        const QString lines =
+                total == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(total);
+        UndoStep step(tr,
+                      source.isEmpty() ? QStringLiteral("import of %1").arg(lines)
+                                       : QStringLiteral("import of %1 from %2").arg(lines, source));
         TIB_DSQL ins(&m_db);
         ins.setTransaction(&tr);
         ins.setSQL(Sql::JournalInsert);

@@ -101,11 +101,14 @@ public:
     };
     Totals tickedTotals() const;
 
-    // Writes every ticked line in one transaction with one prepared INSERT.
-    // progress(done, total) is called as lines go in; returning false stops
-    // the import and rolls it back. Returns the number of entries written;
-    // throws (and writes nothing) on any database failure.
-    int write(const std::function<bool(int, int)> &progress = {});
+    // Writes every ticked line in one transaction with one prepared INSERT,
+    // as one step the user can undo ("import of 312 lines from march.ofx";
+    // `source` names the file). progress(done, total) is called as lines go
+    // in; returning false stops the import and rolls it back. Returns the
+    // number of entries written; throws (and writes nothing) on any database
+    // failure.
+    int write(const std::function<bool(int, int)> &progress = {},
+              const QString &source = QString());
 
     // The text the editor's boxes would hold: capitals (where the box forces
     // them) and no more than its input limit, never half a character.

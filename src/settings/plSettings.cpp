@@ -10,6 +10,7 @@
 #include "plMoneyEdit.h"
 #include "plMsgBox.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -380,6 +381,7 @@ void TSettings::SaveSettings()
     IB_DSQL.ParamByName(QStringLiteral("GSTDIV")).setAsCurrency(Money::fromUnits(gstDiv));
     IB_DSQL.ParamByName(QStringLiteral("LOGO")).setAsInteger(iLogo);
     // The settings of the run change only with the row.
+    UndoStep step(dmData->IBODatabase, QStringLiteral("settings change"));
     IB_DSQL.ExecuteExpectingRow(
             QStringLiteral("The books have no settings row, so there is nowhere to store the "
                            "settings. Nothing was changed."));

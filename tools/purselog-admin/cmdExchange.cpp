@@ -180,7 +180,7 @@ int cmdImport(const QStringList &args)
         if (o.isSet(QStringLiteral("dry-run")))
             printf("would import %d (dry run: nothing written)\n", session.tickedCount());
         else
-            imported = session.write();
+            imported = session.write({}, QFileInfo(file).fileName());
     }
     printf("imported %d, duplicates %d, refused %d\n", imported, duplicates, refused);
     return refused == 0 ? 0 : 1;
