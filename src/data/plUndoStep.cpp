@@ -266,12 +266,14 @@ void StepReverser::checkUnchangedSince(qint32 source, qint32 changeStep,
 {
     TIBOQuery q(&m_db);
     q.setTransaction(&m_tr);
+    // Per record, its row's later records through IX_AUDITLOG_ROW ("+ 0": never
+    // a range of the primary key, which would read every later record).
     q.setSQL(QStringLiteral(
-            "select first 1 r.aid from auditlog r join auditlog a on a.tablename = r.tablename "
-            "and a.rowpid = r.rowpid and a.aid > r.aid left join undosteps s on s.pid = "
+            "select first 1 r.aid from auditlog r where r.stepid = :SOURCE and r.tablename <> "
+            "'UNDOSTEPS' and exists (select 1 from auditlog a left join undosteps s on s.pid = "
             "a.stepid left join undosteps t on t.pid = coalesce(s.target, s.pid) where "
-            "r.stepid = :SOURCE and r.tablename <> 'UNDOSTEPS' and (t.pid is null or (t.pid <> "
-            ":STEP and t.state = 'D')) order by r.aid"));
+            "a.tablename = r.tablename and a.rowpid = r.rowpid and a.aid + 0 > r.aid and (t.pid "
+            "is null or (t.pid <> :STEP and t.state = 'D')))"));
     q.ParamByName(QStringLiteral("SOURCE")).setAsInteger(source);
     q.ParamByName(QStringLiteral("STEP")).setAsInteger(changeStep);
     q.Open();

@@ -10,3 +10,5 @@ int cmdRestore(const QStringList &args);
 int cmdImport(const QStringList &args);
 int cmdExport(const QStringList &args);
 int cmdAudit(const QStringList &args);
+int cmdUndo(const QStringList &args);
+int cmdRedo(const QStringList &args);

@@ -55,6 +55,11 @@ const char *const kCommands =
         "      check the change record against its seals (exit 0 when everything agrees)\n"
         "  audit seal [--ini FILE]\n"
         "      seal what the change record holds so far\n"
+        "  undo [--list] [--ini FILE]\n"
+        "      undo your last change to the books, as Edit > Undo does (--list: what it would "
+        "undo)\n"
+        "  redo [--list] [--ini FILE]\n"
+        "      redo the change you undid last\n"
         "  upgrade [--ini FILE]\n"
         "      bring the books to this program's schema version (every command does it first)\n"
         "\n"
@@ -270,6 +275,10 @@ int main(int argc, char **argv)
             return cmdUpgrade(args);
         if (cmd == QLatin1String("audit"))
             return cmdAudit(args);
+        if (cmd == QLatin1String("undo"))
+            return cmdUndo(args);
+        if (cmd == QLatin1String("redo"))
+            return cmdRedo(args);
         fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
         return usage();
     };
