@@ -2,6 +2,10 @@
 // File > Import Statement: a bank statement read into a grid where every
 // line can be looked at, changed, ticked or unticked before anything is
 // written; the ticked lines then go into the journal in one transaction.
+//
+// The file is read on a thread of its own, with a progress bar and Cancel,
+// so the window answers while a large statement is read; the lines are then
+// weighed against the books on the window's own connection.
 
 #include "plImportLinesModel.h"
 #include "plStatementReaders.h"
@@ -22,6 +26,8 @@ class QRadioButton;
 class QSpinBox;
 class QTableView;
 class QTableWidget;
+class QThread;
+class QTimer;
 class TData;
 
 class ImportStatementWindow : public QDialog
@@ -34,14 +40,22 @@ public:
     TData *dmData = nullptr; // the main connection, not owned
     int importedCount() const { return m_imported; }
 
-    // Reads the file named in the file box with the chosen format and mapping.
+    // Starts reading the file named in the file box with the chosen format
+    // and mapping; statementRead() follows when it is done.
     void readStatement();
+    bool isReading() const { return m_reader != nullptr; }
+    void cancelReading();
     void importLines();
     ImportSession *session() const { return m_session.get(); }
 
     QLineEdit *edtFile = nullptr;
     QPushButton *btnBrowse = nullptr;
     QComboBox *cboFormat = nullptr;
+    QComboBox *cboDateOrder = nullptr;
+    QLabel *lblStatementAccount = nullptr;
+    QComboBox *cboStatementAccount = nullptr;
+    QProgressBar *progressRead = nullptr;
+    QPushButton *btnCancelRead = nullptr;
     QGroupBox *grpMapping = nullptr;
     QComboBox *cboProfile = nullptr;
     QPushButton *btnSaveProfile = nullptr;
@@ -49,17 +63,21 @@ public:
     QLineEdit *edtDelimiter = nullptr;
     QSpinBox *spnSkip = nullptr;
     QSpinBox *spnDateCol = nullptr;
-    QComboBox *cboDateOrder = nullptr;
     QRadioButton *rbOneAmount = nullptr;
     QRadioButton *rbDebitCredit = nullptr;
     QSpinBox *spnAmountCol = nullptr;
+    QSpinBox *spnDirectionCol = nullptr;
     QSpinBox *spnDebitCol = nullptr;
     QSpinBox *spnCreditCol = nullptr;
     QSpinBox *spnPayeeCol = nullptr;
     QSpinBox *spnDescCol = nullptr;
     QSpinBox *spnRefCol = nullptr;
+    QSpinBox *spnBalanceCol = nullptr;
+    QCheckBox *chkDecimalComma = nullptr;
+    QCheckBox *chkNegate = nullptr;
     QLabel *lblMapping = nullptr;
     QTableWidget *tblPreview = nullptr;
+    QLabel *lblNotes = nullptr;
     QComboBox *cboAccount = nullptr;
     QComboBox *cboMethod = nullptr;
     QTableView *tblLines = nullptr;
@@ -70,10 +88,16 @@ public:
     QPushButton *btnImport = nullptr;
     QPushButton *btnClose = nullptr;
 
+signals:
+    // A reading has ended: lines shown, an error told, or cancelled.
+    void statementRead();
+
 protected:
     void showEvent(QShowEvent *e) override;
+    void done(int r) override;
 
 private:
+    struct ReadJob;
     void FormActivate();
     void browse();
     CsvMapping mappingFromControls() const;
@@ -87,7 +111,15 @@ private:
     void defaultsChanged();
     void updatePreview(const QByteArray &data, QChar delimiter);
     void updateSums();
+    void fitColumns(bool inView); // inView: only the lines in view, and no column narrows
     void clearLines();
+    void readFinished();
+    std::shared_ptr<ReadJob> stopReader(); // waits for the reading thread and takes its job
+    void showReadProgress();
+    void statementAccountChosen();
+    void showStatement();
+    void setReadingState(bool reading);
+    void sayAboutFile(const QString &text); // the line above the CSV columns, hidden when empty
     StatementFormat chosenFormat() const;
 
     bool bFirst = true;
@@ -96,4 +128,9 @@ private:
     std::map<QString, CsvMapping> m_profiles;
     std::unique_ptr<ImportSession> m_session;
     int m_imported = 0;
+    QThread *m_reader = nullptr;
+    std::shared_ptr<ReadJob> m_job;
+    QTimer *m_progressTimer = nullptr;
+    Statement m_all; // every account of the file read last
+    DateOrder m_lastDateOrder = DateOrder::Auto; // the order the last reading used
 };

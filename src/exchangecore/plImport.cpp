@@ -3,6 +3,7 @@
 #include "plData.h"
 #include "plDates.h"
 #include "plMoney.h"
+#include "plSignals.h"
 #include "plSql.h"
 #include "plUndoStep.h"
 
@@ -20,15 +21,28 @@ constexpr int LenAccount = 20;
 const QString kPurchases = QStringLiteral("PURCHASES");
 const QString kPayments = QStringLiteral("PAYMENTS");
 
-// Statement text is one line in a box: line breaks and tabs become blanks,
-// and the padding banks put around fields goes.
 QString cleanText(const QString &s)
 {
-    QString t = s;
-    for (QChar &c : t)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    return t.trimmed();
+    return cleanStatementText(s);
+}
+
+// The kinds of bank line that are no supply: no GST unless the books say so.
+bool gstFreeKind(const QString &trnType)
+{
+    return trnType == QLatin1String("XFER") || trnType == QLatin1String("INT")
+            || trnType == QLatin1String("DIV") || trnType == QLatin1String("FEE")
+            || trnType == QLatin1String("SRVCHG");
+}
+
+// Another import holds the books: its lock, or the conflict it leaves behind.
+bool isLockConflict(const DatabaseError &e)
+{
+    const QString m = e.message();
+    return m.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive)
+            || m.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive)
+            || m.contains(QLatin1String("update conflicts with concurrent update"),
+                          Qt::CaseInsensitive)
+            || m.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
 }
 
 QDate typedDate(const QString &text)
@@ -151,15 +165,20 @@ void ImportSession::buildLine(ImportLine &l, const StatementLine &s)
     l.sourcePid = s.pid;
     l.dateText = s.dateText;
     l.amountText = s.amountText;
+    l.trnType = s.trnType;
+    l.fitId = s.fitId;
+    l.accountId = s.accountId;
+    l.balance = s.balance;
     e.date = s.date;
     if (s.wholeEntry) {
-        // Entries from the books go back exactly as they were.
-        e.jrnlType = s.jrnlType;
-        e.payMethod = s.method;
-        e.reference = s.reference;
-        e.payee = s.payee;
-        e.description = s.memo;
-        e.accountCode = s.accountCode;
+        // Entries from the books go back exactly as they were, but for
+        // control and format characters, which no entry holds.
+        e.jrnlType = cleanStatementText(s.jrnlType, false);
+        e.payMethod = cleanStatementText(s.method, false);
+        e.reference = cleanStatementText(s.reference, false);
+        e.payee = cleanStatementText(s.payee, false);
+        e.description = cleanStatementText(s.memo, false);
+        e.accountCode = cleanStatementText(s.accountCode, false);
         l.amountOk = s.amount.has_value();
         e.amount = s.amount.value_or(Money());
         e.gst = s.gst.value_or(Money());
@@ -270,22 +289,33 @@ void ImportSession::applyGst(ImportLine &l)
     ImportEntry &e = l.entry;
     if (!l.wholeEntry && l.gstSource != ImportLine::Source::User) {
         const Memory m = memoryOf(e.payee);
-        e.includesGst = (m.found && !m.hadGst) ? 0 : 1;
-        l.gstSource = m.found ? ImportLine::Source::Memory : ImportLine::Source::Default;
+        if (m.found) {
+            e.includesGst = m.hadGst ? 1 : 0;
+            l.gstSource = ImportLine::Source::Memory;
+        } else if (gstFreeKind(l.trnType)) {
+            e.includesGst = 0;
+            l.gstSource = ImportLine::Source::File;
+        } else {
+            e.includesGst = 1;
+            l.gstSource = ImportLine::Source::Default;
+        }
     }
     if (e.overrideGst == 1)
         return; // typed by the user: kept, as the editor keeps it
     e.gst = e.includesGst == 1 ? CalcGst(e.amount) : Money();
 }
 
-void ImportSession::loadJournalKeys(QDate from, QDate to)
+QHash<QString, int> ImportSession::journalKeys(QDate from, QDate to, Transaction *tr)
 {
     TIBOQuery q(&m_db);
+    q.setTransaction(tr);
     q.setSQL(QStringLiteral("select jrnldate, jrnltype, amount, payee from purselog "
                             "where jrnldate >= :DFROM and jrnldate <= :DTO"));
     q.ParamByName(QStringLiteral("DFROM")).setAsDate(from);
     q.ParamByName(QStringLiteral("DTO")).setAsDate(to);
     q.Open();
+    q.setTransaction(nullptr);
+    QHash<QString, int> keys;
     const auto rows = q.store();
     for (int r = 0; rows && r < rows->rowCount(); ++r) {
         ImportEntry e;
@@ -293,8 +323,16 @@ void ImportSession::loadJournalKeys(QDate from, QDate to)
         e.jrnlType = rows->textValue(r, 1);
         e.amount = rows->moneyValue(r, 2);
         e.payee = rows->textValue(r, 3);
-        ++m_journalKeys[dupKey(e)];
+        ++keys[dupKey(e)];
     }
+    return keys;
+}
+
+void ImportSession::loadJournalKeys(QDate from, QDate to)
+{
+    const QHash<QString, int> keys = journalKeys(from, to, nullptr);
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        m_journalKeys[it.key()] += it.value();
 }
 
 void ImportSession::loadJournalDates(QDate from, QDate to)
@@ -543,6 +581,7 @@ ImportSession::Totals ImportSession::tickedTotals() const
 
 int ImportSession::write(const std::function<bool(int, int)> &progress, const QString &source)
 {
+    m_lastWriteSkipped = 0;
     std::vector<int> rows;
     for (int i = 0; i < size(); ++i)
         if (m_lines[size_t(i)].ticked && m_lines[size_t(i)].status != ImportLine::Status::Refused)
@@ -558,30 +597,81 @@ int ImportSession::write(const std::function<bool(int, int)> &progress, const QS
     const int total = int(rows.size());
     if (total == 0)
         return 0;
-    {
+    QDate from, to;
+    for (int r : rows) {
+        const QDate d = m_lines[size_t(r)].entry.date;
+        if (!from.isValid() || d < from)
+            from = d;
+        if (!to.isValid() || d > to)
+            to = d;
+    }
+    int written = 0;
+    for (;;) {
         Transaction tr(m_db);
-        const QString lines =
-                total == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(total);
-        UndoStep step(tr,
-                      source.isEmpty() ? QStringLiteral("import of %1").arg(lines)
-                                       : QStringLiteral("import of %1 from %2").arg(lines, source));
+        // One import at a time: the settings row is the books' own, and its
+        // lock is held until this transaction ends. Another import waits
+        // here (each try waits a few seconds) until the first has finished.
+        try {
+            TIBOQuery lock(&m_db);
+            lock.setTransaction(&tr);
+            lock.setSQL(QStringLiteral("select pid from settings where pid = 1 with lock"));
+            lock.Open();
+            lock.setTransaction(nullptr);
+        } catch (const DatabaseError &e) {
+            if (!isLockConflict(e))
+                throw;
+            if (pendingTerminationSignal())
+                throw DatabaseError(terminationMessage());
+            if (progress && !progress(0, total))
+                return 0;
+            continue; // the transaction rolls back; try again
+        }
+        // What another import wrote since this session read the journal:
+        // lines it took for new that now stand there are left out.
+        QHash<QString, int> arrived = journalKeys(from, to, &tr);
+        for (auto it = arrived.begin(); it != arrived.end(); ++it)
+            it.value() -= m_journalKeys.value(it.key());
+        std::vector<int> skipped;
+        const auto title = [&source](int n) {
+            const QString lines =
+                    n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n);
+            return source.isEmpty() ? QStringLiteral("import of %1").arg(lines)
+                                    : QStringLiteral("import of %1 from %2").arg(lines, source);
+        };
+        UndoStep step(tr, title(total));
         TIB_DSQL ins(&m_db);
         ins.setTransaction(&tr);
         ins.setSQL(Sql::JournalInsert);
         int done = 0;
+        written = 0;
         for (int r : rows) {
-            bindJournalEntry(ins, m_lines[size_t(r)].entry);
-            ins.Execute();
+            const ImportLine &l = m_lines[size_t(r)];
+            auto it = arrived.find(dupKey(l.entry));
+            if (l.status == ImportLine::Status::Ready && it != arrived.end() && *it > 0) {
+                --*it;
+                skipped.push_back(r);
+            } else {
+                bindJournalEntry(ins, l.entry);
+                ins.Execute();
+                ++written;
+            }
             ++done;
             if (progress && !progress(done, total))
                 return 0; // the transaction rolls back as it goes
         }
         ins.setTransaction(nullptr);
+        if (written != total)
+            step.setTitle(title(written));
         tr.Commit();
+        m_lastWriteSkipped = int(skipped.size());
+        break;
     }
-    // What went in now stands in the journal: a second import finds it there.
-    for (int r : rows)
-        ++m_journalKeys[dupKey(m_lines[size_t(r)].entry)];
+    // What went in, and what another import put there, now stands in the
+    // journal: read it again, so a second import finds it.
+    m_journalKeys.clear();
+    m_loadedDays.clear();
+    if (m_loadedFrom.isValid())
+        loadJournalKeys(m_loadedFrom, m_loadedTo);
     reevaluate();
-    return total;
+    return written;
 }

@@ -10,7 +10,13 @@
 // payee; counted, so two equal lines need two equal entries) is a duplicate
 // and starts unticked. A line that cannot be read or broken rules is refused
 // with its reason and cannot be ticked until it is mended. Writing puts every
-// ticked line into the books in one transaction: all of them or none.
+// ticked line into the books in one transaction: all of them or none. Only
+// one import writes to the same books at a time, and inside its transaction
+// it looks at the journal again: what another import wrote meanwhile is
+// left out, and counted (lastWriteSkipped).
+//
+// Transfers, interest, dividends and bank fees (OFX XFER, INT, DIV, FEE,
+// SRVCHG) carry no GST unless the payee's latest entry had GST.
 
 #include "plMoney.h"
 #include "plJournalEntry.h"
@@ -23,6 +29,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +60,11 @@ public:
 
     bool wholeEntry = false; // from our own journal export
     qint64 sourcePid = 0;
+    // What the bank said of the line (StatementLine has the same).
+    QString trnType;
+    QString fitId;
+    QString accountId;
+    std::optional<Money> balance;
     QString readProblem; // what the reader found, until the line is mended
     Source accountSource = Source::File;
     Source methodSource = Source::File;
@@ -107,8 +119,13 @@ public:
     // in; returning false stops the import and rolls it back. Returns the
     // number of entries written; throws (and writes nothing) on any database
     // failure.
+    // While another import holds the books, it waits (progress(0, total)
+    // is called now and then, and may stop it).
     int write(const std::function<bool(int, int)> &progress = {},
               const QString &source = QString());
+    // Lines the last write left out because another import had written
+    // them since the session read the journal.
+    int lastWriteSkipped() const { return m_lastWriteSkipped; }
 
     // The text the editor's boxes would hold: capitals (where the box forces
     // them) and no more than its input limit, never half a character.
@@ -129,6 +146,7 @@ private:
     void loadMemory(const QStringList &payees);
     // Counts the journal's entries from one day to another by duplicate key.
     void loadJournalKeys(QDate from, QDate to);
+    QHash<QString, int> journalKeys(QDate from, QDate to, class Transaction *tr);
     void loadJournalDates(QDate from, QDate to);
     void ensureDates();
     QString validate(const ImportLine &l) const;
@@ -144,6 +162,7 @@ private:
     QHash<QString, int> m_journalKeys;
     QDate m_loadedFrom, m_loadedTo;
     QSet<qint64> m_loadedDays;
+    int m_lastWriteSkipped = 0;
 };
 
 // The payment methods the entry editor offers.

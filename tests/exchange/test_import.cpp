@@ -10,7 +10,10 @@
 #include "plImportProfiles.h"
 #include "plStatementReaders.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <thread>
 
 using namespace StatementFiles;
 
@@ -95,6 +98,17 @@ private slots:
     void commandLineBadFiles_data();
     void commandLineBadFiles();
     void commandLineProfileAndUsage();
+    void gstFreeKinds_data();
+    void gstFreeKinds();
+    void formatCharactersNeverReachTheJournal();
+    void twoImportsAtOnce();
+    void twoCommandLineImportsAtOnce();
+    void commandLineSkipRefused();
+    void commandLineFilesAsBanksWriteThem_data();
+    void commandLineFilesAsBanksWriteThem();
+    void commandLineRefusesWhatIsNoStatement_data();
+    void commandLineRefusesWhatIsNoStatement();
+    void commandLineOneAccountOfSeveral();
 
 private:
     std::unique_ptr<TestBooks> m_shared; // books the read-only cases share
@@ -658,6 +672,11 @@ void TestImport::commandLineProfileAndUsage()
           "--format must be ofx, qif or csv" },
         { { QStringLiteral("--colour") }, "Unknown option 'colour'" },
         { { QStringLiteral("--skip") }, "Missing value after '--skip'" },
+        { { QStringLiteral("--direction-col"), QStringLiteral("x") },
+          "--direction-col must be a whole number from 1" },
+        { { QStringLiteral("--statement-account"), QStringLiteral("1"),
+            QStringLiteral("--all-accounts") },
+          "--statement-account and --all-accounts exclude each other" },
     };
     for (const Bad &b : bad) {
         r = admin(QStringList{ QStringLiteral("import"), file, QStringLiteral("--ini"), ini }
@@ -671,6 +690,344 @@ void TestImport::commandLineProfileAndUsage()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QLatin1String("--account 999 is not an account code")),
              qPrintable(r.err));
+    QCOMPARE(books.count(), 2);
+}
+
+void TestImport::gstFreeKinds_data()
+{
+    QTest::addColumn<QString>("trnType");
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QString>("gst"); // includes|gst
+    QTest::newRow("transfer") << "XFER"
+                              << "TO SAVINGS"
+                              << "0|0.0000";
+    QTest::newRow("interest") << "INT"
+                              << "INTEREST"
+                              << "0|0.0000";
+    QTest::newRow("dividend") << "DIV"
+                              << "DIVIDEND"
+                              << "0|0.0000";
+    QTest::newRow("bank fee") << "FEE"
+                              << "ACCOUNT FEE"
+                              << "0|0.0000";
+    QTest::newRow("service charge") << "SRVCHG"
+                                    << "SERVICE CHARGE"
+                                    << "0|0.0000";
+    QTest::newRow("a purchase") << "DEBIT"
+                                << "NEW SHOP"
+                                << "1|10.0000";
+    // The books taught otherwise: the payee's latest entry had GST.
+    QTest::newRow("a fee the books know with GST") << "FEE"
+                                                   << "OFFICEWORKS"
+                                                   << "1|10.0000";
+}
+
+void TestImport::gstFreeKinds()
+{
+    QFETCH(QString, trnType);
+    QFETCH(QString, payee);
+    QFETCH(QString, gst);
+    StatementLine l = line(1, "2024-08-02", "-110.00", "");
+    l.payee = payee;
+    l.trnType = trnType;
+    ImportSession s(m_shared->db(), statement({ l }), defaults("100"));
+    const ImportEntry &e = s.lines()[0].entry;
+    QCOMPARE(QStringLiteral("%1|%2").arg(e.includesGst).arg(e.gst.toString(4)), gst);
+    QCOMPARE(s.lines()[0].trnType, trnType);
+}
+
+void TestImport::formatCharactersNeverReachTheJournal()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    StatementLine bank = line(1, "2024-08-02", "-5.00", "");
+    bank.payee = QString::fromUtf16(u"EVIL\u202eGNP.EXE");
+    bank.memo = QString::fromUtf16(u"ZERO\u200bWIDTH");
+    StatementLine whole = line(2, "2024-08-03", "5.00", "");
+    whole.wholeEntry = true;
+    whole.jrnlType = QStringLiteral("PURCHASES");
+    whole.method = QStringLiteral("CASH");
+    whole.payee = QString::fromUtf16(u"\u2067Mixed Case\u2069");
+    whole.memo = QStringLiteral("kept");
+    whole.accountCode = QStringLiteral("100");
+    whole.gst = Money();
+    ImportSession s(books.db(), statement({ bank, whole }), defaults("100"));
+    QCOMPARE(s.write(), 2);
+    QCOMPARE(
+            entries(books),
+            QStringList({ "PURCHASES|2024-08-02|EFT||EVIL GNP.EXE|ZERO WIDTH|100|5.0000|1|0.4500|0",
+                          "PURCHASES|2024-08-03|CASH|| Mixed Case |kept|100|5.0000|0|0.0000|0" }));
+}
+
+void TestImport::twoImportsAtOnce()
+{
+    if (TestBooks::serverPort().isEmpty())
+        QSKIP("the tests' own Firebird server is not running");
+    TestBooks::Options o;
+    o.server = true;
+    TestBooks books(o);
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    books.closeDb();
+    std::vector<StatementLine> lines;
+    for (int i = 0; i < 50; ++i)
+        lines.push_back(
+                line(i + 1, "2024-08-02", "-5.00", qPrintable(QStringLiteral("SHOP %1").arg(i))));
+    const Statement st = statement(lines);
+    // Both read the books before either writes: both find every line new.
+    TIBODatabase dbA, dbB;
+    dbA.setParams(books.params());
+    dbB.setParams(books.params());
+    ImportSession a(dbA, st, defaults("100"));
+    ImportSession b(dbB, st, defaults("100"));
+    QCOMPARE(a.count(ImportLine::Status::Ready), 50);
+    QCOMPARE(b.count(ImportLine::Status::Ready), 50);
+    // The second starts writing while the first is half way through.
+    std::thread second;
+    int writtenB = -1;
+    const int writtenA = a.write([&](int done, int) {
+        if (done == 25 && !second.joinable())
+            second = std::thread([&] { writtenB = b.write(); });
+        return true;
+    });
+    second.join();
+    QCOMPARE(writtenA, 50);
+    QCOMPARE(writtenB, 0);
+    QCOMPARE(b.lastWriteSkipped(), 50);
+    // What the other wrote now counts as a duplicate in the second's session.
+    QCOMPARE(b.count(ImportLine::Status::Duplicate), 50);
+    dbA.Disconnect();
+    dbB.Disconnect();
+    QCOMPARE(books.count(), 50);
+}
+
+void TestImport::twoCommandLineImportsAtOnce()
+{
+    if (TestBooks::serverPort().isEmpty())
+        QSKIP("the tests' own Firebird server is not running");
+    TestBooks::Options o;
+    o.server = true;
+    TestBooks books(o);
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    books.closeDb();
+    QByteArray csv;
+    for (int i = 0; i < 2000; ++i)
+        csv += "02/08/2024,-5.00,SHOP " + QByteArray::number(i) + "\n";
+    const QString file = Write(m_files.path(), QStringLiteral("shared.csv"), csv);
+    const QStringList args = {
+        QStringLiteral("import"),       file,
+        QStringLiteral("--date-col"),   QStringLiteral("1"),
+        QStringLiteral("--amount-col"), QStringLiteral("2"),
+        QStringLiteral("--payee-col"),  QStringLiteral("3"),
+        QStringLiteral("--date-order"), QStringLiteral("dmy"),
+        QStringLiteral("--account"),    QStringLiteral("100"),
+        QStringLiteral("--ini"),        books.dir() + QStringLiteral("purselog.ini")
+    };
+    QProcess one, two;
+    one.start(QStringLiteral(PURSELOG_ADMIN), args);
+    two.start(QStringLiteral(PURSELOG_ADMIN), args);
+    QVERIFY(one.waitForFinished(300000));
+    QVERIFY(two.waitForFinished(300000));
+    QCOMPARE(one.exitCode(), 0);
+    QCOMPARE(two.exitCode(), 0);
+    int imported = 0;
+    for (QProcess *p : { &one, &two }) {
+        const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        const QString last = out.trimmed().split(QLatin1Char('\n')).last();
+        QVERIFY2(last.startsWith(QLatin1String("imported ")), qPrintable(out));
+        imported += last.section(QLatin1Char(' '), 1, 1).remove(QLatin1Char(',')).toInt();
+    }
+    // Every line once, whichever wrote it.
+    QCOMPARE(imported, 2000);
+    QCOMPARE(books.count(), 2000);
+}
+
+void TestImport::commandLineSkipRefused()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    books.closeDb();
+    const QString file = Write(m_files.path(), QStringLiteral("bank.csv"),
+                               "Date,Amount,Description,Balance\r\n"
+                               "02/08/2024,-5.00,SHOP ONE,100.00\r\n"
+                               "03/08/2024,-6.00\r\n"
+                               "31/09/2024,-7.00,SHOP THREE,87.00\r\n"
+                               "05/08/2024,-8.00,SHOP FOUR,79.00\r\n");
+    const AdminRun r = admin(
+            { QStringLiteral("import"), file, QStringLiteral("--skip"), QStringLiteral("1"),
+              QStringLiteral("--date-col"), QStringLiteral("1"), QStringLiteral("--date-order"),
+              QStringLiteral("dmy"), QStringLiteral("--amount-col"), QStringLiteral("2"),
+              QStringLiteral("--payee-col"), QStringLiteral("3"), QStringLiteral("--account"),
+              QStringLiteral("100"), QStringLiteral("--skip-refused"), QStringLiteral("--ini"),
+              books.dir() + QStringLiteral("purselog.ini") });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err,
+             QStringLiteral("line 3: column 3 is missing (the line has 2)\nline 4: bad date "
+                            "\"31/09/2024\"\n"));
+    QCOMPARE(r.out, QStringLiteral("imported 2, duplicates 0, refused 2\n"));
+    QCOMPARE(
+            entries(books),
+            QStringList({ "PURCHASES|2024-08-02|EFT||SHOP ONE|SHOP ONE|100|5.0000|1|0.4500|0",
+                          "PURCHASES|2024-08-05|EFT||SHOP FOUR|SHOP FOUR|100|8.0000|1|0.7300|0" }));
+}
+
+void TestImport::commandLineFilesAsBanksWriteThem_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList cols = { QStringLiteral("--date-col"),   QStringLiteral("1"),
+                               QStringLiteral("--amount-col"), QStringLiteral("2"),
+                               QStringLiteral("--payee-col"),  QStringLiteral("3") };
+    QTest::newRow("a card export: pending line, positive charges")
+            << QByteArray("Date,Amount,Payee\nPending,4.50,BLUE GUM CAFE\n12-Dec-2019,45.00,"
+                          "AMAZON\n13-Dec-2019,-100.00,PAYMENT THANK YOU\n")
+            << QStringList{ QStringLiteral("--skip"), QStringLiteral("1"),
+                            QStringLiteral("--negate") }
+                    + cols
+            << "note: Line 2 was skipped: \"Pending\" in the date column is not a date.\n"
+               "imported 2, duplicates 0, refused 0\n"
+            << QStringList{ "PURCHASES|2019-12-12|EFT||AMAZON|AMAZON|100|45.0000|1|4.0900|0",
+                            "PAYMENTS|2019-12-13|EFT||PAYMENT THANK YOU|PAYMENT THANK "
+                            "YOU|100|100.0000|1|9.0900|0" };
+    QTest::newRow("every amount positive: said, and imported as asked")
+            << QByteArray("01/08/2024,45.00,AMAZON\n15/08/2024,12.00,UBER\n") << cols
+            << "note: Every amount in this file is positive, so every line reads as money in. If "
+               "the file lists charges as positive amounts (as card exports do), read it again "
+               "with positive amounts as charges (--negate), or name the column that says debit "
+               "or credit (--direction-col N).\nimported 2, duplicates 0, refused 0\n"
+            << QStringList{ "PAYMENTS|2024-08-01|EFT||AMAZON|AMAZON|100|45.0000|1|4.0900|0",
+                            "PAYMENTS|2024-08-15|EFT||UBER|UBER|100|12.0000|1|1.0900|0" };
+    QTest::newRow("decimal comma and a direction column")
+            << QByteArray("01/08/2024;1.234,50;MIETE;S\n02/08/2024;20,00;ERSTATTUNG;H\n")
+                       .replace(";S\n", ";Debit\n")
+                       .replace(";H\n", ";Credit\n")
+            << QStringList{ QStringLiteral("--delimiter"),
+                            QStringLiteral(";"),
+                            QStringLiteral("--decimal-comma"),
+                            QStringLiteral("--direction-col"),
+                            QStringLiteral("4"),
+                            QStringLiteral("--date-order"),
+                            QStringLiteral("dmy") }
+                    + cols
+            << "imported 2, duplicates 0, refused 0\n"
+            << QStringList{
+                   "PURCHASES|2024-08-01|EFT||MIETE|MIETE|100|1234.5000|1|112.2300|0",
+                   "PAYMENTS|2024-08-02|EFT||ERSTATTUNG|ERSTATTUNG|100|20.0000|1|1.8200|0"
+               };
+    QTest::newRow("dates that fit both orders, the locale's")
+            << QByteArray("01/02/2024,-9.95,SPOTIFY\n03/04/2024,-9.95,SPOTIFY\n") << cols
+            << "note: Every date in the file fits both day-month and month-day; they were read "
+               "day-month-year, as your locale writes dates. If the file means month-day-year, "
+               "read it again with the date order mdy (--date-order mdy).\n"
+               "imported 2, duplicates 0, refused 0\n"
+            << QStringList{ "PURCHASES|2024-02-01|EFT||SPOTIFY|SPOTIFY|100|9.9500|1|0.9000|0",
+                            "PURCHASES|2024-04-03|EFT||SPOTIFY|SPOTIFY|100|9.9500|1|0.9000|0" };
+    // The OFX specification's own lines: no NAME, no MEMO; interest without GST.
+    QByteArray spec = Ofx102({ { "INT", "20240802", "1.25", "I1", "", "", "X", "" },
+                               { "CHECK", "20240803", "-50.00", "C1", "1234", "", "X", "" },
+                               { "DEBIT", "20240804", "-0", "Z1", "", "", "X", "" } });
+    spec.replace("<NAME>X\r\n", "");
+    QTest::newRow("OFX lines named by their kind")
+            << spec << QStringList()
+            << QStringLiteral("note: Line %1 was skipped: the amount is zero (a notice, not a "
+                              "payment).\nimported 2, duplicates 0, refused 0\n")
+                       .arg(LineOfTransaction(spec, 2))
+            << QStringList{ "PAYMENTS|2024-08-02|EFT||INTEREST|INTEREST|100|1.2500|0|0.0000|0",
+                            "PURCHASES|2024-08-03|CHEQUE|1234|CHEQUE 1234|CHEQUE "
+                            "1234|100|50.0000|1|4.5500|0" };
+}
+
+void TestImport::commandLineFilesAsBanksWriteThem()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(QStringList, expected);
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    books.closeDb();
+    const QString file = Write(
+            m_files.path(),
+            args.isEmpty() ? QStringLiteral("bank.ofx") : QStringLiteral("bank.csv"), content);
+    const AdminRun r =
+            admin(QStringList{ QStringLiteral("import"), file, QStringLiteral("--account"),
+                               QStringLiteral("100"), QStringLiteral("--ini"),
+                               books.dir() + QStringLiteral("purselog.ini") }
+                  + args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out, out);
+    QCOMPARE(entries(books), expected);
+}
+
+void TestImport::commandLineRefusesWhatIsNoStatement_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QByteArray error = Ofx102(SampleTransactions());
+    error.replace("<CODE>0\r\n<SEVERITY>INFO\r\n</STATUS>\r\n<DTSERVER>",
+                  "<CODE>15500\r\n<SEVERITY>ERROR\r\n<MESSAGE>Your password has expired\r\n"
+                  "</STATUS>\r\n<DTSERVER>");
+    QTest::newRow("the bank's error")
+            << error << QStringList() << "\"Your password has expired\" (code 15500)";
+    QByteArray twoAccounts = Ofx102(SampleTransactions());
+    const QByteArray bank = twoAccounts.mid(twoAccounts.indexOf("<STMTTRNRS>"),
+                                            twoAccounts.indexOf("</STMTTRNRS>") + 14
+                                                    - twoAccounts.indexOf("<STMTTRNRS>"));
+    QByteArray other = bank;
+    other.replace("<ACCTID>12345678", "<ACCTID>87654321");
+    twoAccounts.replace("</BANKMSGSRSV1>", other + "</BANKMSGSRSV1>");
+    QTest::newRow("two accounts, none chosen")
+            << twoAccounts << QStringList()
+            << "This file holds 2 accounts: 12345678 (bank, 4 lines), 87654321 (bank, 4 lines)";
+    QTest::newRow("an account the file has not")
+            << twoAccounts
+            << QStringList{ QStringLiteral("--statement-account"), QStringLiteral("555") }
+            << "The file holds no account \"555\"";
+}
+
+void TestImport::commandLineRefusesWhatIsNoStatement()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    books.closeDb();
+    const QString file = Write(m_files.path(), QStringLiteral("answer.ofx"), content);
+    const AdminRun r =
+            admin(QStringList{ QStringLiteral("import"), file, QStringLiteral("--account"),
+                               QStringLiteral("100"), QStringLiteral("--ini"),
+                               books.dir() + QStringLiteral("purselog.ini") }
+                  + args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(books.count(), 0);
+}
+
+void TestImport::commandLineOneAccountOfSeveral()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("X"));
+    books.closeDb();
+    const QString file = Write(m_files.path(), QStringLiteral("two.qif"),
+                               "!Account\nNCheque\nTBank\n^\n!Type:Bank\nD15/08/2024\nT-12.50\n"
+                               "PNEWSAGENT\n^\n!Account\nNVisa\nTCCard\n^\n!Type:CCard\n"
+                               "D17/08/2024\nT-99.00\nPAIRLINE\n^\n");
+    const QString ini = books.dir() + QStringLiteral("purselog.ini");
+    AdminRun r = admin({ QStringLiteral("import"), file, QStringLiteral("--account"),
+                         QStringLiteral("100"), QStringLiteral("--statement-account"),
+                         QStringLiteral("Visa"), QStringLiteral("--ini"), ini });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QStringLiteral("imported 1, duplicates 0, refused 0\n"));
+    QCOMPARE(books.count(), 1);
+    books.closeDb();
+    r = admin({ QStringLiteral("import"), file, QStringLiteral("--account"), QStringLiteral("100"),
+                QStringLiteral("--all-accounts"), QStringLiteral("--ini"), ini });
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QStringLiteral("imported 1, duplicates 1, refused 0\n"));
     QCOMPARE(books.count(), 2);
 }
 

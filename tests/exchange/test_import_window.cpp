@@ -23,6 +23,10 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace StatementFiles;
@@ -38,6 +42,17 @@ QString cellText(ImportStatementWindow &d, int row, int col)
 bool setCell(ImportStatementWindow &d, int row, int col, const QVariant &v, int role = Qt::EditRole)
 {
     return d.linesModel->setData(d.linesModel->index(row, col), v, role);
+}
+
+// The file is read on a thread of its own: wait for the reading to end, as
+// the user does. A reading that ended before the thread started (a file
+// that cannot be opened) has nothing to wait for.
+bool waitForRead(ImportStatementWindow &d)
+{
+    if (!d.isReading())
+        return true;
+    QSignalSpy spy(&d, &ImportStatementWindow::statementRead);
+    return spy.wait(300000);
 }
 
 QStringList statuses(ImportStatementWindow &d)
@@ -59,6 +74,11 @@ private slots:
     void badFiles_data();
     void badFiles();
     void failingImportWritesNothing();
+    void csvControlsAndNotes();
+    void ambiguousDatesSaySo();
+    void accountsOfTheFileOneAtATime();
+    void readingCanBeCancelled();
+    void fitsASmallScreenWithTextsWhole();
 
 private:
     QTemporaryDir m_files;
@@ -71,6 +91,7 @@ static void driveImport(ImportStatementWindow &d, const QString &file)
     QCOMPARE(d.objectName(), QStringLiteral("ImportStatement"));
     QVERIFY(!d.btnImport->isEnabled());
     d.btnBrowse->click();
+    QVERIFY(waitForRead(d));
     QCOMPARE(d.edtFile->text(), file);
     QVERIFY(!d.grpMapping->isVisible());
     QCOMPARE(statuses(d),
@@ -197,23 +218,31 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         d.edtFile->setText(file);
         d.cboFormat->setCurrentIndex(
                 3); // CSV: read with the first mapping (date 1, amount 2, payee 3)
+        QVERIFY(waitForRead(d));
         QVERIFY(d.grpMapping->isVisible());
         QCOMPARE(d.tblPreview->rowCount(), 3);
         QCOMPARE(d.tblPreview->columnCount(), 5);
         QCOMPARE(d.tblPreview->item(1, 1)->text(), QStringLiteral("OFFICEWORKS, WOLLONGONG"));
         QCOMPARE(d.tblPreview->horizontalHeaderItem(2)->text(), QStringLiteral("3"));
-        QCOMPARE(statuses(d).first(), QStringLiteral("REFUSED: bad date \"Date\""));
+        // The heading is no transaction: skipped and said, not refused.
+        QCOMPARE(d.lblNotes->text(),
+                 QStringLiteral("Line 1 was skipped: \"Date\" in the date column is not a date."));
+        QCOMPARE(statuses(d).first(),
+                 QStringLiteral("REFUSED: bad amount \"OFFICEWORKS, WOLLONGONG\""));
 
         d.spnSkip->setValue(1);
         d.rbDebitCredit->setChecked(true);
         d.spnDebitCol->setValue(3);
+        QVERIFY(waitForRead(d));
         QCOMPARE(d.lblMapping->text(),
                  QStringLiteral("Give both the debit and the credit column."));
         QCOMPARE(d.linesModel->rowCount(), 0);
         d.spnCreditCol->setValue(4);
         d.spnPayeeCol->setValue(0);
         d.spnDescCol->setValue(2);
+        QVERIFY(waitForRead(d));
         QCOMPARE(statuses(d), QStringList({ "READY", "READY" }));
+        QVERIFY(!d.lblNotes->isVisible());
         QCOMPARE(cellText(d, 0, ImportLinesModel::ColPayee),
                  QStringLiteral("OFFICEWORKS, WOLLONGONG"));
         QCOMPARE(cellText(d, 0, ImportLinesModel::ColAmount), QStringLiteral("1234.56"));
@@ -237,6 +266,7 @@ void TestImportWindow::csvMappingPreviewAndProfiles()
         QVERIFY(i > 0);
         d.cboProfile->setCurrentIndex(i);
         emit d.cboProfile->activated(i);
+        QVERIFY(waitForRead(d));
         QVERIFY(d.rbDebitCredit->isChecked());
         QCOMPARE(d.spnDescCol->value(), 2);
         QCOMPARE(d.linesModel->rowCount(), 2);
@@ -282,6 +312,7 @@ void TestImportWindow::badFiles()
     d.dmData = &data;
     d.show();
     d.btnBrowse->click();
+    QVERIFY(waitForRead(d));
     QCOMPARE(msg.calls.size(), 1);
     QCOMPARE(msg.lastCaption(), QStringLiteral("IMPORT"));
     QVERIFY2(msg.lastMessage().contains(message), qPrintable(msg.lastMessage()));
@@ -309,6 +340,7 @@ void TestImportWindow::failingImportWritesNothing()
     d.show();
     d.cboAccount->setCurrentText(QStringLiteral("100"));
     d.btnBrowse->click();
+    QVERIFY(waitForRead(d));
     QCOMPARE(d.session()->tickedCount(), 4);
     d.btnImport->click();
     QCOMPARE(msg.errorCount(), 1);
@@ -322,6 +354,222 @@ void TestImportWindow::failingImportWritesNothing()
     d.btnImport->click();
     QCOMPARE(d.importedCount(), 3);
     QCOMPARE(books.count(), 3);
+}
+
+void TestImportWindow::csvControlsAndNotes()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("GENERAL"));
+    // A card's export: a pending line, charges as positive amounts, a
+    // balance, month names.
+    const QString file = Write(m_files.path(), QStringLiteral("card.csv"),
+                               "Date,Amount,Payee,Balance\n"
+                               "Pending,4.50,BLUE GUM CAFE,\n"
+                               "12 Dec 2019,\"1.045,00\",AMAZON,\"1.045,00\"\n"
+                               "13 Dec 2019,\"20,00\",UBER,\"1.065,00\"\n");
+    MsgResponder msg;
+    TData data(nullptr, true);
+    ImportStatementWindow d;
+    d.dmData = &data;
+    d.show();
+    d.cboAccount->setCurrentText(QStringLiteral("100"));
+    d.edtFile->setText(file);
+    d.spnSkip->setValue(1);
+    d.chkDecimalComma->setChecked(true);
+    d.spnBalanceCol->setValue(4);
+    d.cboFormat->setCurrentIndex(3);
+    QVERIFY(waitForRead(d));
+    QCOMPARE(statuses(d), QStringList({ "READY", "READY" }));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColType), QStringLiteral("PAYMENTS"));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColAmount), QStringLiteral("1045.00"));
+    QCOMPARE(d.session()->lines()[1].balance->toString(2), QStringLiteral("1065.00"));
+    const QString notes = d.lblNotes->text();
+    QVERIFY2(notes.contains(QLatin1String("Line 2 was skipped: \"Pending\"")), qPrintable(notes));
+    QVERIFY2(notes.contains(QLatin1String("Every amount in this file is positive")),
+             qPrintable(notes));
+    QVERIFY(d.lblNotes->isVisible());
+
+    d.chkNegate->setChecked(true);
+    QVERIFY(waitForRead(d));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColType), QStringLiteral("PURCHASES"));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColType), QStringLiteral("PURCHASES"));
+    QVERIFY(!d.lblNotes->text().contains(QLatin1String("positive")));
+
+    // The words of a direction column decide instead.
+    const QString words = Write(m_files.path(), QStringLiteral("words.csv"),
+                                "12/12/2019,45.00,AMAZON,DR\n13/12/2019,20.00,REFUND,CR\n");
+    d.chkNegate->setChecked(false);
+    d.chkDecimalComma->setChecked(false);
+    d.spnSkip->setValue(0);
+    d.spnBalanceCol->setValue(0);
+    d.spnDirectionCol->setValue(4);
+    d.edtFile->setText(words);
+    emit d.edtFile->editingFinished();
+    QVERIFY(waitForRead(d));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColType), QStringLiteral("PURCHASES"));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColType), QStringLiteral("PAYMENTS"));
+    // The mapping is saved with them.
+    d.cboProfile->setEditText(QStringLiteral("CARD"));
+    d.btnSaveProfile->click();
+    QCOMPARE(msg.calls.size(), 0);
+    const CsvMapping saved = loadImportProfiles().at(QStringLiteral("CARD"));
+    QCOMPARE(saved.directionCol, 4);
+    QCOMPARE(saved.dateOrder, DateOrder::DMY);
+    deleteImportProfile(QStringLiteral("CARD"));
+}
+
+void TestImportWindow::ambiguousDatesSaySo()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("GENERAL"));
+    const QString file = Write(m_files.path(), QStringLiteral("amb.qif"),
+                               "!Type:Bank\nD01/02/2024\nT-9.95\nPSPOTIFY\n^\n");
+    MsgResponder msg;
+    TData data(nullptr, true);
+    ImportStatementWindow d;
+    d.dmData = &data;
+    d.show();
+    d.edtFile->setText(file);
+    emit d.edtFile->editingFinished();
+    QVERIFY(waitForRead(d));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColDate), QStringLiteral("01/02/2024"));
+    QVERIFY2(d.lblNotes->text().contains(QLatin1String("fits both day-month and month-day")),
+             qPrintable(d.lblNotes->text()));
+    // The way to change it is in the window.
+    d.cboDateOrder->setCurrentText(QStringLiteral("mdy"));
+    QVERIFY(waitForRead(d));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColDate), QStringLiteral("02/01/2024"));
+    QVERIFY(!d.lblNotes->isVisible());
+}
+
+void TestImportWindow::accountsOfTheFileOneAtATime()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("GENERAL"));
+    QByteArray ofx = Ofx102(SampleTransactions());
+    const QByteArray card =
+            "<CREDITCARDMSGSRSV1>\r\n<CCSTMTTRNRS>\r\n<TRNUID>2\r\n<STATUS>\r\n<CODE>0\r\n"
+            "<SEVERITY>INFO\r\n</STATUS>\r\n<CCSTMTRS>\r\n<CURDEF>AUD\r\n<CCACCTFROM>\r\n"
+            "<ACCTID>4111\r\n</CCACCTFROM>\r\n<BANKTRANLIST>\r\n<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n"
+            "<DTPOSTED>20240809\r\n<TRNAMT>-19.99\r\n<FITID>C1\r\n<NAME>NETFLIX\r\n</STMTTRN>\r\n"
+            "</BANKTRANLIST>\r\n</CCSTMTRS>\r\n</CCSTMTTRNRS>\r\n</CREDITCARDMSGSRSV1>\r\n";
+    ofx.replace("</OFX>", card + "</OFX>");
+    const QString file = Write(m_files.path(), QStringLiteral("two.ofx"), ofx);
+    MsgResponder msg;
+    FileResponder files;
+    files.answers.enqueue(file);
+    TData data(nullptr, true);
+    ImportStatementWindow d;
+    d.dmData = &data;
+    d.show();
+    d.cboAccount->setCurrentText(QStringLiteral("100"));
+    d.btnBrowse->click();
+    QVERIFY(waitForRead(d));
+    QCOMPARE(msg.calls.size(), 0);
+    // Nothing merged: the user chooses.
+    QCOMPARE(d.linesModel->rowCount(), 0);
+    QVERIFY(d.cboStatementAccount->isVisible());
+    QCOMPARE(d.cboStatementAccount->count(), 4);
+    QCOMPARE(d.cboStatementAccount->itemText(2), QStringLiteral("4111 (card, 1 lines)"));
+    QVERIFY(d.lblMapping->text().contains(QLatin1String("holds 2 accounts")));
+    d.cboStatementAccount->setCurrentIndex(2);
+    emit d.cboStatementAccount->activated(2);
+    QCOMPARE(statuses(d), QStringList({ "READY" }));
+    QCOMPARE(cellText(d, 0, ImportLinesModel::ColPayee), QStringLiteral("NETFLIX"));
+    d.cboStatementAccount->setCurrentIndex(3);
+    emit d.cboStatementAccount->activated(3);
+    QCOMPARE(d.linesModel->rowCount(), 5);
+}
+
+void TestImportWindow::readingCanBeCancelled()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("GENERAL"));
+    const QString file = m_files.path() + QStringLiteral("/year.ofx");
+    {
+        std::vector<OfxTxn> txns;
+        for (int i = 0; i < 150000; ++i)
+            txns.push_back({ "DEBIT", "20240802", "-1.00", "F" + QByteArray::number(i), "", "",
+                             "SHOP " + QByteArray::number(i % 300), "" });
+        Write(m_files.path(), QStringLiteral("year.ofx"), Ofx102(txns));
+    }
+    MsgResponder msg;
+    FileResponder files;
+    files.answers.enqueue(file);
+    TData data(nullptr, true);
+    ImportStatementWindow d;
+    d.dmData = &data;
+    d.show();
+    d.btnBrowse->click();
+    // The window is back with the user while the file is read.
+    QVERIFY(d.isReading());
+    QVERIFY(d.btnCancelRead->isVisible());
+    QVERIFY(d.btnCancelRead->isEnabled());
+    QVERIFY(d.progressRead->isVisible());
+    QVERIFY(!d.btnImport->isEnabled());
+    QSignalSpy spy(&d, &ImportStatementWindow::statementRead);
+    d.btnCancelRead->click();
+    QVERIFY(spy.wait(300000));
+    QVERIFY(!d.isReading());
+    QCOMPARE(msg.calls.size(), 0);
+    QCOMPARE(d.linesModel->rowCount(), 0);
+    QCOMPARE(d.lblCounts->text(), QStringLiteral("Reading cancelled: no statement read."));
+    QVERIFY(!d.btnCancelRead->isVisible());
+    QVERIFY(!d.progressRead->isVisible());
+}
+
+void TestImportWindow::fitsASmallScreenWithTextsWhole()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("GENERAL"));
+    // Long reasons, wide amounts, and the CSV columns shown: the tallest and
+    // widest the window gets.
+    const QString file = Write(m_files.path(), QStringLiteral("wide.csv"),
+                               "15/08/2024,-1234567.89,A SHOP WITH A NAME LONGER THAN ITS "
+                               "COLUMN IS WIDE,REF-000000000001\n"
+                               "16/08/2024,-5.00,NEWCOMER,X\n31/09/2024,-6.00,BAD DATE,Y\n");
+    MsgResponder msg;
+    TData data(nullptr, true);
+    ImportStatementWindow d;
+    d.dmData = &data;
+    d.show();
+    d.edtFile->setText(file);
+    d.spnRefCol->setValue(4);
+    d.cboFormat->setCurrentIndex(3);
+    QVERIFY(waitForRead(d));
+    QVERIFY(d.grpMapping->isVisible());
+    QCOMPARE(d.linesModel->rowCount(), 3);
+    // A 1280x720 screen, less a panel and the title bar.
+    const QSize screen(1280, 720 - 70);
+    QVERIFY2(d.minimumSizeHint().width() <= screen.width()
+                     && d.minimumSizeHint().height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2")
+                                .arg(d.minimumSizeHint().width())
+                                .arg(d.minimumSizeHint().height())));
+    QVERIFY(d.maximumHeight() > screen.height()); // and it can be made larger
+    d.resize(screen);
+    QCoreApplication::processEvents();
+    for (QWidget *w : { static_cast<QWidget *>(d.lblCounts), static_cast<QWidget *>(d.lblTotals),
+                        static_cast<QWidget *>(d.btnImport), static_cast<QWidget *>(d.btnClose) }) {
+        const QRect r(w->mapTo(&d, QPoint(0, 0)), w->size());
+        QVERIFY2(d.rect().contains(r), qPrintable(w->objectName()));
+    }
+    // Words and figures whole; only payee and description keep their cut.
+    const QHeaderView *h = d.tblLines->horizontalHeader();
+    for (int c = 0; c < ImportLinesModel::ColumnCount; ++c) {
+        if (c == ImportLinesModel::ColPayee || c == ImportLinesModel::ColDescription)
+            continue;
+        const int width = h->sectionSize(c);
+        QVERIFY2(h->sectionSizeHint(c) <= width, qPrintable(QStringLiteral("header %1").arg(c)));
+        for (int r = 0; r < d.linesModel->rowCount(); ++r) {
+            const QModelIndex i = d.linesModel->index(r, c);
+            QVERIFY2(d.tblLines->sizeHintForIndex(i).width() <= width,
+                     qPrintable(QStringLiteral("%1 in column %2").arg(i.data().toString()).arg(c)));
+        }
+    }
+    QVERIFY(h->sectionSize(ImportLinesModel::ColPayee)
+            < d.tblLines->sizeHintForIndex(d.linesModel->index(0, ImportLinesModel::ColPayee))
+                      .width());
 }
 
 QTEST_MAIN(TestImportWindow)

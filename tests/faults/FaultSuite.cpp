@@ -51,7 +51,8 @@ QString figuresLine()
     const Figures &f = figures();
     return QStringLiteral("FAULTS %1 seed=%2: iterations=%3 saves=%4 entries lost=%5 validation "
                           "errors=%6 escapes=%7 "
-                          "(bad inputs=%8 archives=%9 dates=%10) restore kills=%11 mixed=%12")
+                          "(bad inputs=%8 archives=%9 dates=%10) restore kills=%11 mixed=%12 "
+                          "statements=%13")
             .arg(fullSize() ? QStringLiteral("full") : QStringLiteral("ci"))
             .arg(seed())
             .arg(f.iterations)
@@ -63,7 +64,8 @@ QString figuresLine()
             .arg(f.archives)
             .arg(f.dates)
             .arg(f.restoreKills)
-            .arg(f.restoresMixed);
+            .arg(f.restoresMixed)
+            .arg(f.statements);
 }
 
 void escape(const QString &what)

@@ -34,6 +34,7 @@ struct Figures
     int dates = 0; // texts given to SmartDate
     int restoreKills = 0; // kills of a restoring child
     int restoresMixed = 0; // folders found neither wholly old nor wholly restored
+    int statements = 0; // damaged or hostile statement files read
 };
 Figures &figures();
 QString figuresLine();
@@ -62,5 +63,6 @@ QObject *NewBadValueTest();
 QObject *NewArchiveTest();
 QObject *NewIniTest();
 QObject *NewMidWayKillTest();
+QObject *NewStatementTest();
 
 } // namespace Faults

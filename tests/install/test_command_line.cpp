@@ -130,7 +130,9 @@ void TestCommandLine::answers_data()
                "<TEXT>\n--dry-run\n"
                "--ini <FILE>\n--delimiter <C>\n--skip <N>\n--date-col <N>\n--date-order "
                "<dmy|mdy|ymd>\n--amount-col <N>\n"
-               "--debit-col <N>\n--credit-col <N>\n--payee-col <N>\n--desc-col <N>\n--ref-col <N>"
+               "--debit-col <N>\n--credit-col <N>\n--payee-col <N>\n--desc-col <N>\n--ref-col <N>\n"
+               "--direction-col <N>\n--balance-col <N>\n--decimal-comma\n--negate\n"
+               "--skip-refused\n--statement-account <ID>\n--all-accounts"
             << "=";
     QTest::newRow("admin export -h")
             << "purselog-admin" << QStringList{ "export", "-h" } << 0
