@@ -14,6 +14,7 @@
 #include "plDataGrid.h"
 #include "plMsgBox.h"
 
+#include "plHistoryWindow.h"
 #include "plPurselogEdit.h"
 #include "plAccountsGrid.h"
 #include "plLogin.h"
@@ -26,6 +27,7 @@
 #include "plExportJournal.h"
 #include "plImportStatement.h"
 #include "plJournalEntry.h"
+#include "plRowGuard.h"
 #include "plSql.h"
 
 #include <QAction>
@@ -216,6 +218,9 @@ void Tmain::buildMenu()
          &Tmain::miConfigurationClick);
     item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(),
          &Tmain::miChangePasswordClick);
+    item(file, "miHistory", QStringLiteral("&History..."),
+         QStringLiteral("History|Every change made to the books, newest first"),
+         &Tmain::miHistoryClick);
     file->addSeparator();
     item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick);
     item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick);
@@ -660,16 +665,23 @@ void Tmain::cxButtonDELETEClick()
         return;
     if (!journalShown())
         return;
-    runCommand([&] {
+    try {
         const TIBOQuery &q = dmData->qryPurselog;
-        const JournalEntry e = q.currentRecord() >= 0 ? readJournalEntry(q) : JournalEntry();
-        UndoStep step(dmData->IBODatabase,
-                      entryStepTitle(QStringLiteral("delete"), currentPid(), e.payee, e.amount));
+        const JournalEntry entry = q.currentRecord() >= 0 ? readJournalEntry(q) : JournalEntry();
+        UndoStep step(
+                dmData->IBODatabase,
+                entryStepTitle(QStringLiteral("delete"), currentPid(), entry.payee, entry.amount));
         // The grid follows the query; it is not re-run.
         dmData->qryPurselog.Delete(TIBOQuery::Table::Journal,
                                    QStringLiteral("This purselog entry was already deleted by "
                                                   "another user; nothing was deleted."));
-    });
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message() + QStringLiteral("\n\nShow the journal as it is now?")))
+            ReloadData();
+    } catch (const std::exception &e) {
+        showException(e);
+    }
 }
 
 // --- dialogs ----------------------------------------------------------------
@@ -697,6 +709,15 @@ void Tmain::miChangePasswordClick()
         return;
     TChangePass dlg(this);
     dlg.dmPass = dmData;
+    dlg.exec();
+}
+
+void Tmain::miHistoryClick()
+{
+    if (!BooksReady())
+        return;
+    HistoryWindow dlg(&dmData->IBODatabase, this);
+    dlg.showRecords();
     dlg.exec();
 }
 

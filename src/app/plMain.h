@@ -45,6 +45,7 @@ public:
     void miAccountsClick();
     void miConfigurationClick();
     void miChangePasswordClick();
+    void miHistoryClick();
     void miBackupClick();
     void miRestoreClick();
     void miImportStatementClick();

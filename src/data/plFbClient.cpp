@@ -2,6 +2,7 @@
 
 #include "plFbClient.h"
 
+#include "plDates.h"
 #include "plEngineShutdown.h"
 #include "plSignals.h"
 
@@ -86,12 +87,35 @@ QStringList statusStrings(const IStatus *s)
     return out;
 }
 
+// The engine's ISO date as the program shows dates.
+QString shownDate(const QString &iso)
+{
+    const QDate d = QDate::fromString(iso.trimmed().left(10), Qt::ISODate);
+    return d.isValid() ? formatShortDate(d) : iso;
+}
+
 // A refusal raised by one of our triggers, in words; empty for any other failure.
 QString refusalText(const IStatus *s)
 {
     if (!hasCode(s, { isc_except, isc_except2 }))
         return QString();
     const QStringList texts = statusStrings(s);
+    const qsizetype at = texts.indexOf(QStringLiteral("PL_PERIOD_LOCKED"));
+    if (at >= 0 && at + 1 < texts.size()) {
+        // "PERIOD <from> <to> <lodged on> <date of the entry>", ISO dates.
+        const QStringList f = texts.at(at + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() == 5 && f.at(0) == QLatin1String("PERIOD")) {
+            return QStringLiteral(
+                           "The period %1 to %2 was lodged with the BAS on %3 and is locked: no "
+                           "entry dated in it can be added, changed, deleted, copied or "
+                           "imported (this one is dated %4). Nothing was saved.\n\n"
+                           "To change the period, unlock it first: Reports > BAS Worksheet for "
+                           "that period, then Unlock... in the preview, or\n"
+                           "purselog-admin unlock --from %5 --to %6 --reason TEXT")
+                    .arg(shownDate(f.at(1)), shownDate(f.at(2)), shownDate(f.at(3)),
+                         shownDate(f.at(4)), f.at(1), f.at(2));
+        }
+    }
     const qsizetype ro = texts.indexOf(QStringLiteral("PL_READONLY"));
     if (ro >= 0 && ro + 1 < texts.size())
         return texts.at(ro + 1) + QStringLiteral(" Nothing was changed.");

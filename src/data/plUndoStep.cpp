@@ -181,6 +181,7 @@ public:
 
 private:
     TIB_DSQL &statement(const QString &sql);
+    void execute(TIB_DSQL &s);
     void bindValue(TIB_DSQL &s, const QString &name, const std::optional<QString> &value);
     // A hidden column (the login password) put back to `before`.
     void bindHidden(TIB_DSQL &s, const QString &name, bool before);
@@ -344,7 +345,7 @@ void StepReverser::apply(const StepRecord &r)
         for (const AuditChange &c : r.changes)
             if (names.contains(c.column))
                 bindValue(s, QStringLiteral("A_") + c.column, c.after);
-        s.Execute();
+        execute(s);
         if (s.RowsAffected() != 1)
             refuseChanged(r);
     } else if (r.op == QLatin1Char('D')) { // deleted: add it back as it was
@@ -394,9 +395,22 @@ void StepReverser::apply(const StepRecord &r)
             if (names.contains(c.column))
                 bindValue(s, QStringLiteral("A_") + c.column, c.after);
         }
-        s.Execute();
+        execute(s);
         if (s.RowsAffected() != 1)
             refuseChanged(r);
+    }
+}
+
+void StepReverser::execute(TIB_DSQL &s)
+{
+    try {
+        s.Execute();
+    } catch (const ChangeRefused &e) {
+        // The books refused it (an entry of a locked period): their words say why.
+        QString why = e.message().trimmed();
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        refuse(why);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "plMoney.h"
 #include "plTextHelpers.h"
 #include "plHints.h"
+#include "plHistoryWindow.h"
 #include "plJournalEntry.h"
 #include "plMoneyEdit.h"
 #include "plSql.h"
@@ -144,6 +145,11 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxCheckBoxOVERRIDEGST->setObjectName(QStringLiteral("cxCheckBoxOVERRIDEGST"));
     cxCheckBoxOVERRIDEGST->setGeometry(314, 268, 178, 22);
 
+    cxButtonHISTORY = new QPushButton(QStringLiteral("&History..."), this);
+    cxButtonHISTORY->setObjectName(QStringLiteral("cxButtonHISTORY"));
+    cxButtonHISTORY->setGeometry(8, 326, 90, 27);
+    SetHint(cxButtonHISTORY, QStringLiteral("Every change made to this entry, newest first"));
+
     cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
     cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
     cxButtonCANCEL->setGeometry(330, 326, 75, 27);
@@ -155,7 +161,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     SetHint(cxButtonSAVE, QStringLiteral("Save the changes and exit"));
 
     // Enter commits a typed account code; it never presses Save.
-    for (QPushButton *b : { cxButtonCANCEL, cxButtonSAVE }) {
+    for (QPushButton *b : { cxButtonHISTORY, cxButtonCANCEL, cxButtonSAVE }) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -163,8 +169,8 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     QWidget *order[] = { cxComboBoxJRNLTYPE,    cxDateEditJRNLDATE,    cxComboBoxPAYMETHOD,
                          cxTextEditPAYEE,       cxTextEditDESCRIPTION, cxTextEditREFERENCE,
                          cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,  cxCheckBoxINCLUDESGST,
-                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonCANCEL,
-                         cxButtonSAVE };
+                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonHISTORY,
+                         cxButtonCANCEL,        cxButtonSAVE };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -183,6 +189,7 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::editingFinished, this,
             &TEditPurselog::accountCodeCommitted);
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditPurselog::cxButtonCANCELClick);
+    connect(cxButtonHISTORY, &QPushButton::clicked, this, &TEditPurselog::cxButtonHISTORYClick);
     connect(cxButtonSAVE, &QPushButton::clicked, this, &TEditPurselog::cxButtonSAVEClick);
 }
 
@@ -204,6 +211,7 @@ void TEditPurselog::FormActivate()
         IB_DSQL = std::make_unique<TIB_DSQL>();
     IB_DSQL->setDatabase(dmItem ? &dmItem->IBODatabase : nullptr);
 
+    cxButtonHISTORY->setVisible(iPid != 0); // a new entry has no history yet
     if (iPid == 0) {
         bAdding = true;
         setWindowTitle(QStringLiteral("Add a new Purselog Item"));
@@ -252,6 +260,25 @@ void TEditPurselog::loadEntry()
     // The entry to edit is the current row; find it should the caller have moved on.
     if (q.FieldByName(QStringLiteral("PID")).AsInteger() != iPid)
         q.Locate(QStringLiteral("PID"), QString::number(iPid), false);
+    showEntry(q);
+}
+
+void TEditPurselog::reloadEntry()
+{
+    TIBOQuery q(&dmItem->IBODatabase);
+    q.setSQL(QStringLiteral("select * from purselog where pid = :PID"));
+    q.ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
+    q.Open();
+    if (q.IsEmpty())
+        throw NoRowChanged(QStringLiteral("This purselog entry was deleted by another user; "
+                                          "there is nothing to reload."));
+    showEntry(q);
+}
+
+void TEditPurselog::showEntry(const TIBOQuery &q)
+{
+    // What a save checks the books against: the row these boxes show.
+    m_seen = seenRowOf(q, QStringLiteral("PURSELOG"));
     auto text = [&q](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
     cxTextEditPID->setText(QString::number(q.FieldByName(QStringLiteral("PID")).AsInteger()));
     cxComboBoxJRNLTYPE->setEditText(text("JRNLTYPE"));
@@ -411,10 +438,10 @@ void TEditPurselog::SavePurselogItem()
         IB_DSQL->Execute();
         step.setTitle(entryStepTitle(QStringLiteral("add"),
                                      step.addedPid(QStringLiteral("PURSELOG")), e.payee, e.amount));
-    } else
-        IB_DSQL->ExecuteExpectingRow(
-                QStringLiteral("This purselog entry was deleted by another user after you opened "
-                               "it, so your changes were not saved."));
+    } else // only over the entry as it was shown: another user's change is never lost
+        writeSeenRow(dmItem->IBODatabase, m_seen, *IB_DSQL, QStringLiteral("This purselog entry"),
+                     QStringLiteral("This purselog entry was deleted by another user after you "
+                                    "opened it, so your changes were not saved."));
 }
 
 void TEditPurselog::cxButtonSAVEClick()
@@ -424,6 +451,15 @@ void TEditPurselog::cxButtonSAVEClick()
         if (!ValidatePurselogItem())
             return;
         SavePurselogItem();
+    } catch (const RowChangedByOther &e) {
+        // Nothing was saved; the user chooses between what is in the books
+        // now and going on with what is typed here.
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nShow the entry as it is now? What you typed "
+                                              "here is then lost.")))
+            runCommand([this] { reloadEntry(); });
+        return;
     } catch (const std::exception &e) {
         // The dialog stays open with the input, to retry or cancel.
         showException(e);
@@ -436,6 +472,15 @@ void TEditPurselog::cxButtonSAVEClick()
 void TEditPurselog::cxButtonCANCELClick()
 {
     reject();
+}
+
+void TEditPurselog::cxButtonHISTORYClick()
+{
+    if (!dmItem)
+        return;
+    HistoryWindow dlg(&dmItem->IBODatabase, this);
+    dlg.showRow(QStringLiteral("PURSELOG"), iPid);
+    dlg.exec();
 }
 
 bool TEditPurselog::FormCloseQuery()

@@ -4,6 +4,8 @@
 // window as owner, sets iTop, iLeft, iPid and dmItem, exec()s it and deletes
 // it; the entry is written and committed before exec() returns, or not at all.
 
+#include "plRowGuard.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <memory>
@@ -17,6 +19,7 @@ class MoneyEdit;
 class DateEdit;
 class TData;
 class TIB_DSQL;
+class TIBOQuery;
 
 class TEditPurselog : public QDialog
 {
@@ -43,6 +46,7 @@ public:
     QCheckBox *cxCheckBoxINCLUDESGST = nullptr;
     MoneyEdit *cxCurrencyEditGST = nullptr;
     QCheckBox *cxCheckBoxOVERRIDEGST = nullptr;
+    QPushButton *cxButtonHISTORY = nullptr; // an existing entry's changes
     QPushButton *cxButtonCANCEL = nullptr;
     QPushButton *cxButtonSAVE = nullptr;
 
@@ -56,6 +60,7 @@ public:
 
     void cxButtonSAVEClick();
     void cxButtonCANCELClick();
+    void cxButtonHISTORYClick();
     void cxComboBox1PropertiesNewLookupDisplayText(const QString &aText);
     // Every close but the one after a save asks first; true: the dialog may close.
     bool FormCloseQuery();
@@ -67,6 +72,9 @@ protected:
 private:
     void FormActivate();
     void loadEntry();
+    void showEntry(const TIBOQuery &q); // the query's current row into the boxes
+    // The entry as the books hold it now, after another user changed it.
+    void reloadEntry();
     void loadAccounts();
     void accountCodeCommitted();
 
@@ -77,4 +85,5 @@ private:
     bool m_codeTyped = false;
     QStringList slAccounts;
     std::unique_ptr<TIB_DSQL> IB_DSQL;
+    SeenRow m_seen; // the entry as the boxes were filled from it
 };

@@ -70,7 +70,7 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    auto *bar = new QToolBar(this);
+    auto *bar = m_bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("QRPreviewToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     lay->addWidget(bar);
@@ -131,8 +131,8 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
                           QStringLiteral("Export the report's rows as an Excel workbook"), QIcon(),
                           QKeySequence(), [this] { exportXLSX(); }));
     bar->addSeparator();
-    QAction *close = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton),
-                                 QStringLiteral("Close"), this);
+    QAction *close = m_close = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton),
+                                           QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("actClose"));
     close->setToolTip(QStringLiteral("Close the preview"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
@@ -155,6 +155,22 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
 
 ReportPreview::~ReportPreview() = default;
 
+void ReportPreview::setDocument(ReportDocument doc)
+{
+    m_doc = std::move(doc);
+    setWindowTitle(m_doc.title.isEmpty() ? QStringLiteral("Print Preview") : m_doc.title);
+    m_page = std::clamp(m_page, 0, std::max(0, pageCount() - 1));
+    updatePage();
+}
+
+QAction *ReportPreview::addCommand(const char *name, const QString &text, const QString &tip,
+                                   std::function<void()> slot)
+{
+    QAction *a = action(name, text, tip, QIcon(), QKeySequence(), std::move(slot));
+    m_bar->insertAction(m_close, a);
+    return a;
+}
+
 QAction *ReportPreview::action(const char *name, const QString &text, const QString &tip,
                                const QIcon &icon, const QKeySequence &key,
                                std::function<void()> slot)
@@ -164,7 +180,8 @@ QAction *ReportPreview::action(const char *name, const QString &text, const QStr
     a->setToolTip(tip);
     if (!key.isEmpty())
         a->setShortcut(key);
-    connect(a, &QAction::triggered, this, [slot] { slot(); });
+    if (slot) // a command of the report connects its own
+        connect(a, &QAction::triggered, this, [slot] { slot(); });
     addAction(a);
     return a;
 }

@@ -237,6 +237,7 @@ void TSettings::LoadSettings()
     cxTextEditINVOICENUM->setText(sInvoiceNum);
     cxCurrencyEditGST->setText(rateText(curGST));
     cxSpinEditGSTDIV->setValue(iGSTDIV);
+    m_seen = seenSettings(programSettings);
     iOwnersLogo = 0;
     if (QFile::exists(logoFileName()))
         iOwnersLogo = 1;
@@ -380,11 +381,12 @@ void TSettings::SaveSettings()
     IB_DSQL.ParamByName(QStringLiteral("GST")).setAsCurrency(gst);
     IB_DSQL.ParamByName(QStringLiteral("GSTDIV")).setAsCurrency(Money::fromUnits(gstDiv));
     IB_DSQL.ParamByName(QStringLiteral("LOGO")).setAsInteger(iLogo);
-    // The settings of the run change only with the row.
+    // The settings of the run change only with the row, and only over the
+    // row as it was shown: another user's change is never lost.
     UndoStep step(dmData->IBODatabase, QStringLiteral("settings change"));
-    IB_DSQL.ExecuteExpectingRow(
-            QStringLiteral("The books have no settings row, so there is nowhere to store the "
-                           "settings. Nothing was changed."));
+    writeSeenRow(dmData->IBODatabase, m_seen, IB_DSQL, QStringLiteral("The settings"),
+                 QStringLiteral("The books have no settings row, so there is nowhere to store the "
+                                "settings. Nothing was changed."));
 
     iOwnersLogo = iLogo;
     sOwnersName = cxTextEditNAME->text();
@@ -408,8 +410,22 @@ void TSettings::cxButtonSAVEClick()
     if (!ValidSettings())
         return;
     // the dialog stays open with the entries
-    if (!runCommand([&] { SaveSettings(); }))
+    try {
+        SaveSettings();
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nShow the settings as they are now? What you "
+                                              "typed here is then lost.")))
+            runCommand([this] {
+                ::LoadSettings(dmData);
+                LoadSettings();
+            });
         return;
+    } catch (const std::exception &e) {
+        showException(e);
+        return;
+    }
     accept();
 }
 

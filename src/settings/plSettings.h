@@ -3,6 +3,8 @@
 // the settings row and then the globals. The report logo file is copied in or
 // deleted at once, whatever the dialog's outcome.
 
+#include "plRowGuard.h"
+
 #include <QDialog>
 
 class TData;
@@ -72,4 +74,5 @@ protected:
 private:
     void showLogo();
     bool bFirst = true;
+    SeenRow m_seen; // the settings row as the boxes were filled from it
 };

@@ -230,6 +230,12 @@ void TestUndo::refusedWhenChangedSince_data()
             << "update purselog set payee = 'ZETA' where payee = 'GAMMA'"
             << "update purselog set payee = 'ZETA ' where payee = 'ZETA'"
             << "was changed since";
+    // The entries are dated 15 March 2024; the period is lodged and locked since.
+    QTest::newRow("entry of a period locked since")
+            << "update purselog set amount = 5 where payee = 'GAMMA'"
+            << "insert into periods (startdate, enddate, locked, lid, lodgedon) values "
+               "('2024-01-01', '2024-03-31', 1, 1, '2024-04-20')"
+            << "The period";
     QTest::newRow("deleted account made again")
             << "delete from accounts where accountcode = '200'"
             << "insert into accounts (accountcode, description) values ('200', 'OTHER')"

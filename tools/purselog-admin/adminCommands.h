@@ -10,5 +10,8 @@ int cmdRestore(const QStringList &args);
 int cmdImport(const QStringList &args);
 int cmdExport(const QStringList &args);
 int cmdAudit(const QStringList &args);
+int cmdLodge(const QStringList &args);
+int cmdPeriods(const QStringList &args);
+int cmdUnlock(const QStringList &args);
 int cmdUndo(const QStringList &args);
 int cmdRedo(const QStringList &args);

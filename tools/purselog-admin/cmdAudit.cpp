@@ -8,6 +8,7 @@
 #include "plCsv.h"
 #include "plData.h"
 #include "plGlobals.h"
+#include "plPeriodLocks.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -97,6 +98,8 @@ int auditVerify(const QCommandLineParser &p)
     auto db = openBooks();
     const AuditVerifyReport r = verifyAuditLog(*db);
     QStringList faults = r.faults;
+    if (faults.isEmpty()) // the lodged periods: their copies, their seals, their entries
+        faults = verifyLodgements(*db);
     if (faults.isEmpty() && p.isSet(QStringLiteral("seal"))) {
         // A seal kept outside the books (a backup's purselog-seal.txt).
         QFile f(p.value(QStringLiteral("seal")));

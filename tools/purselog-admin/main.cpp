@@ -56,6 +56,12 @@ const char *const kCommands =
         "      check the change record against its seals (exit 0 when everything agrees)\n"
         "  audit seal [--ini FILE]\n"
         "      seal what the change record holds so far\n"
+        "  lodge --from YYYY-MM-DD --to YYYY-MM-DD [--lodged-on YYYY-MM-DD] [--ini FILE]\n"
+        "      record the BAS of a period as lodged, with its figures, and lock the period\n"
+        "  periods [--ini FILE]\n"
+        "      list the lodged periods\n"
+        "  unlock --from YYYY-MM-DD --to YYYY-MM-DD --reason TEXT [--ini FILE]\n"
+        "      unlock a lodged period (asks for the login password when one is set)\n"
         "  undo [--list] [--ini FILE]\n"
         "      undo your last change to the books, as Edit > Undo does (--list: what it would "
         "undo)\n"
@@ -229,7 +235,7 @@ int main(int argc, char **argv)
     cmdLine.addPositionalArgument(
             QStringLiteral("command"),
             QStringLiteral("create, scramble, generate, report, backup, restore, import, export, "
-                           "upgrade or audit"),
+                           "upgrade, audit, lodge, periods or unlock"),
             QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done =
@@ -276,6 +282,12 @@ int main(int argc, char **argv)
             return cmdUpgrade(args);
         if (cmd == QLatin1String("audit"))
             return cmdAudit(args);
+        if (cmd == QLatin1String("lodge"))
+            return cmdLodge(args);
+        if (cmd == QLatin1String("periods"))
+            return cmdPeriods(args);
+        if (cmd == QLatin1String("unlock"))
+            return cmdUnlock(args);
         if (cmd == QLatin1String("undo"))
             return cmdUndo(args);
         if (cmd == QLatin1String("redo"))
