@@ -12,6 +12,7 @@
 #include "plMsgBox.h"
 #include "plPassword.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -137,6 +138,7 @@ void TChangePass::cxButtonSAVEClick()
         IB_DSQL.setSQL(Sql::PasswordUpdate);
         IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
         IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
+        UndoStep step(dmPass->IBODatabase, QStringLiteral("password change"));
         // Only over the password this program knows: another user's new
         // password is never replaced unseen.
         writeSeenRow(dmPass->IBODatabase, seenPassword(programSettings), IB_DSQL,

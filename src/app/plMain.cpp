@@ -9,6 +9,7 @@
 #include "plMessages.h"
 #include "plSignals.h"
 #include "plSettingsRow.h"
+#include "plUndoStep.h"
 #include "plVersion.h"
 #include "plHints.h"
 #include "plDataGrid.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -253,6 +255,23 @@ void Tmain::buildMenu()
     shutdown->setObjectName(QStringLiteral("miShutdown"));
     SetHint(shutdown, QStringLiteral("Shutdown purselog system"));
     connect(shutdown, &QAction::triggered, this, &QWidget::close);
+
+    // Undo and Redo act on the books from anywhere in the main window, except
+    // that a focused text box (the find box) keeps Ctrl+Z and its own redo
+    // keys for its text: QLineEdit claims them through ShortcutOverride.
+    // Alt+I: Alt+E stays with the Edit button (a menu title would take it).
+    QMenu *edit = mb->addMenu(QStringLiteral("Ed&it"));
+    edit->setObjectName(QStringLiteral("miEdit"));
+    miUndo = item(edit, "miUndo", QStringLiteral("&Undo"),
+                  QStringLiteral("Undo your last change to the books"), &Tmain::miUndoClick);
+    miUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    miRedo = item(edit, "miRedo", QStringLiteral("&Redo"),
+                  QStringLiteral("Redo the change you undid last"), &Tmain::miRedoClick);
+    miRedo->setShortcuts(
+            { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    for (QAction *a : { miUndo, miRedo })
+        a->setShortcutContext(Qt::WindowShortcut);
+    connect(edit, &QMenu::aboutToShow, this, &Tmain::UpdateUndoMenu);
 
     QMenu *rep = mb->addMenu(QStringLiteral("&Reports"));
     rep->setObjectName(QStringLiteral("miReports"));
@@ -548,6 +567,78 @@ void Tmain::ReloadData()
     // The grid follows the query's new rows by itself; only the position is ours.
     cxGrid->setFocusedRowIndex(focused);
     cxGrid->setTopRowIndex(top);
+    UpdateUndoMenu();
+}
+
+// --- undo and redo ------------------------------------------------------------
+
+void Tmain::miUndoClick()
+{
+    undoOrRedo(false);
+}
+
+void Tmain::miRedoClick()
+{
+    undoOrRedo(true);
+}
+
+void Tmain::UpdateUndoMenu()
+{
+    if (!miUndo || m_step != StartupStep::Done || !dmData)
+        return;
+    std::optional<UndoStepInfo> undo, redo;
+    try {
+        undo = nextUndoStep(dmData->IBODatabase);
+        redo = nextRedoStep(dmData->IBODatabase);
+    } catch (const std::exception &) {
+        // The menu keeps its plain names; the command itself will say what is wrong.
+    }
+    // A '&' in a payee is shown, not taken for a mnemonic.
+    const auto title = [](const UndoStepInfo &s) {
+        return QString(s.title).replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
+    miUndo->setText(undo ? QStringLiteral("&Undo %1").arg(title(*undo)) : QStringLiteral("&Undo"));
+    miRedo->setText(redo ? QStringLiteral("&Redo %1").arg(title(*redo)) : QStringLiteral("&Redo"));
+}
+
+void Tmain::undoOrRedo(bool redo)
+{
+    if (!BooksReady())
+        return;
+    bool changed = false;
+    runCommand([&] {
+        TIBODatabase &db = dmData->IBODatabase;
+        const auto step = redo ? nextRedoStep(db) : nextUndoStep(db);
+        if (!step) {
+            MessageBeep(); // nothing of yours to undo or redo
+            return;
+        }
+        UndoOptions o;
+        if (step->changesPassword) {
+            // The step puts a login password back: the user must know it.
+            QInputDialog dlg(this);
+            dlg.setObjectName(QStringLiteral("UndoPasswordDialog"));
+            dlg.setWindowTitle(redo ? QStringLiteral("REDO") : QStringLiteral("UNDO"));
+            dlg.setLabelText(redo ? QStringLiteral("Type the new password of that change:")
+                                  : QStringLiteral("Type the old password to put back:"));
+            dlg.setTextEchoMode(QLineEdit::Password);
+            if (dlg.exec() != QDialog::Accepted)
+                return;
+            o.password = dlg.textValue();
+        }
+        if (redo)
+            redoStep(db, *step, o);
+        else
+            undoStep(db, *step, o);
+        changed = true;
+        // The settings and the password in force follow their row.
+        LoadSettings(dmData);
+        SetTitle();
+    });
+    if (changed)
+        ReloadData();
+    else
+        UpdateUndoMenu();
 }
 
 void Tmain::cxButtonCOPYClick()
@@ -574,7 +665,11 @@ void Tmain::CopyPurselogItem()
             e = readJournalEntry(q);
         e.date = programToday(); // the copy is dated today
         bindJournalEntry(*IB_DSQL, e);
+        UndoStep step(dmData->IBODatabase,
+                      entryStepTitle(QStringLiteral("copy"), 0, e.payee, e.amount));
         IB_DSQL->Execute();
+        step.setTitle(entryStepTitle(QStringLiteral("copy"),
+                                     step.addedPid(QStringLiteral("PURSELOG")), e.payee, e.amount));
     } catch (const std::exception &e) {
         showException(e); // a failed copy does not re-read the journal
         return;
@@ -591,6 +686,11 @@ void Tmain::cxButtonDELETEClick()
     if (!journalShown())
         return;
     try {
+        const TIBOQuery &q = dmData->qryPurselog;
+        const JournalEntry entry = q.currentRecord() >= 0 ? readJournalEntry(q) : JournalEntry();
+        UndoStep step(
+                dmData->IBODatabase,
+                entryStepTitle(QStringLiteral("delete"), currentPid(), entry.payee, entry.amount));
         // The grid follows the query; it is not re-run.
         dmData->qryPurselog.Delete(TIBOQuery::Table::Journal,
                                    QStringLiteral("This purselog entry was already deleted by "

@@ -140,9 +140,11 @@ std::optional<QList<AuditChange>> decodeAuditChanges(const QString &text)
         AuditChange c;
         c.column = QString::fromUcs4(reinterpret_cast<const char32_t *>(t.constData() + i), eq - i);
         i = eq + 1;
+        c.hiddenBefore = i < t.size() && t[i] == '*';
         if (!readValue(t, i, c.before, c.hidden) || i >= t.size() || t[i] != ',')
             return std::nullopt;
         ++i;
+        c.hiddenAfter = i < t.size() && t[i] == '*';
         if (!readValue(t, i, c.after, c.hidden) || i >= t.size() || t[i] != ';')
             return std::nullopt;
         ++i;

@@ -53,6 +53,8 @@ struct AuditChange
     QString column;
     std::optional<QString> before, after;
     bool hidden = false;
+    // Of a hidden column: a value was there before, after (not NULL).
+    bool hiddenBefore = false, hiddenAfter = false;
 };
 
 // The changes of one record, from its CHANGES text; std::nullopt when the

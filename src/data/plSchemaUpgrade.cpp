@@ -85,8 +85,12 @@ const char *const kAuditSessionBlock = R"(
 // whole row for an insert or a delete, the changed columns for an update.
 // `check` runs first (a refusal leaves no record and no change), with the
 // variables `declarations` declares.
+// `withStep` (step 4 and later): each record also carries the undo step the
+// program marked the change with (plUndoStep.h), set for one transaction or
+// for the session.
 QString auditTrigger(const char *table, const std::vector<AuditColumn> &columns,
-                     const QString &declarations = QString(), const QString &check = QString())
+                     const QString &declarations = QString(), const QString &check = QString(),
+                     bool withStep = false)
 {
     QStringList inserted, deleted, updated;
     for (const AuditColumn &c : columns) {
@@ -105,23 +109,34 @@ QString auditTrigger(const char *table, const std::vector<AuditColumn> &columns,
         updated << QStringLiteral("  IF (%1) THEN C = C || %2;").arg(changed, auditPair(c));
     }
     const QString sep = QStringLiteral("\n      || ");
-    return QStringLiteral(
-                   "CREATE OR ALTER TRIGGER %1_AUDIT FOR %1 ACTIVE AFTER INSERT OR UPDATE OR "
-                   "DELETE POSITION 32000 AS\n"
-                   "DECLARE C VARCHAR(2500) = '';\n"
-                   "DECLARE S INTEGER;\n"
-                   "%7BEGIN\n%2%3"
-                   "  IF (INSERTING) THEN\n    C = %4;\n"
-                   "  ELSE IF (DELETING) THEN\n    C = %5;\n"
-                   "  ELSE BEGIN\n%6\n  END\n"
-                   "  INSERT INTO AUDITLOG (SID, TRANSID, CHANGEDAT, TABLENAME, ROWPID, "
-                   "OPERATION, CHANGES)\n"
-                   "  VALUES (:S, CURRENT_TRANSACTION, CURRENT_TIMESTAMP, '%1', "
-                   "COALESCE(NEW.PID, OLD.PID), CASE WHEN INSERTING THEN 'I' WHEN UPDATING "
-                   "THEN 'U' ELSE 'D' END, :C);\n"
-                   "END")
-            .arg(QLatin1String(table), check, QLatin1String(kAuditSessionBlock), inserted.join(sep),
-                 deleted.join(sep), updated.join(QLatin1Char('\n')), declarations);
+    const QString stepColumn = withStep ? QStringLiteral(", STEPID") : QString();
+    const QString stepValue = withStep
+            ? QStringLiteral(", COALESCE(RDB$GET_CONTEXT('USER_TRANSACTION', 'PL_STEP'), "
+                             "RDB$GET_CONTEXT('USER_SESSION', 'PL_STEP'))")
+            : QString();
+    QString text =
+            QStringLiteral(
+                    "CREATE OR ALTER TRIGGER %1_AUDIT FOR %1 ACTIVE AFTER INSERT OR UPDATE OR "
+                    "DELETE POSITION 32000 AS\n"
+                    "DECLARE C VARCHAR(2500) = '';\n"
+                    "DECLARE S INTEGER;\n"
+                    "%7BEGIN\n%2%3"
+                    "  IF (INSERTING) THEN\n    C = %4;\n"
+                    "  ELSE IF (DELETING) THEN\n    C = %5;\n"
+                    "  ELSE BEGIN\n%6\n  END\n"
+                    "  INSERT INTO AUDITLOG (SID, TRANSID, CHANGEDAT, TABLENAME, ROWPID, "
+                    "OPERATION, CHANGES@STEPCOLUMN@)\n"
+                    "  VALUES (:S, CURRENT_TRANSACTION, CURRENT_TIMESTAMP, '%1', "
+                    "COALESCE(NEW.PID, OLD.PID), CASE WHEN INSERTING THEN 'I' WHEN UPDATING "
+                    "THEN 'U' ELSE 'D' END, :C@STEPVALUE@);\n"
+                    "END")
+                    .arg(QLatin1String(table), check, QLatin1String(kAuditSessionBlock),
+                         inserted.join(sep), deleted.join(sep), updated.join(QLatin1Char('\n')),
+                         declarations);
+    // Filled in after the numbered arguments, whose texts may hold '%'.
+    text.replace(QLatin1String("@STEPCOLUMN@"), stepColumn);
+    text.replace(QLatin1String("@STEPVALUE@"), stepValue);
+    return text;
 }
 
 // A table whose rows are only ever added.
@@ -141,25 +156,26 @@ const std::vector<AuditColumn> kJournalColumns = {
     { "GST", AuditColumn::Plain },        { "OVERRIDEGST", AuditColumn::Plain },
 };
 
+const std::vector<AuditColumn> kAccountColumns = {
+    { "PID", AuditColumn::Plain },
+    { "ACCOUNTCODE", AuditColumn::Text },
+    { "DESCRIPTION", AuditColumn::Text },
+};
+const std::vector<AuditColumn> kSettingsColumns = {
+    { "PID", AuditColumn::Plain },        { "NAME", AuditColumn::Text },
+    { "COMPANY", AuditColumn::Text },     { "ADDR1", AuditColumn::Text },
+    { "ADDR2", AuditColumn::Text },       { "SUBURB", AuditColumn::Text },
+    { "STATE", AuditColumn::Text },       { "PCODE", AuditColumn::Text },
+    { "PHONE", AuditColumn::Text },       { "MOBILE", AuditColumn::Text },
+    { "EMAIL", AuditColumn::Text },       { "WEBSITE", AuditColumn::Text },
+    { "ABN", AuditColumn::Text },         { "INVOICENUM", AuditColumn::Text },
+    { "PASSWORD", AuditColumn::Hidden },  { "GST", AuditColumn::Plain },
+    { "GSTDIV", AuditColumn::Plain },     { "LOGO", AuditColumn::Plain },
+    { "DATAVERSION", AuditColumn::Text },
+};
+
 QStringList changeRecordStep()
 {
-    const std::vector<AuditColumn> accounts = {
-        { "PID", AuditColumn::Plain },
-        { "ACCOUNTCODE", AuditColumn::Text },
-        { "DESCRIPTION", AuditColumn::Text },
-    };
-    const std::vector<AuditColumn> settings = {
-        { "PID", AuditColumn::Plain },        { "NAME", AuditColumn::Text },
-        { "COMPANY", AuditColumn::Text },     { "ADDR1", AuditColumn::Text },
-        { "ADDR2", AuditColumn::Text },       { "SUBURB", AuditColumn::Text },
-        { "STATE", AuditColumn::Text },       { "PCODE", AuditColumn::Text },
-        { "PHONE", AuditColumn::Text },       { "MOBILE", AuditColumn::Text },
-        { "EMAIL", AuditColumn::Text },       { "WEBSITE", AuditColumn::Text },
-        { "ABN", AuditColumn::Text },         { "INVOICENUM", AuditColumn::Text },
-        { "PASSWORD", AuditColumn::Hidden },  { "GST", AuditColumn::Plain },
-        { "GSTDIV", AuditColumn::Plain },     { "LOGO", AuditColumn::Plain },
-        { "DATAVERSION", AuditColumn::Text },
-    };
     return {
         QStringLiteral("CREATE EXCEPTION PL_READONLY '@1 can only be added to, never changed "
                        "or deleted.'"),
@@ -209,8 +225,8 @@ QStringList changeRecordStep()
         readOnlyTrigger("AUDITCHAIN", "The seal of the change record"),
         readOnlyTrigger("AUDITSEALS", "The seal of the change record"),
         auditTrigger("PURSELOG", kJournalColumns),
-        auditTrigger("ACCOUNTS", accounts),
-        auditTrigger("SETTINGS", settings),
+        auditTrigger("ACCOUNTS", kAccountColumns),
+        auditTrigger("SETTINGS", kSettingsColumns),
     };
 }
 
@@ -322,6 +338,49 @@ QStringList lodgedPeriodsStep()
     };
 }
 
+// --- Step 4: undo steps --------------------------------------------------------
+//
+// The steps a user can undo (plUndoStep.h): UNDOSTEPS holds one row per step
+// (its PID is the step's number), and every change record names the step it
+// belongs to (AUDITLOG.STEPID, copied by the triggers from what the program
+// set before the change). Changes of UNDOSTEPS are recorded too.
+
+const std::vector<AuditColumn> kUndoStepColumns = {
+    { "PID", AuditColumn::Plain },      { "KIND", AuditColumn::Text },
+    { "TARGET", AuditColumn::Plain },   { "DBUSER", AuditColumn::Text },
+    { "OSUSER", AuditColumn::Text },    { "MADEAT", AuditColumn::Plain },
+    { "TITLE", AuditColumn::Text },     { "STATE", AuditColumn::Text },
+    { "UNDONEBY", AuditColumn::Plain },
+};
+
+QStringList undoStepsStep()
+{
+    // KIND: C a change, U an undo, R a redo (TARGET: the change step).
+    // STATE of a change: D done, U undone (UNDONEBY: the last undo of it),
+    // X undone and no longer redoable (its user made a new change since).
+    return {
+        QStringLiteral("CREATE TABLE UNDOSTEPS (\n"
+                       "  PID INTEGER GENERATED BY DEFAULT AS IDENTITY NOT NULL,\n"
+                       "  KIND CHAR(1) NOT NULL,\n"
+                       "  TARGET INTEGER,\n"
+                       "  DBUSER VARCHAR(63),\n"
+                       "  OSUSER VARCHAR(255),\n"
+                       "  MADEAT TIMESTAMP NOT NULL,\n"
+                       "  TITLE VARCHAR(300) NOT NULL,\n"
+                       "  STATE CHAR(1) NOT NULL,\n"
+                       "  UNDONEBY INTEGER,\n"
+                       "  CONSTRAINT PK_UNDOSTEPS PRIMARY KEY (PID))"),
+        QStringLiteral("CREATE INDEX IX_UNDOSTEPS_USER ON UNDOSTEPS (DBUSER, OSUSER, STATE)"),
+        QStringLiteral("ALTER TABLE AUDITLOG ADD STEPID INTEGER"),
+        QStringLiteral("CREATE INDEX IX_AUDITLOG_STEP ON AUDITLOG (STEPID)"),
+        auditTrigger("PURSELOG", kJournalColumns, QLatin1String(kPeriodLockDeclarations),
+                     QLatin1String(kPeriodLockCheck), true),
+        auditTrigger("ACCOUNTS", kAccountColumns, QString(), QString(), true),
+        auditTrigger("SETTINGS", kSettingsColumns, QString(), QString(), true),
+        auditTrigger("UNDOSTEPS", kUndoStepColumns, QString(), QString(), true),
+    };
+}
+
 } // namespace
 
 const std::vector<SchemaStep> &schemaSteps()
@@ -335,6 +394,8 @@ const std::vector<SchemaStep> &schemaSteps()
         // 3: lodged BAS periods, their figures and entries, and the lock that
         // refuses any change to an entry dated in a locked period.
         { 3, QStringLiteral("lodged periods are locked"), lodgedPeriodsStep() },
+        // 4: the steps a user can undo and redo; each change record names its step.
+        { 4, QStringLiteral("undo and redo of every change"), undoStepsStep() },
     };
     return steps;
 }

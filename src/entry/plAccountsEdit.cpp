@@ -5,6 +5,7 @@
 #include "plMessages.h"
 #include "plHints.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 #include "plUpperCase.h"
 
 #include <QLabel>
@@ -139,6 +140,10 @@ void TEditAccount::SaveAccount()
         IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
     IB_DSQL->ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(cxTextEditACNTCODE->text());
     IB_DSQL->ParamByName(QStringLiteral("DESCRIPTION")).setAsString(cxTextEditACNTDESC->text());
+    UndoStep step(dmAcnts->IBODatabase,
+                  QStringLiteral("%1 of account %2")
+                          .arg(bAdding ? QStringLiteral("add") : QStringLiteral("change"),
+                               cxTextEditACNTCODE->text()));
     if (bAdding)
         IB_DSQL->Execute();
     else // only over the account as it was shown: another user's change is never lost

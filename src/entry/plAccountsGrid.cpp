@@ -10,6 +10,7 @@
 #include "plReports.h"
 #include "plRowGuard.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -257,11 +258,14 @@ void TAccounts::cxButtonDELETEClick()
             return;
         }
         if (askYesNo(QStringLiteral("DELETE ACCOUNT"),
-                     QStringLiteral("Delete this Account number ?")))
+                     QStringLiteral("Delete this Account number ?"))) {
+            UndoStep step(dmAccounts->IBODatabase,
+                          QStringLiteral("delete of account %1").arg(sCode));
             dmAccounts->qryAccounts.Delete(
                     TIBOQuery::Table::Accounts,
                     QStringLiteral("This account was already deleted by another user; nothing was "
                                    "deleted.")); // the grid follows the query
+        }
     } catch (const RowChangedByOther &e) {
         if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
                      e.message() + QStringLiteral("\n\nShow the accounts as they are now?")))

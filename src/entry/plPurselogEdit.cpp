@@ -13,6 +13,7 @@
 #include "plJournalEntry.h"
 #include "plMoneyEdit.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 #include "plUpperCase.h"
 
 #include <QCheckBox>
@@ -530,9 +531,13 @@ void TEditPurselog::SavePurselogItem()
     e.gst = cxCurrencyEditGST->value();
     e.overrideGst = BoolToInt(cxCheckBoxOVERRIDEGST->isChecked());
     bindJournalEntry(*IB_DSQL, e);
-    if (bAdding)
+    UndoStep step(dmItem->IBODatabase,
+                  entryStepTitle(QStringLiteral("change"), iPid, e.payee, e.amount));
+    if (bAdding) {
         IB_DSQL->Execute();
-    else // only over the entry as it was shown: another user's change is never lost
+        step.setTitle(entryStepTitle(QStringLiteral("add"),
+                                     step.addedPid(QStringLiteral("PURSELOG")), e.payee, e.amount));
+    } else // only over the entry as it was shown: another user's change is never lost
         writeSeenRow(dmItem->IBODatabase, m_seen, *IB_DSQL, QStringLiteral("This purselog entry"),
                      QStringLiteral("This purselog entry was deleted by another user after you "
                                     "opened it, so your changes were not saved."));

@@ -10,6 +10,7 @@
 #include "plMoneyEdit.h"
 #include "plMsgBox.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -429,6 +430,7 @@ void TSettings::SaveSettings()
     IB_DSQL.ParamByName(QStringLiteral("LOGO")).setAsInteger(iLogo);
     // The settings of the run change only with the row, and only over the
     // row as it was shown: another user's change is never lost.
+    UndoStep step(dmData->IBODatabase, QStringLiteral("settings change"));
     writeSeenRow(dmData->IBODatabase, m_seen, IB_DSQL, QStringLiteral("The settings"),
                  QStringLiteral("The books have no settings row, so there is nowhere to store the "
                                 "settings. Nothing was changed."));

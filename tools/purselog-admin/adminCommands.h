@@ -13,3 +13,5 @@ int cmdAudit(const QStringList &args);
 int cmdLodge(const QStringList &args);
 int cmdPeriods(const QStringList &args);
 int cmdUnlock(const QStringList &args);
+int cmdUndo(const QStringList &args);
+int cmdRedo(const QStringList &args);

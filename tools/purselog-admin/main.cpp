@@ -62,6 +62,11 @@ const char *const kCommands =
         "      list the lodged periods\n"
         "  unlock --from YYYY-MM-DD --to YYYY-MM-DD --reason TEXT [--ini FILE]\n"
         "      unlock a lodged period (asks for the login password when one is set)\n"
+        "  undo [--list] [--ini FILE]\n"
+        "      undo your last change to the books, as Edit > Undo does (--list: what it would "
+        "undo)\n"
+        "  redo [--list] [--ini FILE]\n"
+        "      redo the change you undid last\n"
         "  upgrade [--ini FILE]\n"
         "      bring the books to this program's schema version (every command does it first)\n"
         "\n"
@@ -293,6 +298,10 @@ int main(int argc, char **argv)
             return cmdPeriods(args);
         if (cmd == QLatin1String("unlock"))
             return cmdUnlock(args);
+        if (cmd == QLatin1String("undo"))
+            return cmdUndo(args);
+        if (cmd == QLatin1String("redo"))
+            return cmdRedo(args);
         fprintf(stderr, "purselog-admin: unknown command \"%s\"\n", qPrintable(cmd));
         return usage();
     };
