@@ -81,7 +81,7 @@ Run run(const QString &program, const QStringList &args, int timeoutMs)
     return runProgram(program, args, o);
 }
 
-int validate(const QString &dbFile, QString *report)
+int validate(const QString &dbFile, QString *report, Validation kind)
 {
     const Run r = run(QStringLiteral(GFIX),
                       { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
@@ -95,18 +95,26 @@ int validate(const QString &dbFile, QString *report)
     // data pages (full, swept) lag behind them after a hard kill: they only
     // steer where new rows go and hold no data. Every error, and every other
     // kind of warning, still counts.
+    // A kill inside a schema change (tables, triggers) also leaves the pages
+    // the engine had taken for them as orphans, counted as page warnings:
+    // they hold nothing that was committed. Only such a test allows them.
+    auto tolerated = [kind](const QString &what) {
+        return what == QLatin1String("pointer page warnings")
+                || (kind == Validation::AfterKilledSchemaChange
+                    && what == QLatin1String("database page warnings"));
+    };
     int errors = 0;
+    bool warned = false;
     const QRegularExpression count(QStringLiteral("Number of ([^:\\n]*):\\s*(\\d+)"));
     for (auto it = count.globalMatch(*report); it.hasNext();) {
         const auto m = it.next();
-        if (m.captured(1).trimmed() != QLatin1String("pointer page warnings"))
+        if (tolerated(m.captured(1).trimmed()))
+            warned = true;
+        else
             errors += m.captured(2).toInt();
     }
-    const bool onlyPointerPageWarnings = errors == 0
-            && QRegularExpression(QStringLiteral("Number of pointer page warnings"))
-                       .match(*report)
-                       .hasMatch();
-    if (errors == 0 && !onlyPointerPageWarnings && !report->trimmed().isEmpty())
+    const bool onlyToleratedWarnings = errors == 0 && warned;
+    if (errors == 0 && !onlyToleratedWarnings && !report->trimmed().isEmpty())
         errors = 1; // anything else gfix says is a problem too
     return errors;
 }

@@ -47,7 +47,8 @@ Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
 
 // gfix -v -full on a database nobody has attached: the number of errors it
 // reports (its summary), and its whole output in *report.
-int validate(const QString &dbFile, QString *report);
+enum class Validation { Default, AfterKilledSchemaChange };
+int validate(const QString &dbFile, QString *report, Validation kind = Validation::Default);
 // fbstat -h says the database is written through to the disk.
 bool forcedWrites(const QString &dbFile, QString *report = nullptr);
 

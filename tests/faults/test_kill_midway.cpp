@@ -161,7 +161,7 @@ void TestKillMidWay::killedWhileUpgrading()
                                         .arg(v)));
         }
         QString report;
-        const int errors = validate(books.dbPath(), &report);
+        const int errors = validate(books.dbPath(), &report, Validation::AfterKilledSchemaChange);
         QVERIFY2(errors == 0, qPrintable(report));
         // The next program to open them finishes the upgrade.
         TIBODatabase db;
@@ -263,88 +263,90 @@ void TestKillMidWay::killedWhileLodgingOrSealing()
     QVERIFY2(before > 0, "no kill landed before the work had ended");
     qInfo("%s: %d of %d killed before the end, %d found done", qPrintable(work), before, iterations,
           after);
-    void TestKillMidWay::killedWhileUndoing()
+}
+
+void TestKillMidWay::killedWhileUndoing()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
+    TestBooks::Entry kept;
+    kept.payee = QStringLiteral("KEPT");
+    books.addEntry(kept);
+    const int lines = 3000;
     {
-        TestBooks books;
-        books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
-        TestBooks::Entry kept;
-        kept.payee = QStringLiteral("KEPT");
-        books.addEntry(kept);
-        const int lines = 3000;
-        {
-            Transaction tr(books.db());
-            UndoStep step(tr, QStringLiteral("import of %1 lines from big.ofx").arg(lines));
-            TIB_DSQL ins(&books.db());
-            ins.setTransaction(&tr);
-            ins.setSQL(Sql::JournalInsert);
-            for (int i = 0; i < lines; ++i) {
-                JournalEntry e;
-                e.jrnlType = QStringLiteral("PURCHASES");
-                e.date = QDate(2024, 3, 1 + i % 28);
-                e.payee = QStringLiteral("LINE %1").arg(i);
-                e.accountCode = QStringLiteral("100");
-                e.amount = Money::fromUnits(i + 1);
-                bindJournalEntry(ins, e);
-                ins.Execute();
-            }
-            ins.setTransaction(nullptr);
-            tr.Commit();
+        Transaction tr(books.db());
+        UndoStep step(tr, QStringLiteral("import of %1 lines from big.ofx").arg(lines));
+        TIB_DSQL ins(&books.db());
+        ins.setTransaction(&tr);
+        ins.setSQL(Sql::JournalInsert);
+        for (int i = 0; i < lines; ++i) {
+            JournalEntry e;
+            e.jrnlType = QStringLiteral("PURCHASES");
+            e.date = QDate(2024, 3, 1 + i % 28);
+            e.payee = QStringLiteral("LINE %1").arg(i);
+            e.accountCode = QStringLiteral("100");
+            e.amount = Money::fromUnits(i + 1);
+            bindJournalEntry(ins, e);
+            ins.Execute();
         }
-        const int before = 1, after = 1 + lines;
-        const QStringList args{ QStringLiteral("undo"), QStringLiteral("--ini"),
-                                books.dir() + QStringLiteral("purselog.ini") };
-        // How long a whole undo takes here, so that the kills land in it.
-        qint64 whole = 0;
-        {
-            books.closeDb();
-            QElapsedTimer clock;
-            clock.start();
-            const Run r = run(adminProgram(), args);
-            whole = clock.elapsed();
-            QVERIFY2(r.code == 0, qPrintable(r.err));
-            QCOMPARE(books.count(), before);
+        ins.setTransaction(nullptr);
+        tr.Commit();
+    }
+    const int before = 1, after = 1 + lines;
+    const QStringList args{ QStringLiteral("undo"), QStringLiteral("--ini"),
+                            books.dir() + QStringLiteral("purselog.ini") };
+    // How long a whole undo takes here, so that the kills land in it.
+    qint64 whole = 0;
+    {
+        books.closeDb();
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = run(adminProgram(), args);
+        whole = clock.elapsed();
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(books.count(), before);
+        redoStep(books.db(), *nextRedoStep(books.db()));
+        QCOMPARE(books.count(), after);
+    }
+
+    QRandomGenerator rnd(seed());
+    const int iterations = scaled(6, 40);
+    int killed = 0;
+    for (int i = 0; i < iterations; ++i) {
+        books.closeDb();
+        QString said;
+        const int delay = int(rnd.bounded(quint32(whole + 1)));
+        if (runAndKill(args, delay, &said))
+            ++killed;
+        else
+            QVERIFY2(said.contains(QStringLiteral("Undone:")), qPrintable(said));
+        books.closeDb();
+        QString report;
+        QVERIFY2(validate(books.dbPath(), &report) == 0, qPrintable(report));
+        // All of the import or none of it, and the step in the state that says so.
+        const int n = books.count();
+        QVERIFY2(n == before || n == after,
+                 qPrintable(QStringLiteral("iteration %1 (killed after %2 ms): %3 entries")
+                                    .arg(i)
+                                    .arg(delay)
+                                    .arg(n)));
+        if (n == before) {
+            QVERIFY(!nextUndoStep(books.db()));
             redoStep(books.db(), *nextRedoStep(books.db()));
-            QCOMPARE(books.count(), after);
         }
-
-        QRandomGenerator rnd(seed());
-        const int iterations = scaled(6, 40);
-        int killed = 0;
-        for (int i = 0; i < iterations; ++i) {
-            books.closeDb();
-            QString said;
-            const int delay = int(rnd.bounded(quint32(whole + 1)));
-            if (runAndKill(args, delay, &said))
-                ++killed;
-            else
-                QVERIFY2(said.contains(QStringLiteral("Undone:")), qPrintable(said));
-            books.closeDb();
-            QString report;
-            QVERIFY2(validate(books.dbPath(), &report) == 0, qPrintable(report));
-            // All of the import or none of it, and the step in the state that says so.
-            const int n = books.count();
-            QVERIFY2(n == before || n == after,
-                     qPrintable(QStringLiteral("iteration %1 (killed after %2 ms): %3 entries")
-                                        .arg(i)
-                                        .arg(delay)
-                                        .arg(n)));
-            if (n == before) {
-                QVERIFY(!nextUndoStep(books.db()));
-                redoStep(books.db(), *nextRedoStep(books.db()));
-            }
-            QCOMPARE(books.count(), after);
-            QCOMPARE(nextUndoStep(books.db())->title,
-                     QStringLiteral("import of %1 lines from big.ofx").arg(lines));
-        }
-        QVERIFY2(killed > 0, "no kill landed before the undo had ended");
-        qInfo("killed %d of %d undos", killed, iterations);
+        QCOMPARE(books.count(), after);
+        QCOMPARE(nextUndoStep(books.db())->title,
+                 QStringLiteral("import of %1 lines from big.ofx").arg(lines));
     }
+    QVERIFY2(killed > 0, "no kill landed before the undo had ended");
+    qInfo("killed %d of %d undos", killed, iterations);
+}
 
-    namespace Faults {
-    QObject *NewMidWayKillTest()
-    {
-        return new TestKillMidWay;
-    }
-    } // namespace Faults
+namespace Faults {
+QObject *NewMidWayKillTest()
+{
+    return new TestKillMidWay;
+}
+} // namespace Faults
 
 #include "test_kill_midway.moc"
