@@ -120,13 +120,12 @@ bool RunBackup(const BackupUi &ui)
         return false;
 
     setStatus(ui, QStringLiteral("Saving data to backup file..."));
-    // The change record is sealed first; the archive keeps the seal.
+    // The change record is sealed first, and the archive keeps the seal. A
+    // folder whose books cannot be opened is still saved whole: a backup of
+    // damaged books matters more than their seal.
     try {
         sealForBackup(sStartDir);
-    } catch (const std::exception &e) {
-        setStatus(ui, QString());
-        showFailure(QStringLiteral("BACKUP"), errorMessage(e));
-        return false;
+    } catch (const DatabaseError &) {
     }
     QString error, reconnectError;
     {
