@@ -126,15 +126,17 @@ void TestHelp::topics_data()
     QTest::newRow("GST") << "GST and over-rides"
                          << QStringList{ "one eleventh", "Includes GST", "Over-ride" };
     QTest::newRow("BAS") << "The BAS worksheet" << QStringList{ "G1", "1A", "1B", "cash basis" };
-    QTest::newRow("lodging") << "Lodging and locked periods" << QStringList{ "To be completed" };
+    QTest::newRow("lodging") << "Lodging and locked periods"
+                             << QStringList{ "Save PDF...", "backup" };
     QTest::newRow("statements") << "Importing and reconciling statements"
                                 << QStringList{
                                        "OFX", "QFX", "QIF", "CSV", "PAYMENTS", "PURCHASES"
                                    };
-    QTest::newRow("reconciling") << "Reconciling a statement" << QStringList{ "To be completed" };
-    QTest::newRow("receipts") << "Receipts and documents" << QStringList{ "To be completed" };
+    QTest::newRow("reconciling") << "Reconciling a statement"
+                                 << QStringList{ "already in the journal" };
+    QTest::newRow("receipts") << "Receipts and documents" << QStringList{ "tax invoice", "$82.50" };
     QTest::newRow("record of changes")
-            << "The record of changes and undo" << QStringList{ "To be completed" };
+            << "The record of changes and undo" << QStringList{ "Cancel", "backup" };
     QTest::newRow("backup") << "Backup and restore"
                             << QStringList{ "File > Backup", "File > Restore", "zip" };
     QTest::newRow("server") << "Shared books on a Firebird server"
