@@ -278,8 +278,8 @@ private:
         m_ctl.step(j - m_i);
         if (j >= m_nextProgress) {
             m_nextProgress = j + 262144;
-            m_ctl.reportProgress(m_n + j,
-                                 2 * m_n); // the second half, after the bytes were looked at
+            // The second half, after the bytes were looked at.
+            m_ctl.reportProgress(m_n + j, 2 * m_n);
         }
         m_i = j;
     }
