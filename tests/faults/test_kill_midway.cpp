@@ -115,7 +115,7 @@ void TestKillMidWay::killedWhileUpgrading()
                                         .arg(v)));
         }
         QString report;
-        const int errors = validate(books.dbPath(), &report);
+        const int errors = validate(books.dbPath(), &report, Validation::AfterKill);
         QVERIFY2(errors == 0, qPrintable(report));
         // The next program to open them finishes the upgrade.
         TIBODatabase db;
