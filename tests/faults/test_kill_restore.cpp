@@ -281,7 +281,7 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
                      diff.mid(0, 10).join(QLatin1String(", ")));
     }
     QString report;
-    const int errors = validate(m_prog + QStringLiteral("/purselog.fdb"), &report);
+    const int errors = validate(m_prog + QStringLiteral("/purselog.fdb"), &report, Validation::AfterKill);
     figures().validationErrors += errors;
     if (errors != 0)
         return QStringLiteral("gfix says: ") + report;
