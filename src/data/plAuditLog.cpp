@@ -776,7 +776,9 @@ AuditVerifyReport verifyAuditLog(TIBODatabase &db, const std::function<void(qint
     // From the lowest number a record could have: one slipped in before the
     // first is found too.
     RecordPages pages(db, tr, std::numeric_limits<qint64>::min(), sealedUpTo);
-    bool haveRecord = pages.next();
+    // Nothing sealed yet: no record is among the sealed ones (an upper bound
+    // of 0 would read them all).
+    bool haveRecord = sealedUpTo > 0 && pages.next();
     Hash h = startHash();
     QByteArray bytes;
     qint64 prevAid = 0;

@@ -381,6 +381,55 @@ QStringList undoStepsStep()
     };
 }
 
+// A program killed while committing a step leaves the pages the engine had
+// already given the step's new tables, listed (outside any transaction) under
+// table numbers that no table has. The step run again gets the same numbers,
+// finds those pages and cannot make its keys, so the books could never be
+// upgraded. Spare tables made at those numbers take the pages over, and
+// dropping them frees the pages. Returns true when there was anything to free.
+bool freeStaleTablePages(TIBODatabase &db, const TransactionOptions &o)
+{
+    auto scalar = [&db](const QString &sql) {
+        TIBOQuery q(&db);
+        q.setSQL(sql);
+        q.Open();
+        const FieldRef n = q.FieldByName(QStringLiteral("N"));
+        return q.IsEmpty() || n.IsNull() ? qint64(-1) : n.AsInt64();
+    };
+    const qint64 stale = scalar(QStringLiteral(
+            "select max(p.rdb$relation_id) as n from rdb$pages p where not exists "
+            "(select 1 from rdb$relations r where r.rdb$relation_id = p.rdb$relation_id)"));
+    const qint64 next = scalar(QStringLiteral("select rdb$relation_id as n from rdb$database"));
+    const qint64 spares = scalar(QStringLiteral(
+            "select count(*) as n from rdb$relations where rdb$relation_name starting with "
+            "'UPGRADE_SPARE_'"));
+    const qint64 needed = stale >= next && next >= 0 ? stale - next + 1 : 0;
+    if (needed <= 0 && spares <= 0)
+        return false;
+    if (needed > 0) {
+        Transaction tr(db, o);
+        for (qint64 i = 1; i <= qMin<qint64>(needed, 1000); ++i)
+            tr.execute(QStringLiteral("CREATE TABLE UPGRADE_SPARE_%1 (X INTEGER)").arg(i));
+        tr.Commit();
+    }
+    QStringList names;
+    {
+        TIBOQuery q(&db);
+        q.setSQL(QStringLiteral("select trim(rdb$relation_name) as n from rdb$relations where "
+                                "rdb$relation_name starting with 'UPGRADE_SPARE_'"));
+        q.Open();
+        while (!q.Eof()) {
+            names << q.FieldByName(QStringLiteral("N")).AsString();
+            q.Next();
+        }
+    }
+    Transaction tr(db, o);
+    for (const QString &name : std::as_const(names))
+        tr.execute(QStringLiteral("DROP TABLE ") + name);
+    tr.Commit();
+    return true;
+}
+
 } // namespace
 
 const std::vector<SchemaStep> &schemaSteps()
@@ -464,6 +513,7 @@ UpgradeResult upgradeBooks(TIBODatabase &db, const std::vector<SchemaStep> &step
             TransactionOptions o;
             o.lockTimeout = int(qBound(qint64(1), qint64(options.waitForOthers.count()),
                                        qint64(kStepLockTimeout)));
+            freeStaleTablePages(db, o);
             Transaction tr(db, o);
             // First the claim: another program at the same step waits here.
             tr.execute(schemaVersionStatement(step.version));

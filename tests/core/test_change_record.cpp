@@ -143,6 +143,7 @@ private slots:
     void recordsCannotBeChanged();
     void verifyFindsTampering_data();
     void verifyFindsTampering();
+    void verifyBeforeAnySeal();
     void sealWaitsForChangesInProgress();
     void backupKeepsTheSeal_data();
     void backupKeepsTheSeal();
@@ -464,6 +465,22 @@ void TestChangeRecord::verifyFindsTampering()
     }
     QCOMPARE(r.code, 1);
     QVERIFY2(r.out.contains(QLatin1String("FAULT: ")) && r.out.contains(fault), qPrintable(r.out));
+}
+
+// Books nobody has sealed yet (new books, or a seal killed before it ended)
+// agree with their record: nothing is among the sealed records.
+void TestChangeRecord::verifyBeforeAnySeal()
+{
+    TestBooks books;
+    books.addAccount(QStringLiteral("100"), QStringLiteral("OFFICE"));
+    insertEntry(books.db(), QStringLiteral("ALPHA"));
+    const AuditVerifyReport v = verifyAuditLog(books.db());
+    QVERIFY2(v.ok(), qPrintable(v.faults.join(QLatin1Char('\n'))));
+    QCOMPARE(v.unsealedRecords, qint64(3));
+    const ProgramRun r = admin(books, { QStringLiteral("audit"), QStringLiteral("verify") });
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QLatin1String("3 records not sealed yet (records 1 to 3)")),
+             qPrintable(r.out));
 }
 
 void TestChangeRecord::sealWaitsForChangesInProgress()

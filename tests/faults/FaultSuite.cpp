@@ -83,6 +83,18 @@ Run run(const QString &program, const QStringList &args, int timeoutMs)
 
 int validate(const QString &dbFile, QString *report, Validation kind)
 {
+    if (kind == Validation::AfterKill) {
+        // Rows the killed transaction had written may lack their index entries
+        // until the engine collects them as garbage; a sweep does that first,
+        // so what remains is about committed rows and the pages.
+        const Run sweep = run(QStringLiteral(GFIX),
+                              { QStringLiteral("-sweep"), QStringLiteral("-user"),
+                                QStringLiteral("SYSDBA"), dbFile });
+        if (sweep.code != 0) {
+            *report = QStringLiteral("gfix -sweep: ") + sweep.out + sweep.err;
+            return qMax(1, sweep.code);
+        }
+    }
     const Run r = run(QStringLiteral(GFIX),
                       { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
                         QStringLiteral("SYSDBA"), dbFile });

@@ -25,8 +25,7 @@ GlobalsSnapshot::GlobalsSnapshot()
       m_exeVersion(sExeVersion),
       m_startDirOverride(startDirOverride()),
       m_shortDateFormat(shortDateFormat())
-{
-}
+{ }
 
 GlobalsSnapshot::~GlobalsSnapshot()
 {
@@ -123,8 +122,9 @@ QStringList booksSignature(TIBODatabase &db)
         "select 'INDEX ' || trim(i.rdb$index_name) || ' on ' || trim(i.rdb$relation_name) || ' "
         "unique ' || coalesce(i.rdb$unique_flag, 0) || ' desc ' || coalesce(i.rdb$index_type, 0) "
         "|| ' inactive ' || coalesce(i.rdb$index_inactive, 0) || ' (' || cast((select "
-        "list(trim(s.rdb$field_name), ',') from rdb$index_segments s where s.rdb$index_name = "
-        "i.rdb$index_name) as varchar(500)) || ')' from "
+        "list(trim(s.f), ',') from (select rdb$field_name as f from rdb$index_segments where "
+        "rdb$index_name = i.rdb$index_name order by rdb$field_position) s) as varchar(500)) || "
+        "')' from "
         "rdb$indices i where coalesce(i.rdb$system_flag, 0) = 0",
         "select 'CONSTRAINT ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) "
         "|| ' on ' || trim(rdb$relation_name) || ' index ' || coalesce(trim(rdb$index_name), '') "
