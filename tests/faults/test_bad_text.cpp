@@ -452,6 +452,7 @@ void TestBadText::settingsTexts()
     QFETCH(bool, fits);
     ++figures().badInputs;
     validSettingsGlobals();
+    storeProgramSettings(b->books.db());
     const QString rowSql =
             QStringLiteral("select coalesce(%1, '<null>') from settings where pid = 1").arg(column);
     const QString rowBefore = b->books.scalar(rowSql);
@@ -517,7 +518,8 @@ void TestBadText::abnTakesDigitsOnly()
     QFETCH(QString, abn);
     QFETCH(QString, message);
     validSettingsGlobals();
-    b->books.exec(QStringLiteral("update settings set abn = '99 999 999 999' where pid = 1"));
+    sOwnersABN = QStringLiteral("99 999 999 999");
+    storeProgramSettings(b->books.db());
     MsgResponder msg;
     TSettings dlg;
     dlg.dmData = b->dm.get();

@@ -4,6 +4,7 @@
 #include "plIniConfig.h"
 #include "plProgramFolder.h"
 #include "plSchemaUpgrade.h"
+#include "plSql.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -299,6 +300,28 @@ void TestBooks::fillOwnerRow()
             "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
             "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
             "gst = 0.1, gstdiv = 11 where pid = 1"));
+}
+
+void storeProgramSettings(TIBODatabase &db)
+{
+    const SettingsRow &s = programSettings;
+    TIB_DSQL u(&db);
+    u.setSQL(Sql::SettingsUpdate);
+    u.ParamByName(QStringLiteral("PID")).setAsInteger(1);
+    const std::pair<const char *, const QString *> texts[] = {
+        { "NAME", &s.sOwnersName },       { "ADDR1", &s.sOwnersAddr1 },
+        { "ADDR2", &s.sOwnersAddr2 },     { "SUBURB", &s.sOwnersSuburb },
+        { "STATE", &s.sOwnersState },     { "PCODE", &s.sOwnersPCode },
+        { "PHONE", &s.sOwnersPhone },     { "MOBILE", &s.sOwnersMobile },
+        { "EMAIL", &s.sOwnersEmail },     { "WEBSITE", &s.sOwnersWebsite },
+        { "INVOICENUM", &s.sInvoiceNum }, { "ABN", &s.sOwnersABN }
+    };
+    for (const auto &[name, value] : texts)
+        u.ParamByName(QLatin1String(name)).setAsString(*value);
+    u.ParamByName(QStringLiteral("GST")).setAsCurrency(s.curGST);
+    u.ParamByName(QStringLiteral("GSTDIV")).setAsCurrency(Money::fromUnits(s.iGSTDIV));
+    u.ParamByName(QStringLiteral("LOGO")).setAsInteger(s.iOwnersLogo);
+    u.Execute();
 }
 
 QString settingsRowText(const SettingsRow &s)
