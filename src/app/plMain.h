@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -44,6 +45,7 @@ public:
     void miAccountsClick();
     void miConfigurationClick();
     void miChangePasswordClick();
+    void miHistoryClick();
     void miBackupClick();
     void miRestoreClick();
     void miImportStatementClick();
@@ -55,7 +57,15 @@ public:
     void miPurselogByAccountClick();
     void miGSTSummaryClick();
     void basWorksheetTriggered();
+    void helpTriggered(); // Purselog Help (F1)
     void miAboutClick();
+    // Edit > Undo and Redo: the user's last step, named in the menu.
+    void miUndoClick();
+    void miRedoClick();
+    // Names the steps Undo and Redo would take now in their menu items.
+    void UpdateUndoMenu();
+    QAction *miUndo = nullptr;
+    QAction *miRedo = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *e) override; // FormCloseQuery
@@ -101,6 +111,7 @@ private:
     bool openJournal();
     int currentPid() const;
     void gridDoubleClick();
+    void undoOrRedo(bool redo);
     void navRefreshClick();
 
     std::unique_ptr<TIB_DSQL> IB_DSQL;

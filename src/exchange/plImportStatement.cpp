@@ -942,13 +942,15 @@ void ImportStatementWindow::importLines()
     progressImport->setVisible(true);
     setEnabled(false);
     try {
-        m_imported = m_session->write([this](int done, int total) {
-            if (done % 100 == 0 || done == total) {
-                progressImport->setValue(done);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-            return true;
-        });
+        m_imported = m_session->write(
+                [this](int done, int total) {
+                    if (done % 100 == 0 || done == total) {
+                        progressImport->setValue(done);
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    }
+                    return true;
+                },
+                QFileInfo(edtFile->text()).fileName());
     } catch (const std::exception &e) {
         setEnabled(true);
         progressImport->setVisible(false);

@@ -6,6 +6,7 @@
 #include "plMoney.h"
 #include "plSignals.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <algorithm>
 
@@ -670,7 +671,7 @@ ImportSession::Totals ImportSession::tickedTotals() const
     return t;
 }
 
-int ImportSession::write(const std::function<bool(int, int)> &progress)
+int ImportSession::write(const std::function<bool(int, int)> &progress, const QString &source)
 {
     m_lastWriteSkipped = 0;
     std::vector<int> rows;
@@ -723,6 +724,13 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
         for (auto it = arrived.begin(); it != arrived.end(); ++it)
             it.value() -= m_journalKeys.value(it.key());
         std::vector<int> skipped;
+        const auto title = [&source](int n) {
+            const QString lines =
+                    n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n);
+            return source.isEmpty() ? QStringLiteral("import of %1").arg(lines)
+                                    : QStringLiteral("import of %1 from %2").arg(lines, source);
+        };
+        UndoStep step(tr, title(total));
         TIB_DSQL ins(&m_db);
         ins.setTransaction(&tr);
         ins.setSQL(Sql::JournalInsert);
@@ -744,6 +752,8 @@ int ImportSession::write(const std::function<bool(int, int)> &progress)
                 return 0; // the transaction rolls back as it goes
         }
         ins.setTransaction(nullptr);
+        if (written != total)
+            step.setTitle(title(written));
         tr.Commit();
         m_lastWriteSkipped = int(skipped.size());
         break;

@@ -147,13 +147,16 @@ public:
     };
     Totals tickedTotals() const;
 
-    // Writes every ticked line in one transaction with one prepared INSERT.
-    // progress(done, total) is called as lines go in; returning false stops
-    // the import and rolls it back. Returns the number of entries written;
-    // throws (and writes nothing) on any database failure.
+    // Writes every ticked line in one transaction with one prepared INSERT,
+    // as one step the user can undo ("import of 312 lines from march.ofx";
+    // `source` names the file). progress(done, total) is called as lines go
+    // in; returning false stops the import and rolls it back. Returns the
+    // number of entries written; throws (and writes nothing) on any database
+    // failure.
     // While another import holds the books, it waits (progress(0, total)
     // is called now and then, and may stop it).
-    int write(const std::function<bool(int, int)> &progress = {});
+    int write(const std::function<bool(int, int)> &progress = {},
+              const QString &source = QString());
     // Lines the last write left out because another import had written
     // them since the session read the journal.
     int lastWriteSkipped() const { return m_lastWriteSkipped; }

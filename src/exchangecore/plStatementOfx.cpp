@@ -278,7 +278,8 @@ private:
         m_ctl.step(j - m_i);
         if (j >= m_nextProgress) {
             m_nextProgress = j + 262144;
-            m_ctl.reportProgress(m_n + j, 2 * m_n); // the second half, after the bytes were looked at
+            // The second half, after the bytes were looked at.
+            m_ctl.reportProgress(m_n + j, 2 * m_n);
         }
         m_i = j;
     }
@@ -449,8 +450,8 @@ QString methodOf(const QString &type, bool cheque)
     return QString();
 }
 
-// The payee of a line with neither NAME nor MEMO, as the OFX specification's
-// own examples have them: its kind in words, and the cheque's number.
+// The payee of a line with neither NAME nor MEMO, as some banks send them:
+// its kind in words, and the cheque's number.
 QString payeeOfKind(const QString &type, const QString &checkNum)
 {
     if (isCheque(checkNum))

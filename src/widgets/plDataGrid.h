@@ -95,6 +95,9 @@ signals:
     void doubleClicked();
     void focusedRowChanged(int row);
     void refreshRequested(); // the navigator's refresh
+    // Enter and Delete on the rows; unconnected, the keys do what a table does.
+    void returnPressed();
+    void deletePressed();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

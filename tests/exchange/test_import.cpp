@@ -933,16 +933,16 @@ void TestImport::commandLineFilesAsBanksWriteThem_data()
                "imported 2, duplicates 0, refused 0\n"
             << QStringList{ "PURCHASES|2024-02-01|EFT||SPOTIFY|SPOTIFY|100|9.9500|1|0.9000|0",
                             "PURCHASES|2024-04-03|EFT||SPOTIFY|SPOTIFY|100|9.9500|1|0.9000|0" };
-    // The OFX specification's own lines: no NAME, no MEMO; interest without GST.
-    QByteArray spec = Ofx102({ { "INT", "20240802", "1.25", "I1", "", "", "X", "" },
+    // Lines with no NAME and no MEMO, as some banks send them; interest without GST.
+    QByteArray bare = Ofx102({ { "INT", "20240802", "1.25", "I1", "", "", "X", "" },
                                { "CHECK", "20240803", "-50.00", "C1", "1234", "", "X", "" },
                                { "DEBIT", "20240804", "-0", "Z1", "", "", "X", "" } });
-    spec.replace("<NAME>X\r\n", "");
+    bare.replace("<NAME>X\r\n", "");
     QTest::newRow("OFX lines named by their kind")
-            << spec << QStringList()
+            << bare << QStringList()
             << QStringLiteral("note: Line %1 was skipped: the amount is zero (a notice, not a "
                               "payment).\nimported 2, duplicates 0, refused 0\n")
-                       .arg(LineOfTransaction(spec, 2))
+                       .arg(LineOfTransaction(bare, 2))
             << QStringList{ "PAYMENTS|2024-08-02|EFT||INTEREST|INTEREST|100|1.2500|0|0.0000|0",
                             // the payee without the cheque's number; the bank's text describes it
                             "PURCHASES|2024-08-03|CHEQUE|1234|CHEQUE|CHEQUE "

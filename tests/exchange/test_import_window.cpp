@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -189,6 +190,16 @@ void TestImportWindow::fromTheFileMenu()
                        "PURCHASES|2024-08-04|CASH||BLUE GUM CAFE|DESCRIPTION|480|4.5000|1|0.4100|0",
                        "PAYMENTS|2024-08-05|EFT||ACME ENGINEERING PTY LTD|CONSULTING "
                        "AUGUST|100|1100.0000|1|100.0000|0" }));
+
+    // The whole import is one step: Edit > Undo takes all of it back.
+    auto *edit = w.findChild<QMenu *>(QStringLiteral("miEdit"));
+    QVERIFY(edit);
+    emit edit->aboutToShow();
+    auto *undo = w.findChild<QAction *>(QStringLiteral("miUndo"));
+    QCOMPARE(undo->text(), QStringLiteral("&Undo import of 2 lines from august.ofx"));
+    undo->trigger();
+    QCOMPARE(w.cxGrid->rowCount(), 2);
+    QCOMPARE(EntryTexts(books).size(), 2);
 }
 
 void TestImportWindow::csvMappingPreviewAndProfiles()

@@ -423,7 +423,7 @@ void TestStatements::ofxPayeeFromKind()
     QFETCH(QString, payee);
     QFETCH(QString, reference);
     QFETCH(QString, method);
-    // As the OFX specification's own examples have it: no NAME, no MEMO.
+    // Lines with no NAME and no MEMO, as some banks send them.
     for (QByteArray file :
          { Ofx102({ { type, "20240802", "-5.00", "F1", checkNum, "", "X", "" } }),
            Ofx211({ { type, "20240802", "-5.00", "F1", checkNum, "", "X", "" } }) }) {

@@ -47,7 +47,11 @@ Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
 
 // gfix -v -full on a database nobody has attached: the number of errors it
 // reports (its summary), and its whole output in *report.
-int validate(const QString &dbFile, QString *report);
+// After a hard kill, Firebird's careful writes may leave warnings that hold
+// no data (orphan pages, pointer and index pages lagging behind); AfterKill
+// lets those pass and still counts every error.
+enum class Validation { Default, AfterKill };
+int validate(const QString &dbFile, QString *report, Validation kind = Validation::Default);
 // fbstat -h says the database is written through to the disk.
 bool forcedWrites(const QString &dbFile, QString *report = nullptr);
 

@@ -48,6 +48,7 @@ cat > "$work/expected" << 'LIST'
 /usr/share/applications/org.purselog.purselog.desktop
 /usr/share/doc/purselog/changelog.gz
 /usr/share/doc/purselog/copyright
+/usr/share/doc/purselog/manual.md
 /usr/share/icons/hicolor/128x128/apps/purselog.png
 /usr/share/icons/hicolor/16x16/apps/purselog.png
 /usr/share/icons/hicolor/22x22/apps/purselog.png

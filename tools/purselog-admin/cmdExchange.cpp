@@ -269,7 +269,7 @@ int cmdImport(const QStringList &args)
         if (o.isSet(QStringLiteral("dry-run"))) {
             fprintf(summary, "would import %d (dry run: nothing written)\n", session.tickedCount());
         } else {
-            imported = session.write();
+            imported = session.write({}, QFileInfo(file).fileName());
             if (const int late = session.lastWriteSkipped()) {
                 printf("note: %d lines were left out: another import wrote them while this one "
                        "waited its turn.\n",
