@@ -3,10 +3,12 @@
 #include "plBankText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 using namespace BankText;
 
@@ -79,6 +81,18 @@ constexpr double GstHabitLimit = 0.98;
 
 // Kinds of line that carry no GST unless the books have taught otherwise:
 // the kind the bank gives a line says so even against an account's habit.
+// The word and number of a cheque in a bank's text: "CHEQUE 1234",
+// "CHQ 000123", "CHQ NO. 55"; "CHECK #1001" only at the start (a "HEALTH
+// CHECK 2024" is no cheque).
+QRegularExpressionMatch chequeNumber(const QString &text)
+{
+    static const QRegularExpression cheque(
+            QStringLiteral("((?<![[:alpha:]])(?:CHEQUE|CHQ)|^\\s*(?:CHECK|CHK))(?![[:alpha:]])"
+                           "\\.?\\s*(?:NO\\.?\\s*|#\\s*)?(\\d+)"),
+            QRegularExpression::CaseInsensitiveOption);
+    return cheque.match(text);
+}
+
 bool gstFreeType(const BankLine &l)
 {
     static const QSet<QString> types = { QStringLiteral("XFER"),   QStringLiteral("INT"),
@@ -1245,10 +1259,24 @@ public:
 
     QString cleanPayee(const QString &bankText) const
     {
+        // A cheque's number is what tells one cheque from another: it stays,
+        // after the word as the bank wrote it ("CHEQUE 1234", "CHQ 000123").
+        const QRegularExpressionMatch cheque = chequeNumber(bankText);
+        const QString chequeWord =
+                cheque.hasMatch() ? cheque.captured(1).trimmed().toUpper() : QString();
         QStringList kept;
-        for (const Word &w : splitWords(bankText))
+        bool afterCheque = false;
+        for (const Word &w : splitWords(bankText)) {
+            if (!chequeWord.isEmpty() && w.text == chequeWord) {
+                kept << chequeWord + QLatin1Char(' ') + cheque.captured(2);
+                afterCheque = true;
+                continue;
+            }
+            if (std::exchange(afterCheque, false) && w.text == QLatin1String("NO"))
+                continue;
             if (!w.hadDigits && !isBankWord(w.text))
                 kept << w.text;
+        }
         return kept.isEmpty() ? upperKey(bankText) : kept.join(QLatin1Char(' '));
     }
 
@@ -1478,7 +1506,11 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     if (!matches.empty()
         && std::exp(MatchSharpness * matches.front().similarity) >= total * SameSupplierShare) {
         const QString &name = groups[size_t(matches.front().group)].name;
-        s.payee = looksLikeBankText(name) ? cleanPayee(name) : name;
+        // An earlier cheque's text names that cheque, not this one.
+        const QString own = line.payee.simplified().isEmpty() ? line.memo : line.payee;
+        s.payee = !looksLikeBankText(name)     ? name
+                : chequeNumber(own).hasMatch() ? cleanPayee(own)
+                                               : cleanPayee(name);
     } else
         s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
     return s;

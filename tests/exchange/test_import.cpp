@@ -251,6 +251,25 @@ void TestImport::textRules_data()
                     + QString(80, QLatin1Char('D')) + QLatin1Char('|')
                     + QString(50, QLatin1Char('R')) + QLatin1Char('|')
                     + QString(20, QLatin1Char('M'));
+    // Cheques differ only by their number, which the payee keeps.
+    QTest::newRow("a cheque") << "CHEQUE 1234"
+                              << ""
+                              << ""
+                              << ""
+                              << "EFT"
+                              << "CHEQUE 1234|CHEQUE 1234||EFT";
+    QTest::newRow("a cheque with a memo") << "CHQ 000123"
+                                          << "rent"
+                                          << ""
+                                          << ""
+                                          << "EFT"
+                                          << "CHQ 000123|RENT||EFT";
+    QTest::newRow("a cheque written together") << "chq000124"
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "EFT"
+                                               << "CHQ 000124|CHQ000124||EFT";
     // The 80th unit is the first half of an emoji: the whole emoji goes.
     QTest::newRow("no half character")
             << QString(79, QLatin1Char('A')) + QString::fromUtf16(u"\U0001F600") << "X"
@@ -944,8 +963,8 @@ void TestImport::commandLineFilesAsBanksWriteThem_data()
                               "payment).\nimported 2, duplicates 0, refused 0\n")
                        .arg(LineOfTransaction(bare, 2))
             << QStringList{ "PAYMENTS|2024-08-02|EFT||INTEREST|INTEREST|100|1.2500|0|0.0000|0",
-                            // the payee without the cheque's number; the bank's text describes it
-                            "PURCHASES|2024-08-03|CHEQUE|1234|CHEQUE|CHEQUE "
+                            // the cheque's number kept in the payee; the bank's text describes it
+                            "PURCHASES|2024-08-03|CHEQUE|1234|CHEQUE 1234|CHEQUE "
                             "1234|100|50.0000|1|4.5500|0" };
 }
 
