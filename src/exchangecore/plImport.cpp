@@ -378,34 +378,79 @@ SuggestRule ImportSession::ruleFromLine(int row) const
                                            l.entry.payee);
 }
 
-QHash<QString, int> ImportSession::journalKeys(QDate from, QDate to, Transaction *tr)
+ImportSession::JournalTexts ImportSession::journalKeys(QDate from, QDate to, Transaction *tr)
 {
     TIBOQuery q(&m_db);
     q.setTransaction(tr);
-    q.setSQL(QStringLiteral("select jrnldate, jrnltype, amount, payee from purselog "
+    q.setSQL(QStringLiteral("select jrnldate, jrnltype, amount, payee, description from purselog "
                             "where jrnldate >= :DFROM and jrnldate <= :DTO"));
     q.ParamByName(QStringLiteral("DFROM")).setAsDate(from);
     q.ParamByName(QStringLiteral("DTO")).setAsDate(to);
     q.Open();
     q.setTransaction(nullptr);
-    QHash<QString, int> keys;
+    JournalTexts keys;
     const auto rows = q.store();
     for (int r = 0; rows && r < rows->rowCount(); ++r) {
         ImportEntry e;
         e.date = rows->dateValue(r, 0);
         e.jrnlType = rows->textValue(r, 1);
         e.amount = rows->moneyValue(r, 2);
-        e.payee = rows->textValue(r, 3);
-        ++keys[dupKey(e)];
+        keys[dupKey(e)].push_back({ rows->textValue(r, 3), rows->textValue(r, 4) });
     }
     return keys;
 }
 
 void ImportSession::loadJournalKeys(QDate from, QDate to)
 {
-    const QHash<QString, int> keys = journalKeys(from, to, nullptr);
-    for (auto it = keys.begin(); it != keys.end(); ++it)
-        m_journalKeys[it.key()] += it.value();
+    JournalTexts keys = journalKeys(from, to, nullptr);
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        std::vector<JournalText> &known = m_journalKeys[it.key()];
+        known.insert(known.end(), it.value().begin(), it.value().end());
+    }
+}
+
+int ImportSession::sameBankText(const ImportLine &l, const JournalText &j) const
+{
+    if (l.wholeEntry)
+        return j.payee == l.entry.payee ? 2 : 0;
+    // Every version of the import has written the bank's text this way into
+    // the description: the memo, or the payee when there is no memo.
+    const QString &payee = l.bank.payee;
+    const QString &memo = l.bank.memo;
+    const QString bankPayee = FitText(payee.isEmpty() ? memo : payee, LenPayee, true);
+    if (j.description == FitText(memo.isEmpty() ? payee : memo, LenDescription, true)) {
+        // With no memo, or no payee, that is all the bank said; else the
+        // payee tells the lines apart: the bank's own (earlier imports), or
+        // the one this import makes of it.
+        if (payee.isEmpty() || memo.isEmpty() || j.payee == bankPayee || j.payee == l.entry.payee
+            || j.payee == FitText(m_suggester->cleanPayee(payee), LenPayee, true))
+            return 2;
+    }
+    return j.payee == bankPayee ? 1 : 0;
+}
+
+bool ImportSession::takeMatch(const ImportLine &l, JournalTexts &texts, int least) const
+{
+    auto it = texts.find(dupKey(l.entry));
+    if (it == texts.end())
+        return false;
+    std::vector<JournalText> &v = *it;
+    for (auto j = v.begin(); j != v.end(); ++j)
+        if (sameBankText(l, *j) >= least) {
+            v.erase(j);
+            return true;
+        }
+    return false;
+}
+
+std::vector<bool> ImportSession::matchLines(const std::vector<int> &rows, JournalTexts &texts) const
+{
+    std::vector<bool> found(rows.size(), false);
+    for (int least : { 2, 1 })
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!found[i])
+                found[i] = takeMatch(m_lines[size_t(rows[i])], texts, least);
+    return found;
 }
 
 void ImportSession::loadJournalDates(QDate from, QDate to)
@@ -434,7 +479,7 @@ void ImportSession::ensureDates()
 QString ImportSession::dupKey(const ImportEntry &e)
 {
     return QString::number(e.date.toJulianDay()) + QChar(0x1f) + e.jrnlType + QChar(0x1f)
-            + QString::number(e.amount.raw()) + QChar(0x1f) + e.payee;
+            + QString::number(e.amount.raw());
 }
 
 bool ImportSession::accountExists(const QString &code) const
@@ -498,9 +543,11 @@ QString ImportSession::validate(const ImportLine &l) const
 void ImportSession::reevaluate()
 {
     ensureDates();
-    QHash<QString, int> left = m_journalKeys;
-    for (ImportLine &l : m_lines) {
-        const ImportLine::Status was = l.status; // Refused before the first evaluation
+    std::vector<int> valid;
+    std::vector<ImportLine::Status> was;
+    for (int i = 0; i < size(); ++i) {
+        ImportLine &l = m_lines[size_t(i)];
+        was.push_back(l.status); // Refused before the first evaluation
         QString why = validate(l);
         if (!why.isEmpty()) {
             l.status = ImportLine::Status::Refused;
@@ -508,16 +555,20 @@ void ImportSession::reevaluate()
             l.ticked = false;
             continue;
         }
-        auto it = left.find(dupKey(l.entry));
-        if (it != left.end() && *it > 0) {
-            --*it;
+        valid.push_back(i);
+    }
+    JournalTexts left = m_journalKeys;
+    const std::vector<bool> found = matchLines(valid, left);
+    for (size_t k = 0; k < valid.size(); ++k) {
+        ImportLine &l = m_lines[size_t(valid[k])];
+        if (found[k]) {
             l.status = ImportLine::Status::Duplicate;
             l.reason = QStringLiteral("already in the journal");
         } else {
             l.status = ImportLine::Status::Ready;
             l.reason.clear();
         }
-        if (l.status != was)
+        if (l.status != was[size_t(valid[k])])
             l.ticked = l.status == ImportLine::Status::Ready;
     }
 }
@@ -720,9 +771,26 @@ int ImportSession::write(const std::function<bool(int, int)> &progress, const QS
         }
         // What another import wrote since this session read the journal:
         // lines it took for new that now stand there are left out.
-        QHash<QString, int> arrived = journalKeys(from, to, &tr);
-        for (auto it = arrived.begin(); it != arrived.end(); ++it)
-            it.value() -= m_journalKeys.value(it.key());
+        JournalTexts arrived = journalKeys(from, to, &tr);
+        for (auto it = arrived.begin(); it != arrived.end(); ++it) {
+            auto known = m_journalKeys.constFind(it.key());
+            if (known == m_journalKeys.cend())
+                continue;
+            for (const JournalText &k : *known) {
+                auto found = std::find(it->begin(), it->end(), k);
+                if (found != it->end())
+                    it->erase(found);
+            }
+        }
+        std::vector<int> ready;
+        for (int r : rows)
+            if (m_lines[size_t(r)].status == ImportLine::Status::Ready)
+                ready.push_back(r);
+        const std::vector<bool> arrivedLines = matchLines(ready, arrived);
+        QSet<int> taken;
+        for (size_t k = 0; k < ready.size(); ++k)
+            if (arrivedLines[k])
+                taken.insert(ready[k]);
         std::vector<int> skipped;
         const auto title = [&source](int n) {
             const QString lines =
@@ -738,9 +806,7 @@ int ImportSession::write(const std::function<bool(int, int)> &progress, const QS
         written = 0;
         for (int r : rows) {
             const ImportLine &l = m_lines[size_t(r)];
-            auto it = arrived.find(dupKey(l.entry));
-            if (l.status == ImportLine::Status::Ready && it != arrived.end() && *it > 0) {
-                --*it;
+            if (taken.contains(r)) {
                 skipped.push_back(r);
             } else {
                 bindJournalEntry(ins, l.entry);

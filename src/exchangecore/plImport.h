@@ -13,10 +13,14 @@
 // A correction (account, GST or payee) is learned at once: the other lines
 // of the file that the user has not set are suggested again.
 //
-// A line that already stands in the journal (same date, type, amount and
-// payee; counted, so two equal lines need two equal entries) is a duplicate
-// and starts unticked. A line that cannot be read or broken rules is refused
-// with its reason and cannot be ticked until it is mended. Writing puts every
+// A line that already stands in the journal is a duplicate and starts
+// unticked: an entry of the same date, type and amount that holds the text
+// the bank file gave the line, whichever way it was written (earlier
+// imports kept the bank's text as the payee; this one keeps it in the
+// description, or the memo there and a cleaned payee). Counted, so two equal
+// lines need two equal entries; entries that hold a line's text both ways
+// are given out before those that only have it as the payee. A line that cannot be read or broken
+// rules is refused with its reason and cannot be ticked until it is mended. Writing puts every
 // ticked line into the books in one transaction: all of them or none. Only
 // one import writes to the same books at a time, and inside its transaction
 // it looks at the journal again: what another import wrote meanwhile is
@@ -175,9 +179,30 @@ private:
     void applyGst(ImportLine &l);
     void learnCorrection(const ImportLine &l);
     static LearnedEntry learnedOf(const ImportLine &l, bool withBankText);
-    // Counts the journal's entries from one day to another by duplicate key.
+    // The payee and description of a journal entry, by its date, type and
+    // amount (dupKey).
+    struct JournalText
+    {
+        QString payee, description;
+        bool operator==(const JournalText &o) const
+        {
+            return payee == o.payee && description == o.description;
+        }
+    };
+    using JournalTexts = QHash<QString, std::vector<JournalText>>;
+    // Reads the journal's entries from one day to another.
     void loadJournalKeys(QDate from, QDate to);
-    QHash<QString, int> journalKeys(QDate from, QDate to, class Transaction *tr);
+    JournalTexts journalKeys(QDate from, QDate to, class Transaction *tr);
+    // How surely the entry holds what the bank file said of the line: 2 its
+    // description and payee as an import writes them, 1 only its payee is
+    // the bank's text (entries typed or changed since), 0 not at all.
+    int sameBankText(const ImportLine &l, const JournalText &j) const;
+    // Takes the first entry of `texts` that holds the line at least as
+    // surely as `least`, if any.
+    bool takeMatch(const ImportLine &l, JournalTexts &texts, int least) const;
+    // Marks the lines `texts` already holds (the surest first); the rest
+    // are false.
+    std::vector<bool> matchLines(const std::vector<int> &rows, JournalTexts &texts) const;
     void loadJournalDates(QDate from, QDate to);
     void ensureDates();
     QString validate(const ImportLine &l) const;
@@ -192,7 +217,7 @@ private:
     QSet<QString> m_accountCodes; // as the books write them
     std::unique_ptr<LineSuggester> m_suggester;
     QStringList m_ruleNotes;
-    QHash<QString, int> m_journalKeys;
+    JournalTexts m_journalKeys;
     QDate m_loadedFrom, m_loadedTo;
     QSet<qint64> m_loadedDays;
     int m_lastWriteSkipped = 0;

@@ -118,6 +118,8 @@ private slots:
     void correctionLearnedForTheRestOfTheFile_data();
     void correctionLearnedForTheRestOfTheFile();
     void rulesBeatLearning();
+    void statementImportedTwice_data();
+    void statementImportedTwice();
     void commandLineDryRunLines();
 
 private:
@@ -1283,6 +1285,80 @@ void TestImport::rulesBeatLearning()
     QCOMPARE(again.lines()[1].entry.accountCode, QStringLiteral("470"));
     QCOMPARE(importSourceName(again.lines()[0]), QStringLiteral("rule"));
     QCOMPARE(again.lines()[0].entry.payee, QStringLiteral("WOOLIES"));
+}
+
+// A card statement as a bank hands it out, with lines that differ only in
+// what the bank says of them: two card purchases at two stores of one chain,
+// two cheques, two direct debits with the same memo.
+QByteArray bankStatement()
+{
+    return Ofx102({
+            { "POS", "20240812", "-44.00", "202408120001", "", "",
+              "EFTPOS PURCHASE 12/08 WOOLWORTHS 0871 PARRAMATTA", "" },
+            { "POS", "20240812", "-44.00", "202408120002", "", "",
+              "EFTPOS PURCHASE 12/08 WOOLWORTHS 5521 NEWTOWN", "" },
+            { "CHECK", "20240813", "-250.00", "202408130001", "1234", "", "CHEQUE 1234", "" },
+            { "CHECK", "20240813", "-250.00", "202408130002", "1235", "", "CHEQUE 1235", "" },
+            { "DIRECTDEBIT", "20240814", "-89.00", "202408140001", "", "",
+              "TELSTRA DIRECT DEBIT 552310", "MOBILE ACCOUNT 0412" },
+            { "DIRECTDEBIT", "20240814", "-89.00", "202408140002", "", "",
+              "OPTUS DIRECT DEBIT 7781", "MOBILE ACCOUNT 0412" },
+            { "CREDIT", "20240815", "1100.00", "202408150001", "", "", "ACME ENGINEERING PTY LTD",
+              "INV-901" },
+    });
+}
+
+void TestImport::statementImportedTwice_data()
+{
+    // Lines of the statement (from 0) an earlier import already wrote, as
+    // it wrote them: the bank's text as the payee, the memo (else the
+    // bank's text again) as the description.
+    QTest::addColumn<QList<int>>("earlier");
+    QTest::newRow("books filled by this import") << QList<int>();
+    QTest::newRow("books filled by earlier imports") << QList<int>({ 0, 2, 4, 6 });
+    QTest::newRow("one line of each pair from earlier imports") << QList<int>({ 1, 3, 5 });
+}
+
+void TestImport::statementImportedTwice()
+{
+    QFETCH(QList<int>, earlier);
+    TestBooks books;
+    addSuppliers(books);
+    const Statement st = readOfxStatement(bankStatement());
+    QCOMPARE(int(st.lines.size()), 7);
+    for (int i : earlier) {
+        const StatementLine &l = st.lines[size_t(i)];
+        const QString payee = l.payee.isEmpty() ? l.memo : l.payee;
+        TestBooks::Entry e;
+        e.type = *l.amount > Money() ? QStringLiteral("PAYMENTS") : QStringLiteral("PURCHASES");
+        e.date = l.date;
+        e.amount = (*l.amount > Money() ? *l.amount : -*l.amount).toString();
+        e.payee = payee.toUpper();
+        e.description = (l.memo.isEmpty() ? payee : l.memo).toUpper();
+        e.account = QStringLiteral("100");
+        books.addEntry(e);
+    }
+
+    ImportSession first(books.db(), st, defaults("100"));
+    for (int i = 0; i < first.size(); ++i)
+        QCOMPARE(status(first.lines()[size_t(i)]),
+                 earlier.contains(i) ? QStringLiteral("duplicate") : QStringLiteral("ready"));
+    QCOMPARE(first.write(), 7 - int(earlier.size()));
+    // What this import wrote holds cleaned payees, a cheque's with its number.
+    if (earlier.isEmpty()) {
+        QStringList payees;
+        for (const ImportLine &l : first.lines())
+            payees << l.entry.payee;
+        QCOMPARE(payees.mid(0, 4),
+                 QStringList({ "WOOLWORTHS", "WOOLWORTHS", "CHEQUE 1234", "CHEQUE 1235" }));
+    }
+
+    ImportSession again(books.db(), st, defaults("100"));
+    for (const ImportLine &l : again.lines())
+        QCOMPARE(status(l), QStringLiteral("duplicate"));
+    QCOMPARE(again.tickedCount(), 0);
+    QCOMPARE(again.write(), 0);
+    QCOMPARE(books.count(), 18 + 7);
 }
 
 void TestImport::commandLineDryRunLines()
