@@ -1,6 +1,6 @@
 #pragma once
 // The change record: every insert, update and delete of PURSELOG, ACCOUNTS,
-// SETTINGS (and the lodged periods' locks) is written by database triggers
+// SETTINGS (and the lodged periods' locks and the import rules) is written by database triggers
 // into AUDITLOG, whatever program or tool made it, with the session that
 // made it (AUDITSESSIONS: the connection's user and, where the engine knows
 // them, the OS user, process and host; what the program said of itself).

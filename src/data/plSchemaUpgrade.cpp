@@ -382,6 +382,17 @@ QStringList undoStepsStep()
 }
 
 // --- Step 5: import rules -------------------------------------------------------
+//
+// The owner's rules for imported lines; their changes are recorded like the
+// books' own rows, so they can be listed and undone.
+
+const std::vector<AuditColumn> kImportRuleColumns = {
+    { "PID", AuditColumn::Plain },         { "RULEORDER", AuditColumn::Plain },
+    { "MATCHKIND", AuditColumn::Text },    { "PATTERN", AuditColumn::Text },
+    { "MINAMOUNT", AuditColumn::Plain },   { "MAXAMOUNT", AuditColumn::Plain },
+    { "DIRECTION", AuditColumn::Text },    { "ACCOUNTCODE", AuditColumn::Text },
+    { "INCLUDESGST", AuditColumn::Plain }, { "PAYEE", AuditColumn::Text },
+};
 
 QStringList importRulesStep()
 {
@@ -397,6 +408,7 @@ QStringList importRulesStep()
                        "accountcode varchar(20) not null, "
                        "includesgst smallint not null, "
                        "payee varchar(80))"),
+        auditTrigger("IMPORTRULES", kImportRuleColumns, QString(), QString(), true),
     };
 }
 

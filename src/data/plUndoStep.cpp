@@ -42,11 +42,12 @@ struct StepRecord
     QList<AuditChange> changes;
 };
 
-// The tables whose changes a step can undo: the books' own rows.
+// The tables whose changes a step can undo: the books' own rows and the
+// owner's import rules.
 bool undoableTable(const QString &table)
 {
     return table == QLatin1String("PURSELOG") || table == QLatin1String("ACCOUNTS")
-            || table == QLatin1String("SETTINGS");
+            || table == QLatin1String("SETTINGS") || table == QLatin1String("IMPORTRULES");
 }
 
 QString rowName(const QString &table, qint32 pid)
@@ -57,6 +58,8 @@ QString rowName(const QString &table, qint32 pid)
         return QStringLiteral("account %1").arg(pid);
     if (table == QLatin1String("SETTINGS"))
         return QStringLiteral("the settings");
+    if (table == QLatin1String("IMPORTRULES"))
+        return QStringLiteral("import rule %1").arg(pid);
     return QStringLiteral("row %1 of %2").arg(pid).arg(table);
 }
 

@@ -1,6 +1,7 @@
 #include "plImportRules.h"
 
 #include "plData.h"
+#include "plUndoStep.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ QStringList saveImportRules(TIBODatabase &db, const std::vector<SuggestRule> &ru
     if (!problems.isEmpty())
         return problems;
     Transaction tr(db);
+    // One step the user can undo, committed or rolled back with the rules.
+    UndoStep step(tr, QStringLiteral("import rules change"));
     tr.execute(QStringLiteral("delete from importrules"));
     TIB_DSQL ins(&db);
     ins.setTransaction(&tr);

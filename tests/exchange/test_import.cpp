@@ -11,6 +11,7 @@
 #include "plImportProfiles.h"
 #include "plImportRules.h"
 #include "plStatementReaders.h"
+#include "plUndoStep.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -120,6 +121,7 @@ private slots:
     void rulesBeatLearning();
     void statementImportedTwice_data();
     void statementImportedTwice();
+    void ruleChangesRecordedAndUndone();
     void commandLineDryRunLines();
 
 private:
@@ -1359,6 +1361,54 @@ void TestImport::statementImportedTwice()
     QCOMPARE(again.tickedCount(), 0);
     QCOMPARE(again.write(), 0);
     QCOMPARE(books.count(), 18 + 7);
+}
+
+void TestImport::ruleChangesRecordedAndUndone()
+{
+    TestBooks books;
+    addSuppliers(books);
+    SuggestRule groceries;
+    groceries.pattern = QStringLiteral("woolworths");
+    groceries.minAmount = Money::fromUnits(10);
+    groceries.accountCode = QStringLiteral("460");
+    SuggestRule phone;
+    phone.match = SuggestRule::Match::Regex;
+    phone.pattern = QStringLiteral("telstra|optus");
+    phone.accountCode = QStringLiteral("450");
+    phone.payee = QStringLiteral("PHONE");
+    const auto patterns = [&books] {
+        QStringList out;
+        for (const SuggestRule &r : loadImportRules(books.db()))
+            out << r.pattern + QLatin1Char('|') + r.accountCode + QLatin1Char('|')
+                            + (r.minAmount ? r.minAmount->toString() : QString());
+        return out;
+    };
+    QVERIFY(saveImportRules(books.db(), { groceries }).isEmpty());
+    QVERIFY(saveImportRules(books.db(), { phone, groceries }).isEmpty());
+    QCOMPARE(patterns(), QStringList({ "telstra|optus|450|", "woolworths|460|10.00" }));
+
+    // One save is one step: undone, the rules are as they were before it.
+    const std::optional<UndoStepInfo> undo = nextUndoStep(books.db());
+    QVERIFY(undo);
+    QCOMPARE(undo->title, QStringLiteral("import rules change"));
+    undoStep(books.db(), *undo);
+    QCOMPARE(patterns(), QStringList({ "woolworths|460|10.00" }));
+    const std::optional<UndoStepInfo> redo = nextRedoStep(books.db());
+    QVERIFY(redo);
+    redoStep(books.db(), *redo);
+    QCOMPARE(patterns(), QStringList({ "telstra|optus|450|", "woolworths|460|10.00" }));
+
+    // The change record lists them with the books' own changes.
+    books.closeDb();
+    const AdminRun r = admin({ QStringLiteral("audit"), QStringLiteral("--table"),
+                               QStringLiteral("IMPORTRULES"), QStringLiteral("--format"),
+                               QStringLiteral("csv"), QStringLiteral("--ini"),
+                               books.dir() + QStringLiteral("purselog.ini") });
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QLatin1String("IMPORTRULES"))
+                     && r.out.contains(QLatin1String("telstra|optus"))
+                     && r.out.contains(QLatin1String("woolworths")),
+             qPrintable(r.out));
 }
 
 void TestImport::commandLineDryRunLines()

@@ -162,7 +162,7 @@ int cmdAudit(const QStringList &args)
                   QStringLiteral("N") });
     p.addOption({ QStringLiteral("table"),
                   QStringLiteral("Only the records of this table (PURSELOG, ACCOUNTS, SETTINGS, "
-                                 "PERIODS)."),
+                                 "PERIODS, IMPORTRULES)."),
                   QStringLiteral("NAME") });
     p.addOption({ QStringLiteral("user"),
                   QStringLiteral("Only the records of this database or OS user."),
