@@ -430,13 +430,20 @@ bool freeStaleTablePages(TIBODatabase &db, const TransactionOptions &o)
         const FieldRef n = q.FieldByName(QStringLiteral("N"));
         return q.IsEmpty() || n.IsNull() ? qint64(-1) : n.AsInt64();
     };
-    const qint64 stale = scalar(QStringLiteral(
-            "select max(p.rdb$relation_id) as n from rdb$pages p where not exists "
-            "(select 1 from rdb$relations r where r.rdb$relation_id = p.rdb$relation_id)"));
-    const qint64 next = scalar(QStringLiteral("select rdb$relation_id as n from rdb$database"));
-    const qint64 spares = scalar(QStringLiteral(
-            "select count(*) as n from rdb$relations where rdb$relation_name starting with "
-            "'UPGRADE_SPARE_'"));
+    qint64 stale = -1, next = -1, spares = -1;
+    try {
+        stale = scalar(QStringLiteral(
+                "select max(p.rdb$relation_id) as n from rdb$pages p where not exists "
+                "(select 1 from rdb$relations r where r.rdb$relation_id = p.rdb$relation_id)"));
+        next = scalar(QStringLiteral("select rdb$relation_id as n from rdb$database"));
+        spares = scalar(QStringLiteral(
+                "select count(*) as n from rdb$relations where rdb$relation_name starting with "
+                "'UPGRADE_SPARE_'"));
+    } catch (const DatabaseError &) {
+        // A user the server does not let read the engine's own tables: the
+        // step runs as it is and says what stops it, if anything does.
+        return false;
+    }
     const qint64 needed = stale >= next && next >= 0 ? stale - next + 1 : 0;
     if (needed <= 0 && spares <= 0)
         return false;
