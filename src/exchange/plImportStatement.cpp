@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -69,6 +70,12 @@ struct ImportStatementWindow::ReadJob
     StatementReadControl control;
     std::atomic<qint64> done{ 0 }, total{ 0 };
     Statement result;
+    // The journal's entries and accounts, when the window has yet to learn
+    // them; the suggester taught them.
+    std::optional<std::vector<LearnedEntry>> books;
+    QStringList accounts;
+    std::atomic<bool> learning{ false };
+    std::unique_ptr<LineSuggester> learned;
     bool failed = false;
     bool cancelled = false;
     QString error;
@@ -611,10 +618,12 @@ void ImportStatementWindow::setReadingState(bool reading)
     btnCancelRead->setVisible(reading);
     btnCancelRead->setEnabled(reading);
     if (reading) {
+        progressRead->setRange(0, 100);
         progressRead->setValue(0);
         m_progressTimer->start();
     } else {
         m_progressTimer->stop();
+        progressRead->setRange(0, 100);
     }
     for (QWidget *w : { static_cast<QWidget *>(grpMapping), static_cast<QWidget *>(cboAccount),
                         static_cast<QWidget *>(cboMethod), static_cast<QWidget *>(tblLines) })
@@ -625,6 +634,14 @@ void ImportStatementWindow::showReadProgress()
 {
     if (!m_job)
         return;
+    if (m_job->learning.load()) {
+        if (progressRead->maximum() != 0) {
+            progressRead->setRange(0, 0); // as long as it takes
+            lblCounts->setText(QStringLiteral("Learning from the journal's %1 entries ...")
+                                       .arg(m_job->books ? m_job->books->size() : 0));
+        }
+        return;
+    }
     const qint64 total = m_job->total.load();
     const qint64 done = m_job->done.load();
     progressRead->setValue(total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 0);
@@ -632,9 +649,10 @@ void ImportStatementWindow::showReadProgress()
 
 void ImportStatementWindow::readStatement()
 {
-    // A reading under way gives way to the new one.
+    // A reading under way gives way to the new one (what it learned stays).
     cancelReading();
-    stopReader();
+    if (const auto old = stopReader(); old && old->learned)
+        m_learned = std::move(old->learned);
     clearLines();
     sayAboutFile(QString());
     lblNotes->clear();
@@ -692,10 +710,27 @@ void ImportStatementWindow::readStatement()
         raw->done.store(done);
         raw->total.store(total);
     };
+    if (!m_learned && dmData) {
+        // Read here, learned on the reading thread.
+        try {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            job->books = ImportSession::learnedEntries(dmData->IBODatabase);
+            job->accounts = accountCodes(dmData->IBODatabase);
+            QApplication::restoreOverrideCursor();
+        } catch (const std::exception &) {
+            // The session learns them itself and says what is wrong.
+            QApplication::restoreOverrideCursor();
+            job->books.reset();
+        }
+    }
     m_job = job;
     m_reader = QThread::create([job] {
         try {
             job->result = readStatementFile(job->file, job->options, &job->control);
+            if (job->books && !job->control.cancelled()) {
+                job->learning.store(true);
+                job->learned = suggesterFor(*job->books, job->accounts);
+            }
         } catch (const ImportCancelled &e) {
             job->failed = job->cancelled = true;
             job->error = e.message();
@@ -733,6 +768,8 @@ void ImportStatementWindow::readFinished()
     const std::shared_ptr<ReadJob> job = stopReader();
     if (!job)
         return;
+    if (job->learned)
+        m_learned = std::move(job->learned);
     if (job->failed) {
         if (!job->cancelled)
             showError(kCaption, job->error);
@@ -803,7 +840,8 @@ void ImportStatementWindow::showStatement()
         d.payMethod = cboMethod->currentText();
         if (!dmData)
             throw ImportError(QStringLiteral("The books are not open."));
-        m_session = std::make_unique<ImportSession>(dmData->IBODatabase, st, d);
+        m_session = std::make_unique<ImportSession>(dmData->IBODatabase, st, d,
+                                                    m_learned ? m_learned->copy() : nullptr);
         linesModel->setSession(m_session.get());
     } catch (const ImportError &e) {
         showError(kCaption, errorMessage(e));

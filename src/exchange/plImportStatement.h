@@ -4,8 +4,10 @@
 // written; the ticked lines then go into the journal in one transaction.
 //
 // The file is read on a thread of its own, with a progress bar and Cancel,
-// so the window answers while a large statement is read; the lines are then
-// weighed against the books on the window's own connection.
+// so the window answers while a large statement is read; the same thread
+// then learns the journal's entries (read on the window's connection) for
+// the suggestions, once for the window. The lines are weighed against the
+// books on the window's own connection.
 
 #include "plImportLinesModel.h"
 #include "plStatementReaders.h"
@@ -132,6 +134,7 @@ private:
     QString m_readFile; // the file the lines were read from, as typed
     std::map<QString, CsvMapping> m_profiles;
     std::unique_ptr<ImportSession> m_session;
+    std::unique_ptr<LineSuggester> m_learned; // the books, learned once for the window
     int m_imported = 0;
     QThread *m_reader = nullptr;
     std::shared_ptr<ReadJob> m_job;

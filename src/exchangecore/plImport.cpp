@@ -133,7 +133,8 @@ QString importSourceName(const ImportLine &l)
 }
 
 ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
-                             const ImportDefaults &defaults)
+                             const ImportDefaults &defaults,
+                             std::unique_ptr<LineSuggester> learned)
     : m_db(db),
       m_format(statement.formatName),
       m_defaults(defaults),
@@ -149,7 +150,11 @@ ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
             m_accountCodes.insert(rows->textValue(r, 0));
         }
     }
-    learnBooks();
+    if (learned) {
+        m_suggester = std::move(learned);
+        m_suggester->setAccounts(m_accountCodes); // accounts may have changed since
+    } else
+        learnBooks();
     m_ruleNotes = m_suggester->setRules(loadImportRules(m_db));
     m_suggester->setDefaultAccount(FitText(m_defaults.accountCode.trimmed(), LenAccount, true));
     m_suggester->setThreshold(m_defaults.threshold);
@@ -177,8 +182,13 @@ ImportSession::~ImportSession() = default;
 
 void ImportSession::learnBooks()
 {
+    m_suggester->build(learnedEntries(m_db), m_accountCodes);
+}
+
+std::vector<LearnedEntry> ImportSession::learnedEntries(TIBODatabase &db)
+{
     // The books are the suggester's teacher: every entry, one plain scan.
-    TIBOQuery q(&m_db);
+    TIBOQuery q(&db);
     q.setSQL(QStringLiteral("select pid, jrnldate, jrnltype, payee, description, reference, "
                             "accountcode, amount, includesgst from purselog"));
     q.Open();
@@ -199,7 +209,15 @@ void ImportSession::learnBooks()
         e.includesGst = rows->int64Value(r, 8) == 1;
         entries.push_back(std::move(e));
     }
-    m_suggester->build(entries, m_accountCodes);
+    return entries;
+}
+
+std::unique_ptr<LineSuggester> suggesterFor(const std::vector<LearnedEntry> &entries,
+                                            const QStringList &accounts)
+{
+    auto s = std::make_unique<LineSuggester>();
+    s->build(entries, QSet<QString>(accounts.begin(), accounts.end()));
+    return s;
 }
 
 void ImportSession::buildLine(ImportLine &l, const StatementLine &s)

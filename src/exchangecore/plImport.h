@@ -102,7 +102,13 @@ public:
     // Reads the account codes, learns the journal's entries, takes the
     // owner's rules kept in the books (plImportRules.h) and reads the
     // journal entries of the statement's dates. Throws DatabaseError.
-    ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults);
+    // learned: a suggester taught the journal's entries already (a window
+    // builds it off its own thread: suggesterFor below); the session learns
+    // them itself when there is none.
+    ImportSession(TIBODatabase &db, const Statement &statement, const ImportDefaults &defaults,
+                  std::unique_ptr<LineSuggester> learned = nullptr);
+    // The journal's entries as the suggester learns them.
+    static std::vector<LearnedEntry> learnedEntries(TIBODatabase &db);
     ~ImportSession();
 
     QString formatName() const { return m_format; }
@@ -225,6 +231,11 @@ private:
 
 // The payment methods the entry editor offers.
 QStringList paymentMethods();
+
+// A suggester taught the given entries, with the given account codes: safe
+// to run on any thread, since it touches no database.
+std::unique_ptr<LineSuggester> suggesterFor(const std::vector<LearnedEntry> &entries,
+                                            const QStringList &accounts);
 
 // The account codes of the books, in code order (the import's default account).
 QStringList accountCodes(TIBODatabase &db);

@@ -1694,6 +1694,13 @@ void LineSuggester::setAccounts(const QSet<QString> &accounts)
     d->rules.setAccounts(accounts);
 }
 
+std::unique_ptr<LineSuggester> LineSuggester::copy() const
+{
+    auto c = std::make_unique<LineSuggester>();
+    c->d = std::make_unique<Model>(*d);
+    return c;
+}
+
 int LineSuggester::entryCount() const
 {
     return d->entries;

@@ -82,6 +82,7 @@ private slots:
     void readingCanBeCancelled();
     void fitsASmallScreenWithTextsWhole();
     void confidenceSortFilterAndCorrection();
+    void booksLearnedOnceForTheWindow();
     void rulesWindowKeepsRulesInOrder();
 
 private:
@@ -665,6 +666,59 @@ void TestImportWindow::confidenceSortFilterAndCorrection()
     QCOMPARE(cellText(d, 2, ImportLinesModel::ColConfidence).startsWith(QLatin1String("CHECK")),
              false);
     QCOMPARE(msg.errorCount(), 0);
+    d.reject();
+}
+
+// The window learns the books once, on the reading thread. Each reading
+// starts from what the books teach: a correction not imported is not carried
+// into the next reading, and an account deleted since is never suggested.
+void TestImportWindow::booksLearnedOnceForTheWindow()
+{
+    TestBooks books;
+    for (const char *code : { "100", "460", "470" })
+        books.addAccount(QLatin1String(code), QStringLiteral("X"));
+    for (int month = 1; month <= 6; ++month) {
+        TestBooks::Entry e;
+        e.payee = QStringLiteral("WOOLWORTHS");
+        e.description = QStringLiteral("WOOLWORTHS 1234 NEWTOWN AU");
+        e.account = QStringLiteral("460");
+        e.date = QDate(2024, month, 2);
+        books.addEntry(e);
+    }
+    const QString file = Write(m_files.path(), QStringLiteral("again.csv"),
+                               "02/08/2024,-110.00,ZEPHYR DESIGNS 4411 SYDNEY\r\n"
+                               "03/08/2024,-44.00,EFTPOS WOOLWORTHS 0871 PARRAMATTA\r\n"
+                               "09/08/2024,-220.00,ZEPHYR DESIGNS 9902\r\n");
+    MsgResponder msg;
+    TData data(nullptr, true);
+    ImportStatementWindow d;
+    d.dmData = &data;
+    d.show();
+    d.cboAccount->setCurrentText(QStringLiteral("100"));
+    d.edtFile->setText(file);
+    d.cboFormat->setCurrentIndex(3); // CSV: date 1, amount 2, payee 3
+    QVERIFY(waitForRead(d));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColAccount), QStringLiteral("460"));
+    QVERIFY(setCell(d, 0, ImportLinesModel::ColAccount, QStringLiteral("470")));
+    QCOMPARE(cellText(d, 2, ImportLinesModel::ColAccount), QStringLiteral("470"));
+
+    // Read again (the date order chosen): the correction is gone with the lines.
+    d.cboDateOrder->setCurrentIndex(d.cboDateOrder->findText(QStringLiteral("dmy")));
+    QVERIFY(waitForRead(d));
+    QCOMPARE(statuses(d), QStringList({ "READY", "READY", "READY" }));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColAccount), QStringLiteral("460"));
+    for (int r : { 0, 2 }) {
+        QVERIFY(cellText(d, r, ImportLinesModel::ColAccount) != QLatin1String("470"));
+        QVERIFY(cellText(d, r, ImportLinesModel::ColConfidence).startsWith(QLatin1String("CHECK")));
+    }
+
+    // An account deleted while the window is open.
+    books.exec(QStringLiteral("delete from accounts where accountcode = '460'"));
+    d.cboDateOrder->setCurrentIndex(d.cboDateOrder->findText(QStringLiteral("auto")));
+    QVERIFY(waitForRead(d));
+    QCOMPARE(cellText(d, 1, ImportLinesModel::ColAccount), QStringLiteral("100"));
+    QCOMPARE(statuses(d), QStringList({ "READY", "READY", "READY" }));
+    QCOMPARE(msg.calls.size(), 0);
     d.reject();
 }
 
