@@ -1,4 +1,5 @@
 #include "plImport.h"
+#include "plParallel.h"
 
 #include "plImportRules.h"
 #include "plData.h"
@@ -192,23 +193,24 @@ std::vector<LearnedEntry> ImportSession::learnedEntries(TIBODatabase &db)
     q.setSQL(QStringLiteral("select pid, jrnldate, jrnltype, payee, description, reference, "
                             "accountcode, amount, includesgst from purselog"));
     q.Open();
-    std::vector<LearnedEntry> entries;
     const auto rows = q.store();
     const int n = rows ? rows->rowCount() : 0;
-    entries.reserve(size_t(n));
-    for (int r = 0; r < n; ++r) {
-        LearnedEntry e;
-        e.pid = rows->int64Value(r, 0);
-        e.date = rows->dateValue(r, 1);
-        e.moneyIn = rows->textValue(r, 2) == kPayments;
-        e.payee = rows->textValue(r, 3);
-        e.description = rows->textValue(r, 4);
-        e.reference = rows->textValue(r, 5);
-        e.accountCode = rows->textValue(r, 6);
-        e.amount = rows->moneyValue(r, 7);
-        e.includesGst = rows->int64Value(r, 8) == 1;
-        entries.push_back(std::move(e));
-    }
+    std::vector<LearnedEntry> entries(static_cast<size_t>(n));
+    inParallel(size_t(n), [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const int r = int(i);
+            LearnedEntry &e = entries[i];
+            e.pid = rows->int64Value(r, 0);
+            e.date = rows->dateValue(r, 1);
+            e.moneyIn = rows->textValue(r, 2) == kPayments;
+            e.payee = rows->textValue(r, 3);
+            e.description = rows->textValue(r, 4);
+            e.reference = rows->textValue(r, 5);
+            e.accountCode = rows->textValue(r, 6);
+            e.amount = rows->moneyValue(r, 7);
+            e.includesGst = rows->int64Value(r, 8) == 1;
+        }
+    });
     return entries;
 }
 

@@ -1,16 +1,15 @@
 #include "plLineSuggester.h"
 
 #include "plBankText.h"
+#include "plParallel.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 using namespace BankText;
@@ -158,30 +157,16 @@ int feeShareOf(double fee, double purchase, int learned)
     return best;
 }
 
+// Nothing but blanks: what upperKey makes empty.
+bool isBlank(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+}
+
 double logAmount(Money m)
 {
     const double v = std::abs(m.toDouble());
     return std::log(std::max(v, 0.01));
-}
-
-// Runs work(from, to) over [0, n) split among the machine's cores; small
-// jobs stay on the calling thread. work may read what is shared, and write
-// only what its own range owns.
-template<class Work>
-void inParallel(size_t n, const Work &work)
-{
-    const size_t threads = size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
-    if (threads == 1 || n < 4096) {
-        work(size_t(0), n);
-        return;
-    }
-    const size_t step = (n + threads - 1) / threads;
-    std::vector<std::thread> others;
-    for (size_t from = step; from < n; from += step)
-        others.emplace_back([&work, from, to = std::min(n, from + step)] { work(from, to); });
-    work(size_t(0), std::min(n, step));
-    for (std::thread &t : others)
-        t.join();
 }
 
 } // namespace
@@ -667,7 +652,15 @@ public:
 
     int accountId(const QString &code)
     {
-        const QString key = upperKey(code);
+        // Codes come as the books write them, the same few again and again.
+        if (const auto known = rawAccountIds.constFind(code); known != rawAccountIds.constEnd())
+            return *known;
+        const int id = accountIdOf(upperKey(code));
+        rawAccountIds.insert(code, id);
+        return id;
+    }
+    int accountIdOf(const QString &key)
+    {
         auto it = accountIds.constFind(key);
         if (it != accountIds.constEnd())
             return *it;
@@ -768,7 +761,7 @@ public:
     // bulkText: the entry's text among bulkTexts, while building; -1 parses it.
     void learn(const LearnedEntry &e, bool correction, int bulkText = -1)
     {
-        if (upperKey(e.accountCode).isEmpty())
+        if (isBlank(e.accountCode))
             return;
         const bool bulk = bulkText >= 0;
         BulkText *bt = bulk ? &bulkTexts[size_t(bulkText)] : nullptr;
@@ -1446,6 +1439,7 @@ public:
     std::vector<AccountStat> accountStats;
     std::vector<std::vector<int>> accountGroups; // suppliers that used each account
     QHash<QString, int> accountIds;
+    QHash<QString, int> rawAccountIds; // as given to accountId
     QSet<QString> liveCodes;
     int normsAtGroups = 0;
     int entries = 0;
@@ -1637,7 +1631,7 @@ void LineSuggester::build(const std::vector<LearnedEntry> &entries, const QSet<Q
     });
     // Entries with no account teach nothing.
     order.erase(std::remove_if(order.begin(), order.end(),
-                               [](const LearnedEntry *e) { return upperKey(e->accountCode).isEmpty(); }),
+                               [](const LearnedEntry *e) { return isBlank(e->accountCode); }),
                 order.end());
     const size_t n = order.size();
 
@@ -1664,16 +1658,21 @@ void LineSuggester::build(const std::vector<LearnedEntry> &entries, const QSet<Q
         }
     }
     keys = {};
-    std::vector<Model::Text> texts(firstWith.size());
-    const Model &model = *d;
-    inParallel(texts.size(), [&](size_t from, size_t to) {
-        for (size_t t = from; t < to; ++t)
-            texts[t] = model.textOf(*order[firstWith[t]]);
-    });
+    // A slice at a time, so the parsed texts waiting for their ids stay few.
     std::vector<Model::Parsed> parsed;
-    parsed.reserve(texts.size());
-    for (const Model::Text &t : texts)
-        parsed.push_back(d->intern(t));
+    parsed.reserve(firstWith.size());
+    std::vector<Model::Text> texts;
+    const Model &model = *d;
+    constexpr size_t Slice = 16384;
+    for (size_t first = 0; first < firstWith.size(); first += Slice) {
+        texts.resize(std::min(Slice, firstWith.size() - first));
+        inParallel(texts.size(), [&](size_t from, size_t to) {
+            for (size_t t = from; t < to; ++t)
+                texts[t] = model.textOf(*order[firstWith[first + t]]);
+        });
+        for (const Model::Text &t : texts)
+            parsed.push_back(d->intern(t));
+    }
     texts = {};
     d->bulkTexts.resize(parsed.size());
     for (size_t t = 0; t < parsed.size(); ++t)
