@@ -76,15 +76,23 @@ ours=$(timed_ms "$fresh" "$bin/purselog-admin" import "$out/statement-$lines.csv
        --amount-col 2 --payee-col 3 --desc-col 4 --ref-col 5 --account G0001 --ini "$work/purselog.ini")
 base=$(timed_ms "$fresh" isql-fb -user SYSDBA -q -i "$out/statement-$lines.sql" "$work/purselog.fdb")
 row "import $lines statement lines into $entries entries (ms; isql-fb inserts, one transaction)" "$ours" "$base" "$(ratio "$ours" "$base")" "<= 2x"
+# The same import without writing: reading, learning the books, suggesting
+# every line and the duplicate check, end to end.
+dry=$(timed_ms "$fresh" "$bin/purselog-admin" import "$out/statement-$lines.csv" --date-col 1 --date-order dmy \
+       --amount-col 2 --payee-col 3 --desc-col 4 --ref-col 5 --account G0001 --dry-run --lines csv \
+       --ini "$work/purselog.ini")
+row "  of which read, learn $entries entries, suggest $lines lines (dry run, ms)" "$dry" "-" "-" "-"
 # The rows must be the same ones: both ways add $lines entries.
 bash -c "$fresh"
 "$bin/purselog-admin" import "$out/statement-$lines.csv" --date-col 1 --date-order dmy --amount-col 2 --payee-col 3 \
   --desc-col 4 --ref-col 5 --account G0001 --ini "$work/purselog.ini" > /dev/null
-q="select count(*), sum(amount), sum(gst) from purselog where accountcode = 'G0001' and jrnldate between '2024-01-01' and '2024-12-31' and payee like 'PAYEE %';"
-a=$(echo "$q" | isql-fb -user SYSDBA -q "$work/purselog.fdb" 2> /dev/null | awk 'NF==3 && $1 ~ /^[0-9]+$/')
+# Account, GST and payee are suggested from the books: the lines are told
+# by their descriptions, and compared by count and amounts.
+q="select count(*), sum(amount) from purselog where jrnldate between '2024-01-01' and '2024-12-31' and description like 'STATEMENT LINE %';"
+a=$(echo "$q" | isql-fb -user SYSDBA -q "$work/purselog.fdb" 2> /dev/null | awk 'NF==2 && $1 ~ /^[0-9]+$/')
 bash -c "$fresh"
 isql-fb -user SYSDBA -q -i "$out/statement-$lines.sql" "$work/purselog.fdb" > /dev/null
-b=$(echo "$q" | isql-fb -user SYSDBA -q "$work/purselog.fdb" 2> /dev/null | awk 'NF==3 && $1 ~ /^[0-9]+$/')
+b=$(echo "$q" | isql-fb -user SYSDBA -q "$work/purselog.fdb" 2> /dev/null | awk 'NF==2 && $1 ~ /^[0-9]+$/')
 [ "$a" = "$b" ] || echo "warning: the import and the baseline wrote different rows: [$a] [$b]" >&2
 
 bash -c "$fresh"

@@ -150,6 +150,21 @@ ours=$(repeat_ms "$bin/bench_journal" "$demo")
 base=$(repeat_ms bash -c "echo 'select * from settings;' | isql-fb -user SYSDBA -q '$demo/purselog.fdb'")
 row "program start to a usable window, demo books (ms)" "$ours" "$base" "$(ratio "$ours" "$base")" "<= 3x"
 
+# 7. Undo and redo of a whole import (10000 lines; 1000 quick) on $mid-entry books, against
+# one DELETE of the same rows and their INSERT again in one transaction each.
+lines=10000; [ "$quick" = 1 ] && lines=1000
+dir=$(books "$mid" 50)
+chmod 700 "$dir"
+undo_runs=(); redo_runs=(); del_runs=(); ins_runs=()
+for i in $(seq 1 "$runs"); do
+  read -r _ u r d n < <("$bin/bench_undo" "$dir" --lines "$lines")
+  undo_runs+=("$u"); redo_runs+=("$r"); del_runs+=("$d"); ins_runs+=("$n")
+done
+u=$(printf '%s\n' "${undo_runs[@]}" | median); r=$(printf '%s\n' "${redo_runs[@]}" | median)
+d=$(printf '%s\n' "${del_runs[@]}" | median); n=$(printf '%s\n' "${ins_runs[@]}" | median)
+row "undo of a $lines-line import on $mid entries (ms; DELETE)" "$u" "$d" "$(ratio "$u" "$d")" "< 2000 ms"
+row "redo of the same (ms; INSERT of the rows)" "$r" "$n" "$(ratio "$r" "$n")" "< 2000 ms"
+
 echo "Purselog benchmarks, $(date -u +%Y-%m-%d), commit $(git -C "$top" rev-parse --short HEAD), $(nproc) cores, medians of $runs runs"
 printf '| %-58s | %12s | %12s | %7s | %-9s |\n' "figure" "ours" "baseline" "ratio" "target"
 printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' $(seq 60))" "$(printf -- '-%.0s' $(seq 14))" "$(printf -- '-%.0s' $(seq 14))" "$(printf -- '-%.0s' $(seq 9))" "$(printf -- '-%.0s' $(seq 11))"

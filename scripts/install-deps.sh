@@ -3,7 +3,7 @@
 # when any of them is missing.
 set -euo pipefail
 pkgs=(qt6-base-dev fonts-liberation libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-server firebird3.0-utils
-      libzip-dev libsodium-dev libofx-dev libxlsxwriter-dev python3-openpyxl cmake g++ make pkg-config xvfb xauth x11-utils
+      libzip-dev libsodium-dev libxlsxwriter-dev python3-openpyxl cmake g++ make pkg-config xvfb xauth x11-utils
       poppler-utils imagemagick zip unzip python3 qt6-qpa-plugins qt6-pdf-dev qt6-image-formats-plugins dpkg-dev file desktop-file-utils appstream lintian xdotool)
 missing=()
 for p in "${pkgs[@]}"; do

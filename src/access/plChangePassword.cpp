@@ -1,5 +1,9 @@
 #include "plChangePassword.h"
 
+#include "plSettingsRow.h"
+
+#include "plRowGuard.h"
+
 #include "plData.h"
 #include "plDialogs.h"
 #include "plGlobals.h"
@@ -8,6 +12,7 @@
 #include "plMsgBox.h"
 #include "plPassword.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -125,21 +130,38 @@ void TChangePass::cxButtonSAVEClick()
                 "Password not changed!\r\nYour new password is the same as your old one."));
         return;
     }
-    if (!runCommand([&] {
-            if (!dmPass)
-                throw std::runtime_error("The dialog has no database connection.");
-            const QString stored = hashPassword(newPw);
-            TIB_DSQL IB_DSQL(&dmPass->IBODatabase);
-            IB_DSQL.setSQL(Sql::PasswordUpdate);
-            IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
-            IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
-            IB_DSQL.ExecuteExpectingRow(
-                    QStringLiteral("The books have no settings row, so there is nowhere to store "
-                                   "the password. Nothing was changed."));
-            // Only now: a failed write must leave the password in force unchanged.
-            sPassword = stored;
-        }))
+    try {
+        if (!dmPass)
+            throw std::runtime_error("The dialog has no database connection.");
+        const QString stored = hashPassword(newPw);
+        TIB_DSQL IB_DSQL(&dmPass->IBODatabase);
+        IB_DSQL.setSQL(Sql::PasswordUpdate);
+        IB_DSQL.ParamByName(QStringLiteral("PID")).setAsInteger(1);
+        IB_DSQL.ParamByName(QStringLiteral("PASSWORD")).setAsString(stored);
+        UndoStep step(dmPass->IBODatabase, QStringLiteral("password change"));
+        // Only over the password this program knows: another user's new
+        // password is never replaced unseen.
+        writeSeenRow(dmPass->IBODatabase, seenPassword(programSettings), IB_DSQL,
+                     QStringLiteral("The login password"),
+                     QStringLiteral("The books have no settings row, so there is nowhere to "
+                                    "store the password. Nothing was changed."));
+        // Only now: a failed write must leave the password in force unchanged.
+        sPassword = stored;
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nLoad the password as it is now? Then type "
+                                              "the current password as the old one."))
+            && runCommand([this] { LoadSettings(dmPass); })) {
+            cxTextEditOLDPW->clear();
+            retypeNew();
+            cxTextEditOLDPW->setFocus();
+        }
         return;
+    } catch (const std::exception &e) {
+        showException(e);
+        return;
+    }
     message(QStringLiteral("Password changed."));
     accept();
 }

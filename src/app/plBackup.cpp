@@ -1,6 +1,7 @@
 #include "plBackup.h"
 
 #include "plArchive.h"
+#include "plAuditLog.h"
 #include "plData.h"
 #include "plGlobals.h"
 #include "plMessages.h"
@@ -119,6 +120,13 @@ bool RunBackup(const BackupUi &ui)
         return false;
 
     setStatus(ui, QStringLiteral("Saving data to backup file..."));
+    // The change record is sealed first, and the archive keeps the seal. A
+    // folder whose books cannot be opened is still saved whole: a backup of
+    // damaged books matters more than their seal.
+    try {
+        sealForBackup(sStartDir);
+    } catch (const DatabaseError &) {
+    }
     QString error, reconnectError;
     {
         ProgressShown shown(ui.progressBar);

@@ -23,8 +23,9 @@ struct BackupUi
     std::function<void()> reloadAfterRestore; // re-read the journal and the settings
 };
 
-// Asks for the archive's name and saves the program folder into it. Returns
-// true when the archive was written.
+// Asks for the archive's name, seals the change record (the seal goes into
+// the folder, and so the archive, as purselog-seal.txt) and saves the
+// program folder into it. Returns true when the archive was written.
 bool RunBackup(const BackupUi &ui);
 
 // Asks for an archive and puts its contents back into the program folder,

@@ -2,18 +2,21 @@
 
 #include "plAboutForm.h"
 #include "plData.h"
+#include "plHelpWindow.h"
 #include "plDates.h"
 #include "plGlobals.h"
 #include "plIniConfig.h"
 #include "plMessages.h"
 #include "plSignals.h"
 #include "plSettingsRow.h"
+#include "plUndoStep.h"
 #include "plVersion.h"
 #include "plHints.h"
 #include "plDataGrid.h"
 #include "plDocumentStore.h"
 #include "plMsgBox.h"
 
+#include "plHistoryWindow.h"
 #include "plPurselogEdit.h"
 #include "plAccountsGrid.h"
 #include "plLogin.h"
@@ -24,8 +27,10 @@
 #include "plDialogs.h"
 #include "plFolderWait.h"
 #include "plExportJournal.h"
+#include "plImportRulesWindow.h"
 #include "plImportStatement.h"
 #include "plJournalEntry.h"
+#include "plRowGuard.h"
 #include "plSql.h"
 
 #include <QAction>
@@ -34,6 +39,8 @@
 #include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -133,13 +140,27 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
 
     connect(cxGrid, &DataGrid::doubleClicked, this, &Tmain::gridDoubleClick);
     connect(cxGrid, &DataGrid::refreshRequested, this, &Tmain::navRefreshClick);
-
-    FormCreate();
+    // The keys users expect on a list: Enter edits, Delete deletes (asking
+    // first), Ctrl+F goes to the find box.
+    connect(cxGrid, &DataGrid::returnPressed, this, &Tmain::cxButtonEDITClick);
+    connect(cxGrid, &DataGrid::deletePressed, this, &Tmain::cxButtonDELETEClick);
+    auto *find = new QAction(QStringLiteral("Find"), this);
+    find->setObjectName(QStringLiteral("actionFind"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, [this] {
+        cxGrid->findEdit()->setFocus(Qt::ShortcutFocusReason);
+        cxGrid->findEdit()->selectAll();
+    });
+    addAction(find);
 
     // Client area 1274 x 628 below the menu, fixed; centred on the screen.
+    // Set before the start-up steps: reading a big journal shows the window.
     setFixedSize(1274, 628 + menuBar()->sizeHint().height());
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+
+    FormCreate();
 }
 
 Tmain::~Tmain()
@@ -232,6 +253,9 @@ void Tmain::buildMenu()
          &Tmain::miConfigurationClick);
     item(file, "miChangePassword", QStringLiteral("Change &Password"), QString(),
          &Tmain::miChangePasswordClick);
+    item(file, "miHistory", QStringLiteral("&History..."),
+         QStringLiteral("History|Every change made to the books, newest first"),
+         &Tmain::miHistoryClick);
     file->addSeparator();
     item(file, "miBackup", QStringLiteral("&Backup"), QString(), &Tmain::miBackupClick);
     item(file, "miRestore", QStringLiteral("&Restore"), QString(), &Tmain::miRestoreClick);
@@ -239,6 +263,9 @@ void Tmain::buildMenu()
     item(file, "miImportStatement", QStringLiteral("&Import Statement..."),
          QStringLiteral("Import a bank statement (OFX, QFX, QIF or CSV) into the journal"),
          &Tmain::miImportStatementClick);
+    item(file, "miImportRules", QStringLiteral("Import &Rules..."),
+         QStringLiteral("The rules that give imported lines their account, GST and payee"),
+         &Tmain::miImportRulesClick);
     item(file, "miExportCSV", QStringLiteral("&Export to CSV..."),
          QStringLiteral("Export the journal grid's rows, as filtered and sorted, to a CSV file"),
          &Tmain::miExportCSVClick);
@@ -251,6 +278,23 @@ void Tmain::buildMenu()
     shutdown->setObjectName(QStringLiteral("miShutdown"));
     SetHint(shutdown, QStringLiteral("Shutdown purselog system"));
     connect(shutdown, &QAction::triggered, this, &QWidget::close);
+
+    // Undo and Redo act on the books from anywhere in the main window, except
+    // that a focused text box (the find box) keeps Ctrl+Z and its own redo
+    // keys for its text: QLineEdit claims them through ShortcutOverride.
+    // Alt+I: Alt+E stays with the Edit button (a menu title would take it).
+    QMenu *edit = mb->addMenu(QStringLiteral("Ed&it"));
+    edit->setObjectName(QStringLiteral("miEdit"));
+    miUndo = item(edit, "miUndo", QStringLiteral("&Undo"),
+                  QStringLiteral("Undo your last change to the books"), &Tmain::miUndoClick);
+    miUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    miRedo = item(edit, "miRedo", QStringLiteral("&Redo"),
+                  QStringLiteral("Redo the change you undid last"), &Tmain::miRedoClick);
+    miRedo->setShortcuts(
+            { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    for (QAction *a : { miUndo, miRedo })
+        a->setShortcutContext(Qt::WindowShortcut);
+    connect(edit, &QMenu::aboutToShow, this, &Tmain::UpdateUndoMenu);
 
     QMenu *rep = mb->addMenu(QStringLiteral("&Reports"));
     rep->setObjectName(QStringLiteral("miReports"));
@@ -269,6 +313,11 @@ void Tmain::buildMenu()
 
     QMenu *help = mb->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
+    item(help, "actionHelp", QStringLiteral("Purselog &Help"),
+         QStringLiteral("Purselog Help|The user manual: entries, GST, reports, the BAS, "
+                        "statements, backups"),
+         &Tmain::helpTriggered)
+            ->setShortcut(QKeySequence::HelpContents);
     item(help, "miAbout", QStringLiteral("&About"), QStringLiteral("About the purselog system"),
          &Tmain::miAboutClick);
 }
@@ -544,6 +593,78 @@ void Tmain::ReloadData()
     // The grid follows the query's new rows by itself; only the position is ours.
     cxGrid->setFocusedRowIndex(focused);
     cxGrid->setTopRowIndex(top);
+    UpdateUndoMenu();
+}
+
+// --- undo and redo ------------------------------------------------------------
+
+void Tmain::miUndoClick()
+{
+    undoOrRedo(false);
+}
+
+void Tmain::miRedoClick()
+{
+    undoOrRedo(true);
+}
+
+void Tmain::UpdateUndoMenu()
+{
+    if (!miUndo || m_step != StartupStep::Done || !dmData)
+        return;
+    std::optional<UndoStepInfo> undo, redo;
+    try {
+        undo = nextUndoStep(dmData->IBODatabase);
+        redo = nextRedoStep(dmData->IBODatabase);
+    } catch (const std::exception &) {
+        // The menu keeps its plain names; the command itself will say what is wrong.
+    }
+    // A '&' in a payee is shown, not taken for a mnemonic.
+    const auto title = [](const UndoStepInfo &s) {
+        return QString(s.title).replace(QLatin1Char('&'), QLatin1String("&&"));
+    };
+    miUndo->setText(undo ? QStringLiteral("&Undo %1").arg(title(*undo)) : QStringLiteral("&Undo"));
+    miRedo->setText(redo ? QStringLiteral("&Redo %1").arg(title(*redo)) : QStringLiteral("&Redo"));
+}
+
+void Tmain::undoOrRedo(bool redo)
+{
+    if (!BooksReady())
+        return;
+    bool changed = false;
+    runCommand([&] {
+        TIBODatabase &db = dmData->IBODatabase;
+        const auto step = redo ? nextRedoStep(db) : nextUndoStep(db);
+        if (!step) {
+            MessageBeep(); // nothing of yours to undo or redo
+            return;
+        }
+        UndoOptions o;
+        if (step->changesPassword) {
+            // The step puts a login password back: the user must know it.
+            QInputDialog dlg(this);
+            dlg.setObjectName(QStringLiteral("UndoPasswordDialog"));
+            dlg.setWindowTitle(redo ? QStringLiteral("REDO") : QStringLiteral("UNDO"));
+            dlg.setLabelText(redo ? QStringLiteral("Type the new password of that change:")
+                                  : QStringLiteral("Type the old password to put back:"));
+            dlg.setTextEchoMode(QLineEdit::Password);
+            if (dlg.exec() != QDialog::Accepted)
+                return;
+            o.password = dlg.textValue();
+        }
+        if (redo)
+            redoStep(db, *step, o);
+        else
+            undoStep(db, *step, o);
+        changed = true;
+        // The settings and the password in force follow their row.
+        LoadSettings(dmData);
+        SetTitle();
+    });
+    if (changed)
+        ReloadData();
+    else
+        UpdateUndoMenu();
 }
 
 void Tmain::cxButtonCOPYClick()
@@ -570,7 +691,11 @@ void Tmain::CopyPurselogItem()
             e = readJournalEntry(q);
         e.date = programToday(); // the copy is dated today
         bindJournalEntry(*IB_DSQL, e);
+        UndoStep step(dmData->IBODatabase,
+                      entryStepTitle(QStringLiteral("copy"), 0, e.payee, e.amount));
         IB_DSQL->Execute();
+        step.setTitle(entryStepTitle(QStringLiteral("copy"),
+                                     step.addedPid(QStringLiteral("PURSELOG")), e.payee, e.amount));
     } catch (const std::exception &e) {
         showException(e); // a failed copy does not re-read the journal
         return;
@@ -608,12 +733,23 @@ void Tmain::cxButtonDELETEClick()
         if (!askYesNo(QStringLiteral("DELETE ITEM"), q))
             return;
     }
-    runCommand([&] {
+    try {
+        const TIBOQuery &q = dmData->qryPurselog;
+        const JournalEntry entry = q.currentRecord() >= 0 ? readJournalEntry(q) : JournalEntry();
+        UndoStep step(
+                dmData->IBODatabase,
+                entryStepTitle(QStringLiteral("delete"), currentPid(), entry.payee, entry.amount));
         // The grid follows the query; it is not re-run.
         dmData->qryPurselog.Delete(TIBOQuery::Table::Journal,
                                    QStringLiteral("This purselog entry was already deleted by "
                                                   "another user; nothing was deleted."));
-    });
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message() + QStringLiteral("\n\nShow the journal as it is now?")))
+            ReloadData();
+    } catch (const std::exception &e) {
+        showException(e);
+    }
 }
 
 // --- documents --------------------------------------------------------------
@@ -691,10 +827,24 @@ void Tmain::miChangePasswordClick()
     dlg.exec();
 }
 
+void Tmain::miHistoryClick()
+{
+    if (!BooksReady())
+        return;
+    HistoryWindow dlg(&dmData->IBODatabase, this);
+    dlg.showRecords();
+    dlg.exec();
+}
+
 void Tmain::miAboutClick()
 {
     TAbout dlg(this);
     dlg.exec();
+}
+
+void Tmain::helpTriggered()
+{
+    HelpWindow::showHelp(this);
 }
 
 static BackupUi backupUi(Tmain *w)
@@ -754,6 +904,16 @@ void Tmain::miImportStatementClick()
     }
     if (imported)
         ReloadData();
+}
+
+void Tmain::miImportRulesClick()
+{
+    if (!BooksReady())
+        return;
+    ImportRulesWindow dlg(this);
+    dlg.dmData = dmData;
+    dlg.load();
+    dlg.exec();
 }
 
 void Tmain::miExportCSVClick()

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -52,9 +53,11 @@ public:
     void miAccountsClick();
     void miConfigurationClick();
     void miChangePasswordClick();
+    void miHistoryClick();
     void miBackupClick();
     void miRestoreClick();
     void miImportStatementClick();
+    void miImportRulesClick();
     void miExportCSVClick();
     void miExportXLSXClick();
     void miAccountsListClick();
@@ -62,7 +65,15 @@ public:
     void miPurselogByAccountClick();
     void miGSTSummaryClick();
     void basWorksheetTriggered();
+    void helpTriggered(); // Purselog Help (F1)
     void miAboutClick();
+    // Edit > Undo and Redo: the user's last step, named in the menu.
+    void miUndoClick();
+    void miRedoClick();
+    // Names the steps Undo and Redo would take now in their menu items.
+    void UpdateUndoMenu();
+    QAction *miUndo = nullptr;
+    QAction *miRedo = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *e) override; // FormCloseQuery
@@ -108,6 +119,7 @@ private:
     bool openJournal();
     int currentPid() const;
     void gridDoubleClick();
+    void undoOrRedo(bool redo);
     void navRefreshClick();
 
     std::unique_ptr<TIB_DSQL> IB_DSQL;

@@ -48,6 +48,11 @@ bool SmartDate(const QString &text, QDateTime &out)
 
 bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
 {
+    return SmartDate(text, out, now, nullptr);
+}
+
+bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now, QStringList *corrections)
+{
     if (text.isEmpty()) {
         out = now;
         return true;
@@ -76,12 +81,22 @@ bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now)
             arrDate[place++] = toInt32(p, text);
         }
     }
-    if (arrDate[0] > 31)
+    auto corrected = [corrections](qint32 typed, const char *what) {
+        if (corrections)
+            *corrections << QString::number(typed) + QLatin1String(what);
+    };
+    if (arrDate[0] > 31) {
+        corrected(arrDate[0], " is not a day from 1 to 31: today's day was used");
         arrDate[0] = today.day();
-    if (arrDate[1] < 1 || arrDate[1] > 12)
+    }
+    if (arrDate[1] < 1 || arrDate[1] > 12) {
+        corrected(arrDate[1], " is not a month from 1 to 12: this month was used");
         arrDate[1] = today.month();
-    if (arrDate[2] < 1910 || arrDate[2] > 2050)
+    }
+    if (arrDate[2] < 1910 || arrDate[2] > 2050) {
+        corrected(arrDate[2], " is not a year from 1910 to 2050: this year was used");
         arrDate[2] = today.year();
+    }
     const QDate d(arrDate[2], arrDate[1], arrDate[0]);
     if (!d.isValid() || arrDate[0] < 1)
         throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(text));

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,6 +30,10 @@ public:
 // itself); throws ConvertError for a date that cannot exist. Always returns true.
 bool SmartDate(const QString &text, QDateTime &out);
 bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now);
+// The same, also telling in words each part of the text it replaced ("25 is
+// not a year from 1910 to 2050: this year was used"); none when every part
+// was taken as typed (parts left out are not replaced: they are today's).
+bool SmartDate(const QString &text, QDateTime &out, const QDateTime &now, QStringList *corrections);
 
 // The date parser the date boxes use (installed at start-up).
 using SmartTextToDateFunc = std::function<bool(const QString &, QDateTime &)>;

@@ -55,6 +55,15 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// A change the books themselves refused (a period that was lodged and is
+// locked, a record that can never be changed): the message says why, and
+// how to go on, in words.
+class ChangeRefused : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 struct ConnectionParams
 {
     bool local = true; // embedded engine in this process

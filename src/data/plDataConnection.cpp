@@ -3,6 +3,7 @@
 
 #include "plFbClient.h"
 
+#include "plAuditLog.h"
 #include "plCrypt.h"
 #include "plEmbeddedEngine.h"
 #include "plSchemaUpgrade.h"
@@ -99,12 +100,13 @@ void TIBODatabase::Connect()
         m_att = nullptr;
         throw toError(e);
     }
-    if (m_params.openAsIs)
-        return;
-    // Books of an older version are upgraded before anything reads them;
-    // newer ones are refused.
+    // What the program says of itself for the change record comes first:
+    // an upgrade step's own changes are recorded with it. Books of an older
+    // version are upgraded before anything reads them; newer ones are refused.
     try {
-        bringBooksUpToDate(*this);
+        setAuditSessionFacts(*this);
+        if (!m_params.openAsIs)
+            bringBooksUpToDate(*this);
     } catch (...) {
         Disconnect();
         throw;

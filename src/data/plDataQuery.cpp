@@ -2,6 +2,7 @@
 // typed field reads and the delete of the current row.
 
 #include "plFbClient.h"
+#include "plRowGuard.h"
 #include "plSql.h"
 
 #include <QRegularExpression>
@@ -225,10 +226,18 @@ void TIBOQuery::Delete(Table table, const QString &whenGone)
     TIB_DSQL del(database());
     del.setSQL(table == Table::Journal ? Sql::JournalDelete : Sql::AccountDelete);
     del.ParamByName(QStringLiteral("PID")).setAsInteger(qint32(m_rows->int64Value(rec, pidCol)));
-    del.ExecuteExpectingRow(
-            whenGone.isEmpty() ? QStringLiteral(
-                    "This row was already deleted by another user; nothing was deleted.")
-                               : whenGone);
+    // Only the row as it is shown: one another user changed meanwhile is
+    // named, not deleted unseen.
+    writeSeenRow(*database(),
+                 seenRowOf(*this,
+                           table == Table::Journal ? QStringLiteral("PURSELOG")
+                                                   : QStringLiteral("ACCOUNTS")),
+                 del,
+                 table == Table::Journal ? QStringLiteral("This purselog entry")
+                                         : QStringLiteral("This account"),
+                 whenGone.isEmpty() ? QStringLiteral("This row was already deleted by another "
+                                                     "user; nothing was deleted.")
+                                    : whenGone);
 
     // Drop the row from memory; the view order, if any, loses it too.
     m_rows->removeRow(rec);

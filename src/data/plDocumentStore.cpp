@@ -7,6 +7,7 @@
 #include "plBlob.h"
 #include "plDates.h"
 #include "plSha256.h"
+#include "plUndoStep.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -203,6 +204,15 @@ std::vector<DocumentInfo> DocumentStore::attach(int pid, const QStringList &path
                                                 const AttachProgress &progress)
 {
     Transaction tr(m_db);
+    // One step the user can undo: the documents go, their contents stay, so
+    // a redo brings the same documents back.
+    UndoStep step(tr,
+                  paths.size() == 1 ? QStringLiteral("attach of %1 to entry %2")
+                                              .arg(QFileInfo(paths.first()).fileName())
+                                              .arg(pid)
+                                    : QStringLiteral("attach of %1 documents to entry %2")
+                                              .arg(paths.size())
+                                              .arg(pid));
     std::vector<DocumentInfo> done = attach(tr, pid, paths, progress);
     tr.Commit();
     return done;
@@ -231,11 +241,17 @@ std::vector<DocumentInfo> DocumentStore::attach(Transaction &tr, int pid, const 
                            .arg(pid));
     }
 
+    // The contents first, then the row that names them (the row is what the
+    // change record keeps).
+    TIBOQuery content(&tr.database());
+    content.setTransaction(&tr);
+    content.setSQL(QStringLiteral(
+            "insert into documentcontents (content) values (:CONTENT) returning contentid"));
     TIBOQuery ins(&tr.database());
     ins.setTransaction(&tr);
     ins.setSQL(QStringLiteral(
-            "insert into documents (pid, filename, mimetype, filesize, sha256, added, content) "
-            "values (:PID, :FILENAME, :MIMETYPE, :FILESIZE, :SHA256, :ADDED, :CONTENT) "
+            "insert into documents (pid, filename, mimetype, filesize, sha256, added, contentid) "
+            "values (:PID, :FILENAME, :MIMETYPE, :FILESIZE, :SHA256, :ADDED, :CONTENTID) "
             "returning docid"));
     std::vector<DocumentInfo> out;
     QByteArray buffer(kPieceBytes, Qt::Uninitialized);
@@ -279,7 +295,10 @@ std::vector<DocumentInfo> DocumentStore::attach(Transaction &tr, int pid, const 
         ins.ParamByName(QStringLiteral("FILESIZE")).setAsInt64(d.size);
         ins.ParamByName(QStringLiteral("SHA256")).setAsString(d.sha256);
         ins.ParamByName(QStringLiteral("ADDED")).setAsDateTime(d.added);
-        ins.ParamByName(QStringLiteral("CONTENT")).setAsBlob(blob.close());
+        content.ParamByName(QStringLiteral("CONTENT")).setAsBlob(blob.close());
+        content.Open();
+        ins.ParamByName(QStringLiteral("CONTENTID"))
+                .setAsInteger(content.FieldByName(QStringLiteral("CONTENTID")).AsInteger());
         try {
             ins.Open();
         } catch (const DatabaseError &e) {
@@ -354,6 +373,15 @@ std::shared_ptr<const QHash<qint64, qint64>> DocumentStore::countsByEntry()
 
 void DocumentStore::remove(int id)
 {
+    const std::vector<DocumentInfo> d =
+            select(QStringLiteral("where d.docid = :KEY"), QDate(), QDate(), id);
+    // One step the user can undo: the contents stay in the books, so the
+    // undo puts the same document back.
+    UndoStep step(m_db,
+                  d.empty() ? QStringLiteral("remove of document %1").arg(id)
+                            : QStringLiteral("remove of %1 from entry %2")
+                                      .arg(d.front().fileName)
+                                      .arg(d.front().pid));
     TIB_DSQL del(&m_db);
     del.setSQL(QStringLiteral("delete from documents where docid = :DOCID"));
     del.ParamByName(QStringLiteral("DOCID")).setAsInteger(id);
@@ -366,8 +394,9 @@ DocumentInfo DocumentStore::copyTo(int id, QIODevice &out)
     Transaction tr(m_db);
     TIBOQuery q(&m_db);
     q.setTransaction(&tr);
-    q.setSQL(QString(kColumns) + QStringLiteral(", d.content") + kFrom
-             + QStringLiteral("where d.docid = :KEY"));
+    q.setSQL(QString(kColumns) + QStringLiteral(", c.content") + kFrom
+             + QStringLiteral("join documentcontents c on c.contentid = d.contentid where "
+                              "d.docid = :KEY"));
     q.ParamByName(QStringLiteral("KEY")).setAsInteger(id);
     q.Open();
     if (q.IsEmpty())

@@ -1,14 +1,20 @@
 #pragma once
 // Documents kept with journal entries (receipts, tax invoices, any file):
-// inside the books, in the table DOCUMENTS, so a backup and a restore carry
-// them with the entries. Each keeps its file name, type, size, SHA-256 and
-// when it was added; its contents stream in and out in pieces (plBlob.h) and
-// are never read with the journal.
+// inside the books, in the table DOCUMENTS (the contents in DOCUMENTCONTENTS),
+// so a backup and a restore carry them with the entries. Each keeps its file
+// name, type, size, SHA-256 and when it was added; its contents stream in and
+// out in pieces (plBlob.h) and are never read with the journal.
 //
 // An attach is all or nothing: the files of one attach are checked, streamed
 // in and committed in one transaction, so a failure, a file that vanishes or
 // a killed program leaves none of them. Two users attaching to one entry on
 // shared books each add their own rows; neither waits for the other.
+//
+// Attaching and removing are recorded like every change and are steps the
+// user can undo (plUndoStep.h). A removed document's contents stay in the
+// books, so its undo (and the undo of its entry's delete) puts it back.
+// A document of an entry dated in a locked period is neither attached nor
+// removed: the books refuse it (ChangeRefused, naming the period).
 
 #include "plData.h"
 #include "plError.h"

@@ -2,6 +2,7 @@
 
 #include "plFbClient.h"
 
+#include "plDates.h"
 #include "plEngineShutdown.h"
 #include "plSignals.h"
 
@@ -60,8 +61,78 @@ bool isConnectionLoss(const IStatus *s)
                      isc_att_shutdown, isc_shutdown, isc_conn_lost });
 }
 
+namespace {
+
+// The texts a status carries, in order.
+QStringList statusStrings(const IStatus *s)
+{
+    QStringList out;
+    const intptr_t *e = const_cast<IStatus *>(s)->getErrors();
+    for (int i = 0; e && e[i] != isc_arg_end && i < 60;) {
+        switch (e[i]) {
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state:
+            out << QString::fromUtf8(reinterpret_cast<const char *>(e[i + 1]));
+            i += 2;
+            break;
+        case isc_arg_cstring:
+            out << QString::fromUtf8(reinterpret_cast<const char *>(e[i + 2]), int(e[i + 1]));
+            i += 3;
+            break;
+        default:
+            i += 2;
+        }
+    }
+    return out;
+}
+
+// The engine's ISO date as the program shows dates.
+QString shownDate(const QString &iso)
+{
+    const QDate d = QDate::fromString(iso.trimmed().left(10), Qt::ISODate);
+    return d.isValid() ? formatShortDate(d) : iso;
+}
+
+// A refusal raised by one of our triggers, in words; empty for any other failure.
+QString refusalText(const IStatus *s)
+{
+    if (!hasCode(s, { isc_except, isc_except2 }))
+        return QString();
+    const QStringList texts = statusStrings(s);
+    const qsizetype at = texts.indexOf(QStringLiteral("PL_PERIOD_LOCKED"));
+    if (at >= 0 && at + 1 < texts.size()) {
+        // "PERIOD <from> <to> <lodged on> <date of the entry>", ISO dates.
+        const QStringList f = texts.at(at + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() == 5 && f.at(0) == QLatin1String("PERIOD")) {
+            return QStringLiteral(
+                           "The period %1 to %2 was lodged with the BAS on %3 and is locked: no "
+                           "entry dated in it can be added, changed, deleted, copied or "
+                           "imported, nor its documents attached or removed (this one is dated "
+                           "%4). Nothing was saved.\n\n"
+                           "To change the period, unlock it first: Reports > BAS Worksheet for "
+                           "that period, then Unlock... in the preview, or\n"
+                           "purselog-admin unlock --from %5 --to %6 --reason TEXT")
+                    .arg(shownDate(f.at(1)), shownDate(f.at(2)), shownDate(f.at(3)),
+                         shownDate(f.at(4)), f.at(1), f.at(2));
+        }
+    }
+    const qsizetype ro = texts.indexOf(QStringLiteral("PL_READONLY"));
+    if (ro >= 0 && ro + 1 < texts.size())
+        return texts.at(ro + 1) + QStringLiteral(" Nothing was changed.");
+    for (qsizetype i = 0; i + 1 < texts.size(); ++i)
+        if (texts.at(i).startsWith(QLatin1String("PL_")))
+            return texts.at(i + 1);
+    return QString();
+}
+
+} // namespace
+
 DatabaseError toError(const FbException &e, const QString &context)
 {
+    const QString refused = refusalText(e.getStatus());
+    if (!refused.isEmpty())
+        throw ChangeRefused(context.isEmpty() ? refused : context + QLatin1Char('\n') + refused);
 
     QString msg = formatStatus(e.getStatus());
     if (msg.contains(QLatin1String("already opened with engine instance")))

@@ -28,6 +28,9 @@ QString formatStatus(const IStatus *s);
 bool hasCode(const IStatus *s, std::initializer_list<ISC_STATUS> codes);
 bool isConnectionLoss(const IStatus *s);
 // Firebird's failure as the error the user sees, with what was being done.
+// A refusal by one of the books' own triggers (a locked period, the change
+// record) is thrown straight away as ChangeRefused, in words and without the
+// engine's text.
 DatabaseError toError(const FbException &e, const QString &context = QString());
 
 struct TransactionGuard

@@ -5,6 +5,7 @@
 #include "plMessages.h"
 #include "plHints.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 #include "plUpperCase.h"
 
 #include <QLabel>
@@ -86,6 +87,7 @@ void TEditAccount::FormActivate()
             const TIBOQuery &q = dmAcnts->qryAccounts;
             cxTextEditACNTCODE->setText(q.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString());
             cxTextEditACNTDESC->setText(q.FieldByName(QStringLiteral("DESCRIPTION")).AsString());
+            m_seen = seenRowOf(q, QStringLiteral("ACCOUNTS"));
         } catch (const std::exception &ex) {
             showException(ex);
         }
@@ -138,12 +140,30 @@ void TEditAccount::SaveAccount()
         IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
     IB_DSQL->ParamByName(QStringLiteral("ACCOUNTCODE")).setAsString(cxTextEditACNTCODE->text());
     IB_DSQL->ParamByName(QStringLiteral("DESCRIPTION")).setAsString(cxTextEditACNTDESC->text());
+    UndoStep step(dmAcnts->IBODatabase,
+                  QStringLiteral("%1 of account %2")
+                          .arg(bAdding ? QStringLiteral("add") : QStringLiteral("change"),
+                               cxTextEditACNTCODE->text()));
     if (bAdding)
         IB_DSQL->Execute();
-    else
-        IB_DSQL->ExecuteExpectingRow(
-                QStringLiteral("This account was deleted by another user after you opened it, so "
-                               "your changes were not saved."));
+    else // only over the account as it was shown: another user's change is never lost
+        writeSeenRow(dmAcnts->IBODatabase, m_seen, *IB_DSQL, QStringLiteral("This account"),
+                     QStringLiteral("This account was deleted by another user after you opened "
+                                    "it, so your changes were not saved."));
+}
+
+void TEditAccount::reloadAccount()
+{
+    TIBOQuery q(&dmAcnts->IBODatabase);
+    q.setSQL(QStringLiteral("select * from accounts where pid = :PID"));
+    q.ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
+    q.Open();
+    if (q.IsEmpty())
+        throw NoRowChanged(QStringLiteral("This account was deleted by another user; there is "
+                                          "nothing to reload."));
+    cxTextEditACNTCODE->setText(q.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString());
+    cxTextEditACNTDESC->setText(q.FieldByName(QStringLiteral("DESCRIPTION")).AsString());
+    m_seen = seenRowOf(q, QStringLiteral("ACCOUNTS"));
 }
 
 void TEditAccount::cxButtonSAVEClick()
@@ -152,6 +172,13 @@ void TEditAccount::cxButtonSAVEClick()
         if (!ValidateAccount())
             return;
         SaveAccount();
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nShow the account as it is now? What you typed "
+                                              "here is then lost.")))
+            runCommand([this] { reloadAccount(); });
+        return;
     } catch (const std::exception &e) {
         // The dialog stays open with the input; nothing is reported back.
         showException(e);

@@ -5,6 +5,8 @@
 // exec() it, and read sAcntCode back: the saved code, or empty when nothing
 // was saved.
 
+#include "plRowGuard.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -45,8 +47,11 @@ protected:
 
 private:
     void FormActivate();
+    // The account as the books hold it now, after another user changed it.
+    void reloadAccount();
 
     bool bFirst = true;
     bool bAdding = true;
     std::unique_ptr<TIB_DSQL> IB_DSQL;
+    SeenRow m_seen; // the account as the boxes were filled from it
 };

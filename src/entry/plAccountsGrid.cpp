@@ -8,7 +8,9 @@
 #include "plDialogs.h"
 #include "plMsgBox.h"
 #include "plReports.h"
+#include "plRowGuard.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -209,7 +211,12 @@ void TAccounts::AccountEdit(int iPid)
         dlg.exec();
         saved = dlg.sAcntCode;
     }
+    // Stay on the account just saved, in its place in code order.
+    showListAgain(saved);
+}
 
+void TAccounts::showListAgain(const QString &code)
+{
     TIBOQuery &q = dmAccounts->qryAccounts;
     const int row = cxGrid->FocusedRowIndex();
     try {
@@ -222,8 +229,7 @@ void TAccounts::AccountEdit(int iPid)
     cxGrid->setDataSource(nullptr);
     cxGrid->setDataSource(&q);
     cxGrid->refreshData();
-    // Stay on the account just saved, in its place in code order.
-    if (saved.isEmpty() || !q.Locate(QStringLiteral("ACCOUNTCODE"), saved, false))
+    if (code.isEmpty() || !q.Locate(QStringLiteral("ACCOUNTCODE"), code, false))
         cxGrid->setFocusedRowIndex(row);
 }
 
@@ -231,9 +237,10 @@ void TAccounts::cxButtonDELETEClick()
 {
     if (!dmAccounts)
         return;
+    QString sCode;
     try {
         const TIBOQuery &acc = dmAccounts->qryAccounts;
-        const QString sCode = acc.Active() && acc.currentRecord() >= 0
+        sCode = acc.Active() && acc.currentRecord() >= 0
                 ? acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString()
                 : QString();
         TIBOQuery &q = dmAccounts->qryPurselog;
@@ -251,11 +258,18 @@ void TAccounts::cxButtonDELETEClick()
             return;
         }
         if (askYesNo(QStringLiteral("DELETE ACCOUNT"),
-                     QStringLiteral("Delete this Account number ?")))
+                     QStringLiteral("Delete this Account number ?"))) {
+            UndoStep step(dmAccounts->IBODatabase,
+                          QStringLiteral("delete of account %1").arg(sCode));
             dmAccounts->qryAccounts.Delete(
                     TIBOQuery::Table::Accounts,
                     QStringLiteral("This account was already deleted by another user; nothing was "
                                    "deleted.")); // the grid follows the query
+        }
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message() + QStringLiteral("\n\nShow the accounts as they are now?")))
+            showListAgain(sCode);
     } catch (const std::exception &e) {
         showException(e);
     }

@@ -40,6 +40,9 @@ protected:
 private:
     void FormActivate();
     void openList();
+    // Reads the accounts again and shows them, on the account `code` when it
+    // is found there, else on the row that was focused.
+    void showListAgain(const QString &code);
     QToolButton *button(QWidget *panel, const char *name, const QString &caption,
                         const QString &hint, int picture, int left, int width);
 

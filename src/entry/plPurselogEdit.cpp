@@ -13,9 +13,11 @@
 #include "plMoney.h"
 #include "plTextHelpers.h"
 #include "plHints.h"
+#include "plHistoryWindow.h"
 #include "plJournalEntry.h"
 #include "plMoneyEdit.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 #include "plUpperCase.h"
 
 #include <QCheckBox>
@@ -23,6 +25,7 @@
 #include <QCompleter>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +33,7 @@
 #include <QMimeDatabase>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QUrl>
 
 namespace {
@@ -86,6 +90,10 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxComboBoxJRNLTYPE = choiceBox(this, "cxComboBoxJRNLTYPE",
                                    { QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS") },
                                    QRect(86, 22, 120, 22));
+    // Reports and the BAS labels select the exact types PURCHASES and
+    // PAYMENTS: a type typed in lower case would count nowhere. Any type is
+    // kept in capitals, like the payee.
+    MakeUpperCase(cxComboBoxJRNLTYPE->lineEdit(), kChoiceLength);
 
     BoldLabel(this, QStringLiteral("Date of Entry"), 214, 6);
     cxDateEditJRNLDATE = new DateEdit(this);
@@ -105,6 +113,17 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxTextEditPAYEE->setObjectName(QStringLiteral("cxTextEditPAYEE"));
     cxTextEditPAYEE->setGeometry(8, 66, 478, 22);
     MakeUpperCase(cxTextEditPAYEE, 80);
+
+    // Completes from the payees already in the books (read when the box is
+    // first entered: a big journal takes a moment).
+    m_payeeCompleter = new QCompleter(new QStringListModel(this), this);
+    m_payeeCompleter->setObjectName(QStringLiteral("payeeCompleter"));
+    m_payeeCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+    m_payeeCompleter->setFilterMode(Qt::MatchContains);
+    m_payeeCompleter->setCompletionMode(QCompleter::PopupCompletion);
+    m_payeeCompleter->setModelSorting(QCompleter::CaseSensitivelySortedModel);
+    cxTextEditPAYEE->setCompleter(m_payeeCompleter);
+    cxTextEditPAYEE->installEventFilter(this);
 
     BoldLabel(this, QStringLiteral("Discription of this transaction"), 8, 94);
     cxTextEditDESCRIPTION = new QLineEdit(this);
@@ -154,6 +173,11 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxCheckBoxOVERRIDEGST->setObjectName(QStringLiteral("cxCheckBoxOVERRIDEGST"));
     cxCheckBoxOVERRIDEGST->setGeometry(314, 268, 178, 22);
 
+    cxButtonHISTORY = new QPushButton(QStringLiteral("&History..."), this);
+    cxButtonHISTORY->setObjectName(QStringLiteral("cxButtonHISTORY"));
+    cxButtonHISTORY->setGeometry(8, 326, 90, 27);
+    SetHint(cxButtonHISTORY, QStringLiteral("Every change made to this entry, newest first"));
+
     cxButtonCANCEL = new QPushButton(QStringLiteral("&Cancel"), this);
     cxButtonCANCEL->setObjectName(QStringLiteral("cxButtonCANCEL"));
     cxButtonCANCEL->setGeometry(330, 326, 75, 27);
@@ -164,8 +188,12 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     cxButtonSAVE->setGeometry(411, 326, 75, 27);
     SetHint(cxButtonSAVE, QStringLiteral("Save the changes and exit"));
 
+    // What the date box replaced of a typed date is said under the first row
+    // (made last: it moves the rows below it down).
+    new DateNote(this, QPoint(86, 46), 400, { cxDateEditJRNLDATE });
+
     // Enter commits a typed account code; it never presses Save.
-    for (QPushButton *b : { cxButtonCANCEL, cxButtonSAVE }) {
+    for (QPushButton *b : { cxButtonHISTORY, cxButtonCANCEL, cxButtonSAVE }) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
@@ -175,9 +203,9 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     QWidget *order[] = { cxComboBoxJRNLTYPE,    cxDateEditJRNLDATE,    cxComboBoxPAYMETHOD,
                          cxTextEditPAYEE,       cxTextEditDESCRIPTION, cxTextEditREFERENCE,
                          cxComboBoxACCOUNTCODE, cxCurrencyEditAMOUNT,  cxCheckBoxINCLUDESGST,
-                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonCANCEL,
-                         cxButtonSAVE,          documentsList,         attachButton,
-                         openDocumentButton,    removeDocumentButton };
+                         cxCurrencyEditGST,     cxCheckBoxOVERRIDEGST, cxButtonHISTORY,
+                         cxButtonCANCEL,        cxButtonSAVE,          documentsList,
+                         attachButton,          openDocumentButton,    removeDocumentButton };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -196,10 +224,82 @@ TEditPurselog::TEditPurselog(QWidget *owner) : QDialog(owner)
     connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::editingFinished, this,
             &TEditPurselog::accountCodeCommitted);
     connect(cxButtonCANCEL, &QPushButton::clicked, this, &TEditPurselog::cxButtonCANCELClick);
+    connect(cxButtonHISTORY, &QPushButton::clicked, this, &TEditPurselog::cxButtonHISTORYClick);
     connect(cxButtonSAVE, &QPushButton::clicked, this, &TEditPurselog::cxButtonSAVEClick);
+
+    // A known payee, picked from the list or typed out, brings what its latest
+    // entry had, unless the user has set it already.
+    connect(m_payeeCompleter, qOverload<const QString &>(&QCompleter::activated), this,
+            &TEditPurselog::payeeChosen);
+    connect(cxTextEditPAYEE, &QLineEdit::editingFinished, this,
+            [this] { payeeChosen(cxTextEditPAYEE->text()); });
+    connect(cxComboBoxACCOUNTCODE->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { m_accountSetByUser = true; });
+    connect(cxComboBoxACCOUNTCODE, &QComboBox::activated, this,
+            [this] { m_accountSetByUser = true; });
+    connect(cxCheckBoxINCLUDESGST, &QCheckBox::clicked, this, [this] { m_gstSetByUser = true; });
 }
 
-TEditPurselog::~TEditPurselog() { }
+void TEditPurselog::loadPayees()
+{
+    if (m_payeesLoaded || !dmItem)
+        return;
+    m_payeesLoaded = true;
+    // The journal the main window shows is in memory already.
+    const TIBOQuery &q = dmItem->qryPurselog;
+    const auto rows = q.store();
+    if (!q.Active() || !rows)
+        return;
+    const int payee = rows->fieldIndex(u"PAYEE"), code = rows->fieldIndex(u"ACCOUNTCODE"),
+              gst = rows->fieldIndex(u"INCLUDESGST"), date = rows->fieldIndex(u"JRNLDATE"),
+              pid = rows->fieldIndex(u"PID");
+    if (payee < 0 || code < 0 || gst < 0 || date < 0 || pid < 0)
+        return;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QString name = rows->textValue(r, payee);
+        if (name.trimmed().isEmpty())
+            continue;
+        const QDate d = rows->dateValue(r, date);
+        const qint64 id = rows->int64Value(r, pid);
+        auto it = m_payees.find(name);
+        if (it != m_payees.end() && (it->date > d || (it->date == d && it->pid > id)))
+            continue;
+        m_payees.insert(
+                name,
+                PayeeDefaults{ d, id, rows->textValue(r, code), rows->int64Value(r, gst) == 1 });
+    }
+    QStringList names = m_payees.keys();
+    names.sort(Qt::CaseSensitive);
+    static_cast<QStringListModel *>(m_payeeCompleter->model())->setStringList(names);
+}
+
+void TEditPurselog::payeeChosen(const QString &payee)
+{
+    if (!bAdding)
+        return;
+    loadPayees();
+    const auto it = m_payees.constFind(payee);
+    if (it == m_payees.constEnd())
+        return;
+    // Only a code the books still have.
+    if (!m_accountSetByUser) {
+        for (const QString &c : std::as_const(slAccounts))
+            if (!c.isEmpty() && c.compare(it->accountCode, Qt::CaseInsensitive) == 0) {
+                cxComboBoxACCOUNTCODE->setEditText(c);
+                break;
+            }
+    }
+    if (!m_gstSetByUser)
+        cxCheckBoxINCLUDESGST->setChecked(it->includesGst);
+}
+
+TEditPurselog::~TEditPurselog()
+{
+    // Hiding the dialog on its way out moves the focus out of its boxes: what
+    // that would start reads members that are gone by then.
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 void TEditPurselog::showEvent(QShowEvent *e)
 {
@@ -217,6 +317,7 @@ void TEditPurselog::FormActivate()
         IB_DSQL = std::make_unique<TIB_DSQL>();
     IB_DSQL->setDatabase(dmItem ? &dmItem->IBODatabase : nullptr);
 
+    cxButtonHISTORY->setVisible(iPid != 0); // a new entry has no history yet
     if (iPid == 0) {
         bAdding = true;
         setWindowTitle(QStringLiteral("Add a new Purselog Item"));
@@ -266,6 +367,25 @@ void TEditPurselog::loadEntry()
     // The entry to edit is the current row; find it should the caller have moved on.
     if (q.FieldByName(QStringLiteral("PID")).AsInteger() != iPid)
         q.Locate(QStringLiteral("PID"), QString::number(iPid), false);
+    showEntry(q);
+}
+
+void TEditPurselog::reloadEntry()
+{
+    TIBOQuery q(&dmItem->IBODatabase);
+    q.setSQL(QStringLiteral("select * from purselog where pid = :PID"));
+    q.ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
+    q.Open();
+    if (q.IsEmpty())
+        throw NoRowChanged(QStringLiteral("This purselog entry was deleted by another user; "
+                                          "there is nothing to reload."));
+    showEntry(q);
+}
+
+void TEditPurselog::showEntry(const TIBOQuery &q)
+{
+    // What a save checks the books against: the row these boxes show.
+    m_seen = seenRowOf(q, QStringLiteral("PURSELOG"));
     auto text = [&q](const char *f) { return q.FieldByName(QLatin1String(f)).AsString(); };
     cxTextEditPID->setText(QString::number(q.FieldByName(QStringLiteral("PID")).AsInteger()));
     cxComboBoxJRNLTYPE->setEditText(text("JRNLTYPE"));
@@ -419,12 +539,15 @@ void TEditPurselog::SavePurselogItem()
         // The new entry and its documents: all of them or nothing.
         TIBODatabase &db = dmItem->IBODatabase;
         Transaction tr(db);
+        // One step with its documents: the undo takes both away.
+        UndoStep step(tr, entryStepTitle(QStringLiteral("add"), 0, e.payee, e.amount));
         TIBOQuery ins(&db);
         ins.setTransaction(&tr);
         ins.setSQL(Sql::JournalInsertReturningPid);
         bindJournalEntry(ins, e);
         ins.Open();
         const int pid = ins.FieldByName(QStringLiteral("PID")).AsInteger();
+        step.setTitle(entryStepTitle(QStringLiteral("add"), pid, e.payee, e.amount));
         QProgressDialog progress(QStringLiteral("Attaching the documents..."), QString(), 0, 1000,
                                  this);
         progress.setObjectName(QStringLiteral("attachProgress"));
@@ -441,12 +564,16 @@ void TEditPurselog::SavePurselogItem()
     if (!bAdding)
         IB_DSQL->ParamByName(QStringLiteral("PID")).setAsInteger(iPid);
     bindJournalEntry(*IB_DSQL, e);
-    if (bAdding)
+    UndoStep step(dmItem->IBODatabase,
+                  entryStepTitle(QStringLiteral("change"), iPid, e.payee, e.amount));
+    if (bAdding) {
         IB_DSQL->Execute();
-    else
-        IB_DSQL->ExecuteExpectingRow(
-                QStringLiteral("This purselog entry was deleted by another user after you opened "
-                               "it, so your changes were not saved."));
+        step.setTitle(entryStepTitle(QStringLiteral("add"),
+                                     step.addedPid(QStringLiteral("PURSELOG")), e.payee, e.amount));
+    } else // only over the entry as it was shown: another user's change is never lost
+        writeSeenRow(dmItem->IBODatabase, m_seen, *IB_DSQL, QStringLiteral("This purselog entry"),
+                     QStringLiteral("This purselog entry was deleted by another user after you "
+                                    "opened it, so your changes were not saved."));
 }
 
 void TEditPurselog::cxButtonSAVEClick()
@@ -456,6 +583,15 @@ void TEditPurselog::cxButtonSAVEClick()
         if (!ValidatePurselogItem())
             return;
         SavePurselogItem();
+    } catch (const RowChangedByOther &e) {
+        // Nothing was saved; the user chooses between what is in the books
+        // now and going on with what is typed here.
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nShow the entry as it is now? What you typed "
+                                              "here is then lost.")))
+            runCommand([this] { reloadEntry(); });
+        return;
     } catch (const std::exception &e) {
         // The dialog stays open with the input, to retry or cancel.
         showException(e);
@@ -468,6 +604,15 @@ void TEditPurselog::cxButtonSAVEClick()
 void TEditPurselog::cxButtonCANCELClick()
 {
     reject();
+}
+
+void TEditPurselog::cxButtonHISTORYClick()
+{
+    if (!dmItem)
+        return;
+    HistoryWindow dlg(&dmItem->IBODatabase, this);
+    dlg.showRow(QStringLiteral("PURSELOG"), iPid);
+    dlg.exec();
 }
 
 bool TEditPurselog::FormCloseQuery()
@@ -772,6 +917,8 @@ bool TEditPurselog::dropFiles(QEvent *e)
 
 bool TEditPurselog::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == cxTextEditPAYEE && e->type() == QEvent::FocusIn)
+        loadPayees();
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove
         || e->type() == QEvent::Drop) {
         if (auto *w = qobject_cast<QWidget *>(o); w && w->window() == this && dropFiles(e))

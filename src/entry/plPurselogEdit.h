@@ -5,12 +5,16 @@
 // it; the entry is written and committed before exec() returns, or not at all.
 
 #include <QDate>
+#include "plRowGuard.h"
+
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -20,6 +24,7 @@ class MoneyEdit;
 class DateEdit;
 class TData;
 class TIB_DSQL;
+class TIBOQuery;
 
 class TEditPurselog : public QDialog
 {
@@ -46,6 +51,7 @@ public:
     QCheckBox *cxCheckBoxINCLUDESGST = nullptr;
     MoneyEdit *cxCurrencyEditGST = nullptr;
     QCheckBox *cxCheckBoxOVERRIDEGST = nullptr;
+    QPushButton *cxButtonHISTORY = nullptr; // an existing entry's changes
     QPushButton *cxButtonCANCEL = nullptr;
     QPushButton *cxButtonSAVE = nullptr;
 
@@ -59,6 +65,8 @@ public:
 
     bool adding() const { return bAdding; }
     const QStringList &accountCodes() const { return slAccounts; }
+    // The payee box completes from the payees in the books.
+    QCompleter *payeeCompleter() const { return m_payeeCompleter; }
 
     void CalcGSTAmount();
     QString GetAccountDescription(const QString &sCode) const;
@@ -67,6 +75,7 @@ public:
 
     void cxButtonSAVEClick();
     void cxButtonCANCELClick();
+    void cxButtonHISTORYClick();
     void cxComboBox1PropertiesNewLookupDisplayText(const QString &aText);
     // Every close but the one after a save asks first; true: the dialog may close.
     bool FormCloseQuery();
@@ -88,6 +97,9 @@ protected:
 private:
     void FormActivate();
     void loadEntry();
+    void showEntry(const TIBOQuery &q); // the query's current row into the boxes
+    // The entry as the books hold it now, after another user changed it.
+    void reloadEntry();
     void loadAccounts();
     void accountCodeCommitted();
     void buildDocumentsPanel();
@@ -97,6 +109,8 @@ private:
 
     QStringList m_pendingFiles;
     QDate m_entryDate; // as stored, for the question before a document goes
+    void loadPayees();
+    void payeeChosen(const QString &payee);
 
     bool bFirst = true;
     bool bCanClose = false;
@@ -105,4 +119,19 @@ private:
     bool m_codeTyped = false;
     QStringList slAccounts;
     std::unique_ptr<TIB_DSQL> IB_DSQL;
+
+    // What a payee's latest entry was posted to, for a new entry to the same payee.
+    struct PayeeDefaults
+    {
+        QDate date;
+        qint64 pid = 0;
+        QString accountCode;
+        bool includesGst = true;
+    };
+    QHash<QString, PayeeDefaults> m_payees;
+    bool m_payeesLoaded = false;
+    QCompleter *m_payeeCompleter = nullptr;
+    bool m_accountSetByUser = false;
+    bool m_gstSetByUser = false;
+    SeenRow m_seen; // the entry as the boxes were filled from it
 };

@@ -80,7 +80,7 @@ QVariant ImportLinesModel::headerData(int section, Qt::Orientation o, int role) 
         return QAbstractTableModel::headerData(section, o, role);
     static const char *names[] = {
         "",      "LINE",        "STATUS",       "TYPE",   "DATE",     "PAY METHOD", "REFERENCE",
-        "PAYEE", "DESCRIPTION", "ACCOUNT CODE", "AMOUNT", "INCL GST", "GST"
+        "PAYEE", "DESCRIPTION", "ACCOUNT CODE", "AMOUNT", "INCL GST", "GST",        "CONFIDENCE"
     };
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(names[section]) : QVariant();
 }
@@ -110,6 +110,10 @@ QVariant ImportLinesModel::data(const QModelIndex &index, int role) const
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && c == ColStatus)
         return statusText(l);
+    if (role == ConfidenceRole)
+        return l.wholeEntry ? -1.0 : l.confidence;
+    if (role == Qt::ToolTipRole && c == ColConfidence)
+        return QStringLiteral("Account from: %1").arg(importSourceName(l));
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     switch (c) {
@@ -135,6 +139,12 @@ QVariant ImportLinesModel::data(const QModelIndex &index, int role) const
         return l.amountOk ? csvMoney(e.amount) : l.amountText;
     case ColGst:
         return csvMoney(e.gst);
+    case ColConfidence: {
+        if (l.wholeEntry)
+            return QStringLiteral("FILE");
+        const QString percent = QStringLiteral("%1%").arg(qRound(l.confidence * 100));
+        return l.needsCheck ? QStringLiteral("CHECK ") + percent : percent;
+    }
     default:
         return QVariant();
     }
@@ -153,6 +163,7 @@ Qt::ItemFlags ImportLinesModel::flags(const QModelIndex &index) const
         return f;
     case ColLine:
     case ColStatus:
+    case ColConfidence:
         return f;
     case ColIncludesGst:
         return f | Qt::ItemIsUserCheckable;
@@ -180,9 +191,45 @@ bool ImportLinesModel::setData(const QModelIndex &index, const QVariant &value, 
         refresh();
         return true;
     }
-    if (role != Qt::EditRole || c < ColType || c == ColIncludesGst)
+    if (role != Qt::EditRole || c < ColType || c == ColIncludesGst || c == ColConfidence)
         return false;
     m_session->setField(index.row(), fieldOf(c), value.toString());
     refresh();
     return true;
+}
+
+void ImportLinesFilter::setOnlyToCheck(bool on)
+{
+    if (on == m_onlyToCheck)
+        return;
+    m_onlyToCheck = on;
+    invalidateFilter();
+}
+
+bool ImportLinesFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (!m_onlyToCheck)
+        return true;
+    const auto *lines = qobject_cast<const ImportLinesModel *>(sourceModel());
+    if (!lines || !lines->session() || sourceParent.isValid() || sourceRow >= lines->rowCount())
+        return true;
+    const ImportLine &l = lines->session()->lines()[size_t(sourceRow)];
+    return l.status == ImportLine::Status::Ready && l.needsCheck;
+}
+
+bool ImportLinesFilter::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const auto lineNo = [](const QModelIndex &i) {
+        return i.siblingAtColumn(ImportLinesModel::ColLine).data().toInt();
+    };
+    if (left.column() == ImportLinesModel::ColConfidence) {
+        const double a = left.data(ImportLinesModel::ConfidenceRole).toDouble();
+        const double b = right.data(ImportLinesModel::ConfidenceRole).toDouble();
+        if (a != b)
+            return a < b;
+        return lineNo(left) < lineNo(right); // equal confidences: the file's order
+    }
+    if (left.column() == ImportLinesModel::ColLine)
+        return lineNo(left) < lineNo(right);
+    return QSortFilterProxyModel::lessThan(left, right);
 }

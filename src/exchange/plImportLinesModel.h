@@ -1,11 +1,13 @@
 #pragma once
 // The lines of an import session as a table: every field of a line can be
 // changed, a line ticked or unticked; refused and duplicate lines are
-// coloured and say why.
+// coloured and say why; the confidence of each suggestion, with the lines
+// to check marked, sorts by its value (ConfidenceRole).
 
 #include "plImport.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 
 class ImportLinesModel : public QAbstractTableModel
 {
@@ -25,8 +27,10 @@ public:
         ColAmount,
         ColIncludesGst,
         ColGst,
+        ColConfidence,
         ColumnCount
     };
+    static constexpr int ConfidenceRole = Qt::UserRole + 1; // 0 to 1; -1: the file's own entry
     explicit ImportLinesModel(QObject *parent = nullptr) : QAbstractTableModel(parent) { }
     void setSession(ImportSession *s);
     ImportSession *session() const { return m_session; }
@@ -44,4 +48,22 @@ signals:
 
 private:
     ImportSession *m_session = nullptr;
+};
+
+// The lines as the window shows them: sorted by any column (confidence by
+// its value, the line by its number) and, when asked, only the lines to check.
+class ImportLinesFilter : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    explicit ImportLinesFilter(QObject *parent = nullptr) : QSortFilterProxyModel(parent) { }
+    void setOnlyToCheck(bool on);
+    bool onlyToCheck() const { return m_onlyToCheck; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    bool m_onlyToCheck = false;
 };

@@ -1,14 +1,16 @@
 #include "plImportStatement.h"
 
+#include "plCsv.h"
 #include "plData.h"
 #include "plExport.h"
-#include "plMessages.h"
-#include "plCsv.h"
 #include "plImportProfiles.h"
+#include "plImportRules.h"
+#include "plMessages.h"
 #include "plMsgBox.h"
 #include "plTextDecode.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -21,15 +23,24 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <optional>
 
 namespace {
 
 const QString kCaption = QStringLiteral("IMPORT");
 constexpr int PreviewRecords = 8;
+// Free text (payee, description) keeps this width and is cut; every other
+// column is as wide as its widest text.
+constexpr int FreeTextWidth = 185;
 
 QSpinBox *columnBox(QWidget *parent, const char *name, int min)
 {
@@ -41,7 +52,34 @@ QSpinBox *columnBox(QWidget *parent, const char *name, int min)
     return s;
 }
 
+QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+
 } // namespace
+
+// What a reading thread works on and hands back.
+struct ImportStatementWindow::ReadJob
+{
+    QString file;
+    StatementReadOptions options;
+    StatementReadControl control;
+    std::atomic<qint64> done{ 0 }, total{ 0 };
+    Statement result;
+    // The journal's entries and accounts, when the window has yet to learn
+    // them; the suggester taught them.
+    std::optional<std::vector<LearnedEntry>> books;
+    QStringList accounts;
+    std::atomic<bool> learning{ false };
+    std::unique_ptr<LineSuggester> learned;
+    bool failed = false;
+    bool cancelled = false;
+    QString error;
+};
 
 // --- the window -----------------------------------------------------------------
 
@@ -51,40 +89,70 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Import Statement"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMaximizeButtonHint);
-    resize(1260, 760);
+    setSizeGripEnabled(true);
     auto *lay = new QVBoxLayout(this);
 
     auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("Statement file"), this));
+    fileRow->addWidget(label(QStringLiteral("Statement file"), this));
     edtFile = new QLineEdit(this);
     edtFile->setObjectName(QStringLiteral("edtFile"));
     fileRow->addWidget(edtFile, 1);
     btnBrowse = new QPushButton(QStringLiteral("&Browse..."), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     fileRow->addWidget(btnBrowse);
-    fileRow->addWidget(new QLabel(QStringLiteral("Format"), this));
+    fileRow->addWidget(label(QStringLiteral("Format"), this));
     cboFormat = new QComboBox(this);
     cboFormat->setObjectName(QStringLiteral("cboFormat"));
     cboFormat->addItems({ QStringLiteral("Automatic"), QStringLiteral("OFX / QFX"),
                           QStringLiteral("QIF"), QStringLiteral("CSV") });
     fileRow->addWidget(cboFormat);
+    // The order of day and month, for CSV and QIF alike: "auto" lets the
+    // file's own dates decide (and the locale, when they fit both ways).
+    fileRow->addWidget(label(QStringLiteral("Date order"), this));
+    cboDateOrder = new QComboBox(this);
+    cboDateOrder->setObjectName(QStringLiteral("cboDateOrder"));
+    cboDateOrder->addItems({ QStringLiteral("auto"), QStringLiteral("dmy"), QStringLiteral("mdy"),
+                             QStringLiteral("ymd") });
+    fileRow->addWidget(cboDateOrder);
+    lblStatementAccount = label(QStringLiteral("Account in the file"), this, "lblStatementAccount");
+    fileRow->addWidget(lblStatementAccount);
+    cboStatementAccount = new QComboBox(this);
+    cboStatementAccount->setObjectName(QStringLiteral("cboStatementAccount"));
+    cboStatementAccount->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    fileRow->addWidget(cboStatementAccount);
+    lblStatementAccount->setVisible(false);
+    cboStatementAccount->setVisible(false);
     lay->addLayout(fileRow);
+
+    auto *readRow = new QHBoxLayout;
+    progressRead = new QProgressBar(this);
+    progressRead->setObjectName(QStringLiteral("progressRead"));
+    progressRead->setRange(0, 100);
+    readRow->addWidget(progressRead, 1);
+    btnCancelRead = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancelRead->setObjectName(QStringLiteral("btnCancelRead"));
+    readRow->addWidget(btnCancelRead);
+    progressRead->setVisible(false);
+    btnCancelRead->setVisible(false);
+    lay->addLayout(readRow);
 
     lblMapping = new QLabel(this);
     lblMapping->setObjectName(QStringLiteral("lblMapping"));
     lblMapping->setWordWrap(true);
+    lblMapping->setVisible(false);
     lay->addWidget(lblMapping);
 
     grpMapping = new QGroupBox(QStringLiteral("CSV columns (counted from 1)"), this);
     grpMapping->setObjectName(QStringLiteral("grpMapping"));
     auto *mapLay = new QVBoxLayout(grpMapping);
+    mapLay->setSpacing(4);
     auto *profileRow = new QHBoxLayout;
-    profileRow->addWidget(new QLabel(QStringLiteral("Saved mapping"), grpMapping));
+    profileRow->addWidget(label(QStringLiteral("Saved mapping"), grpMapping));
     cboProfile = new QComboBox(grpMapping);
     cboProfile->setObjectName(QStringLiteral("cboProfile"));
     cboProfile->setEditable(true);
     cboProfile->setInsertPolicy(QComboBox::NoInsert);
-    cboProfile->setMinimumWidth(220);
+    cboProfile->setMinimumWidth(200);
     profileRow->addWidget(cboProfile);
     btnSaveProfile = new QPushButton(QStringLiteral("Save &Mapping"), grpMapping);
     btnSaveProfile->setObjectName(QStringLiteral("btnSaveProfile"));
@@ -93,24 +161,33 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     btnDeleteProfile->setObjectName(QStringLiteral("btnDeleteProfile"));
     profileRow->addWidget(btnDeleteProfile);
     profileRow->addStretch(1);
+    chkDecimalComma = new QCheckBox(QStringLiteral("Decimal comma (1.234,56)"), grpMapping);
+    chkDecimalComma->setObjectName(QStringLiteral("chkDecimalComma"));
+    profileRow->addWidget(chkDecimalComma);
+    chkNegate = new QCheckBox(QStringLiteral("Positive amounts are charges"), grpMapping);
+    chkNegate->setObjectName(QStringLiteral("chkNegate"));
+    chkNegate->setToolTip(QStringLiteral("For exports, such as a card's, that list money out as "
+                                         "positive amounts"));
+    profileRow->addWidget(chkNegate);
     mapLay->addLayout(profileRow);
 
     edtDelimiter = new QLineEdit(QStringLiteral(","), grpMapping);
     edtDelimiter->setObjectName(QStringLiteral("edtDelimiter"));
     edtDelimiter->setMaxLength(3);
     edtDelimiter->setToolTip(QStringLiteral("One character, or \"tab\""));
+    edtDelimiter->setMaximumWidth(60);
     spnSkip = columnBox(grpMapping, "spnSkip", 0);
     spnSkip->setSpecialValueText(QString());
     spnDateCol = columnBox(grpMapping, "spnDateCol", 1);
-    cboDateOrder = new QComboBox(grpMapping);
-    cboDateOrder->setObjectName(QStringLiteral("cboDateOrder"));
-    cboDateOrder->addItems({ QStringLiteral("dmy"), QStringLiteral("mdy"), QStringLiteral("ymd") });
     // The two ways a bank writes its amounts, each over its own columns.
     rbOneAmount = new QRadioButton(QStringLiteral("One signed amount"), grpMapping);
     rbOneAmount->setObjectName(QStringLiteral("rbOneAmount"));
     rbDebitCredit = new QRadioButton(QStringLiteral("Debit and credit"), grpMapping);
     rbDebitCredit->setObjectName(QStringLiteral("rbDebitCredit"));
     spnAmountCol = columnBox(grpMapping, "spnAmountCol", 1);
+    spnDirectionCol = columnBox(grpMapping, "spnDirectionCol", 0);
+    spnDirectionCol->setToolTip(QStringLiteral("A column that says debit or credit in words "
+                                               "(debit/credit, DR/CR, D/C, withdrawal/deposit)"));
     spnDebitCol = columnBox(grpMapping, "spnDebitCol", 0);
     spnDebitCol->setPrefix(QStringLiteral("debit "));
     spnCreditCol = columnBox(grpMapping, "spnCreditCol", 0);
@@ -118,46 +195,50 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     spnPayeeCol = columnBox(grpMapping, "spnPayeeCol", 0);
     spnDescCol = columnBox(grpMapping, "spnDescCol", 0);
     spnRefCol = columnBox(grpMapping, "spnRefCol", 0);
+    spnBalanceCol = columnBox(grpMapping, "spnBalanceCol", 0);
+    // Two rows of label and box pairs: they fit the width of a small screen.
     auto *g = new QGridLayout;
-    const std::pair<QWidget *, QWidget *> cells[] = {
-        { new QLabel(QStringLiteral("Delimiter"), grpMapping), edtDelimiter },
-        { new QLabel(QStringLiteral("Header lines"), grpMapping), spnSkip },
-        { new QLabel(QStringLiteral("Date column"), grpMapping), spnDateCol },
-        { new QLabel(QStringLiteral("Date order"), grpMapping), cboDateOrder },
-        { rbOneAmount, spnAmountCol },
-        { rbDebitCredit, spnDebitCol },
-        { nullptr, spnCreditCol },
-        { new QLabel(QStringLiteral("Payee column"), grpMapping), spnPayeeCol },
-        { new QLabel(QStringLiteral("Description column"), grpMapping), spnDescCol },
-        { new QLabel(QStringLiteral("Reference column"), grpMapping), spnRefCol },
+    g->setVerticalSpacing(4);
+    const std::pair<QWidget *, QWidget *> rows[2][6] = {
+        { { label(QStringLiteral("Delimiter"), grpMapping), edtDelimiter },
+          { label(QStringLiteral("Header lines"), grpMapping), spnSkip },
+          { label(QStringLiteral("Date column"), grpMapping), spnDateCol },
+          { rbOneAmount, spnAmountCol },
+          { label(QStringLiteral("Direction column"), grpMapping), spnDirectionCol },
+          { rbDebitCredit, spnDebitCol } },
+        { { nullptr, nullptr },
+          { label(QStringLiteral("Payee column"), grpMapping), spnPayeeCol },
+          { label(QStringLiteral("Description column"), grpMapping), spnDescCol },
+          { label(QStringLiteral("Reference column"), grpMapping), spnRefCol },
+          { label(QStringLiteral("Balance column"), grpMapping), spnBalanceCol },
+          { nullptr, spnCreditCol } },
     };
-    int col = 0;
-    for (const auto &[label, box] : cells) {
-        if (label)
-            g->addWidget(label, 0, col);
-        g->addWidget(box, 1, col);
-        g->setColumnStretch(col, 1);
-        ++col;
-    }
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 6; ++c) {
+            if (rows[r][c].first)
+                g->addWidget(rows[r][c].first, r, 2 * c, Qt::AlignRight);
+            if (rows[r][c].second)
+                g->addWidget(rows[r][c].second, r, 2 * c + 1);
+        }
     mapLay->addLayout(g);
     tblPreview = new QTableWidget(grpMapping);
     tblPreview->setObjectName(QStringLiteral("tblPreview"));
     tblPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblPreview->setWordWrap(false);
-    tblPreview->setFixedHeight(130);
+    tblPreview->setFixedHeight(110);
     mapLay->addWidget(tblPreview);
     grpMapping->setVisible(false);
     lay->addWidget(grpMapping);
 
     auto *defRow = new QHBoxLayout;
-    defRow->addWidget(new QLabel(QStringLiteral("Default account code"), this));
+    defRow->addWidget(label(QStringLiteral("Default account code"), this));
     cboAccount = new QComboBox(this);
     cboAccount->setObjectName(QStringLiteral("cboAccount"));
     cboAccount->setEditable(true);
     cboAccount->setInsertPolicy(QComboBox::NoInsert);
     cboAccount->setMinimumWidth(140);
     defRow->addWidget(cboAccount);
-    defRow->addWidget(new QLabel(QStringLiteral("Default payment method"), this));
+    defRow->addWidget(label(QStringLiteral("Default payment method"), this));
     cboMethod = new QComboBox(this);
     cboMethod->setObjectName(QStringLiteral("cboMethod"));
     cboMethod->setEditable(true);
@@ -166,21 +247,43 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     cboMethod->setCurrentText(ImportDefaults().payMethod);
     defRow->addWidget(cboMethod);
     defRow->addStretch(1);
+    chkOnlyCheck = new QCheckBox(QStringLiteral("Only lines to check"), this);
+    chkOnlyCheck->setObjectName(QStringLiteral("chkOnlyCheck"));
+    chkOnlyCheck->setToolTip(QStringLiteral("Lines filled with the books' best guess, below the "
+                                            "confidence that fills a line in"));
+    defRow->addWidget(chkOnlyCheck);
+    btnMakeRule = new QPushButton(QStringLiteral("Make a &rule from this line..."), this);
+    btnMakeRule->setObjectName(QStringLiteral("btnMakeRule"));
+    btnMakeRule->setToolTip(QStringLiteral("After you correct a line: lines like it get the same "
+                                           "account, GST and payee in every import"));
+    btnMakeRule->setEnabled(false);
+    defRow->addWidget(btnMakeRule);
     lay->addLayout(defRow);
 
+    lblNotes = new QLabel(this);
+    lblNotes->setObjectName(QStringLiteral("lblNotes"));
+    lblNotes->setWordWrap(true);
+    lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblNotes->setVisible(false);
+    lay->addWidget(lblNotes);
+
     linesModel = new ImportLinesModel(this);
+    linesView = new ImportLinesFilter(this);
+    linesView->setSourceModel(linesModel);
     tblLines = new QTableView(this);
     tblLines->setObjectName(QStringLiteral("tblLines"));
-    tblLines->setModel(linesModel);
+    tblLines->setModel(linesView);
+    // The file's order first; a click on a header sorts by that column.
+    tblLines->horizontalHeader()->setSortIndicator(ImportLinesModel::ColLine, Qt::AscendingOrder);
+    tblLines->setSortingEnabled(true);
     tblLines->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                               | QAbstractItemView::AnyKeyPressed);
     tblLines->verticalHeader()->setVisible(false);
     tblLines->setWordWrap(false);
+    tblLines->setTextElideMode(Qt::ElideRight);
     tblLines->horizontalHeader()->setStretchLastSection(false);
-    const int widths[] = { 24, 44, 170, 80, 78, 90, 80, 185, 185, 95, 80, 58, 60 };
-    for (int i = 0; i < ImportLinesModel::ColumnCount; ++i)
-        tblLines->setColumnWidth(i, widths[i]);
+    tblLines->setMinimumHeight(120);
     lay->addWidget(tblLines, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -203,10 +306,26 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
     btnClose->setObjectName(QStringLiteral("btnClose"));
     bottom->addWidget(btnClose);
     lay->addLayout(bottom);
-    for (QPushButton *b : { btnBrowse, btnSaveProfile, btnDeleteProfile, btnImport, btnClose })
+    for (QPushButton *b :
+         { btnBrowse, btnCancelRead, btnSaveProfile, btnDeleteProfile, btnImport, btnClose })
         b->setAutoDefault(false);
 
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &ImportStatementWindow::showReadProgress);
+
     showMapping(CsvMapping{ QLatin1Char(','), 0, 1, DateOrder::DMY, 2, 0, 0, 3, 0, 0 });
+    cboDateOrder->setCurrentIndex(0);
+    fitColumns(false);
+
+    // As large as asked for, but never beyond the screen (a 1280x720
+    // laptop shows it whole).
+    QSize want(1260, 760);
+    if (const QScreen *s = screen()) {
+        const QRect avail = s->availableGeometry();
+        want = want.boundedTo(QSize(avail.width() - 20, avail.height() - 50));
+    }
+    resize(want.expandedTo(minimumSizeHint()));
 
     connect(btnBrowse, &QPushButton::clicked, this, &ImportStatementWindow::browse);
     // Leaving the box (another window, another control) must not throw away
@@ -219,12 +338,19 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
         if (!edtFile->text().isEmpty())
             readStatement();
     });
-    for (QSpinBox *s : { spnSkip, spnDateCol, spnAmountCol, spnDebitCol, spnCreditCol, spnPayeeCol,
-                         spnDescCol, spnRefCol })
+    connect(cboDateOrder, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_settingControls && !edtFile->text().isEmpty())
+            readStatement();
+    });
+    connect(cboStatementAccount, &QComboBox::activated, this,
+            &ImportStatementWindow::statementAccountChosen);
+    connect(btnCancelRead, &QPushButton::clicked, this, &ImportStatementWindow::cancelReading);
+    for (QSpinBox *s : { spnSkip, spnDateCol, spnAmountCol, spnDirectionCol, spnDebitCol,
+                         spnCreditCol, spnPayeeCol, spnDescCol, spnRefCol, spnBalanceCol })
         connect(s, &QSpinBox::valueChanged, this, &ImportStatementWindow::mappingChanged);
+    for (QCheckBox *c : { chkDecimalComma, chkNegate })
+        connect(c, &QCheckBox::toggled, this, &ImportStatementWindow::mappingChanged);
     connect(edtDelimiter, &QLineEdit::textEdited, this, &ImportStatementWindow::mappingChanged);
-    connect(cboDateOrder, &QComboBox::currentIndexChanged, this,
-            &ImportStatementWindow::mappingChanged);
     connect(rbOneAmount, &QRadioButton::toggled, this, [this] {
         amountKindChosen();
         mappingChanged();
@@ -236,7 +362,17 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
             &ImportStatementWindow::defaultsChanged);
     connect(cboMethod, &QComboBox::currentTextChanged, this,
             &ImportStatementWindow::defaultsChanged);
+    connect(chkOnlyCheck, &QCheckBox::toggled, linesView, &ImportLinesFilter::setOnlyToCheck);
+    connect(btnMakeRule, &QPushButton::clicked, this, &ImportStatementWindow::makeRule);
+    connect(tblLines->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ImportStatementWindow::updateMakeRule);
+    connect(linesModel, &ImportLinesModel::linesChanged, this,
+            &ImportStatementWindow::updateMakeRule);
     connect(linesModel, &ImportLinesModel::linesChanged, this, &ImportStatementWindow::updateSums);
+    // A new statement: every line measured. A change: the lines in view (where
+    // the user changed one), and no column narrows.
+    connect(linesModel, &QAbstractItemModel::modelReset, this, [this] { fitColumns(false); });
+    connect(linesModel, &ImportLinesModel::linesChanged, this, [this] { fitColumns(true); });
     connect(btnImport, &QPushButton::clicked, this, &ImportStatementWindow::importLines);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     updateSums();
@@ -244,6 +380,8 @@ ImportStatementWindow::ImportStatementWindow(QWidget *owner) : QDialog(owner)
 
 ImportStatementWindow::~ImportStatementWindow()
 {
+    cancelReading();
+    stopReader();
     linesModel->setSession(nullptr);
 }
 
@@ -251,6 +389,14 @@ void ImportStatementWindow::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     FormActivate();
+}
+
+void ImportStatementWindow::done(int r)
+{
+    // A reading still going on stops with the window.
+    cancelReading();
+    stopReader();
+    QDialog::done(r);
 }
 
 void ImportStatementWindow::FormActivate()
@@ -309,9 +455,13 @@ CsvMapping ImportStatementWindow::mappingFromControls() const
         m.delimiter = d.size() == 1 ? d.at(0) : QChar();
     m.skip = spnSkip->value();
     m.dateCol = spnDateCol->value();
-    m.dateOrder = dateOrderFromName(cboDateOrder->currentText()).value_or(DateOrder::DMY);
+    m.dateOrder = dateOrderFromName(cboDateOrder->currentText()).value_or(DateOrder::Auto);
+    // "auto" keeps the order the last reading found, so a saved mapping states one.
+    if (m.dateOrder == DateOrder::Auto && m_lastDateOrder != DateOrder::Auto)
+        m.dateOrder = m_lastDateOrder;
     if (rbOneAmount->isChecked()) {
         m.amountCol = spnAmountCol->value();
+        m.directionCol = spnDirectionCol->value();
     } else {
         m.debitCol = spnDebitCol->value();
         m.creditCol = spnCreditCol->value();
@@ -319,6 +469,9 @@ CsvMapping ImportStatementWindow::mappingFromControls() const
     m.payeeCol = spnPayeeCol->value();
     m.descCol = spnDescCol->value();
     m.refCol = spnRefCol->value();
+    m.balanceCol = spnBalanceCol->value();
+    m.decimalComma = chkDecimalComma->isChecked();
+    m.negate = chkNegate->isChecked();
     return m;
 }
 
@@ -329,25 +482,29 @@ void ImportStatementWindow::showMapping(const CsvMapping &m)
                                                            : QString(m.delimiter));
     spnSkip->setValue(m.skip);
     spnDateCol->setValue(m.dateCol);
-    cboDateOrder->setCurrentText(
-            dateOrderName(m.dateOrder == DateOrder::Auto ? DateOrder::DMY : m.dateOrder));
+    cboDateOrder->setCurrentText(dateOrderName(m.dateOrder));
     const bool two = m.amountCol == 0 && (m.debitCol > 0 || m.creditCol > 0);
     rbOneAmount->setChecked(!two);
     rbDebitCredit->setChecked(two);
     amountKindChosen();
     if (!two)
         spnAmountCol->setValue(m.amountCol);
+    spnDirectionCol->setValue(two ? 0 : m.directionCol);
     spnDebitCol->setValue(m.debitCol);
     spnCreditCol->setValue(m.creditCol);
     spnPayeeCol->setValue(m.payeeCol);
     spnDescCol->setValue(m.descCol);
     spnRefCol->setValue(m.refCol);
+    spnBalanceCol->setValue(m.balanceCol);
+    chkDecimalComma->setChecked(m.decimalComma);
+    chkNegate->setChecked(m.negate);
     m_settingControls = false;
 }
 
 void ImportStatementWindow::amountKindChosen()
 {
     spnAmountCol->setEnabled(rbOneAmount->isChecked());
+    spnDirectionCol->setEnabled(rbOneAmount->isChecked());
     spnDebitCol->setEnabled(!rbOneAmount->isChecked());
     spnCreditCol->setEnabled(!rbOneAmount->isChecked());
 }
@@ -418,7 +575,7 @@ void ImportStatementWindow::updatePreview(const QByteArray &data, QChar delimite
     tblPreview->clear();
     const std::vector<CsvRecord> recs = delimiter.isNull()
             ? std::vector<CsvRecord>()
-            : previewCsv(decodeStatementText(data.left(256 * 1024)), delimiter, PreviewRecords);
+            : previewCsv(decodeStatementText(data), delimiter, PreviewRecords);
     int cols = 0;
     for (const CsvRecord &r : recs)
         cols = std::max(cols, int(r.fields.size()));
@@ -443,45 +600,248 @@ void ImportStatementWindow::clearLines()
     m_session.reset();
 }
 
+void ImportStatementWindow::sayAboutFile(const QString &text)
+{
+    lblMapping->setText(text);
+    lblMapping->setVisible(!text.isEmpty());
+}
+
+void ImportStatementWindow::cancelReading()
+{
+    if (m_job)
+        m_job->control.cancel();
+}
+
+void ImportStatementWindow::setReadingState(bool reading)
+{
+    progressRead->setVisible(reading);
+    btnCancelRead->setVisible(reading);
+    btnCancelRead->setEnabled(reading);
+    if (reading) {
+        progressRead->setRange(0, 100);
+        progressRead->setValue(0);
+        m_progressTimer->start();
+    } else {
+        m_progressTimer->stop();
+        progressRead->setRange(0, 100);
+    }
+    for (QWidget *w : { static_cast<QWidget *>(grpMapping), static_cast<QWidget *>(cboAccount),
+                        static_cast<QWidget *>(cboMethod), static_cast<QWidget *>(tblLines) })
+        w->setEnabled(!reading);
+}
+
+void ImportStatementWindow::showReadProgress()
+{
+    if (!m_job)
+        return;
+    if (m_job->learning.load()) {
+        if (progressRead->maximum() != 0) {
+            progressRead->setRange(0, 0); // as long as it takes
+            lblCounts->setText(QStringLiteral("Learning from the journal's %1 entries ...")
+                                       .arg(m_job->books ? m_job->books->size() : 0));
+        }
+        return;
+    }
+    const qint64 total = m_job->total.load();
+    const qint64 done = m_job->done.load();
+    progressRead->setValue(total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 0);
+}
+
 void ImportStatementWindow::readStatement()
 {
+    // A reading under way gives way to the new one (what it learned stays).
+    cancelReading();
+    if (const auto old = stopReader(); old && old->learned)
+        m_learned = std::move(old->learned);
     clearLines();
-    lblMapping->clear();
+    sayAboutFile(QString());
+    lblNotes->clear();
+    lblNotes->setVisible(false);
+    lblStatementAccount->setVisible(false);
+    cboStatementAccount->setVisible(false);
+    cboStatementAccount->clear();
+    m_all = Statement();
     const QString file = edtFile->text().trimmed();
     m_readFile = file;
     if (file.isEmpty())
         return;
+    auto job = std::make_shared<ReadJob>();
+    job->file = file;
     try {
-        const QByteArray data = readStatementBytes(file);
-        StatementReadOptions o;
+        const QByteArray head = readStatementHead(file);
+        StatementReadOptions &o = job->options;
         o.format = chosenFormat();
         if (o.format == StatementFormat::Unknown)
-            o.format = guessStatementFormat(file, data.left(4096));
+            o.format = guessStatementFormat(file, head);
         const bool csv = o.format == StatementFormat::Csv;
-        const bool journal = csv && isJournalCsv(data);
+        const bool journal = csv && isJournalCsv(head);
         grpMapping->setVisible(csv && !journal);
         tblPreview->clear();
         tblPreview->setRowCount(0);
+        const auto order = dateOrderFromName(cboDateOrder->currentText());
+        o.qifDateOrder = order.value_or(DateOrder::Auto);
         if (csv && !journal) {
             o.mapping = mappingFromControls();
-            updatePreview(data, o.mapping.delimiter);
-            const QString why = o.mapping.problem();
+            o.guessDateOrder = order.value_or(DateOrder::Auto) == DateOrder::Auto;
+            if (o.guessDateOrder)
+                o.mapping.dateOrder = DateOrder::Auto;
+            updatePreview(head, o.mapping.delimiter);
+            CsvMapping checked = o.mapping;
+            if (o.guessDateOrder)
+                checked.dateOrder = DateOrder::DMY;
+            const QString why = checked.problem();
             if (!why.isEmpty()) {
-                lblMapping->setText(why);
+                sayAboutFile(why);
                 updateSums();
+                emit statementRead();
                 return;
             }
         } else if (journal) {
-            lblMapping->setText(QStringLiteral(
+            sayAboutFile(QStringLiteral(
                     "A Purselog journal export: every column is read as it was written."));
         }
-        const Statement st = readStatementFile(file, o);
+    } catch (const ImportError &e) {
+        showError(kCaption, errorMessage(e));
+        updateSums();
+        emit statementRead();
+        return;
+    }
+    job->control.progress = [raw = job.get()](qint64 done, qint64 total) {
+        raw->done.store(done);
+        raw->total.store(total);
+    };
+    if (!m_learned && dmData) {
+        // Read here, learned on the reading thread.
+        try {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            job->books = ImportSession::learnedEntries(dmData->IBODatabase);
+            job->accounts = accountCodes(dmData->IBODatabase);
+            QApplication::restoreOverrideCursor();
+        } catch (const std::exception &) {
+            // The session learns them itself and says what is wrong.
+            QApplication::restoreOverrideCursor();
+            job->books.reset();
+        }
+    }
+    m_job = job;
+    m_reader = QThread::create([job] {
+        try {
+            job->result = readStatementFile(job->file, job->options, &job->control);
+            if (job->books && !job->control.cancelled()) {
+                job->learning.store(true);
+                job->learned = suggesterFor(*job->books, job->accounts);
+            }
+        } catch (const ImportCancelled &e) {
+            job->failed = job->cancelled = true;
+            job->error = e.message();
+        } catch (const ImportError &e) {
+            job->failed = true;
+            job->error = e.message();
+        } catch (const std::exception &e) {
+            job->failed = true;
+            job->error = errorMessage(e);
+        }
+    });
+    connect(m_reader, &QThread::finished, this, [this, reader = m_reader] {
+        if (reader == m_reader)
+            readFinished();
+    });
+    setReadingState(true);
+    lblCounts->setText(QStringLiteral("Reading %1 ...").arg(QFileInfo(file).fileName()));
+    btnImport->setEnabled(false);
+    m_reader->start();
+}
+
+std::shared_ptr<ImportStatementWindow::ReadJob> ImportStatementWindow::stopReader()
+{
+    if (!m_reader)
+        return nullptr;
+    m_reader->wait();
+    delete m_reader;
+    m_reader = nullptr;
+    setReadingState(false);
+    return std::move(m_job);
+}
+
+void ImportStatementWindow::readFinished()
+{
+    const std::shared_ptr<ReadJob> job = stopReader();
+    if (!job)
+        return;
+    if (job->learned)
+        m_learned = std::move(job->learned);
+    if (job->failed) {
+        if (!job->cancelled)
+            showError(kCaption, job->error);
+        updateSums();
+        if (job->cancelled)
+            lblCounts->setText(QStringLiteral("Reading cancelled: no statement read."));
+        emit statementRead();
+        return;
+    }
+    m_all = std::move(job->result);
+    if (m_all.dateOrder != DateOrder::Auto)
+        m_lastDateOrder = m_all.dateOrder;
+    if (m_all.accounts.size() > 1) {
+        // One account at a time, chosen by the user; never merged unasked.
+        m_settingControls = true;
+        cboStatementAccount->addItem(QStringLiteral("(choose one)"));
+        for (const StatementAccount &a : m_all.accounts)
+            cboStatementAccount->addItem(
+                    QStringLiteral("%1 (%2, %3 lines)").arg(a.id, a.kind).arg(a.lines), a.id);
+        cboStatementAccount->addItem(QStringLiteral("All accounts together"),
+                                     QStringLiteral("\x01all"));
+        cboStatementAccount->setCurrentIndex(0);
+        m_settingControls = false;
+        lblStatementAccount->setVisible(true);
+        cboStatementAccount->setVisible(true);
+        sayAboutFile(QStringLiteral("This file holds %1 accounts. Choose the one to "
+                                    "import in \"Account in the file\".")
+                             .arg(m_all.accounts.size()));
+        updateSums();
+        emit statementRead();
+        return;
+    }
+    showStatement();
+    emit statementRead();
+}
+
+void ImportStatementWindow::statementAccountChosen()
+{
+    if (m_settingControls || m_reader)
+        return;
+    clearLines();
+    showStatement();
+}
+
+void ImportStatementWindow::showStatement()
+{
+    clearLines();
+    try {
+        QString id;
+        bool all = false;
+        if (m_all.accounts.size() > 1) {
+            const QString data = cboStatementAccount->currentData().toString();
+            if (data.isEmpty()) {
+                updateSums();
+                return; // no account chosen yet
+            }
+            all = data == QLatin1String("\x01all");
+            if (!all)
+                id = data;
+            sayAboutFile(QString());
+        }
+        const Statement st = statementForAccount(m_all, id, all);
+        const QStringList notes = statementNotes(st);
+        lblNotes->setText(notes.join(QLatin1Char('\n')));
+        lblNotes->setVisible(!notes.isEmpty());
         ImportDefaults d;
         d.accountCode = cboAccount->currentText();
         d.payMethod = cboMethod->currentText();
         if (!dmData)
             throw ImportError(QStringLiteral("The books are not open."));
-        m_session = std::make_unique<ImportSession>(dmData->IBODatabase, st, d);
+        m_session = std::make_unique<ImportSession>(dmData->IBODatabase, st, d,
+                                                    m_learned ? m_learned->copy() : nullptr);
         linesModel->setSession(m_session.get());
     } catch (const ImportError &e) {
         showError(kCaption, errorMessage(e));
@@ -500,6 +860,85 @@ void ImportStatementWindow::defaultsChanged()
     d.payMethod = cboMethod->currentText();
     runCommand([&] { m_session->setDefaults(d); });
     linesModel->refresh();
+}
+
+void ImportStatementWindow::updateMakeRule()
+{
+    const QModelIndex at = linesView->mapToSource(tblLines->currentIndex());
+    bool corrected = false;
+    if (m_session && at.isValid() && at.row() < m_session->size()) {
+        const ImportLine &l = m_session->lines()[size_t(at.row())];
+        corrected = !l.wholeEntry
+                && (l.accountSource == ImportLine::Source::User
+                    || l.gstSource == ImportLine::Source::User || l.payeeByUser);
+    }
+    btnMakeRule->setEnabled(corrected);
+}
+
+void ImportStatementWindow::makeRule()
+{
+    const QModelIndex at = linesView->mapToSource(tblLines->currentIndex());
+    if (!m_session || !dmData || !at.isValid())
+        return;
+    const SuggestRule rule = m_session->ruleFromLine(at.row());
+    const QString question =
+            QStringLiteral("Make a rule: lines whose text %1 \"%2\" go to account %3, %4, payee "
+                           "%5 ?")
+                    .arg(rule.match == SuggestRule::Match::Regex ? QStringLiteral("matches")
+                                                                 : QStringLiteral("contains"))
+                    .arg(rule.pattern, rule.accountCode,
+                         rule.includesGst ? QStringLiteral("with GST") : QStringLiteral("no GST"),
+                         rule.payee);
+    if (!askYesNo(kCaption, question))
+        return;
+    runCommand([&] {
+        std::vector<SuggestRule> kept = loadImportRules(dmData->IBODatabase);
+        kept.push_back(rule);
+        const QStringList problems = saveImportRules(dmData->IBODatabase, kept);
+        if (!problems.isEmpty()) {
+            showError(kCaption,
+                      QStringLiteral("The rule was not made:\n")
+                              + problems.join(QLatin1Char('\n')));
+            return;
+        }
+        m_session->setRules(kept);
+        linesModel->refresh();
+    });
+}
+
+void ImportStatementWindow::fitColumns(bool inView)
+{
+    // Words and figures are shown whole: each column is as wide as its
+    // header and its widest cell. Only free text keeps a set width and is cut.
+    QHeaderView *h = tblLines->horizontalHeader();
+    const QFontMetrics fm(tblLines->font());
+    int first = 0, last = linesView->rowCount() - 1;
+    if (inView && last >= 0) {
+        const int top = tblLines->rowAt(0);
+        const int bottom = tblLines->rowAt(tblLines->viewport()->height() - 1);
+        first = std::max(0, top);
+        last = bottom < 0 ? last : bottom;
+    }
+    for (int c = 0; c < ImportLinesModel::ColumnCount; ++c) {
+        int w = h->sectionSizeHint(c);
+        if (c == ImportLinesModel::ColPayee || c == ImportLinesModel::ColDescription) {
+            tblLines->setColumnWidth(c, std::max(w, FreeTextWidth));
+            continue;
+        }
+        int widest = -1, widestAt = -1;
+        for (int r = first; r <= last; ++r) {
+            const int tw = fm.horizontalAdvance(linesView->index(r, c).data().toString());
+            if (tw > widest) {
+                widest = tw;
+                widestAt = r;
+            }
+        }
+        if (widestAt >= 0)
+            w = std::max(w, tblLines->sizeHintForIndex(linesView->index(widestAt, c)).width());
+        if (inView)
+            w = std::max(w, tblLines->columnWidth(c) - 2);
+        tblLines->setColumnWidth(c, w + 2);
+    }
 }
 
 void ImportStatementWindow::updateSums()
@@ -541,13 +980,15 @@ void ImportStatementWindow::importLines()
     progressImport->setVisible(true);
     setEnabled(false);
     try {
-        m_imported = m_session->write([this](int done, int total) {
-            if (done % 100 == 0 || done == total) {
-                progressImport->setValue(done);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
-            return true;
-        });
+        m_imported = m_session->write(
+                [this](int done, int total) {
+                    if (done % 100 == 0 || done == total) {
+                        progressImport->setValue(done);
+                        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    }
+                    return true;
+                },
+                QFileInfo(edtFile->text()).fileName());
     } catch (const std::exception &e) {
         setEnabled(true);
         progressImport->setVisible(false);
@@ -556,5 +997,12 @@ void ImportStatementWindow::importLines()
         return;
     }
     setEnabled(true);
+    if (const int late = m_session->lastWriteSkipped())
+        ShowMsg(kCaption,
+                QStringLiteral("%1 entries were imported. %2 lines were left out: another import "
+                               "wrote them into the journal while this one waited its turn.")
+                        .arg(m_imported)
+                        .arg(late),
+                mtInformation, mbOK, 0, 1, 0);
     accept();
 }

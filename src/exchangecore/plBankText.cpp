@@ -80,6 +80,8 @@ bool looksLikeBankText(const QString &payee)
 std::vector<Word> splitWords(const QString &text)
 {
     std::vector<Word> out;
+    const QChar *const chars = text.constData();
+    const qsizetype n = text.size();
     QString letters;
     int digits = 0;
     auto flush = [&] {
@@ -90,7 +92,26 @@ std::vector<Word> splitWords(const QString &text)
             digits = 0;
         }
     };
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < n; ++i) {
+        // Most words are plain capitals: taken whole, without building them
+        // a letter at a time.
+        if (letters.isEmpty() && !digits) {
+            qsizetype end = i;
+            while (end < n && chars[end].unicode() >= 'A' && chars[end].unicode() <= 'Z')
+                ++end;
+            if (end > i) {
+                const ushort next = end < n ? chars[end].unicode() : ushort(' ');
+                const bool wordEnds = next < 128 && !(next >= 'a' && next <= 'z')
+                        && !(next >= '0' && next <= '9') && next != '\'';
+                if (wordEnds) {
+                    if (end - i >= 2)
+                        out.push_back({ QString(chars + i, end - i), false });
+                    i = end; // the separator
+                    continue;
+                }
+            }
+        }
+        const QChar c = chars[i];
         if (c.isLetter())
             letters += c.toUpper();
         else if (c.isDigit())
@@ -121,11 +142,15 @@ Terms termsOf(const QString &text)
 
 void trigramsOf(const QString &word, std::vector<quint32> &out)
 {
-    if (word.size() < 3)
+    const qsizetype n = word.size();
+    if (n < 3)
         return;
-    const QString p = QLatin1Char('^') + word + QLatin1Char('$');
-    for (qsizetype i = 0; i + 2 < p.size(); ++i)
-        out.push_back(trigramCode(p.at(i), p.at(i + 1), p.at(i + 2)));
+    // The word with its ends marked: "^" + word + "$".
+    auto at = [&](qsizetype i) {
+        return i < 0 ? QChar(u'^') : i >= n ? QChar(u'$') : word.at(i);
+    };
+    for (qsizetype i = -1; i + 1 < n; ++i)
+        out.push_back(trigramCode(at(i), at(i + 1), at(i + 2)));
 }
 
 QStringList possiblyCut(const QString &payee)

@@ -2,111 +2,142 @@
 
 #include "plStatement.h"
 
-namespace {
+#include "plStatementTextStream.h"
 
-// Splits records; stops after maxRecords (< 0: all). Returns false when the
-// text ends inside a quoted field; *openLine is where that field began.
-bool splitCsv(const QString &text, QChar delimiter, int maxRecords, std::vector<CsvRecord> &out,
-              int *openLine)
+CsvRecordReader::CsvRecordReader(TextSource &source, QChar delimiter, int keepFields,
+                                 int maxFieldChars)
+    : m_source(source), m_delimiter(delimiter), m_keep(keepFields), m_maxField(maxFieldChars)
+{ }
+
+void CsvRecordReader::put(QChar c)
 {
-    const QChar *p = text.constData();
-    const qsizetype n = text.size();
-    int line = 1;
-    CsvRecord rec;
-    QString field;
-    bool atFieldStart = true; // nothing of the current field read yet
-    bool inRecord = false; // the current record has begun (a delimiter or text)
-    auto endRecord = [&]() {
-        if (inRecord) {
-            rec.fields << field;
-            out.push_back(std::move(rec));
-        }
-        rec = CsvRecord();
-        field.clear();
-        atFieldStart = true;
-        inRecord = false;
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        if (maxRecords >= 0 && int(out.size()) >= maxRecords)
+    if (m_keep >= 0 && m_rec.fieldCount >= m_keep)
+        return; // a field nobody reads
+    if (m_field.size() < m_maxField)
+        m_field += c;
+    else
+        m_rec.fieldCut = true;
+}
+
+void CsvRecordReader::endField()
+{
+    if (m_keep < 0 || m_rec.fieldCount < m_keep)
+        m_rec.fields << m_field;
+    ++m_rec.fieldCount;
+    m_field.clear();
+    m_atFieldStart = true;
+}
+
+void CsvRecordReader::endRecord()
+{
+    if (m_inRecord) {
+        endField();
+        m_out = std::move(m_rec);
+        m_ready = true;
+    }
+    m_rec = CsvRecord();
+    m_field.clear();
+    m_atFieldStart = true;
+    m_inRecord = false;
+}
+
+bool CsvRecordReader::next(CsvRecord &rec)
+{
+    for (;;) {
+        if (m_ready) {
+            rec = std::move(m_out);
+            m_out = CsvRecord();
+            m_ready = false;
             return true;
-        const QChar c = p[i];
-        if (!inRecord && c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
-            rec.lineNo = line;
-            inRecord = true;
         }
-        if (c == QLatin1Char('"') && atFieldStart) {
-            // A quoted field, up to the closing quote.
-            const int startLine = line;
-            atFieldStart = false;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                const QChar q = p[i];
-                if (q == QLatin1Char('"')) {
-                    if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
+        if (m_done)
+            return false;
+        if (m_pos >= m_chunk.size()) {
+            if (!m_source.readChunk(m_chunk)) {
+                m_done = true;
+                if (m_state == State::Quoted) {
+                    m_endedInQuote = true;
+                    if (m_throwOnOpenQuote)
+                        throw ImportError(QStringLiteral("Line %1: a quoted field is never "
+                                                         "closed; the file is damaged or cut "
+                                                         "short.")
+                                                  .arg(m_quoteLine));
+                    return false;
                 }
-                if (q == QLatin1Char('\n'))
-                    ++line;
-                field += q;
-                ++i;
+                endRecord();
+                continue;
             }
-            if (!closed) {
-                if (openLine)
-                    *openLine = startLine;
-                return false;
-            }
-            continue; // text after the closing quote is kept as written
+            m_pos = 0;
         }
-        if (c == delimiter) {
-            rec.fields << field;
-            field.clear();
-            atFieldStart = true;
-            ++i;
+        const QChar c = m_chunk.at(m_pos++);
+        if (m_skipLf) {
+            m_skipLf = false;
+            if (c == QLatin1Char('\n'))
+                continue;
+        }
+        if (m_state == State::Quoted) {
+            if (c == QLatin1Char('"')) {
+                m_state = State::QuoteInQuoted;
+            } else {
+                if (c == QLatin1Char('\n'))
+                    ++m_line;
+                put(c);
+            }
+            continue;
+        }
+        if (m_state == State::QuoteInQuoted) {
+            if (c == QLatin1Char('"')) {
+                put(c); // a doubled quote
+                m_state = State::Quoted;
+                continue;
+            }
+            m_state = State::Normal; // the closing quote; text after it is kept as written
+        }
+        if (!m_inRecord && c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+            m_rec.lineNo = m_line;
+            m_inRecord = true;
+        }
+        if (c == QLatin1Char('"') && m_atFieldStart) {
+            m_state = State::Quoted;
+            m_atFieldStart = false;
+            m_quoteLine = m_line;
+            continue;
+        }
+        if (c == m_delimiter) {
+            endField();
             continue;
         }
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
-                ++i;
-            ++i;
+            m_skipLf = c == QLatin1Char('\r');
             endRecord();
-            ++line;
+            ++m_line;
             continue;
         }
-        field += c;
-        atFieldStart = false;
-        ++i;
+        put(c);
+        m_atFieldStart = false;
     }
-    if (maxRecords < 0 || int(out.size()) < maxRecords)
-        endRecord();
-    return true;
 }
-
-} // namespace
 
 std::vector<CsvRecord> parseCsv(const QString &text, QChar delimiter)
 {
+    StringTextSource src(text);
+    CsvRecordReader r(src, delimiter);
     std::vector<CsvRecord> out;
-    int open = 0;
-    if (!splitCsv(text, delimiter, -1, out, &open))
-        throw ImportError(QStringLiteral("Line %1: a quoted field is never closed; the file is "
-                                         "damaged or cut short.")
-                                  .arg(open));
+    CsvRecord rec;
+    while (r.next(rec))
+        out.push_back(std::move(rec));
     return out;
 }
 
 std::vector<CsvRecord> previewCsv(const QString &text, QChar delimiter, int maxRecords)
 {
+    StringTextSource src(text);
+    CsvRecordReader r(src, delimiter);
+    r.setThrowOnOpenQuote(false);
     std::vector<CsvRecord> out;
-    int open = 0;
-    splitCsv(text, delimiter, maxRecords, out, &open);
+    CsvRecord rec;
+    while (int(out.size()) < maxRecords && r.next(rec))
+        out.push_back(std::move(rec));
     return out;
 }
 

@@ -26,6 +26,10 @@ QJsonObject toJson(const QString &name, const CsvMapping &m)
     o.insert(QStringLiteral("payeeCol"), m.payeeCol);
     o.insert(QStringLiteral("descCol"), m.descCol);
     o.insert(QStringLiteral("refCol"), m.refCol);
+    o.insert(QStringLiteral("directionCol"), m.directionCol);
+    o.insert(QStringLiteral("balanceCol"), m.balanceCol);
+    o.insert(QStringLiteral("decimalComma"), m.decimalComma);
+    o.insert(QStringLiteral("negate"), m.negate);
     return o;
 }
 
@@ -47,6 +51,10 @@ bool fromJson(const QJsonObject &o, QString &name, CsvMapping &m)
     m.payeeCol = col("payeeCol");
     m.descCol = col("descCol");
     m.refCol = col("refCol");
+    m.directionCol = col("directionCol");
+    m.balanceCol = col("balanceCol");
+    m.decimalComma = o.value(QStringLiteral("decimalComma")).toBool(false);
+    m.negate = o.value(QStringLiteral("negate")).toBool(false);
     return m.problem().isEmpty();
 }
 

@@ -1,12 +1,16 @@
 #include "plLineSuggester.h"
 
 #include "plBankText.h"
+#include "plParallel.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <utility>
 
 using namespace BankText;
 
@@ -79,6 +83,18 @@ constexpr double GstHabitLimit = 0.98;
 
 // Kinds of line that carry no GST unless the books have taught otherwise:
 // the kind the bank gives a line says so even against an account's habit.
+// The word and number of a cheque in a bank's text: "CHEQUE 1234",
+// "CHQ 000123", "CHQ NO. 55"; "CHECK #1001" only at the start (a "HEALTH
+// CHECK 2024" is no cheque).
+QRegularExpressionMatch chequeNumber(const QString &text)
+{
+    static const QRegularExpression cheque(
+            QStringLiteral("((?<![[:alpha:]])(?:CHEQUE|CHQ)|^\\s*(?:CHECK|CHK))(?![[:alpha:]])"
+                           "\\.?\\s*(?:NO\\.?\\s*|#\\s*)?(\\d+)"),
+            QRegularExpression::CaseInsensitiveOption);
+    return cheque.match(text);
+}
+
 bool gstFreeType(const BankLine &l)
 {
     static const QSet<QString> types = { QStringLiteral("XFER"),   QStringLiteral("INT"),
@@ -139,6 +155,12 @@ int feeShareOf(double fee, double purchase, int learned)
         }
     }
     return best;
+}
+
+// Nothing but blanks: what upperKey makes empty.
+bool isBlank(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
 }
 
 double logAmount(Money m)
@@ -223,8 +245,13 @@ public:
     {
         int group = 0;
         int n = 0; // entries
-        QHash<int, int> at; // feature -> its posting's place
-        QHash<int, int> pending; // feature -> entries, while building
+        // Its features and their postings' places, by feature.
+        std::vector<std::pair<int, int>> at;
+        const int *postingOf(int feature) const
+        {
+            auto it = std::lower_bound(at.begin(), at.end(), std::make_pair(feature, INT_MIN));
+            return it != at.end() && it->first == feature ? &it->second : nullptr;
+        }
         double norm = 0;
         // GST by account among the variant's own entries: one supplier's
         // texts may differ in GST ("MERCHANT FEE" has it, "ACCOUNT FEE" not).
@@ -599,10 +626,9 @@ public:
     void updateNorm(Variant &v) const
     {
         double sum = 0;
-        for (auto it = v.at.constBegin(); it != v.at.constEnd(); ++it) {
-            const Feature &f = features[size_t(it.key())];
-            const double x =
-                    f.postings[size_t(it.value())].count / double(v.n) * idf(it.key()) * f.weight;
+        for (const auto &[id, place] : v.at) {
+            const Feature &f = features[size_t(id)];
+            const double x = f.postings[size_t(place)].count / double(v.n) * idf(id) * f.weight;
             sum += x * x;
         }
         v.norm = std::sqrt(sum);
@@ -614,9 +640,9 @@ public:
         normsAtGroups = int(groups.size());
     }
 
-    static QString groupKey(const LearnedEntry &e)
+    static QString groupKey(const LearnedEntry &e, const QStringList &payeeWords)
     {
-        QString key = termsOf(e.payee).words.join(QLatin1Char(' '));
+        QString key = payeeWords.join(QLatin1Char(' '));
         if (key.isEmpty())
             key = upperKey(e.payee);
         if (key.isEmpty())
@@ -626,7 +652,15 @@ public:
 
     int accountId(const QString &code)
     {
-        const QString key = upperKey(code);
+        // Codes come as the books write them, the same few again and again.
+        if (const auto known = rawAccountIds.constFind(code); known != rawAccountIds.constEnd())
+            return *known;
+        const int id = accountIdOf(upperKey(code));
+        rawAccountIds.insert(code, id);
+        return id;
+    }
+    int accountIdOf(const QString &key)
+    {
         auto it = accountIds.constFind(key);
         if (it != accountIds.constEnd())
             return *it;
@@ -657,55 +691,87 @@ public:
         bool fee = false; // the bank's fee
     };
 
-    Parsed parse(const LearnedEntry &e)
+    // The part of parsing that needs nothing learned: safe on several
+    // threads at once.
+    struct Text
+    {
+        QString groupKey, variantKey;
+        Raw raw;
+        QStringList payeeWords;
+        bool fee = false;
+    };
+    Text textOf(const LearnedEntry &e) const
+    {
+        Text t;
+        t.payeeWords = termsOf(e.payee).words;
+        t.groupKey = groupKey(e, t.payeeWords);
+        t.raw = rawOf(e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference);
+        t.variantKey = t.groupKey + QLatin1Char('|') + t.raw.words.join(QLatin1Char(' '));
+        t.fee = isFeeText(t.raw.words);
+        return t;
+    }
+    Parsed intern(const Text &t)
     {
         Parsed p;
-        p.groupKey = groupKey(e);
-        const Raw raw =
-                rawOf(e.payee + QLatin1Char(' ') + e.description + QLatin1Char(' ') + e.reference);
-        p.variantKey = p.groupKey + QLatin1Char('|') + raw.words.join(QLatin1Char(' '));
-        p.fee = isFeeText(raw.words);
-        p.ids = internFeatures(raw);
-        for (const QString &w : termsOf(e.payee).words) {
+        p.groupKey = t.groupKey;
+        p.variantKey = t.variantKey;
+        p.fee = t.fee;
+        p.ids = internFeatures(t.raw);
+        for (const QString &w : t.payeeWords) {
             const int id = wordIds.value(w, -1);
             if (id >= 0)
                 p.nameIds.push_back(id);
         }
         return p;
     }
+    Parsed parse(const LearnedEntry &e) { return intern(textOf(e)); }
 
     // Texts that differ only in their numbers parse alike: the key keeps one
     // mark for each run of digits.
     static QString parseKey(const LearnedEntry &e)
     {
-        return numbersMasked(e.payee) + QChar(0x1f) + numbersMasked(e.description) + QChar(0x1f)
-                + numbersMasked(e.reference);
+        QString key;
+        key.reserve(e.payee.size() + e.description.size() + e.reference.size() + 2);
+        for (const QString *text : { &e.payee, &e.description, &e.reference }) {
+            if (text != &e.payee)
+                key += QChar(0x1f);
+            bool inDigits = false;
+            for (const QChar c : *text) {
+                if (!c.isDigit())
+                    key += c;
+                else if (!inDigits)
+                    key += QLatin1Char('#');
+                inDigits = c.isDigit();
+            }
+        }
+        return key;
     }
 
-    // bulk: while building, feature counts wait in each variant and go into
-    // the postings once at the end (finishBulk), which keeps the counting in
-    // memory the variant already has at hand.
-    void learn(const LearnedEntry &e, bool correction, bool bulk,
-               QHash<QString, Parsed> *parsedCache = nullptr)
+    // While building, entries of one text (bulkTexts) find its group and
+    // variant once, and the text's features are counted once for all its
+    // entries at the end (finishBulk).
+    struct BulkText
     {
-        if (upperKey(e.accountCode).isEmpty())
+        const Parsed *parsed = nullptr;
+        int group = -1, variant = -1;
+        int entries = 0;
+    };
+    std::vector<BulkText> bulkTexts;
+
+    // bulkText: the entry's text among bulkTexts, while building; -1 parses it.
+    void learn(const LearnedEntry &e, bool correction, int bulkText = -1)
+    {
+        if (isBlank(e.accountCode))
             return;
+        const bool bulk = bulkText >= 0;
+        BulkText *bt = bulk ? &bulkTexts[size_t(bulkText)] : nullptr;
         Parsed local;
-        const Parsed *pp = nullptr;
-        if (parsedCache) {
-            const QString k = parseKey(e);
-            auto it = parsedCache->constFind(k);
-            if (it == parsedCache->constEnd())
-                it = parsedCache->insert(k, parse(e));
-            pp = &*it;
-        } else {
+        if (!bulk)
             local = parse(e);
-            pp = &local;
-        }
-        const Parsed &p = *pp;
+        const Parsed &p = bulk ? *bt->parsed : local;
         if (p.groupKey.isEmpty())
             return;
-        int gi = groupIds.value(p.groupKey, -1);
+        int gi = bt && bt->group >= 0 ? bt->group : groupIds.value(p.groupKey, -1);
         if (gi < 0) {
             gi = int(groups.size());
             groups.push_back({});
@@ -773,12 +839,17 @@ public:
         ++entries;
         pairFees(gi, r.day, e, p.fee);
 
-        int vi = variantIds.value(p.variantKey, -1);
+        int vi = bt && bt->variant >= 0 ? bt->variant : variantIds.value(p.variantKey, -1);
         if (vi < 0) {
             vi = int(variants.size());
             variants.push_back({});
             variants.back().group = gi;
             variantIds.insert(p.variantKey, vi);
+        }
+        if (bt) {
+            bt->group = gi;
+            bt->variant = vi;
+            ++bt->entries;
         }
         Variant &v = variants[size_t(vi)];
         ++v.n;
@@ -794,21 +865,16 @@ public:
             it->all += w;
         }
         for (int id : p.ids) {
-            bool had;
-            if (bulk) {
-                int &count = v.pending[id];
-                had = count > 0;
-                ++count;
-            } else {
-                Feature &f = features[size_t(id)];
-                auto pos = v.at.constFind(id);
-                had = pos != v.at.constEnd();
-                if (had)
-                    ++f.postings[size_t(*pos)].count;
-                else {
-                    v.at.insert(id, int(f.postings.size()));
-                    f.postings.push_back({ vi, 1 });
-                }
+            if (bulk)
+                break; // finishBulk counts them
+            Feature &f = features[size_t(id)];
+            auto pos = std::lower_bound(v.at.begin(), v.at.end(), std::make_pair(id, INT_MIN));
+            const bool had = pos != v.at.end() && pos->first == id;
+            if (had)
+                ++f.postings[size_t(pos->second)].count;
+            else {
+                v.at.insert(pos, { id, int(f.postings.size()) });
+                f.postings.push_back({ vi, 1 });
             }
             if (!had && !g.features.contains(id)) {
                 g.features.insert(id);
@@ -886,15 +952,52 @@ public:
 
     void finishBulk()
     {
+        // Each variant's texts, in the order they came.
+        std::vector<int> firstText(variants.size(), -1), lastText(variants.size(), -1);
+        std::vector<int> nextText(bulkTexts.size(), -1);
+        for (size_t t = 0; t < bulkTexts.size(); ++t) {
+            const BulkText &b = bulkTexts[t];
+            if (b.entries == 0)
+                continue;
+            const size_t vi = size_t(b.variant);
+            if (firstText[vi] < 0)
+                firstText[vi] = int(t);
+            else
+                nextText[size_t(lastText[vi])] = int(t);
+            lastText[vi] = int(t);
+        }
+        std::vector<int> slot(features.size(), -1); // a feature's place in counts
+        std::vector<std::pair<int, int>> counts; // feature, entries
         for (size_t vi = 0; vi < variants.size(); ++vi) {
             Variant &v = variants[vi];
-            for (auto it = v.pending.constBegin(); it != v.pending.constEnd(); ++it) {
-                std::vector<Posting> &ps = features[size_t(it.key())].postings;
-                v.at.insert(it.key(), int(ps.size()));
-                ps.push_back({ int(vi), it.value() });
+            Group &g = groups[size_t(v.group)];
+            counts.clear();
+            for (int t = firstText[vi]; t >= 0; t = nextText[size_t(t)]) {
+                const BulkText &b = bulkTexts[size_t(t)];
+                for (int id : b.parsed->ids) {
+                    int &at = slot[size_t(id)];
+                    if (at < 0) {
+                        at = int(counts.size());
+                        counts.push_back({ id, 0 });
+                        if (!g.features.contains(id)) {
+                            g.features.insert(id);
+                            ++features[size_t(id)].groups;
+                        }
+                    }
+                    counts[size_t(at)].second += b.entries;
+                }
             }
-            v.pending = {};
+            for (const auto &c : counts)
+                slot[size_t(c.first)] = -1;
+            std::sort(counts.begin(), counts.end());
+            v.at.reserve(v.at.size() + counts.size());
+            for (const auto &[id, n] : counts) {
+                std::vector<Posting> &ps = features[size_t(id)].postings;
+                v.at.push_back({ id, int(ps.size()) });
+                ps.push_back({ int(vi), n });
+            }
         }
+        bulkTexts = {};
         updateAllNorms();
     }
 
@@ -968,8 +1071,8 @@ public:
             const Variant &v = variants[size_t(m.group)];
             double dot = m.similarity;
             for (int id : commonIds) {
-                auto pos = v.at.constFind(id);
-                if (pos == v.at.constEnd())
+                const int *pos = v.postingOf(id);
+                if (!pos)
                     continue;
                 const Feature &f = features[size_t(id)];
                 const double q = idf(id) * f.weight;
@@ -1245,10 +1348,24 @@ public:
 
     QString cleanPayee(const QString &bankText) const
     {
+        // A cheque's number is what tells one cheque from another: it stays,
+        // after the word as the bank wrote it ("CHEQUE 1234", "CHQ 000123").
+        const QRegularExpressionMatch cheque = chequeNumber(bankText);
+        const QString chequeWord =
+                cheque.hasMatch() ? cheque.captured(1).trimmed().toUpper() : QString();
         QStringList kept;
-        for (const Word &w : splitWords(bankText))
+        bool afterCheque = false;
+        for (const Word &w : splitWords(bankText)) {
+            if (!chequeWord.isEmpty() && w.text == chequeWord) {
+                kept << chequeWord + QLatin1Char(' ') + cheque.captured(2);
+                afterCheque = true;
+                continue;
+            }
+            if (std::exchange(afterCheque, false) && w.text == QLatin1String("NO"))
+                continue;
             if (!w.hadDigits && !isBankWord(w.text))
                 kept << w.text;
+        }
         return kept.isEmpty() ? upperKey(bankText) : kept.join(QLatin1Char(' '));
     }
 
@@ -1322,6 +1439,7 @@ public:
     std::vector<AccountStat> accountStats;
     std::vector<std::vector<int>> accountGroups; // suppliers that used each account
     QHash<QString, int> accountIds;
+    QHash<QString, int> rawAccountIds; // as given to accountId
     QSet<QString> liveCodes;
     int normsAtGroups = 0;
     int entries = 0;
@@ -1478,7 +1596,11 @@ Suggestion LineSuggester::Model::suggest(const BankLine &line, const LineFeature
     if (!matches.empty()
         && std::exp(MatchSharpness * matches.front().similarity) >= total * SameSupplierShare) {
         const QString &name = groups[size_t(matches.front().group)].name;
-        s.payee = looksLikeBankText(name) ? cleanPayee(name) : name;
+        // An earlier cheque's text names that cheque, not this one.
+        const QString own = line.payee.simplified().isEmpty() ? line.memo : line.payee;
+        s.payee = !looksLikeBankText(name)     ? name
+                : chequeNumber(own).hasMatch() ? cleanPayee(own)
+                                               : cleanPayee(name);
     } else
         s.payee = cleanPayee(line.payee.simplified().isEmpty() ? line.memo : line.payee);
     return s;
@@ -1507,21 +1629,75 @@ void LineSuggester::build(const std::vector<LearnedEntry> &entries, const QSet<Q
     std::stable_sort(order.begin(), order.end(), [](const LearnedEntry *a, const LearnedEntry *b) {
         return a->date != b->date ? a->date < b->date : a->pid < b->pid;
     });
-    QHash<QString, Model::Parsed> parsed;
-    for (const LearnedEntry *e : order)
-        d->learn(*e, false, true, &parsed);
+    // Entries with no account teach nothing.
+    order.erase(std::remove_if(order.begin(), order.end(),
+                               [](const LearnedEntry *e) { return isBlank(e->accountCode); }),
+                order.end());
+    const size_t n = order.size();
+
+    // Texts are parsed once for each way they read apart from numbers, on
+    // every core; their words get ids in date order, as learning one entry
+    // at a time would give them.
+    std::vector<QString> keys(n);
+    inParallel(n, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            keys[i] = Model::parseKey(*order[i]);
+    });
+    std::vector<int> textOf(n);
+    std::vector<size_t> firstWith;
+    {
+        QHash<QString, int> seen;
+        seen.reserve(qsizetype(n));
+        for (size_t i = 0; i < n; ++i) {
+            auto it = seen.constFind(keys[i]);
+            if (it == seen.constEnd()) {
+                it = seen.insert(keys[i], int(firstWith.size()));
+                firstWith.push_back(i);
+            }
+            textOf[i] = *it;
+        }
+    }
+    keys = {};
+    // A slice at a time, so the parsed texts waiting for their ids stay few.
+    std::vector<Model::Parsed> parsed;
+    parsed.reserve(firstWith.size());
+    std::vector<Model::Text> texts;
+    const Model &model = *d;
+    constexpr size_t Slice = 16384;
+    for (size_t first = 0; first < firstWith.size(); first += Slice) {
+        texts.resize(std::min(Slice, firstWith.size() - first));
+        inParallel(texts.size(), [&](size_t from, size_t to) {
+            for (size_t t = from; t < to; ++t)
+                texts[t] = model.textOf(*order[firstWith[first + t]]);
+        });
+        for (const Model::Text &t : texts)
+            parsed.push_back(d->intern(t));
+    }
+    texts = {};
+    d->bulkTexts.resize(parsed.size());
+    for (size_t t = 0; t < parsed.size(); ++t)
+        d->bulkTexts[t].parsed = &parsed[t];
+    for (size_t i = 0; i < n; ++i)
+        d->learn(*order[i], false, textOf[i]);
     d->finishBulk();
 }
 
 void LineSuggester::learn(const LearnedEntry &entry, bool correction)
 {
-    d->learn(entry, correction, false);
+    d->learn(entry, correction);
 }
 
 void LineSuggester::setAccounts(const QSet<QString> &accounts)
 {
     d->setAccounts(accounts);
     d->rules.setAccounts(accounts);
+}
+
+std::unique_ptr<LineSuggester> LineSuggester::copy() const
+{
+    auto c = std::make_unique<LineSuggester>();
+    c->d = std::make_unique<Model>(*d);
+    return c;
 }
 
 int LineSuggester::entryCount() const
@@ -1590,39 +1766,43 @@ Suggestion LineSuggester::suggest(const BankLine &line) const
 
 std::vector<Suggestion> LineSuggester::suggestAll(const std::vector<BankLine> &lines) const
 {
-    std::vector<Suggestion> out;
-    out.reserve(lines.size());
-    std::vector<float> scratch;
-    // Lines that differ only in numbers (store, receipt, card, date) share
-    // their words, and so their nearest groups.
-    struct Cached
-    {
-        Model::LineFeatures lf;
-        std::vector<Model::Match> matches;
-    };
-    QHash<QString, Cached> cache;
-    Model::Caches caches;
-    QHash<QString, QString> readAs;
+    std::vector<Suggestion> out(lines.size());
     const std::vector<char> abroad = d->boughtAbroad(lines);
+    // Each core takes a share of the lines with caches of its own: lines
+    // that differ only in numbers (store, receipt, card, date) share their
+    // words, and so their nearest groups.
+    inParallel(lines.size(), [&](size_t from, size_t to) {
+        struct Cached
+        {
+            Model::LineFeatures lf;
+            std::vector<Model::Match> matches;
+        };
+        QHash<QString, Cached> cache;
+        Model::Caches caches;
+        QHash<QString, QString> readAs;
+        std::vector<float> scratch;
+        for (size_t i = from; i < to; ++i) {
+            const BankLine &line = lines[i];
+            const Model::Raw raw = d->rawOf(line, &readAs);
+            const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
+                    + raw.digitWords.join(QLatin1Char(' '));
+            auto it = cache.find(key);
+            if (it == cache.end()) {
+                Cached c;
+                c.lf = d->lineFeatures(raw, &caches);
+                c.matches = d->match(c.lf, scratch);
+                it = cache.insert(key, std::move(c));
+            }
+            out[i] = d->suggest(line, it->lf, it->matches, &caches, abroad[i]);
+        }
+    });
     for (size_t i = 0; i < lines.size(); ++i) {
         const BankLine &line = lines[i];
-        const Model::Raw raw = d->rawOf(line, &readAs);
-        const QString key = raw.words.join(QLatin1Char(' ')) + QLatin1Char('|')
-                + raw.digitWords.join(QLatin1Char(' '));
-        auto it = cache.find(key);
-        if (it == cache.end()) {
-            Cached c;
-            c.lf = d->lineFeatures(raw, &caches);
-            c.matches = d->match(c.lf, scratch);
-            it = cache.insert(key, std::move(c));
-        }
-        Suggestion s = d->suggest(line, it->lf, it->matches, &caches, abroad[i]);
         int index = -1;
         if (const SuggestRule *r =
                     d->rules.find(SuggestRules::matchText(line.payee, line.memo, line.reference),
                                   line.amount, &index))
-            applyRule(s, *r, index);
-        out.push_back(std::move(s));
+            applyRule(out[i], *r, index);
     }
     return out;
 }

@@ -108,6 +108,8 @@ public:
     // build) are ever suggested, by learning or by a rule.
     void setAccounts(const QSet<QString> &accounts);
     int entryCount() const;
+    // A suggester that knows all this one does, to learn on by itself.
+    std::unique_ptr<LineSuggester> copy() const;
 
     // Rules are checked as SuggestRules::setRules does, against the accounts
     // given to build or setAccounts; the messages name the rules left out

@@ -1,5 +1,7 @@
 #include "plStatementReaders.h"
 
+#include "plStatementTextStream.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -55,6 +57,36 @@ bool isUtf16(QByteArrayView head)
 
 } // namespace
 
+namespace {
+
+// Whether the text at the start of an XML document is OFX: an <?OFX ...?>
+// before the root element, or the root element itself.
+bool xmlIsOfx(QByteArrayView t)
+{
+    qsizetype i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && QChar::isSpace(uchar(t[i])))
+            ++i;
+        if (i >= t.size() || t[i] != '<')
+            return false;
+        const QByteArrayView rest = t.sliced(i);
+        if (rest.startsWith("<?")) {
+            if (rest.size() >= 5 && QByteArray(rest.sliced(2, 3).data(), 3).toUpper() == "OFX")
+                return true;
+        } else if (!rest.startsWith("<!")) {
+            return rest.size() >= 5 && QByteArray(rest.sliced(1, 3).data(), 3).toUpper() == "OFX"
+                    && (rest[4] == '>' || QChar::isSpace(uchar(rest[4])));
+        }
+        const qsizetype end = t.indexOf('>', i);
+        if (end < 0)
+            return false;
+        i = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 StatementFormat guessStatementFormat(const QString &fileName, const QByteArray &head)
 {
     QByteArrayView v(head);
@@ -63,10 +95,12 @@ StatementFormat guessStatementFormat(const QString &fileName, const QByteArray &
     if (v.trimmed().isEmpty() || looksBinary(v) || isUtf16(v))
         return StatementFormat::Unknown;
     const QByteArrayView t = v.trimmed();
-    const QByteArray start = t.first(std::min<qsizetype>(t.size(), 512)).toByteArray().toUpper();
-    if (start.startsWith("OFXHEADER") || start.contains("<OFX>") || start.contains("<?OFX"))
+    const QByteArray start = t.first(std::min<qsizetype>(t.size(), 16)).toByteArray().toUpper();
+    // The file's first thing decides, never a word further in (a QIF memo
+    // may well say "<OFX>").
+    if (start.startsWith("OFXHEADER") || xmlIsOfx(t.first(std::min<qsizetype>(t.size(), 4096))))
         return StatementFormat::Ofx;
-    if (start.startsWith("!TYPE:") || start.startsWith("!ACCOUNT") || start.startsWith("!OPTION"))
+    if (start.startsWith("!"))
         return StatementFormat::Qif;
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == QLatin1String("ofx") || ext == QLatin1String("qfx"))
@@ -93,45 +127,54 @@ QByteArray readStatementBytes(const QString &fileName)
     return data;
 }
 
-Statement readStatementFile(const QString &fileName, const StatementReadOptions &o)
+QByteArray readStatementHead(const QString &fileName, qint64 bytes)
 {
-    const QByteArray data = readStatementBytes(fileName);
-    QByteArrayView v(data);
-    if (v.startsWith("\xef\xbb\xbf"))
-        v = v.sliced(3);
-    if (v.trimmed().isEmpty())
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
         throw ImportError(
-                QStringLiteral("The file %1 is empty.").arg(QFileInfo(fileName).fileName()));
-    if (isUtf16(v))
+                QStringLiteral("The file %1 cannot be read: %2").arg(fileName, f.errorString()));
+    return f.read(bytes);
+}
+
+Statement readStatementFile(const QString &fileName, const StatementReadOptions &o,
+                            StatementReadControl *ctl)
+{
+    StatementReadControl local;
+    StatementReadControl &c = ctl ? *ctl : local;
+    StatementTextStream in(fileName, c);
+    const QString name = QFileInfo(fileName).fileName();
+    if (in.isBlank())
+        throw ImportError(QStringLiteral("The file %1 is empty.").arg(name));
+    if (in.isUtf16())
         throw ImportError(QStringLiteral("The file %1 is written in UTF-16; save it as UTF-8 or as "
                                          "a plain CSV file.")
-                                  .arg(QFileInfo(fileName).fileName()));
-    if (looksBinary(v.first(std::min<qsizetype>(v.size(), 65536))) || v.contains('\0'))
+                                  .arg(name));
+    if (in.isBinary())
         throw ImportError(
                 QStringLiteral("The file %1 is not a statement: it holds binary data, not text.")
-                        .arg(QFileInfo(fileName).fileName()));
+                        .arg(name));
     StatementFormat f = o.format;
     if (f == StatementFormat::Unknown)
-        f = guessStatementFormat(fileName, data.left(4096));
+        f = guessStatementFormat(fileName, in.head());
     switch (f) {
     case StatementFormat::Ofx:
-        return readOfxStatement(fileName);
+        return readOfxStatement(readStatementBytes(fileName), &c);
     case StatementFormat::Qif:
-        return readQifStatement(data, o.qifDateOrder);
+        return readQifText(in, o.qifDateOrder, c);
     case StatementFormat::Csv:
         if (o.mapping.isEmpty()) {
-            if (isJournalCsv(data))
-                return readJournalCsv(data);
+            if (isJournalCsv(in.head()))
+                return readJournalCsvText(in);
             throw ImportError(QStringLiteral(
                     "A CSV statement needs its columns named: choose a saved mapping or say "
                     "which columns hold the date, the amount and the payee."));
         }
-        return readCsvStatement(data, o.mapping);
+        return readCsvText(in, o.mapping, o.guessDateOrder);
     case StatementFormat::Unknown:
         break;
     }
     throw ImportError(
             QStringLiteral(
                     "The file %1 is not a statement this program reads (OFX, QFX, QIF or CSV).")
-                    .arg(QFileInfo(fileName).fileName()));
+                    .arg(name));
 }

@@ -41,6 +41,31 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+void Utf8Validator::feed(QByteArrayView piece)
+{
+    if (!m_valid || piece.isEmpty())
+        return;
+    QByteArray buf = m_pending + piece.toByteArray();
+    m_pending.clear();
+    // Hold back a character cut at the end: at most three bytes after the
+    // last lead byte.
+    qsizetype cut = buf.size();
+    for (qsizetype k = 1; k <= 3 && k <= buf.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(buf[buf.size() - k]);
+        if ((c & 0xc0) == 0x80)
+            continue; // a continuation byte: look further back
+        const int need = (c & 0xe0) == 0xc0 ? 2
+                : (c & 0xf0) == 0xe0        ? 3
+                : (c & 0xf8) == 0xf0        ? 4
+                                            : 1;
+        if (need > k)
+            cut = buf.size() - k;
+        break;
+    }
+    m_pending = buf.mid(cut);
+    m_valid = isValidUtf8(QByteArrayView(buf).first(cut));
+}
+
 QString decodeWindows1252(QByteArrayView bytes)
 {
     // 0x80-0x9f are printable characters in 1252 (not the C1 controls of

@@ -53,8 +53,11 @@ void BasWorksheetCalc::add(const BasEntry &e)
             f.missingEvidence.push_back(e);
     } else {
         review(e, BasReviewItem::TypeNotCounted,
-               e.type.isEmpty() ? QStringLiteral("No type: counted in no label")
-                                : QStringLiteral("Type %1 is counted in no label").arg(e.type));
+               e.type.isEmpty()
+                       ? QStringLiteral("No journal type, so it is counted in no BAS label")
+                       : QStringLiteral("Journal type \"%1\" is neither PURCHASES nor PAYMENTS, "
+                                        "so it is counted in no BAS label")
+                                 .arg(e.type));
     }
 
     if (e.accountCode.isEmpty()) {

@@ -40,6 +40,11 @@ JournalListReport::JournalListReport(double headerRuleWidth, double totalRuleWid
     QRLabelAMOUNT =
             AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 228.3, 21.2, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 251.1, 19.6, Qt::AlignRight);
+    // Words and figures are printed whole ("PURCHASES", "DIRECT DEBIT", a
+    // reference or a code); only the payee and the description are cut.
+    for (ReportLabel *l : { QRLabelPID, QRLabelJRNLDATE, QRLabelJRNLTYPE, QRLabelPAYMETHOD,
+                            QRLabelREFERENCE, QRLabelACCOUNTCODE })
+        l->Whole = true;
 
     SummaryBand1 = QuickRep.addBand(BandType::Summary, QStringLiteral("SummaryBand1"), 7.4);
     SummaryBand1->addHLine(QStringLiteral("QRShape2"), 198.4, 0,

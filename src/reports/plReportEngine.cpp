@@ -7,7 +7,6 @@
 
 #include "plReportText.h"
 #include <QPageSize>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +121,29 @@ const FontInfo &fontInfo(const ReportFont &f)
     return *cache.back();
 }
 
+// The lines a text takes when it is wrapped at its blanks to `widthMm`,
+// measured as the lines are cut (cutToWidth), so that a wrapped line is never
+// cut again. A word wider than the box takes a line of its own.
+QStringList wrapToWidth(const FontInfo &fi, const QString &text, double widthMm)
+{
+    const double limit = widthMm * PxPerMm + 0.01;
+    QStringList lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && fi.advance(longer) > limit) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    return lines;
+}
+
 struct Snapshot
 {
     ReportDocument &doc;
@@ -160,8 +182,6 @@ struct Snapshot
     void label(const ReportLabel &l, const QString &caption)
     {
         const FontInfo &fi = fontInfo(l.Font);
-        const QFont &font = fi.font;
-        const QFontMetricsF &fm = fi.fm;
         const double lineH = fi.lineH;
         double x = ox + l.Rect.x(), y = oy + l.Rect.y(), w = l.Rect.width(), h = l.Rect.height();
         const double maxW = std::max(0.0, bandWidth - l.Rect.x());
@@ -174,22 +194,10 @@ struct Snapshot
 
         QStringList lines;
         if (l.WordWrap && !caption.isEmpty()) {
-            QTextLayout layout(caption, font, &referenceDevice());
-            QTextOption opt;
-            opt.setWrapMode(QTextOption::WordWrap);
-            layout.setTextOption(opt);
-            layout.beginLayout();
-            for (;;) {
-                QTextLine line = layout.createLine();
-                if (!line.isValid())
-                    break;
-                line.setLineWidth(w * PxPerMm);
-                // Lines that fall below the box are not printed.
-                if (!lines.isEmpty() && (lines.size() + 1) * lineH > h + 0.05)
-                    break;
-                lines << caption.mid(line.textStart(), line.textLength()).trimmed();
-            }
-            layout.endLayout();
+            lines = wrapToWidth(fi, caption, w);
+            // Lines that fall below the box are not printed.
+            while (lines.size() > 1 && lines.size() * lineH > h + 0.05)
+                lines.removeLast();
         } else {
             lines << caption;
         }
@@ -205,7 +213,7 @@ struct Snapshot
         const quint16 style = doc.styleIndex(ReportStyle{ l.Font, hAlign });
         for (int i = 0; i < lines.size(); ++i) {
             const QString &line = lines.at(i);
-            if (!(l.Figure || isFigureText(line))) {
+            if (!(l.Figure || l.Whole || isFigureText(line))) {
                 text(cutToWidth(fi, line, w), style, x, top + i * lineH, w, lineH);
                 continue;
             }
@@ -271,6 +279,18 @@ struct Snapshot
 };
 
 } // namespace
+
+double reportLineHeight(const ReportFont &f)
+{
+    return fontInfo(f).lineH;
+}
+
+int reportWrappedLineCount(const ReportFont &f, const QString &text, double widthMm)
+{
+    return text.isEmpty()
+            ? 1
+            : int(std::max<qsizetype>(1, wrapToWidth(fontInfo(f), text, widthMm).size()));
+}
 
 QFont reportQFont(const ReportFont &f)
 {

@@ -33,6 +33,10 @@ struct ReportFont
 // The font a report asks for, with look-alikes for machines without it.
 class QFont;
 QFont reportQFont(const ReportFont &f);
+// A line of that font, in mm, and how many lines a text takes wrapped at
+// word boundaries to a box `widthMm` wide (a band that grows to hold them).
+double reportLineHeight(const ReportFont &f);
+int reportWrappedLineCount(const ReportFont &f, const QString &text, double widthMm);
 
 struct ReportStyle
 {
@@ -111,6 +115,9 @@ public:
     // as numbers by themselves; Figure says so for one that has letters
     // (an amount in a currency written "kr").
     bool Figure = false;
+    // A word that is printed whole like a figure (a journal type, a date, a
+    // code): smaller when too wide, never cut. Free text is cut at its box.
+    bool Whole = false;
     QColor Color; // background; invalid: transparent
 };
 

@@ -3,6 +3,7 @@
 #include "plBasPeriod.h"
 #include "plDates.h"
 #include "plDocumentStore.h"
+#include "plPeriodLocks.h"
 #include "plTextHelpers.h"
 #include "plRptGSTListing.h"
 
@@ -67,8 +68,10 @@ BasWorksheetReport::BasWorksheetReport()
     m_payee = value("payeeValue", 29.0, 35.0, Qt::AlignLeft, 8);
     m_amount = value("amountValue", 64.5, 27.0, Qt::AlignRight, 8);
     m_gst = value("gstValue", 92.0, 25.0, Qt::AlignRight, 8);
-    m_reason = value("reasonValue", 119.0, 65.7, Qt::AlignLeft, 8);
+    m_reason = value("reasonValue", 119.0, 65.7, Qt::AlignLeft | Qt::AlignVCenter, 8);
+    m_reason->WordWrap = true;
     m_none = value("noneValue", 0.8, bw - 1.6, Qt::AlignLeft, 9);
+    m_text = value("textValue", 0.8, bw - 1.6, Qt::AlignLeft, 8);
     m_detail->BeforePrint = [this](ReportBand &, bool &) { detailBeforePrint(); };
 
     ReportBand *notes = QuickRep.addBand(BandType::Summary, QStringLiteral("notesBand"), 12.0);
@@ -106,6 +109,8 @@ QString BasWorksheetReport::money(Money m) const
 QString BasWorksheetReport::sectionOf(Line::Kind k)
 {
     switch (k) {
+    case Line::Lodged:
+        return QStringLiteral("lodged");
     case Line::Label:
         return QStringLiteral("labels");
     case Line::Info:
@@ -113,6 +118,9 @@ QString BasWorksheetReport::sectionOf(Line::Kind k)
     case Line::Evidence:
     case Line::NoEvidence:
         return QStringLiteral("evidence");
+    case Line::Difference:
+    case Line::NoDifference:
+        return QStringLiteral("differences");
     case Line::Review:
     case Line::NoReview:
         break;
@@ -134,6 +142,9 @@ void BasWorksheetReport::QuickRepBeforePrint()
     Caption = QStringLiteral("BAS Worksheet");
     FillOwnerBlock();
     buildLines();
+    if (m_lodged)
+        QRLabelREPHEAD3->Caption =
+                QStringLiteral("As lodged on %1").arg(formatShortDate(m_lodged->latest().lodgedOn));
 }
 
 void BasWorksheetReport::buildLines()
@@ -148,36 +159,44 @@ void BasWorksheetReport::buildLines()
         codes << acc.FieldByName(QStringLiteral("ACCOUNTCODE")).AsString();
     acc.Close();
 
+    // A lodged period prints as it was lodged.
+    m_lodged = lodgedPeriod(dmRep->IBODatabase, startDate, endDate);
     // The documents of each entry, counted apart: never read with the entries.
     const auto documents = DocumentStore(dmRep->IBODatabase).countsByEntry();
-    BasWorksheetCalc calc(codes);
-    TIBOQuery &q = dmRep->qryPurselog;
-    q.clearSQL();
-    q.setSQL(QStringLiteral(
-            "select * from purselog where jrnldate >= :STARTDATE and jrnldate <= :ENDDATE order by "
-            "jrnldate, pid;"));
-    q.setDatabase(&dmRep->IBODatabase);
-    q.ParamByName(QStringLiteral("STARTDATE")).setAsDate(startDate);
-    q.ParamByName(QStringLiteral("ENDDATE")).setAsDate(endDate);
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-        auto f = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
-        BasEntry e;
-        e.pid = f("PID").AsInteger();
-        e.type = f("JRNLTYPE").AsString();
-        e.date = f("JRNLDATE").AsDate();
-        e.payee = trimText(f("PAYEE").AsString());
-        e.accountCode = f("ACCOUNTCODE").AsString();
-        e.amount = f("AMOUNT").AsCurrency();
-        e.gst = f("GST").AsCurrency();
-        e.documents = int(documents->value(e.pid, 0));
-        calc.add(e);
+    if (m_lodged) {
+        m_figures = basFiguresOfEntries(*lodgedEntries(dmRep->IBODatabase, m_lodged->latest().lid),
+                                        codes, documents.get());
+    } else {
+        BasWorksheetCalc calc(codes);
+        TIBOQuery &q = dmRep->qryPurselog;
+        q.clearSQL();
+        q.setSQL(QStringLiteral("select * from purselog where jrnldate >= :STARTDATE and "
+                                "jrnldate <= :ENDDATE order by jrnldate, pid;"));
+        q.setDatabase(&dmRep->IBODatabase);
+        q.ParamByName(QStringLiteral("STARTDATE")).setAsDate(startDate);
+        q.ParamByName(QStringLiteral("ENDDATE")).setAsDate(endDate);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            auto f = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
+            BasEntry e;
+            e.pid = f("PID").AsInteger();
+            e.type = f("JRNLTYPE").AsString();
+            e.date = f("JRNLDATE").AsDate();
+            e.payee = trimText(f("PAYEE").AsString());
+            e.accountCode = f("ACCOUNTCODE").AsString();
+            e.amount = f("AMOUNT").AsCurrency();
+            e.gst = f("GST").AsCurrency();
+            e.documents = int(documents->value(e.pid, 0));
+            calc.add(e);
+        }
+        q.Close();
+        m_figures = calc.figures();
     }
-    q.Close();
-    m_figures = calc.figures();
 
     const BasFigures &fig = m_figures;
     m_lines.clear();
+    if (m_lodged)
+        addLodgedLines(*m_lodged);
     auto label = [this](const char *code, const char *caption, Money m) {
         Line l;
         l.kind = Line::Label;
@@ -194,9 +213,11 @@ void BasWorksheetReport::buildLines()
         l.exact = m;
         m_lines.push_back(l);
     };
-    label("G1", "Total sales, GST included", fig.totalSales);
-    label("1A", "GST on sales", fig.gstOnSales);
-    label("1B", "GST on purchases", fig.gstOnPurchases);
+    // As lodged, the labels are the figures kept with the lodgement.
+    const LodgedFigures labels = m_lodged ? m_lodged->latest().figures : lodgedFiguresOf(fig);
+    label("G1", "Total sales, GST included", labels.g1);
+    label("1A", "GST on sales", labels.a1);
+    label("1B", "GST on purchases", labels.b1);
     info(QStringLiteral("Total purchases, GST included"), fig.totalPurchases);
     info(QStringLiteral("Sales without GST in the price"), fig.salesWithoutGst);
     info(QStringLiteral("Purchases without GST in the price"), fig.purchasesWithoutGst);
@@ -230,12 +251,96 @@ void BasWorksheetReport::buildLines()
         l.kind = Line::NoReview;
         m_lines.push_back(l);
     }
+    if (m_lodged)
+        addDifferenceLines(*m_lodged);
+}
+
+void BasWorksheetReport::addLodgedLines(const LodgedPeriod &p)
+{
+    auto text = [this](const QString &t) {
+        Line l;
+        l.kind = Line::Lodged;
+        l.text = t;
+        m_lines.push_back(l);
+    };
+    const Lodgement &l = p.latest();
+    text(QStringLiteral("Lodged on %1 (recorded %2 %3). %4")
+                 .arg(formatShortDate(l.lodgedOn), formatShortDate(l.recordedAt.date()),
+                      l.recordedAt.time().toString(QStringLiteral("HH:mm")),
+                      p.locked
+                              ? QStringLiteral("The period is locked.")
+                              : QStringLiteral("The period was unlocked: %1").arg(p.unlockReason)));
+    text(QStringLiteral("Change record sealed up to record %1; chain head:").arg(l.sealedAid));
+    text(QStringLiteral("    %1").arg(l.chainHead));
+    text(QStringLiteral("%1 entries lodged; their snapshot:").arg(l.entries));
+    text(QStringLiteral("    %1").arg(l.snapshot));
+    for (size_t i = 0; i + 1 < p.lodgements.size(); ++i) {
+        const Lodgement &e = p.lodgements[i];
+        text(QStringLiteral("Lodged before on %1: G1 %2, 1A %3, 1B %4 (%5 entries)")
+                     .arg(formatShortDate(e.lodgedOn), money(e.figures.g1), money(e.figures.a1),
+                          money(e.figures.b1))
+                     .arg(e.entries));
+    }
+}
+
+void BasWorksheetReport::addDifferenceLines(const LodgedPeriod &p)
+{
+    const LodgementDifferences d = lodgementDifferences(dmRep->IBODatabase, p);
+    auto text = [this](const QString &t) {
+        Line l;
+        l.kind = Line::Difference;
+        l.text = t;
+        m_lines.push_back(l);
+    };
+    const struct
+    {
+        const char *code;
+        Money lodged, today;
+    } labels[] = { { "G1", d.lodged.g1, d.today.g1 },
+                   { "1A", d.lodged.a1, d.today.a1 },
+                   { "1B", d.lodged.b1, d.today.b1 } };
+    for (const auto &l : labels)
+        if (l.lodged != l.today)
+            text(QStringLiteral("%1: lodged %2, the books today %3, a difference of %4")
+                         .arg(QLatin1String(l.code), money(l.lodged), money(l.today),
+                              money(l.today - l.lodged)));
+    for (const EntryDifference &e : d.entries) {
+        const QString entry = QStringLiteral("Entry %1 (%2, %3)")
+                                      .arg(e.pid)
+                                      .arg(formatShortDate(e.date), e.payee);
+        switch (e.kind) {
+        case EntryDifference::Added:
+            text(entry + QStringLiteral(" added after lodging"));
+            break;
+        case EntryDifference::Removed:
+            text(entry + QStringLiteral(" deleted after lodging"));
+            break;
+        case EntryDifference::Changed:
+            for (const QString &c : e.columns)
+                text(entry + QStringLiteral(" changed: ") + c);
+            break;
+        }
+    }
+    if (d.none()) {
+        Line l;
+        l.kind = Line::NoDifference;
+        l.text = QStringLiteral("None: the books today agree with what was lodged.");
+        m_lines.push_back(l);
+    }
 }
 
 void BasWorksheetReport::sectionBeforePrint()
 {
     const Line::Kind kind = m_lines[size_t(m_row)].kind;
     switch (kind) {
+    case Line::Lodged:
+        m_sectionTitle->Caption = QStringLiteral("As lodged");
+        break;
+    case Line::Difference:
+    case Line::NoDifference:
+        m_sectionTitle->Caption =
+                QStringLiteral("Differences from the books today (for the next BAS)");
+        break;
     case Line::Label:
         m_sectionTitle->Caption = QStringLiteral("Figures for the form");
         break;
@@ -269,11 +374,24 @@ void BasWorksheetReport::detailBeforePrint()
     const Line &line = m_lines[size_t(m_row)];
     const bool figure = line.kind == Line::Label || line.kind == Line::Info;
     const bool review = line.kind == Line::Review || line.kind == Line::Evidence;
+    // A reason is printed whole: the line grows to the lines it takes.
+    int reasonLines = 1;
+    if (review)
+        reasonLines =
+                reportWrappedLineCount(m_reason->Font, line.item.text, m_reason->Rect.width());
+    const double reasonHeight =
+            std::max(LineHeight - 1.0, reasonLines * reportLineHeight(m_reason->Font));
+    m_reason->Rect.setHeight(reasonHeight);
+    m_detail->Height = reasonHeight + 1.0;
     for (ReportLabel *l : { m_code, m_caption, m_exact, m_form, m_note })
         l->Enabled = figure;
     for (ReportLabel *l : { m_pid, m_date, m_payee, m_amount, m_gst, m_reason })
         l->Enabled = review;
     m_none->Enabled = line.kind == Line::NoReview || line.kind == Line::NoEvidence;
+    m_text->Enabled = line.kind == Line::Lodged || line.kind == Line::Difference
+            || line.kind == Line::NoDifference;
+    if (m_text->Enabled)
+        m_text->Caption = line.text;
 
     if (figure) {
         m_code->Caption = line.code;
@@ -299,7 +417,7 @@ void BasWorksheetReport::detailBeforePrint()
         m_none->Caption = QStringLiteral("None: every purchase in 1B over %1 has a document "
                                          "attached.")
                                   .arg(money(kTaxInvoiceThreshold));
-    } else {
+    } else if (line.kind == Line::NoReview) {
         m_none->Caption = QStringLiteral(
                 "None: every entry of the period has a counted type, an account and GST of "
                 "zero or one eleventh of its amount.");

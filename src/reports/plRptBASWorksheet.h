@@ -5,10 +5,12 @@
 // entries as the GST summary, whose totals it agrees with.
 
 #include "plBasWorksheet.h"
+#include "plLodgement.h"
 #include "plReportFrame.h"
 
 #include <QLocale>
 
+#include <optional>
 #include <vector>
 
 class BasWorksheetReport : public ReportForm
@@ -23,6 +25,11 @@ public:
 
     // The figures of the last generation.
     const BasFigures &figures() const { return m_figures; }
+    // The period's lodgement as the last generation found it: a lodged
+    // period prints as lodged, with the differences from the books today.
+    const std::optional<LodgedPeriod> &lodged() const { return m_lodged; }
+    // The next generation reads the books again (after a lodgement or an unlock).
+    void reload() { m_first = true; }
 
     // One printed line: a label, a figure for information, an entry to
     // review, a purchase without its tax invoice, or the line that says
@@ -30,11 +37,22 @@ public:
     // share a heading.
     struct Line
     {
-        enum Kind { Label, Info, Evidence, NoEvidence, Review, NoReview } kind = Label;
+        enum Kind {
+            Lodged,
+            Label,
+            Info,
+            Evidence,
+            NoEvidence,
+            Review,
+            NoReview,
+            Difference,
+            NoDifference
+        } kind = Label;
         QString code, caption;
         Money exact;
         bool onForm = false; // a label: the form column applies
         BasReviewItem item;
+        QString text; // Lodged and Difference lines
     };
 
 protected:
@@ -42,6 +60,8 @@ protected:
 
 private:
     void buildLines();
+    void addLodgedLines(const LodgedPeriod &p);
+    void addDifferenceLines(const LodgedPeriod &p);
     void sectionBeforePrint();
     void detailBeforePrint();
     QString money(Money m) const;
@@ -49,6 +69,7 @@ private:
 
     bool m_first = true;
     BasFigures m_figures;
+    std::optional<LodgedPeriod> m_lodged;
     std::vector<Line> m_lines;
     int m_row = 0;
 
@@ -58,5 +79,5 @@ private:
     ReportBand *m_detail = nullptr;
     ReportLabel *m_code, *m_caption, *m_exact, *m_form, *m_note;
     ReportLabel *m_pid, *m_date, *m_payee, *m_amount, *m_gst, *m_reason;
-    ReportLabel *m_none;
+    ReportLabel *m_none, *m_text;
 };

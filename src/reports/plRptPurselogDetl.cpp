@@ -69,6 +69,10 @@ TQRPurselogDetl::TQRPurselogDetl() : ReportForm(QPageLayout::Landscape, 27.8), d
     QRLabelAMOUNT =
             AddValue(DetailBand1, QStringLiteral("QRLabelAMOUNT"), 225.7, 23.8, Qt::AlignRight);
     QRLabelGST = AddValue(DetailBand1, QStringLiteral("QRLabelGST"), 251.1, 19.6, Qt::AlignRight);
+    // Words and figures are printed whole; only the payee and the description are cut.
+    for (ReportLabel *l :
+         { QRLabelPID, QRLabelJRNLDATE, QRLabelJRNLTYPE, QRLabelPAYMETHOD, QRLabelREFERENCE })
+        l->Whole = true;
     DetailBand1->BeforePrint = [this](ReportBand &, bool &) { DetailBandBeforePrint(); };
 
     QRBand->addHLine(QStringLiteral("QRShape2"), 207.4, 0, bw - 207.4);

@@ -28,8 +28,13 @@ public:
 protected:
     explicit PeriodDialog(QWidget *owner);
     // The two date boxes with their captions above them (bold, or plain).
+    // The rectangles are the least room: a box is as wide as a date needs in
+    // the dialog's font, and the end column starts right of the start's box
+    // and caption.
     void addPeriodBoxes(const QString &startCaption, QRect startBox, const QString &endCaption,
                         QRect endBox, bool boldCaptions);
+    // Cancel and Select at the bottom right; the dialog widens to hold what
+    // is above them, and the note of the date boxes goes under the boxes.
     void addButtons(QRect cancelButton, QRect selectButton);
 };
 
@@ -39,3 +44,10 @@ DateEdit *addPeriodDateBox(QWidget *parent, const char *name, QRect geometry, co
 QPushButton *addCancelButton(QWidget *parent, const char *name, QRect geometry);
 QPushButton *addSelectButton(QWidget *parent, const char *name, QRect geometry,
                              const QString &hint);
+// Widens a dialog laid out by hand to hold every control but `rightAligned`
+// with `margin` to spare, moving those (its bottom-right buttons) along.
+void widenToFit(QDialog *dialog, const QList<QWidget *> &rightAligned, int margin = 8);
+// A caption over a box at `box`: plain or bold, as large as its text, its
+// bottom just above the box.
+QLabel *addCaptionAbove(QWidget *parent, const QString &text, QRect box, bool bold,
+                        const char *name);

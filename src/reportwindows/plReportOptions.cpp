@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 TSelectReportOptions::TSelectReportOptions(QWidget *owner) : PeriodDialog(owner)
 {
     setUpFixedDialog(this, "SelectReportOptions", QStringLiteral("Select Report Options"),
@@ -24,10 +26,14 @@ TSelectReportOptions::TSelectReportOptions(QWidget *owner) : PeriodDialog(owner)
     cxComboBoxJRNLTYPE = new QComboBox(this);
     cxComboBoxJRNLTYPE->setObjectName(QStringLiteral("cxComboBoxJRNLTYPE"));
     cxComboBoxJRNLTYPE->setEditable(true);
+    cxComboBoxJRNLTYPE->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cxComboBoxJRNLTYPE->setInsertPolicy(QComboBox::NoInsert);
     cxComboBoxJRNLTYPE->addItems({ QStringLiteral("PURCHASES"), QStringLiteral("PAYMENTS") });
     cxComboBoxJRNLTYPE->setEditText(QStringLiteral("PURCHASES"));
-    cxComboBoxJRNLTYPE->setGeometry(10, 24, 105, 24);
+    // Wide enough for PAYMENTS and PURCHASES in the dialog's font and style.
+    cxComboBoxJRNLTYPE->ensurePolished();
+    cxComboBoxJRNLTYPE->setGeometry(10, 24, std::max(105, cxComboBoxJRNLTYPE->sizeHint().width()),
+                                    24);
     SetHint(cxComboBoxJRNLTYPE,
             QStringLiteral("Journal Type|Journal type to report purchase or payments"));
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -70,10 +71,16 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    // Two rows, moving through the pages and what to do with them, so that
+    // every command stays in sight on a 1280 x 720 screen.
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("QRPreviewToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     lay->addWidget(bar);
+    auto *outputs = m_bar = new QToolBar(this); // where commands are added, before Close
+    outputs->setObjectName(QStringLiteral("QRPreviewOutputBar"));
+    outputs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    lay->addWidget(outputs);
 
     QStyle *st = style();
     m_first = action("actFirstPage", QStringLiteral("First"), QStringLiteral("First page"),
@@ -113,7 +120,7 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
     m_zoomInfo->setObjectName(QStringLiteral("lblZoom"));
     m_zoomInfo->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_zoomInfo);
-    bar->addSeparator();
+    bar = outputs;
     bar->addAction(action("actPrint", QStringLiteral("Print..."),
                           QStringLiteral("Print the report"), PurselogImage(9),
                           QKeySequence(QKeySequence::Print), [this] { printReport(); }));
@@ -131,8 +138,8 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
                           QStringLiteral("Export the report's rows as an Excel workbook"), QIcon(),
                           QKeySequence(), [this] { exportXLSX(); }));
     bar->addSeparator();
-    QAction *close = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton),
-                                 QStringLiteral("Close"), this);
+    QAction *close = m_close = new QAction(st->standardIcon(QStyle::SP_DialogCloseButton),
+                                           QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("actClose"));
     close->setToolTip(QStringLiteral("Close the preview"));
     connect(close, &QAction::triggered, this, &QDialog::accept);
@@ -149,11 +156,31 @@ ReportPreview::ReportPreview(ReportForm &form, ReportDocument doc, QWidget *pare
     m_scroll->setWidget(m_view);
     lay->addWidget(m_scroll, 1);
 
-    resize(1000, 760);
+    // Within the screen, title bar and frame included, when not maximised.
+    QSize size(1000, 760);
+    if (const QScreen *sc = screen())
+        size = size.boundedTo(sc->availableGeometry().size() - QSize(16, 48));
+    resize(size);
     updatePage();
 }
 
 ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::setDocument(ReportDocument doc)
+{
+    m_doc = std::move(doc);
+    setWindowTitle(m_doc.title.isEmpty() ? QStringLiteral("Print Preview") : m_doc.title);
+    m_page = std::clamp(m_page, 0, std::max(0, pageCount() - 1));
+    updatePage();
+}
+
+QAction *ReportPreview::addCommand(const char *name, const QString &text, const QString &tip,
+                                   std::function<void()> slot)
+{
+    QAction *a = action(name, text, tip, QIcon(), QKeySequence(), std::move(slot));
+    m_bar->insertAction(m_close, a);
+    return a;
+}
 
 QAction *ReportPreview::action(const char *name, const QString &text, const QString &tip,
                                const QIcon &icon, const QKeySequence &key,
@@ -164,7 +191,8 @@ QAction *ReportPreview::action(const char *name, const QString &text, const QStr
     a->setToolTip(tip);
     if (!key.isEmpty())
         a->setShortcut(key);
-    connect(a, &QAction::triggered, this, [slot] { slot(); });
+    if (slot) // a command of the report connects its own
+        connect(a, &QAction::triggered, this, [slot] { slot(); });
     addAction(a);
     return a;
 }

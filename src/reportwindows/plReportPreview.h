@@ -28,6 +28,11 @@ public:
     void run(bool maximized);
 
     const ReportDocument &document() const { return m_doc; }
+    // The pages of a new generation (after a command changed what the report shows).
+    void setDocument(ReportDocument doc);
+    // A command of the report's own on the tool bar, before Close.
+    QAction *addCommand(const char *name, const QString &text, const QString &tip,
+                        std::function<void()> slot);
     int pageCount() const { return int(m_doc.pages.size()); }
     int pageIndex() const { return m_page; } // from 0
     void setPageIndex(int index);
@@ -80,5 +85,7 @@ private:
     ReportPreviewPage *m_view = nullptr;
     QLabel *m_pageInfo = nullptr;
     QLabel *m_zoomInfo = nullptr;
+    class QToolBar *m_bar = nullptr;
+    QAction *m_close = nullptr;
     QAction *m_first = nullptr, *m_prior = nullptr, *m_next = nullptr, *m_last = nullptr;
 };

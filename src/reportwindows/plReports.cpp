@@ -2,7 +2,10 @@
 
 #include "plDates.h"
 #include "plDateEdit.h"
+#include "plLodgeDialogs.h"
+#include "plMessages.h"
 #include "plReportOptions.h"
+#include "plReportPreview.h"
 #include "plRptAccountList.h"
 #include "plRptAccountSum.h"
 #include "plRptBASWorksheet.h"
@@ -113,7 +116,13 @@ void runBasWorksheetReport(const QDate &today)
     rep->startDate = dlg->startDate();
     rep->endDate = dlg->endDate();
     dlg.reset();
-    ShowReport(*rep);
+    // The preview of a worksheet can lodge its period, or unlock it.
+    ReportDocument doc;
+    if (!runCommand([&] { doc = rep->Prepare(); }))
+        return;
+    ReportPreview preview(*rep, std::move(doc));
+    addLodgementCommands(preview, *rep);
+    preview.run(true);
 }
 
 void runCustomReport(const GridViewSource &grid)

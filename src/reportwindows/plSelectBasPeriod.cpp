@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 // Financial years offered, the current one first.
 constexpr int YearsOffered = 10;
@@ -28,19 +30,17 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
     SetHint(this,
             QStringLiteral("BAS period|Select the quarter, month or dates the worksheet covers"));
 
-    BoldLabel(this, QStringLiteral("Financial Year"), 10, 6, "financialYearLabel");
+    // Laid out from the font's sizes: every year, period and date is shown
+    // whole, and each column starts right of the one before.
+    constexpr int gap = 10;
     financialYearCombo = new QComboBox(this);
     financialYearCombo->setObjectName(QStringLiteral("financialYearCombo"));
-    financialYearCombo->setGeometry(10, 24, 110, 24);
     const int thisYear = financialYearOf(today);
     for (int y = thisYear; y > thisYear - YearsOffered; --y)
         financialYearCombo->addItem(financialYearName(y), y);
     SetHint(financialYearCombo, QStringLiteral("Financial year|The year from 1 July to 30 June"));
-
-    BoldLabel(this, QStringLiteral("Period"), 130, 6, "periodLabel");
     periodCombo = new QComboBox(this);
     periodCombo->setObjectName(QStringLiteral("periodCombo"));
-    periodCombo->setGeometry(130, 24, 160, 24);
     for (int q = 1; q <= 4; ++q)
         periodCombo->addItem(QStringLiteral("%1 (quarter %2)").arg(quarterMonths(q)).arg(q), q);
     const QLocale english(QLocale::English);
@@ -48,18 +48,42 @@ BasPeriodDialog::BasPeriodDialog(const QDate &today, QWidget *parent) : QDialog(
         periodCombo->addItem(english.monthName((m + 5) % 12 + 1), MonthChoice + m);
     periodCombo->addItem(QStringLiteral("Other dates"), OtherDates);
     SetHint(periodCombo, QStringLiteral("Period|A quarter or a month of the financial year"));
-
-    BoldLabel(this, QStringLiteral("Starting Date"), 10, 58, "startLabel");
     startDateEdit = addPeriodDateBox(this, "startDateEdit", QRect(10, 76, 110, 24),
                                      QStringLiteral("Enter the start of the period"));
-
-    BoldLabel(this, QStringLiteral("Ending Date"), 130, 58, "endLabel");
     endDateEdit = addPeriodDateBox(this, "endDateEdit", QRect(130, 76, 110, 24),
                                    QStringLiteral("Enter the end of the period"));
+
+    for (QComboBox *c : { financialYearCombo, periodCombo }) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        c->ensurePolished();
+    }
+    const QRect yearBox(10, 24,
+                        std::max({ 110, financialYearCombo->sizeHint().width(),
+                                   startDateEdit->widthForDates() }),
+                        24);
+    financialYearCombo->setGeometry(yearBox);
+    const QLabel *yearLabel = addCaptionAbove(this, QStringLiteral("Financial Year"), yearBox, true,
+                                              "financialYearLabel");
+    QRect startBox(10, 76, yearBox.width(), 24);
+    startDateEdit->setGeometry(startBox);
+    const QLabel *startLabel =
+            addCaptionAbove(this, QStringLiteral("Starting Date"), startBox, true, "startLabel");
+    const int secondColumn = std::max({ 130, yearBox.right(), yearLabel->geometry().right(),
+                                        startBox.right(), startLabel->geometry().right() })
+            + 1 + gap;
+    const QRect periodBox(secondColumn, 24, std::max(160, periodCombo->sizeHint().width()), 24);
+    periodCombo->setGeometry(periodBox);
+    addCaptionAbove(this, QStringLiteral("Period"), periodBox, true, "periodLabel");
+    const QRect endBox(secondColumn, 76, std::max(110, endDateEdit->widthForDates()), 24);
+    endDateEdit->setGeometry(endBox);
+    addCaptionAbove(this, QStringLiteral("Ending Date"), endBox, true, "endLabel");
 
     cancelButton = addCancelButton(this, "cancelButton", QRect(132, 124, 75, 27));
     selectButton = addSelectButton(this, "selectButton", QRect(215, 124, 75, 27),
                                    QStringLiteral("Select the period and continue"));
+    widenToFit(this, { cancelButton, selectButton }, 10);
+    new DateNote(this, QPoint(10, startBox.bottom() + 3), width() - 20,
+                 { startDateEdit, endDateEdit });
 
     // The last quarter that has ended.
     const BasPeriod last = lastEndedQuarter(today);

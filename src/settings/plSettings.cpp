@@ -11,6 +11,7 @@
 #include "plMoneyEdit.h"
 #include "plMsgBox.h"
 #include "plSql.h"
+#include "plUndoStep.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -98,8 +100,13 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
     const int rlx = fx + 177 + 2 * gap, rlw = textWidth({ "Phone", "Mobile" }),
               rfx = rlx + rlw + gap;
     const int stateW = textWidth({ "State" }), pcodeW = textWidth({ "PCode" });
+    // A post code of four digits is shown whole.
+    const int pcodeBoxW = [p] {
+        QLineEdit probe(p);
+        return std::max(46, lineEditWidthFor(&probe, QStringLiteral("0000")));
+    }();
     const int suburbW =
-            std::min(177, right - fx - (gap + stateW + gap + 56 + gap + pcodeW + gap + 46));
+            std::min(177, right - fx - (gap + stateW + gap + 56 + gap + pcodeW + gap + pcodeBoxW));
     const int stateX = fx + suburbW + gap, pcodeX = stateX + stateW + gap + 56 + gap;
     label(p, QStringLiteral("Company"), lx, 8, lw);
     cxTextEditCOMPANY = field<QLineEdit>(p, "cxTextEditCOMPANY", fx, 8, 177);
@@ -120,7 +127,7 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
     cxComboBoxSTATE->setInsertPolicy(
             QComboBox::NoInsert); // the state is typed, the list stays empty
     label(p, QStringLiteral("PCode"), pcodeX, 120, pcodeW);
-    cxTextEditPCODE = field<QLineEdit>(p, "cxTextEditPCODE", pcodeX + pcodeW + gap, 120, 46);
+    cxTextEditPCODE = field<QLineEdit>(p, "cxTextEditPCODE", pcodeX + pcodeW + gap, 120, pcodeBoxW);
     label(p, QStringLiteral("Email"), lx, 148, lw);
     cxTextEditEMAIL = field<QLineEdit>(p, "cxTextEditEMAIL", fx, 148, 361);
     label(p, QStringLiteral("Website"), lx, 176, lw);
@@ -131,20 +138,30 @@ TSettings::TSettings(QWidget *owner) : QDialog(owner)
     cxTabSheetOTHER->setObjectName(QStringLiteral("cxTabSheetOTHER"));
     cxPageControl->addTab(cxTabSheetOTHER, QStringLiteral("&Other"));
     p = cxTabSheetOTHER;
-    label(p, QStringLiteral("Invoice Number"), 8, 12, 100);
-    cxTextEditINVOICENUM = field<QLineEdit>(p, "cxTextEditINVOICENUM", 110, 12, 83);
-    label(p, QStringLiteral("GST %"), 8, 40, 100);
-    cxCurrencyEditGST = field<MoneyEdit>(p, "cxCurrencyEditGST", 110, 40, 43);
+    // As on the Owner page: labels as wide as their texts, fields beside them.
+    const int olw = textWidth({ "Invoice Number", "GST %", "GST Divider", "ABN Number" });
+    const int ofx = 8 + olw + gap;
+    label(p, QStringLiteral("Invoice Number"), 8, 12, olw);
+    cxTextEditINVOICENUM = field<QLineEdit>(p, "cxTextEditINVOICENUM", ofx, 12, 83);
+    label(p, QStringLiteral("GST %"), 8, 40, olw);
+    cxCurrencyEditGST = field<MoneyEdit>(p, "cxCurrencyEditGST", ofx, 40, 43);
+    cxCurrencyEditGST->resize(
+            std::max(43, lineEditWidthFor(cxCurrencyEditGST, QStringLiteral("0.0000"))), 23);
     cxCurrencyEditGST->setValue(kMinGST);
-    label(p, QStringLiteral("GST Divider"), 8, 68, 100);
-    cxSpinEditGSTDIV = field<QSpinBox>(p, "cxSpinEditGSTDIV", 110, 68, 43);
+    label(p, QStringLiteral("GST Divider"), 8, 68, olw);
+    cxSpinEditGSTDIV = field<QSpinBox>(p, "cxSpinEditGSTDIV", ofx, 68, 43);
     cxSpinEditGSTDIV->setButtonSymbols(QAbstractSpinBox::NoButtons);
     cxSpinEditGSTDIV->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cxSpinEditGSTDIV->setRange(11, 50);
     cxSpinEditGSTDIV->setValue(11);
-    label(p, QStringLiteral("ABN Number"), 8, 96, 100);
-    cxMaskEditABN = field<QLineEdit>(p, "cxMaskEditABN", 110, 96, 99);
+    label(p, QStringLiteral("ABN Number"), 8, 96, olw);
+    cxMaskEditABN = field<QLineEdit>(p, "cxMaskEditABN", ofx, 96, 99);
     cxMaskEditABN->setInputMask(QStringLiteral("99 999 999 999;") + kAbnBlank);
+    // The mask's blanks (X) and the eleven digits are shown whole.
+    cxMaskEditABN->resize(
+            std::max({ 99, lineEditWidthFor(cxMaskEditABN, QStringLiteral("XX XXX XXX XXX")),
+                       lineEditWidthFor(cxMaskEditABN, QStringLiteral("00 000 000 000")) }),
+            23);
 
     // Logo page
     cxTabSheet1 = new QWidget;
@@ -237,16 +254,37 @@ void TSettings::LoadSettings()
     cxTextEditINVOICENUM->setText(sInvoiceNum);
     cxCurrencyEditGST->setText(rateText(curGST));
     cxSpinEditGSTDIV->setValue(iGSTDIV);
+    m_seen = seenSettings(programSettings);
     iOwnersLogo = 0;
     if (QFile::exists(logoFileName()))
         iOwnersLogo = 1;
+    m_logoChange = LogoChange::None;
+    m_newLogo.clear();
     showLogo();
+}
+
+bool TSettings::logoAfterSave() const
+{
+    switch (m_logoChange) {
+    case LogoChange::Replace:
+        return true;
+    case LogoChange::Remove:
+        return false;
+    case LogoChange::None:
+        break;
+    }
+    return QFile::exists(logoFileName());
 }
 
 void TSettings::showLogo()
 {
+    // The logo as it will be after Save.
     QImage img;
-    if (!QFile::exists(logoFileName()) || !img.load(logoFileName())) {
+    const bool shown = m_logoChange == LogoChange::Replace
+            ? img.loadFromData(m_newLogo, "PNG")
+            : (m_logoChange == LogoChange::None && QFile::exists(logoFileName())
+               && img.load(logoFileName()));
+    if (!shown) {
         cxImageLOGO->clear();
         return;
     }
@@ -360,7 +398,18 @@ void TSettings::SaveSettings()
     if (!dmData)
         throw std::runtime_error("The settings dialog has no database connection.");
     // The global flag follows the file only once the row is written.
-    const int iLogo = QFile::exists(logoFileName()) ? 1 : 0;
+    const int iLogo = logoAfterSave() ? 1 : 0;
+    // A new logo is written aside first, so that a failed write changes
+    // nothing, and put in place (synced to the disk) once the row is written.
+    std::unique_ptr<CheckedSaveFile> newLogo;
+    if (m_logoChange == LogoChange::Replace) {
+        newLogo = std::make_unique<CheckedSaveFile>(logoFileName());
+        if (!newLogo->open(QIODevice::WriteOnly) || newLogo->write(m_newLogo) != m_newLogo.size())
+            throw std::runtime_error(
+                    QStringLiteral("Cannot write the logo file %1: %2\nNothing was saved.")
+                            .arg(QDir::toNativeSeparators(logoFileName()), newLogo->errorString())
+                            .toStdString());
+    }
     const Money gst = cxCurrencyEditGST->value();
     const int gstDiv = cxSpinEditGSTDIV->value();
     const QString abn = abnText();
@@ -384,10 +433,12 @@ void TSettings::SaveSettings()
     IB_DSQL.ParamByName(QStringLiteral("GST")).setAsCurrency(gst);
     IB_DSQL.ParamByName(QStringLiteral("GSTDIV")).setAsCurrency(Money::fromUnits(gstDiv));
     IB_DSQL.ParamByName(QStringLiteral("LOGO")).setAsInteger(iLogo);
-    // The settings of the run change only with the row.
-    IB_DSQL.ExecuteExpectingRow(
-            QStringLiteral("The books have no settings row, so there is nowhere to store the "
-                           "settings. Nothing was changed."));
+    // The settings of the run change only with the row, and only over the
+    // row as it was shown: another user's change is never lost.
+    UndoStep step(dmData->IBODatabase, QStringLiteral("settings change"));
+    writeSeenRow(dmData->IBODatabase, m_seen, IB_DSQL, QStringLiteral("The settings"),
+                 QStringLiteral("The books have no settings row, so there is nowhere to store the "
+                                "settings. Nothing was changed."));
 
     iOwnersLogo = iLogo;
     sOwnersName = cxTextEditNAME->text();
@@ -404,6 +455,23 @@ void TSettings::SaveSettings()
     sInvoiceNum = cxTextEditINVOICENUM->text();
     curGST = gst;
     iGSTDIV = gstDiv;
+
+    const LogoChange change = m_logoChange;
+    m_logoChange = LogoChange::None;
+    m_newLogo.clear();
+    if (newLogo && !newLogo->commit())
+        throw std::runtime_error(
+                QStringLiteral("The settings were saved, but the logo file %1 could not be "
+                               "replaced: %2")
+                        .arg(QDir::toNativeSeparators(logoFileName()), newLogo->errorString())
+                        .toStdString());
+    QFile old(logoFileName());
+    if (change == LogoChange::Remove && old.exists() && !old.remove())
+        throw std::runtime_error(
+                QStringLiteral("The settings were saved, but the logo file %1 could not be "
+                               "deleted: %2")
+                        .arg(QDir::toNativeSeparators(logoFileName()), old.errorString())
+                        .toStdString());
 }
 
 void TSettings::cxButtonSAVEClick()
@@ -411,8 +479,22 @@ void TSettings::cxButtonSAVEClick()
     if (!ValidSettings())
         return;
     // the dialog stays open with the entries
-    if (!runCommand([&] { SaveSettings(); }))
+    try {
+        SaveSettings();
+    } catch (const RowChangedByOther &e) {
+        if (askYesNo(QStringLiteral("CHANGED BY ANOTHER USER"),
+                     e.message()
+                             + QStringLiteral("\n\nShow the settings as they are now? What you "
+                                              "typed here is then lost.")))
+            runCommand([this] {
+                ::LoadSettings(dmData);
+                LoadSettings();
+            });
         return;
+    } catch (const std::exception &e) {
+        showException(e);
+        return;
+    }
     accept();
 }
 
@@ -448,26 +530,16 @@ void TSettings::cxButtonLOADClick()
         invalid(QStringLiteral("%1 is not a PNG image !!!").arg(QDir::toNativeSeparators(chosen)));
         return;
     }
-    // Written aside and renamed over the old logo, so a failed copy leaves it whole.
-    CheckedSaveFile dst(logoFileName());
-    if (!dst.open(QIODevice::WriteOnly) || dst.write(bytes) != bytes.size() || !dst.commit()) {
-        showErrorBox(QStringLiteral("Cannot write the logo file %1: %2")
-                             .arg(QDir::toNativeSeparators(logoFileName()), dst.errorString()));
-        showLogo();
-        return;
-    }
+    // The owner's logo is replaced on Save only; Cancel keeps it.
+    m_newLogo = bytes;
+    m_logoChange = LogoChange::Replace;
     showLogo();
 }
 
 void TSettings::cxButtonCLEARClick()
 {
-    QFile f(logoFileName());
-    if (!f.exists())
-        return;
-    if (!f.remove()) {
-        showErrorBox(QStringLiteral("Cannot delete the logo file %1: %2")
-                             .arg(QDir::toNativeSeparators(logoFileName()), f.errorString()));
-        return;
-    }
+    // Deleted on Save only; Cancel keeps it.
+    m_newLogo.clear();
+    m_logoChange = QFile::exists(logoFileName()) ? LogoChange::Remove : LogoChange::None;
     cxImageLOGO->clear();
 }

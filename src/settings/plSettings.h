@@ -1,7 +1,11 @@
 #pragma once
 // The settings dialog: shows the global settings, checks them on Save, writes
-// the settings row and then the globals. The report logo file is copied in or
-// deleted at once, whatever the dialog's outcome.
+// the settings row and then the globals. Load and Clear on the logo page only
+// show the logo to be; the report logo file is replaced or deleted on Save,
+// and Cancel leaves it as it was.
+
+#include <QByteArray>
+#include "plRowGuard.h"
 
 #include <QDialog>
 
@@ -60,7 +64,9 @@ public:
     void FormActivate();
     void LoadSettings();
     bool ValidSettings();
-    void SaveSettings(); // throws when the database refuses the row
+    // Writes the row, then the logo file as Load or Clear left it; throws when
+    // the database refuses the row (the logo file is then as it was).
+    void SaveSettings();
     void cxButtonSAVEClick();
     void cxButtonCANCELClick();
     void cxButtonLOADClick();
@@ -71,5 +77,10 @@ protected:
 
 private:
     void showLogo();
+    bool logoAfterSave() const; // whether pllogo.png exists once Save has run
     bool bFirst = true;
+    enum class LogoChange { None, Replace, Remove };
+    LogoChange m_logoChange = LogoChange::None;
+    QByteArray m_newLogo; // the PNG chosen with Load, written on Save
+    SeenRow m_seen; // the settings row as the boxes were filled from it
 };

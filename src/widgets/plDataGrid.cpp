@@ -81,6 +81,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setStretchLastSection(false);
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     m_view->setStyleSheet(QStringLiteral(
             "QTableView { selection-background-color: #1c5fa8; selection-color: white; }"));
     lay->addWidget(m_view, 1);
@@ -687,6 +688,20 @@ bool DataGrid::eventFilter(QObject *o, QEvent *e)
     if (o == m_view->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         emit doubleClicked();
         return true;
+    }
+    if (o == m_view && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            && isSignalConnected(QMetaMethod::fromSignal(&DataGrid::returnPressed))) {
+            emit returnPressed();
+            return true;
+        }
+        if (plain && k->key() == Qt::Key_Delete
+            && isSignalConnected(QMetaMethod::fromSignal(&DataGrid::deletePressed))) {
+            emit deletePressed();
+            return true;
+        }
     }
     if (o == m_find && e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);

@@ -113,6 +113,9 @@ signals:
     void filesDropped(int row, const QStringList &paths);
     void focusedRowChanged(int row);
     void refreshRequested(); // the navigator's refresh
+    // Enter and Delete on the rows; unconnected, the keys do what a table does.
+    void returnPressed();
+    void deletePressed();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -1,6 +1,7 @@
 #include "plDateEdit.h"
 
 #include "plDates.h"
+#include "plDialogs.h"
 #include "plTextHelpers.h"
 
 #include <QCalendarWidget>
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
 {
@@ -29,7 +32,10 @@ DateEdit::DateEdit(QWidget *parent) : QWidget(parent)
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);
     m_edit->installEventFilter(this);
-    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        m_dirty = true;
+        setNote(QString());
+    });
     connect(m_edit, &QLineEdit::editingFinished, this, &DateEdit::commitText);
     connect(m_button, &QToolButton::clicked, this, &DateEdit::showCalendar);
 }
@@ -59,6 +65,42 @@ QDate DateEdit::convert(const QString &typed) const
     return QDate();
 }
 
+QString DateEdit::corrections(const QString &typed) const
+{
+    const QString t = trimText(typed);
+    QDateTime dt;
+    QStringList said;
+    try {
+        SmartDate(t, dt, programNow(), &said);
+    } catch (const ConvertError &) {
+        return QString();
+    }
+    return said.join(QLatin1Char('\n'));
+}
+
+void DateEdit::setNote(const QString &note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    m_edit->setToolTip(note);
+    emit correctionNoteChanged(note);
+}
+
+int DateEdit::widthForDates() const
+{
+    // The widest day of the widest month, in the format and font of the box.
+    QString sample;
+    for (int month = 1; month <= 12; ++month) {
+        const QString t = formatShortDate(QDate(2028, month, 28));
+        if (m_edit->fontMetrics().horizontalAdvance(t)
+            > m_edit->fontMetrics().horizontalAdvance(sample))
+            sample = t;
+    }
+    const int edit = lineEditWidthFor(m_edit, sample);
+    return edit + m_button->sizeHint().width();
+}
+
 QDate DateEdit::date() const
 {
     if (m_dirty)
@@ -72,6 +114,7 @@ void DateEdit::setDate(const QDate &d)
     m_date = d;
     m_dirty = false;
     m_edit->setText(formatShortDate(d));
+    setNote(QString());
     if (changed)
         emit dateChanged(m_date);
 }
@@ -91,7 +134,12 @@ void DateEdit::commitText()
 {
     if (!m_dirty)
         return;
-    setDate(convert(m_edit->text()));
+    const QString typed = m_edit->text();
+    const QDate d = convert(typed);
+    setDate(d);
+    // The forgiving rules stay; what they replaced is said beside the box.
+    if (d.isValid())
+        setNote(corrections(typed));
 }
 
 void DateEdit::focusInEvent(QFocusEvent *e)
@@ -137,4 +185,50 @@ void DateEdit::showCalendar()
     });
     menu.exec(mapToGlobal(QPoint(0, height())));
     m_edit->setFocus();
+}
+
+// --- the note beside date boxes ----------------------------------------------
+
+DateNote::DateNote(QWidget *parent, QPoint top, int width, const QList<DateEdit *> &boxes)
+    : QLabel(parent)
+{
+    setObjectName(QStringLiteral("dateNote"));
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, QColor(0xa0, 0x30, 0x00)); // a warning, not an error
+    setPalette(p);
+    setGeometry(top.x(), top.y(), width, 0);
+    for (DateEdit *b : boxes) {
+        m_boxes << b;
+        connect(b, &DateEdit::correctionNoteChanged, this, &DateNote::showNotes);
+    }
+    setHeightPushing(fontMetrics().lineSpacing());
+}
+
+void DateNote::showNotes()
+{
+    QStringList notes;
+    for (const QPointer<DateEdit> &b : m_boxes)
+        if (b && !b->correctionNote().isEmpty())
+            notes << b->correctionNote();
+    setText(notes.join(QLatin1Char('\n')));
+    setHeightPushing(std::max(fontMetrics().lineSpacing(), heightForWidth(width())));
+}
+
+void DateNote::setHeightPushing(int h)
+{
+    const int delta = h - height();
+    if (delta == 0)
+        return;
+    QWidget *p = parentWidget();
+    const int below = y() + height();
+    for (QWidget *w : p->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w != this && !w->isWindow() && w->y() >= below)
+            w->move(w->x(), w->y() + delta);
+    resize(width(), h);
+    if (p->minimumSize() == p->maximumSize())
+        p->setFixedSize(p->width(), p->height() + delta);
+    else
+        p->resize(p->width(), p->height() + delta);
 }

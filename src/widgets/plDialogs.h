@@ -8,6 +8,7 @@
 
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // Names the dialog (the objectName tests find it by), gives it its caption
@@ -18,3 +19,7 @@ void setUpFixedDialog(QDialog *dialog, const char *name, const QString &caption,
 
 // A bold caption at (x, y), as large as its text; named when a name is given.
 QLabel *BoldLabel(QWidget *parent, const QString &text, int x, int y, const char *name = nullptr);
+
+// How wide a line edit must be to show `text` whole in its own font and
+// style (what QLineEdit::sizeHint() adds for frame and margins included).
+int lineEditWidthFor(const QLineEdit *edit, const QString &text);

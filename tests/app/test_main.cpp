@@ -59,6 +59,10 @@ private slots:
     void editOnEmptyJournalAddsNew();
     void incrementalSearchAndNavigator();
     void restoreShowsRestoredBooks();
+    void keysOnTheGrid_data();
+    void keysOnTheGrid();
+    void ctrlFGoesToTheFindBox();
+    void bigBooksShowTheWindowAtItsSize();
 
 private:
     static QString focusedPayee(Tmain &w);
@@ -792,4 +796,115 @@ void TestMain::restoreShowsRestoredBooks()
 }
 
 QTEST_MAIN(TestMain)
+// The keys users expect on the journal: Enter edits the focused row, Delete
+// deletes it after the question; other keys still search.
+void TestMain::keysOnTheGrid_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer"); // to the DELETE ITEM question
+    QTest::addColumn<QString>("editor"); // the editor's title, when one opens
+    QTest::addColumn<int>("left"); // entries afterwards
+    QTest::newRow("Enter edits") << int(Qt::Key_Return) << 0 << "Edit Purselog Item" << 3;
+    QTest::newRow("keypad Enter edits") << int(Qt::Key_Enter) << 0 << "Edit Purselog Item" << 3;
+    QTest::newRow("Delete, answered No") << int(Qt::Key_Delete) << int(mrNo) << "" << 3;
+    QTest::newRow("Delete, answered Yes") << int(Qt::Key_Delete) << int(mrYes) << "" << 2;
+}
+
+void TestMain::keysOnTheGrid()
+{
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QFETCH(QString, editor);
+    QFETCH(int, left);
+    TestBooks books;
+    addDays(books, 3); // shown newest first: P2, P1, P0
+    MsgResponder msg;
+    if (answer)
+        msg.answers.enqueue(answer);
+    Tmain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.cxGrid->setFocusedRowIndex(1);
+    QString title, payee;
+    WhenModal([&](QWidget *m) {
+        auto *dlg = modalAs<TEditPurselog>(m);
+        if (!dlg)
+            return;
+        title = dlg->windowTitle();
+        payee = dlg->cxTextEditPAYEE->text();
+        dlg->cxButtonCANCEL->click();
+    });
+    QTableView *view = w.cxGrid->view();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key(key));
+    CancelPendingWhenModal();
+    QCOMPARE(title, editor);
+    if (!editor.isEmpty())
+        QCOMPARE(payee, QStringLiteral("P1"));
+    if (answer) {
+        QCOMPARE(msg.calls.first().caption, QStringLiteral("DELETE ITEM"));
+        QCOMPARE(msg.calls.first().msg, QStringLiteral("Delete this Purselog entry ?"));
+    }
+    QCOMPARE(books.count(), left);
+    QCOMPARE(books.count(QStringLiteral("payee = 'P1'")), left == 3 ? 1 : 0);
+    QCOMPARE(w.cxGrid->rowCount(), left);
+}
+
+void TestMain::ctrlFGoesToTheFindBox()
+{
+    TestBooks books;
+    addDays(books, 3);
+    MsgResponder msg;
+    Tmain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QLineEdit *find = w.cxGrid->findEdit();
+    find->setText(QStringLiteral("P1"));
+    for (QWidget *from :
+         { static_cast<QWidget *>(w.cxGrid->view()),
+           static_cast<QWidget *>(w.findChild<QToolButton *>(QStringLiteral("cxButtonADD"))) }) {
+        from->setFocus();
+        QVERIFY(!find->hasFocus());
+        QTest::keyClick(from, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(find->hasFocus());
+        QCOMPARE(find->selectedText(), QStringLiteral("P1")); // typing replaces it
+    }
+    QVERIFY(msg.calls.isEmpty());
+}
+
+// Reading a big journal shows the window before the rows are all read: it
+// shows at its own fixed size, centred, not at a default size.
+void TestMain::bigBooksShowTheWindowAtItsSize()
+{
+    TestBooks books;
+    // More entries than the journal reads before it shows how far it has got.
+    books.exec(QStringLiteral(
+            "insert into purselog (jrnltype, jrnldate, paymethod, reference, payee, description, "
+            "accountcode, amount, includesgst, gst, overridegst) "
+            "select 'PURCHASES', dateadd(mod(r, 300) day to date '2024-01-01'), 'CASH', '', "
+            "'P' || r, 'D', '100', 11, 1, 1, 0 from (select row_number() over () as r "
+            "from rdb$types a cross join rdb$types b rows 17000)"));
+    QCOMPARE(books.count(), 17000);
+    struct ShowWatcher : QObject
+    {
+        QSize shownAt;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("main")
+                && shownAt.isEmpty())
+                shownAt = static_cast<QWidget *>(o)->size();
+            return false;
+        }
+    } watcher;
+    qApp->installEventFilter(&watcher);
+    MsgResponder msg;
+    Tmain w;
+    qApp->removeEventFilter(&watcher);
+    QVERIFY2(watcher.shownAt.isValid(), "the journal was read before the window showed");
+    QCOMPARE(w.cxGrid->rowCount(), 17000);
+    QCOMPARE(watcher.shownAt, w.size());
+    QCOMPARE(w.width(), 1274);
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+}
+
 #include "test_main.moc"

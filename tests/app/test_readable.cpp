@@ -1,7 +1,8 @@
 // Texts shown whole and keys doing what users expect: message boxes, the
-// About box, the journal grid's headers, the settings labels, the menu bar's
-// mnemonics and Enter in the report option dialogs. Measured on the real
-// widgets with their real fonts.
+// About box, the journal grid's headers, the settings labels and boxes, the
+// period dialogs, the menu bar's mnemonics and Enter in the report option
+// dialogs. Measured on the real widgets with their real fonts: the machine's
+// own, and the fonts the package brings at the sizes desktops use.
 
 #include "TestSupport.h"
 
@@ -9,13 +10,16 @@
 #include "plDataGrid.h"
 #include "plMain.h"
 #include "plDateEdit.h"
+#include "plMoneyEdit.h"
 #include "plReportOptions.h"
+#include "plSelectBasPeriod.h"
 #include "plSelectPeriod.h"
 #include "plSettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -89,6 +94,84 @@ void verifyUncovered(const QLabel *l)
                                          QLatin1String(w->metaObject()->className()))));
     }
 }
+// A line edit shows `text` whole: the room QLineEdit paints its text in (its
+// contents less the text margins and the two pixels either side) holds it.
+void verifyShowsWhole(const QLineEdit *e, const QString &text)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth =
+            e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect r = e->style()
+                            ->subElementRect(QStyle::SE_LineEditContents, &opt, e)
+                            .marginsRemoved(e->textMargins());
+    const int room = r.width() - 2 * 2;
+    const int need = e->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(need <= room,
+             qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                .arg(e->objectName(), text)
+                                .arg(need)
+                                .arg(room)));
+}
+
+// Every direct child of `w` lies inside it.
+void verifyInside(const QWidget *w)
+{
+    for (const QWidget *c : w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!c->isWindow() && c->isVisibleTo(w))
+            QVERIFY2(
+                    w->rect().contains(c->geometry()),
+                    qPrintable(
+                            QStringLiteral("%1 outside %2").arg(c->objectName(), w->objectName())));
+}
+
+// The fonts a desktop may give the program: the machine's default, the
+// fonts the package brings (fonts-liberation) at the sizes desktops use, a
+// wide one, and the usual default of Debian's desktops when it is there.
+void addFontRows()
+{
+    struct
+    {
+        const char *family;
+        int points;
+    } const fonts[] = { { "", 0 },
+                        { "Liberation Sans", 9 },
+                        { "Liberation Sans", 10 },
+                        { "Liberation Sans", 11 },
+                        { "Liberation Serif", 10 },
+                        { "Liberation Mono", 9 },
+                        { "DejaVu Sans", 9 },
+                        { "DejaVu Sans", 10 } };
+    for (const auto &f : fonts) {
+        const QString name = f.points
+                ? QStringLiteral("%1 %2 pt").arg(QLatin1String(f.family)).arg(f.points)
+                : QStringLiteral("default font");
+        QTest::newRow(qPrintable(name)) << QString::fromLatin1(f.family) << f.points;
+    }
+}
+
+// The application font of the data row, for as long as it lives.
+class RowFont
+{
+public:
+    RowFont(const QString &family, int points) : m_before(QApplication::font())
+    {
+        if (family.isEmpty())
+            return;
+        QFont f(family);
+        f.setPointSize(points);
+        QApplication::setFont(f);
+    }
+    ~RowFont() { QApplication::setFont(m_before); }
+    static bool available(const QString &family)
+    {
+        return family.isEmpty() || QFontDatabase::hasFamily(family);
+    }
+
+private:
+    QFont m_before;
+};
 } // namespace
 
 class TestReadable : public QObject
@@ -99,7 +182,10 @@ private slots:
     void messageBoxLineBreaks();
     void aboutTextsWhole();
     void gridHeadersWhole();
+    void settingsLabelsWhole_data();
     void settingsLabelsWhole();
+    void periodDialogsWhole_data();
+    void periodDialogsWhole();
     void altOpensMenus();
     void enterPressesSelect_data();
     void enterPressesSelect();
@@ -216,8 +302,20 @@ void TestReadable::gridHeadersWhole()
              qPrintable(QString::number(total)));
 }
 
+void TestReadable::settingsLabelsWhole_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    addFontRows();
+}
+
 void TestReadable::settingsLabelsWhole()
 {
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    if (!RowFont::available(family))
+        QSKIP("this machine has no such font");
+    RowFont font(family, points);
     TSettings dlg;
     dlg.show();
     auto *pages = dlg.findChild<QTabWidget *>(QStringLiteral("cxPageControl"));
@@ -239,6 +337,107 @@ void TestReadable::settingsLabelsWhole()
     }
     QVERIFY(seen.contains(QStringLiteral("Company")));
     QVERIFY(seen.contains(QStringLiteral("PCode")));
+    QVERIFY(seen.contains(QStringLiteral("Invoice Number")));
+    // The boxes of short values show them whole: a post code, the ABN mask
+    // before anything is typed and with its eleven digits, a rate.
+    dlg.cxTextEditPCODE->setText(QStringLiteral("2000"));
+    verifyShowsWhole(dlg.cxTextEditPCODE, dlg.cxTextEditPCODE->text());
+    dlg.cxMaskEditABN->clear();
+    verifyShowsWhole(dlg.cxMaskEditABN, dlg.cxMaskEditABN->displayText());
+    QVERIFY(dlg.cxMaskEditABN->displayText().contains(QLatin1Char('X')));
+    dlg.cxMaskEditABN->setText(QStringLiteral("98765432109"));
+    verifyShowsWhole(dlg.cxMaskEditABN, dlg.cxMaskEditABN->displayText());
+    dlg.cxCurrencyEditGST->setText(QStringLiteral("0.1234"));
+    verifyShowsWhole(dlg.cxCurrencyEditGST, dlg.cxCurrencyEditGST->text());
+}
+
+// The period dialogs: captions and dates whole, nothing over another, and
+// the note of a corrected date shown whole under the dates.
+void TestReadable::periodDialogsWhole_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    for (const char *d : { "period", "options", "bas" }) {
+        struct
+        {
+            const char *family;
+            int points;
+        } const fonts[] = { { "", 0 },
+                            { "Liberation Sans", 9 },
+                            { "Liberation Sans", 11 },
+                            { "Liberation Mono", 9 },
+                            { "DejaVu Sans", 10 } };
+        for (const auto &f : fonts)
+            QTest::addRow("%s, %s %d", d, f.points ? f.family : "default font", f.points)
+                    << QString::fromLatin1(d) << QString::fromLatin1(f.family) << f.points;
+    }
+}
+
+void TestReadable::periodDialogsWhole()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    if (!RowFont::available(family))
+        QSKIP("this machine has no such font");
+    RowFont font(family, points);
+    std::unique_ptr<QDialog> dlg;
+    DateEdit *start = nullptr, *end = nullptr;
+    if (dialog == QLatin1String("bas")) {
+        auto *d = new BasPeriodDialog(QDate(2024, 8, 15));
+        start = d->startDateEdit;
+        end = d->endDateEdit;
+        dlg.reset(d);
+    } else {
+        auto *d = dialog == QLatin1String("options")
+                ? static_cast<PeriodDialog *>(new TSelectReportOptions(nullptr))
+                : new TSelectDatePeriod(nullptr);
+        start = d->cxDateEditSTARTPERIOD;
+        end = d->cxDateEditENDPERIOD;
+        dlg.reset(d);
+    }
+    dlg->show();
+    start->setDate(QDate(2028, 12, 28));
+    end->setDate(QDate(2028, 12, 31));
+    auto check = [&] {
+        for (const QLabel *l : dlg->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+            if (l->text().isEmpty())
+                continue;
+            if (l->wordWrap()) {
+                QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+                for (const QWidget *w : dlg->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    QVERIFY2(w == l || !w->isVisible() || !w->geometry().intersects(l->geometry()),
+                             qPrintable(w->objectName()));
+                continue;
+            }
+            verifyWhole(l);
+            verifyUncovered(l);
+        }
+        for (const DateEdit *d : { start, end })
+            verifyShowsWhole(d->lineEdit(), d->text());
+        for (const QComboBox *c : dlg->findChildren<QComboBox *>())
+            QVERIFY2(c->width() >= c->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 px, needs %3")
+                                        .arg(c->objectName())
+                                        .arg(c->width())
+                                        .arg(c->sizeHint().width())));
+        verifyInside(dlg.get());
+    };
+    check();
+    // A two-digit year becomes this year, and the dialog says so.
+    start->setText(QStringLiteral("1/7/24"));
+    start->commitText();
+    auto *note = dlg->findChild<QLabel *>(QStringLiteral("dateNote"));
+    QVERIFY(note);
+    QCOMPARE(note->text(),
+             QStringLiteral("24 is not a year from 1910 to 2050: this year was used"));
+    check();
+    // Both boxes corrected: both notes, the dialog grows to show them.
+    end->setText(QStringLiteral("45/9/2024"));
+    end->commitText();
+    QCOMPARE(note->text().count(QLatin1Char('\n')), 1);
+    check();
 }
 
 void TestReadable::altOpensMenus()

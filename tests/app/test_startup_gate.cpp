@@ -245,6 +245,7 @@ void TestStartupGate::everyCommand_data()
           Way::Action,
           "miImportStatement",
           { QStringLiteral("ImportStatementWindow") } },
+        { "Import Rules", Way::Action, "miImportRules", { QStringLiteral("ImportRulesWindow") } },
         { "Export to CSV", Way::Action, "miExportCSV", { QStringLiteral("file dialog") } },
         { "Export to XLSX", Way::Action, "miExportXLSX", { QStringLiteral("file dialog") } },
         // The archive holds the books and their password hash.

@@ -584,10 +584,11 @@ void TestBackup::liveBooksRestoreToCleanDatabase()
     };
     files.answers << archive;
     QVERIFY(RunRestore(side.ui()));
-    // purselog.ini, purselog.fdb and the folder entry backups/ (the archive
-    // itself is never among its contents).
+    // purselog.ini, purselog.fdb, the change record's seal purselog-seal.txt
+    // and the folder entry backups/ (the archive itself is never among its
+    // contents).
     QCOMPARE(restoredSaid(msgs.lastMessage(), books.dir()).first,
-             QStringLiteral("3 data files successfully restored"));
+             QStringLiteral("4 data files successfully restored"));
     QCOMPARE(side.reloads, 1);
     QCOMPARE(seen, 40);
     QCOMPARE(books.count(), 40);

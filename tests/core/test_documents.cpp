@@ -6,9 +6,11 @@
 #include "TestBooks.h"
 #include "TestFiles.h"
 
+#include "plAuditLog.h"
 #include "plBlob.h"
 #include "plDocumentStore.h"
 #include "plSha256.h"
+#include "plUndoStep.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -42,6 +44,24 @@ int documentRows(TestBooks &books)
     return books.scalar(QStringLiteral("select count(*) from documents")).toInt();
 }
 
+QByteArray contentsOf(DocumentStore &store, int id)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    store.copyTo(id, out);
+    return out.data();
+}
+
+// Every document of the books as "id pid name sha256", by id.
+QStringList documentsText(TestBooks &books)
+{
+    QStringList out;
+    for (const DocumentInfo &d : DocumentStore(books.db()).allDocuments())
+        out << QStringLiteral("%1 %2 %3 %4").arg(d.id).arg(d.pid).arg(d.fileName, d.sha256);
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class TestDocuments : public QObject
@@ -61,6 +81,12 @@ private slots:
     void saveAsNeverOverwrites();
     void sha256Streams_data();
     void sha256Streams();
+    void changeRecordKeepsNoContents();
+    void attachAndRemoveAreUndone_data();
+    void attachAndRemoveAreUndone();
+    void undoneDeleteOfEntryBringsItsDocumentsBack();
+    void lockedPeriodRefusesDocuments_data();
+    void lockedPeriodRefusesDocuments();
 };
 
 void TestDocuments::contentsComeBackWhole_data()
@@ -364,6 +390,182 @@ void TestDocuments::sha256Streams()
             h.addData(data.mid(i, piece));
         QCOMPARE(h.hexResult(), digest);
     }
+}
+
+void TestDocuments::changeRecordKeepsNoContents()
+{
+    TestBooks books;
+    const int pid = books.addEntry(TestBooks::Entry());
+    const QString f = books.dir() + QStringLiteral("receipt.pdf");
+    // Contents that would show in the record if it kept them.
+    writeTestFile(f, QByteArray("%PDF-1.4\nTHE-CONTENTS-THEMSELVES\n"));
+    DocumentStore store(books.db());
+    const DocumentInfo d = store.attach(pid, { f }).front();
+    store.remove(d.id);
+    TIBOQuery q(&books.db());
+    q.setSQL(QStringLiteral("select operation, changes from auditlog where tablename = "
+                            "'DOCUMENTS' and rowpid = :ID order by aid"));
+    q.ParamByName(QStringLiteral("ID")).setAsInteger(d.id);
+    q.Open();
+    QStringList ops;
+    for (q.First(); !q.Eof(); q.Next()) {
+        ops << q.FieldByName(QStringLiteral("OPERATION")).AsString();
+        const QString text = q.FieldByName(QStringLiteral("CHANGES")).AsString();
+        QVERIFY2(!text.contains(QLatin1String("THE-CONTENTS")), qPrintable(text));
+        const auto changes = decodeAuditChanges(text);
+        QVERIFY2(changes, qPrintable(text));
+        QHash<QString, QString> values;
+        for (const AuditChange &c : *changes)
+            values.insert(c.column, c.before.value_or(c.after.value_or(QString())));
+        QCOMPARE(values.value(QStringLiteral("DOCID")), QString::number(d.id));
+        QCOMPARE(values.value(QStringLiteral("PID")), QString::number(pid));
+        QCOMPARE(values.value(QStringLiteral("FILENAME")), QStringLiteral("receipt.pdf"));
+        QCOMPARE(values.value(QStringLiteral("MIMETYPE")), QStringLiteral("application/pdf"));
+        QCOMPARE(values.value(QStringLiteral("FILESIZE")), QString::number(d.size));
+        QCOMPARE(values.value(QStringLiteral("SHA256")), d.sha256);
+        QVERIFY(values.value(QStringLiteral("ADDED"))
+                        .startsWith(d.added.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+        QVERIFY(!values.contains(QStringLiteral("CONTENT")));
+    }
+    QCOMPARE(ops, QStringList({ QStringLiteral("I"), QStringLiteral("D") }));
+}
+
+void TestDocuments::attachAndRemoveAreUndone_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("attach of two files") << false;
+    QTest::newRow("remove of one") << true;
+}
+
+void TestDocuments::attachAndRemoveAreUndone()
+{
+    QFETCH(bool, remove);
+    TestBooks books;
+    TIBODatabase &db = books.db();
+    const int pid = books.addEntry(TestBooks::Entry());
+    const QByteArray scan = withHead(QByteArray("%PDF-1.4\n"), kBlobPieceBytes * 2 + 5);
+    const QByteArray photo = withHead(QByteArray("\xff\xd8\xff\xe0\0\x10JFIF\0", 11), 70000);
+    writeTestFile(books.dir() + QStringLiteral("scan.pdf"), scan);
+    writeTestFile(books.dir() + QStringLiteral("photo.jpg"), photo);
+    DocumentStore store(db);
+    const std::vector<DocumentInfo> added =
+            store.attach(pid,
+                         { books.dir() + QStringLiteral("scan.pdf"),
+                           books.dir() + QStringLiteral("photo.jpg") });
+    const QStringList before = remove ? documentsText(books) : QStringList();
+    if (remove)
+        store.remove(added.front().id);
+    const QStringList after = documentsText(books);
+    // Undo: as before the step; redo: as after it, over the same contents.
+    const auto undo = nextUndoStep(db);
+    QVERIFY(undo);
+    QVERIFY2(undo->title.startsWith(remove ? QLatin1String("remove of scan.pdf from entry")
+                                           : QLatin1String("attach of 2 documents to entry")),
+             qPrintable(undo->title));
+    undoStep(db, *undo);
+    QCOMPARE(documentsText(books), before);
+    if (remove) {
+        QCOMPARE(contentsOf(store, added.front().id), scan);
+        QCOMPARE(contentsOf(store, added.back().id), photo);
+    }
+    const auto redo = nextRedoStep(db);
+    QVERIFY(redo);
+    redoStep(db, *redo);
+    QCOMPARE(documentsText(books), after);
+    if (!remove) {
+        QCOMPARE(contentsOf(store, added.front().id), scan);
+        QCOMPARE(contentsOf(store, added.back().id), photo);
+    }
+}
+
+void TestDocuments::undoneDeleteOfEntryBringsItsDocumentsBack()
+{
+    TestBooks books;
+    TIBODatabase &db = books.db();
+    // The entry's account: an undone delete puts back only entries whose
+    // account is there.
+    books.exec(QStringLiteral("insert into accounts (accountcode, description) values ('100', "
+                              "'SUPPLIES')"));
+    const int pid = books.addEntry(TestBooks::Entry());
+    const QByteArray scan = withHead(QByteArray("%PDF-1.4\n"), 100000);
+    writeTestFile(books.dir() + QStringLiteral("scan.pdf"), scan);
+    DocumentStore store(db);
+    store.attach(
+            pid,
+            { books.dir() + QStringLiteral("scan.pdf"), books.dir() + QStringLiteral("scan.pdf") });
+    const QStringList before = documentsText(books);
+    {
+        // As the main window deletes an entry.
+        UndoStep step(
+                db,
+                entryStepTitle(QStringLiteral("delete"), pid, QStringLiteral("PAYEE"), Money()));
+        books.exec(QStringLiteral("delete from purselog where pid = %1").arg(pid));
+    }
+    QCOMPARE(documentRows(books), 0);
+    undoStep(db, *nextUndoStep(db));
+    QCOMPARE(books.scalar(QStringLiteral("select count(*) from purselog where pid = %1").arg(pid)),
+             QStringLiteral("1"));
+    QCOMPARE(documentsText(books), before);
+    for (const DocumentInfo &d : store.documents(pid))
+        QCOMPARE(contentsOf(store, d.id), scan);
+    // And the delete done again takes them again.
+    redoStep(db, *nextRedoStep(db));
+    QCOMPARE(documentRows(books), 0);
+}
+
+void TestDocuments::lockedPeriodRefusesDocuments_data()
+{
+    QTest::addColumn<QDate>("entryDate");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("first day of the locked period") << QDate(2024, 1, 1) << true;
+    QTest::newRow("last day of the locked period") << QDate(2024, 3, 31) << true;
+    QTest::newRow("the day after it") << QDate(2024, 4, 1) << false;
+}
+
+void TestDocuments::lockedPeriodRefusesDocuments()
+{
+    QFETCH(QDate, entryDate);
+    QFETCH(bool, refused);
+    TestBooks books;
+    TestBooks::Entry e;
+    e.date = entryDate;
+    const int pid = books.addEntry(e);
+    const QString f = books.dir() + QStringLiteral("r.pdf");
+    writeTestFile(f, withHead(QByteArray("%PDF-1.4\n"), 5000));
+    DocumentStore store(books.db());
+    const int kept = store.attach(pid, { f }).front().id;
+    books.exec(QStringLiteral("insert into periods (startdate, enddate, locked, lid, lodgedon) "
+                              "values ('2024-01-01', '2024-03-31', 1, 1, '2024-04-20')"));
+    const QStringList before = documentsText(books);
+    const QString contentsBefore =
+            books.scalar(QStringLiteral("select count(*) from documentcontents"));
+    auto expectRefusal = [&](const std::function<void()> &change) {
+        try {
+            change();
+            if (refused)
+                QFAIL("a document of a locked period changed");
+        } catch (const ChangeRefused &err) {
+            if (!refused)
+                QFAIL(qPrintable(err.message()));
+            QVERIFY2(err.message().startsWith(QLatin1String("The period")),
+                     qPrintable(err.message()));
+            QVERIFY2(err.message().contains(QLatin1String("documents attached or removed")),
+                     qPrintable(err.message()));
+        }
+    };
+    expectRefusal([&] { store.attach(pid, { f }); });
+    if (refused) {
+        QCOMPARE(documentsText(books), before);
+        QCOMPARE(books.scalar(QStringLiteral("select count(*) from documentcontents")),
+                 contentsBefore);
+    }
+    expectRefusal([&] { store.remove(kept); });
+    if (refused)
+        QCOMPARE(documentsText(books), before);
+    // Also on a path around the program.
+    expectRefusal([&] {
+        books.exec(QStringLiteral("delete from documents where docid = %1").arg(kept));
+    });
 }
 
 QTEST_GUILESS_MAIN(TestDocuments)

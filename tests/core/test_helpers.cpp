@@ -27,6 +27,8 @@ class TestHelpers : public QObject
 private slots:
     void smartDate_data();
     void smartDate();
+    void smartDateCorrections_data();
+    void smartDateCorrections();
     void smartDateEmptyIsNow();
     void smartDateRandomTextNeverCrashes();
     void isNumber_data();
@@ -136,6 +138,40 @@ void TestHelpers::smartDate()
     QVERIFY(SmartDate(text, out, kNow));
     QCOMPARE(out.date(), expected);
     QCOMPARE(out.time(), QTime(0, 0));
+}
+
+// What the parser replaced, in words, so that a date box can say so.
+void TestHelpers::smartDateCorrections_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("corrections");
+    const QString day = QStringLiteral(" is not a day from 1 to 31: today's day was used");
+    const QString month = QStringLiteral(" is not a month from 1 to 12: this month was used");
+    const QString year = QStringLiteral(" is not a year from 1910 to 2050: this year was used");
+    QTest::newRow("as typed") << "7/3/2023" << QStringList{};
+    QTest::newRow("parts left out are not replaced") << "7/3" << QStringList{};
+    QTest::newRow("edges kept") << "31/12/2050" << QStringList{};
+    QTest::newRow("leading zeros kept") << "0007/003/02023" << QStringList{};
+    QTest::newRow("two-digit year") << "7/3/25" << QStringList{ "25" + year };
+    QTest::newRow("month 13") << "7/13/2023" << QStringList{ "13" + month };
+    QTest::newRow("month 0") << "7/0/2023" << QStringList{ "0" + month };
+    QTest::newRow("day 45") << "45/3/2023" << QStringList{ "45" + day };
+    QTest::newRow("day alone") << "45" << QStringList{ "45" + day };
+    QTest::newRow("year first") << "2024/05/12" << QStringList{ "2024" + day, "12" + year };
+    QTest::newRow("all three") << "45.13.1909"
+                               << QStringList{ "45" + day, "13" + month, "1909" + year };
+}
+
+void TestHelpers::smartDateCorrections()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, corrections);
+    QDateTime out, plain;
+    QStringList said;
+    QVERIFY(SmartDate(text, out, kNow, &said));
+    QCOMPARE(said, corrections);
+    QVERIFY(SmartDate(text, plain, kNow));
+    QCOMPARE(out, plain); // saying so changes nothing
 }
 
 void TestHelpers::smartDateEmptyIsNow()

@@ -8,11 +8,14 @@
 #include "plMoneyEdit.h"
 #include "plPurselogEdit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QtTest>
 
 namespace {
@@ -117,6 +120,10 @@ private slots:
     void editKeepsExactAmount();
     void typedDates_data();
     void typedDates();
+    void typeStoredInCapitals_data();
+    void typeStoredInCapitals();
+    void payeeCompletion_data();
+    void payeeCompletion();
 };
 
 void TestEntryEditor::init()
@@ -741,37 +748,66 @@ void TestEntryEditor::typedDates_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("expected"); // invalid: refused
+    QTest::addColumn<QString>("note"); // said beside the box until the next edit
 
     const QDate t(2024, 8, 15); // the day init() fixes
-    QTest::newRow("day only") << "7" << QDate(t.year(), t.month(), 7);
-    QTest::newRow("day and month") << "7/3" << QDate(t.year(), 3, 7);
-    QTest::newRow("points") << "7.3.2023" << QDate(2023, 3, 7);
-    QTest::newRow("two-digit year replaced") << "7/3/23" << QDate(t.year(), 3, 7);
-    QTest::newRow("month 13 replaced") << "7/13/2023" << QDate(2023, t.month(), 7);
-    QTest::newRow("day 45 replaced") << "45/3/2023" << QDate(2023, 3, t.day());
-    QTest::newRow("letters part skipped") << "7/x/3/2023" << QDate(2023, 3, 7);
-    QTest::newRow("unknown separator: today") << "7-3-2023" << t;
-    QTest::newRow("trailing separator") << "5/" << QDate(t.year(), t.month(), 5);
-    QTest::newRow("year first") << "2024/05/12" << QDate(t.year(), 5, t.day());
-    QTest::newRow("extra parts ignored") << "1/2/2023/4/5/6/7" << QDate(2023, 2, 1);
-    QTest::newRow("31 April") << "31/4/2023" << QDate();
-    QTest::newRow("day 0") << "0/3/2023" << QDate();
-    QTest::newRow("leading separator") << "/3/2023" << QDate();
+    const QString day = QStringLiteral(" is not a day from 1 to 31: today's day was used");
+    const QString month = QStringLiteral(" is not a month from 1 to 12: this month was used");
+    const QString year = QStringLiteral(" is not a year from 1910 to 2050: this year was used");
+    QTest::newRow("day only") << "7" << QDate(t.year(), t.month(), 7) << "";
+    QTest::newRow("day and month") << "7/3" << QDate(t.year(), 3, 7) << "";
+    QTest::newRow("points") << "7.3.2023" << QDate(2023, 3, 7) << "";
+    QTest::newRow("two-digit year replaced") << "7/3/23" << QDate(t.year(), 3, 7) << "23" + year;
+    QTest::newRow("month 13 replaced") << "7/13/2023" << QDate(2023, t.month(), 7) << "13" + month;
+    QTest::newRow("day 45 replaced") << "45/3/2023" << QDate(2023, 3, t.day()) << "45" + day;
+    QTest::newRow("letters part skipped") << "7/x/3/2023" << QDate(2023, 3, 7) << "";
+    QTest::newRow("unknown separator: today") << "7-3-2023" << t << "";
+    QTest::newRow("trailing separator") << "5/" << QDate(t.year(), t.month(), 5) << "";
+    QTest::newRow("year first") << "2024/05/12" << QDate(t.year(), 5, t.day())
+                                << "2024" + day + "\n12" + year;
+    QTest::newRow("extra parts ignored") << "1/2/2023/4/5/6/7" << QDate(2023, 2, 1) << "";
+    QTest::newRow("31 April") << "31/4/2023" << QDate() << "";
+    QTest::newRow("day 0") << "0/3/2023" << QDate() << "";
+    QTest::newRow("leading separator") << "/3/2023" << QDate() << "";
 }
 
 void TestEntryEditor::typedDates()
 {
     QFETCH(QString, typed);
     QFETCH(QDate, expected);
+    QFETCH(QString, note);
 
     Editor e;
     e.fillValid();
+    auto *shown = e.c<QLabel>("dateNote");
+    const QRect payeeBefore = e.payee()->geometry();
     QLineEdit *text = e.date()->lineEdit();
     text->setFocus();
     text->selectAll();
     QTest::keyClicks(text, typed);
+    QCOMPARE(shown->text(), QString());
     QTest::keyClick(text, Qt::Key_Return);
     QCOMPARE(e.date()->date(), expected);
+    QCOMPARE(shown->text(), note);
+    if (!note.isEmpty()) {
+        // Shown whole, and over nothing else.
+        QVERIFY(shown->isVisible());
+        QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+        for (QWidget *w : e.dlg->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(w == shown || !w->isVisible() || !w->geometry().intersects(shown->geometry()),
+                     qPrintable(w->objectName()));
+        QVERIFY(e.payee()->geometry().top() >= payeeBefore.top());
+        QVERIFY(QRect(QPoint(), e.dlg->size())
+                        .contains(e.c<QPushButton>("cxButtonSAVE")->geometry()));
+        // Until the next edit.
+        Leave(e.date());
+        QCOMPARE(shown->text(), note);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End);
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QCOMPARE(shown->text(), QString());
+        e.date()->setDate(expected);
+    }
     e.save();
     if (expected.isValid()) {
         QCOMPARE(e.msg.calls.size(), 0);
@@ -781,6 +817,170 @@ void TestEntryEditor::typedDates()
         QVERIFY(FocusIsOn(e.date()));
         QCOMPARE(e.b.books.count(), 0);
     }
+}
+
+// Reports and the BAS labels select the exact types: a type typed in lower
+// case is stored in capitals, and an old entry stored in lower case is
+// mended when it is saved again. Any other type stays as typed, in capitals.
+void TestEntryEditor::typeStoredInCapitals_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: a new entry
+    QTest::addColumn<QString>("typed"); // empty: the box left as it opened
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("payments typed") << ""
+                                    << "payments"
+                                    << "PAYMENTS"
+                                    << "PAYMENTS";
+    QTest::newRow("mixed case") << ""
+                                << "Purchases"
+                                << "PURCHASES"
+                                << "PURCHASES";
+    QTest::newRow("another type") << ""
+                                  << "refund"
+                                  << "REFUND"
+                                  << "REFUND";
+    QTest::newRow("old entry in lower case, saved again") << "payments"
+                                                          << ""
+                                                          << "PAYMENTS"
+                                                          << "PAYMENTS";
+    QTest::newRow("old entry of another type") << "Refund"
+                                               << ""
+                                               << "REFUND"
+                                               << "REFUND";
+}
+
+void TestEntryEditor::typeStoredInCapitals()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+    Editor e(0, false);
+    if (!stored.isEmpty()) {
+        TestBooks::Entry x;
+        x.type = stored;
+        e.dlg->iPid = e.b.books.addEntry(x);
+        e.b.reopen();
+        QVERIFY(e.b.dm->qryPurselog.Locate(QStringLiteral("PID"), QString::number(e.dlg->iPid),
+                                           false));
+    }
+    ShowActive(e.dlg.get());
+    if (stored.isEmpty())
+        e.fillValid();
+    if (!typed.isEmpty()) {
+        QLineEdit *box = e.type()->lineEdit();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        Leave(e.type());
+    }
+    QCOMPARE(e.type()->currentText(), shown);
+    e.save();
+    QCOMPARE(e.msg.calls.size(), 0);
+    QCOMPARE(newestRow(e.b.books).type, saved);
+    QCOMPARE(e.b.books.count(), 1);
+}
+
+// The payee box completes from the payees in the books; a new entry to a
+// known payee takes the account code and Includes GST of that payee's latest
+// entry, unless the user has set them already.
+void TestEntryEditor::payeeCompletion_data()
+{
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("before"); // "account" or "gst": set by the user first
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pick"); // picked from the list, or typed out and left
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("includesGst");
+    QTest::newRow("picked from the list") << true << ""
+                                          << "works" << true << "200" << false;
+    QTest::newRow("typed out in full") << true << ""
+                                       << "officeworks" << false << "200" << false;
+    QTest::newRow("account set by the user kept") << true << "account"
+                                                  << "works" << true << "300" << false;
+    QTest::newRow("Includes GST set by the user kept") << true << "gst"
+                                                       << "works" << true << "200" << true;
+    QTest::newRow("account no longer in the books") << true << ""
+                                                    << "telstra" << false << "" << false;
+    QTest::newRow("unknown payee") << true << ""
+                                   << "nobody" << false << "" << true;
+    QTest::newRow("edit: completes, fills nothing") << false << ""
+                                                    << "works" << true << "100" << true;
+}
+
+void TestEntryEditor::payeeCompletion()
+{
+    QFETCH(bool, adding);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(bool, pick);
+    QFETCH(QString, account);
+    QFETCH(bool, includesGst);
+    Editor e(0, false);
+    TestBooks &books = e.b.books;
+    TestBooks::Entry x;
+    x.payee = QStringLiteral("OFFICEWORKS");
+    x.date = QDate(2024, 8, 1);
+    x.account = QStringLiteral("300");
+    books.addEntry(x); // the latest entry is the one of the latest date
+    x.date = QDate(2024, 8, 10);
+    x.account = QStringLiteral("200");
+    x.includesGst = 0;
+    x.gst = QStringLiteral("0.00");
+    books.addEntry(x);
+    x.date = QDate(2024, 7, 1);
+    x.account = QStringLiteral("100");
+    x.includesGst = 1;
+    books.addEntry(x);
+    x.payee = QStringLiteral("TELSTRA");
+    x.account = QStringLiteral("999"); // an account since deleted
+    x.includesGst = 0;
+    books.addEntry(x);
+    x.payee = QStringLiteral("BUNNINGS");
+    x.account = QStringLiteral("100");
+    x.includesGst = 1;
+    const int bunnings = books.addEntry(x);
+    e.b.reopen();
+    if (!adding) {
+        QVERIFY(e.b.dm->qryPurselog.Locate(QStringLiteral("PID"), QString::number(bunnings),
+                                           false));
+        e.dlg->iPid = bunnings;
+    }
+    ShowActive(e.dlg.get());
+    if (before == QLatin1String("account")) {
+        QLineEdit *code = e.account()->lineEdit();
+        code->setFocus();
+        QTest::keyClicks(code, QStringLiteral("300"));
+    } else if (before == QLatin1String("gst")) {
+        QTest::mouseClick(e.includesGst(), Qt::LeftButton); // unticked
+        QTest::mouseClick(e.includesGst(), Qt::LeftButton); // ticked again
+    }
+    QLineEdit *payee = e.payee();
+    payee->setFocus();
+    payee->selectAll();
+    QTest::keyClicks(payee, typed);
+    QCompleter *c = e.dlg->payeeCompleter();
+    QVERIFY(c);
+    // Every payee once, in order.
+    QCOMPARE(static_cast<QStringListModel *>(c->model())->stringList(),
+             (QStringList{ "BUNNINGS", "OFFICEWORKS", "TELSTRA" }));
+    if (pick) {
+        QTRY_VERIFY(c->popup()->isVisible());
+        QCOMPARE(c->completionCount(), 1);
+        QTest::keyClick(c->popup(), Qt::Key_Down);
+        QTest::keyClick(c->popup(), Qt::Key_Return);
+        QCOMPARE(payee->text(), QStringLiteral("OFFICEWORKS"));
+    } else {
+        if (c->popup()->isVisible())
+            QTest::keyClick(c->popup(), Qt::Key_Escape);
+        Leave(payee);
+    }
+    QCOMPARE(e.account()->currentText(), account);
+    QCOMPARE(e.includesGst()->isChecked(), includesGst);
+    QCOMPARE(e.accountDescription()->text(),
+             account.isEmpty() ? QString() : e.dlg->GetAccountDescription(account));
+    QVERIFY(e.msg.calls.isEmpty()); // a code set by the program asks nothing
 }
 
 #include "test_entry_editor.moc"

@@ -554,6 +554,13 @@ void TestSuggester::payeeAndDescription_data()
             << S("HARBOUR PLUMBING AUS Card xx4821 Value Date: 03/10/2024") << S("")
             << S("HARBOUR PLUMBING")
             << S("HARBOUR PLUMBING AUS Card xx4821 Value Date: 03/10/2024");
+    QTest::newRow("a cheque keeps its number")
+            << S("CHEQUE 1234") << S("") << S("CHEQUE 1234") << S("CHEQUE 1234");
+    QTest::newRow("a cheque's number with its zeros, the memo as description")
+            << S("CHQ 000123") << S("RENT AUGUST") << S("CHQ 000123") << S("RENT AUGUST");
+    QTest::newRow("a cheque among the bank's words")
+            << S("DEBIT CHQ NO. 100231 BRANCH 062") << S("") << S("CHQ 100231 BRANCH")
+            << S("DEBIT CHQ NO. 100231 BRANCH 062");
 }
 
 void TestSuggester::payeeAndDescription()

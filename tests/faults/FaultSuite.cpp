@@ -51,7 +51,8 @@ QString figuresLine()
     const Figures &f = figures();
     return QStringLiteral("FAULTS %1 seed=%2: iterations=%3 saves=%4 entries lost=%5 validation "
                           "errors=%6 escapes=%7 "
-                          "(bad inputs=%8 archives=%9 dates=%10) restore kills=%11 mixed=%12")
+                          "(bad inputs=%8 archives=%9 dates=%10) restore kills=%11 mixed=%12 "
+                          "statements=%13")
             .arg(fullSize() ? QStringLiteral("full") : QStringLiteral("ci"))
             .arg(seed())
             .arg(f.iterations)
@@ -63,7 +64,8 @@ QString figuresLine()
             .arg(f.archives)
             .arg(f.dates)
             .arg(f.restoreKills)
-            .arg(f.restoresMixed);
+            .arg(f.restoresMixed)
+            .arg(f.statements);
 }
 
 void escape(const QString &what)
@@ -79,8 +81,20 @@ Run run(const QString &program, const QStringList &args, int timeoutMs)
     return runProgram(program, args, o);
 }
 
-int validate(const QString &dbFile, QString *report)
+int validate(const QString &dbFile, QString *report, Validation kind)
 {
+    if (kind == Validation::AfterKill) {
+        // Rows the killed transaction had written may lack their index entries
+        // until the engine collects them as garbage; a sweep does that first,
+        // so what remains is about committed rows and the pages.
+        const Run sweep = run(QStringLiteral(GFIX),
+                              { QStringLiteral("-sweep"), QStringLiteral("-user"),
+                                QStringLiteral("SYSDBA"), dbFile });
+        if (sweep.code != 0) {
+            *report = QStringLiteral("gfix -sweep: ") + sweep.out + sweep.err;
+            return qMax(1, sweep.code);
+        }
+    }
     const Run r = run(QStringLiteral(GFIX),
                       { QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
                         QStringLiteral("SYSDBA"), dbFile });
@@ -91,20 +105,25 @@ int validate(const QString &dbFile, QString *report)
     // one count per kind of error.
     // Pointer page warnings say that the bits a pointer page keeps about its
     // data pages (full, swept) lag behind them after a hard kill: they only
-    // steer where new rows go and hold no data. Every error, and every other
-    // kind of warning, still counts.
+    // steer where new rows go and hold no data.
+    // A kill between taking a page and linking it leaves that page an orphan
+    // (database, index or blob page warnings): wasted space, never committed
+    // data, which the kill tests check row by row anyway. Only they allow it.
+    auto tolerated = [kind](const QString &what) {
+        return what == QLatin1String("pointer page warnings")
+                || (kind == Validation::AfterKill && what.endsWith(QLatin1String(" warnings")));
+    };
     int errors = 0;
+    bool warned = false;
     const QRegularExpression count(QStringLiteral("Number of ([^:\\n]*):\\s*(\\d+)"));
     for (auto it = count.globalMatch(*report); it.hasNext();) {
         const auto m = it.next();
-        if (m.captured(1).trimmed() != QLatin1String("pointer page warnings"))
+        if (tolerated(m.captured(1).trimmed()))
+            warned = true;
+        else
             errors += m.captured(2).toInt();
     }
-    const bool onlyPointerPageWarnings = errors == 0
-            && QRegularExpression(QStringLiteral("Number of pointer page warnings"))
-                       .match(*report)
-                       .hasMatch();
-    if (errors == 0 && !onlyPointerPageWarnings && !report->trimmed().isEmpty())
+    if (errors == 0 && !warned && !report->trimmed().isEmpty())
         errors = 1; // anything else gfix says is a problem too
     return errors;
 }

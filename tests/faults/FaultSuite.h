@@ -34,6 +34,7 @@ struct Figures
     int dates = 0; // texts given to SmartDate
     int restoreKills = 0; // kills of a restoring child
     int restoresMixed = 0; // folders found neither wholly old nor wholly restored
+    int statements = 0; // damaged or hostile statement files read
 };
 Figures &figures();
 QString figuresLine();
@@ -46,7 +47,11 @@ Run run(const QString &program, const QStringList &args, int timeoutMs = 120000)
 
 // gfix -v -full on a database nobody has attached: the number of errors it
 // reports (its summary), and its whole output in *report.
-int validate(const QString &dbFile, QString *report);
+// After a hard kill, Firebird's careful writes may leave warnings that hold
+// no data (orphan pages, pointer and index pages lagging behind); AfterKill
+// lets those pass and still counts every error.
+enum class Validation { Default, AfterKill };
+int validate(const QString &dbFile, QString *report, Validation kind = Validation::Default);
 // fbstat -h says the database is written through to the disk.
 bool forcedWrites(const QString &dbFile, QString *report = nullptr);
 
@@ -62,5 +67,6 @@ QObject *NewBadValueTest();
 QObject *NewArchiveTest();
 QObject *NewIniTest();
 QObject *NewMidWayKillTest();
+QObject *NewStatementTest();
 
 } // namespace Faults

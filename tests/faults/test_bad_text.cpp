@@ -203,7 +203,8 @@ void TestBadText::entryTexts_data()
     const Box boxes[] = { { "cxTextEditPAYEE", 80, true },
                           { "cxTextEditDESCRIPTION", 80, true },
                           { "cxTextEditREFERENCE", 50, true },
-                          { "cxComboBoxJRNLTYPE", 20, false },
+                          { "cxComboBoxJRNLTYPE", 20,
+                            true }, // in capitals: reports select the exact type
                           { "cxComboBoxPAYMETHOD", 20, false } };
     for (const Box &x : boxes) {
         const QString n = QLatin1String(x.name);
@@ -451,6 +452,7 @@ void TestBadText::settingsTexts()
     QFETCH(bool, fits);
     ++figures().badInputs;
     validSettingsGlobals();
+    storeProgramSettings(b->books.db());
     const QString rowSql =
             QStringLiteral("select coalesce(%1, '<null>') from settings where pid = 1").arg(column);
     const QString rowBefore = b->books.scalar(rowSql);
@@ -516,7 +518,8 @@ void TestBadText::abnTakesDigitsOnly()
     QFETCH(QString, abn);
     QFETCH(QString, message);
     validSettingsGlobals();
-    b->books.exec(QStringLiteral("update settings set abn = '99 999 999 999' where pid = 1"));
+    sOwnersABN = QStringLiteral("99 999 999 999");
+    storeProgramSettings(b->books.db());
     MsgResponder msg;
     TSettings dlg;
     dlg.dmData = b->dm.get();

@@ -307,7 +307,7 @@ void TestBadValue::gstRate()
     sOwnersABN = QStringLiteral("51 824 753 556");
     curGST = Money::fromRaw(1100);
     iGSTDIV = 11;
-    m_books->exec(QStringLiteral("update settings set gst = 0.11 where pid = 1"));
+    storeProgramSettings(m_books->db());
     MsgResponder msg;
     TSettings dlg;
     dlg.dmData = m_dm.get();

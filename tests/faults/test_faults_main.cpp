@@ -44,7 +44,8 @@ int main(int argc, char **argv)
     for (auto make :
          { Faults::NewKillTest, Faults::NewRestoreKillTest, Faults::NewSecondProgramTest,
            Faults::NewBadTextTest, Faults::NewBadValueTest, Faults::NewArchiveTest,
-           Faults::NewIniTest, Faults::NewMidWayKillTest }) {
+           Faults::NewIniTest, Faults::NewMidWayKillTest,
+           Faults::NewStatementTest }) {
         std::unique_ptr<QObject> t(make());
         if (only.startsWith(QLatin1String("Test"))) {
             if (only != QLatin1String(t->metaObject()->className()))

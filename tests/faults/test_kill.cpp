@@ -182,7 +182,7 @@ void TestKillDuringSaves::killedWhileSaving()
                  qPrintable(QStringLiteral("half-written after %1 kills: ").arg(i + 1)
                             + damaged.join(QLatin1String("; "))));
         QString report;
-        const int errors = validate(books.dbPath(), &report);
+        const int errors = validate(books.dbPath(), &report, Validation::AfterKill);
         figures().validationErrors += errors;
         QVERIFY2(errors == 0,
                  qPrintable(QStringLiteral("after %1 kills gfix says: %2").arg(i + 1).arg(report)));

@@ -8,6 +8,7 @@
 
 #include "plIniConfig.h"
 #include "FaultSuite.h"
+#include "plAuditLog.h"
 #include "TestFiles.h"
 #include "TestSupport.h"
 
@@ -245,6 +246,9 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
             return QStringLiteral("the program did not start cleanly: ") + r.out + r.err;
     }
     QMap<QString, QByteArray> files = folderSnapshot(m_prog, { QStringLiteral("purselog.fdb") });
+    // The backup that checked the books sealed their change record beside them.
+    if (byAdmin)
+        files.remove(QString(kSealFileName));
     for (const QString &f : files.keys())
         if (f.contains(QLatin1String(".purselog-")))
             return QStringLiteral("a working file is left: ") + f;
@@ -281,7 +285,8 @@ QString TestKillDuringRestores::recoverAndCheck(int i, bool byAdmin, bool *asNew
                      diff.mid(0, 10).join(QLatin1String(", ")));
     }
     QString report;
-    const int errors = validate(m_prog + QStringLiteral("/purselog.fdb"), &report);
+    const int errors =
+            validate(m_prog + QStringLiteral("/purselog.fdb"), &report, Validation::AfterKill);
     figures().validationErrors += errors;
     if (errors != 0)
         return QStringLiteral("gfix says: ") + report;

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include "plArchive.h"
+#include "plAuditLog.h"
 #include "plPassword.h"
 #include "plSignals.h"
 
@@ -96,7 +97,7 @@ QString contents(TestBooks &books)
 
 // Every file and folder below dir (hidden ones too) with size and SHA-1;
 // `except` (a name relative to dir) is left out.
-QStringList folderState(const QString &dir, const QString &except = QString())
+QStringList folderState(const QString &dir, const QStringList &except = {})
 {
     QStringList out;
     QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -105,7 +106,7 @@ QStringList folderState(const QString &dir, const QString &except = QString())
         it.next();
         const QFileInfo fi = it.fileInfo();
         QString line = QDir(dir).relativeFilePath(fi.filePath());
-        if (line == except)
+        if (except.contains(line))
             continue;
         if (fi.isFile()) {
             QFile f(fi.filePath());
@@ -482,7 +483,14 @@ void TestSignals::adminStoppedHalfWay()
     const QString dbName = QFileInfo(books.dbPath()).fileName();
     const bool reads = command.startsWith(QLatin1String("report"))
             || command.startsWith(QLatin1String("export"));
-    const QString except = reads ? dbName : QString();
+    QStringList except;
+    if (reads)
+        except << dbName;
+    // A backup first seals the change record, a step of its own that ends
+    // before the archive is begun: the seal is kept in the books and beside
+    // them, so those two files may change; what the books hold may not.
+    if (command.startsWith(QLatin1String("backup")))
+        except << dbName << QString(kSealFileName);
     const QString booksBefore = contents(books);
     books.closeDb();
     const QStringList folderBefore = folderState(books.dir(), except);

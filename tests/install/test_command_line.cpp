@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,16 +28,19 @@ using Run = ProgramRun;
 // reach the user's books, and with no display at all unless it is to have
 // the off-screen one.
 Run run(const QString &program, const QStringList &args, const QString &home,
-        bool offscreen = false)
+        bool offscreen = false, bool runtimeDir = true)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME" })
+    for (const char *name :
+         { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_RUNTIME_DIR" })
         env.remove(QLatin1String(name));
     if (offscreen)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("HOME"), home);
     static QTemporaryDir runtime; // private to the user, as the toolkit wants it
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // Without one, as under cron, a service or su: where no one has logged in.
+    if (runtimeDir)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     RunOptions o;
     o.env = env;
     return runProgram(program, args, o);
@@ -62,6 +66,9 @@ private slots:
     void sharedProgramFolderRefused();
     void reportMoneyInTheUsersLocale_data();
     void reportMoneyInTheUsersLocale();
+    void adminSaysOnlyItsOwn_data();
+    void adminSaysOnlyItsOwn();
+    void manPagesListEveryCommandAndOption();
 
 private:
     QTemporaryDir m_home;
@@ -130,7 +137,9 @@ void TestCommandLine::answers_data()
                "<TEXT>\n--dry-run\n"
                "--ini <FILE>\n--delimiter <C>\n--skip <N>\n--date-col <N>\n--date-order "
                "<dmy|mdy|ymd>\n--amount-col <N>\n"
-               "--debit-col <N>\n--credit-col <N>\n--payee-col <N>\n--desc-col <N>\n--ref-col <N>"
+               "--debit-col <N>\n--credit-col <N>\n--payee-col <N>\n--desc-col <N>\n--ref-col <N>\n"
+               "--direction-col <N>\n--balance-col <N>\n--decimal-comma\n--negate\n"
+               "--skip-refused\n--statement-account <ID>\n--all-accounts"
             << "=";
     QTest::newRow("admin export -h")
             << "purselog-admin" << QStringList{ "export", "-h" } << 0
@@ -515,4 +524,123 @@ void TestCommandLine::reportMoneyInTheUsersLocale()
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
+// The admin tool writes nothing on the error output but its own messages,
+// also where no one has logged in (no XDG_RUNTIME_DIR): its commands' output
+// is read by scripts and by people.
+void TestCommandLine::adminSaysOnlyItsOwn_data()
+{
+    QTest::addColumn<QStringList>("args"); // {ini} and {dir} stand for the books' INI and folder
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err"); // empty: nothing at all
+    QTest::newRow("report") << QStringList{ "report", "account-list",   "--format", "pdf",
+                                            "--out",  "{dir}/list.pdf", "--ini",    "{ini}" }
+                            << 0 << "";
+    QTest::newRow("BAS report as HTML")
+            << QStringList{ "report",         "bas",   "--format", "html", "--out",
+                            "{dir}/bas.html", "--ini", "{ini}" }
+            << 0 << "";
+    QTest::newRow("export") << QStringList{
+        "export", "--format", "xlsx", "--out", "{dir}/journal.xlsx", "--ini", "{ini}"
+    } << 0 << "";
+    QTest::newRow("backup") << QStringList{ "backup", "--out", "{dir}/backup.zip", "--ini",
+                                            "{ini}" }
+                            << 0 << "";
+    QTest::newRow("scramble") << QStringList{ "scramble", "secret" } << 0 << "";
+    QTest::newRow("a report that fails: only its reason")
+            << QStringList{ "report", "journal",     "--format", "pdf",
+                            "--out",  "{dir}/x.pdf", "--ini",    "{dir}/missing.ini" }
+            << 1 << "purselog-admin: ";
+}
+
+void TestCommandLine::adminSaysOnlyItsOwn()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QString ini = dir.path() + QStringLiteral("/purselog.ini");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[FIREBIRD]\nFBPath=./\nFBData=books.fdb\nFBName=SYSDBA\nFBProtocol=LOCAL\n");
+    }
+    const QString admin = QStringLiteral(PURSELOG_ADMIN);
+    const Run made = run(admin, { QStringLiteral("create"), QStringLiteral("--ini"), ini },
+                         m_home.path(), false, false);
+    QVERIFY2(made.code == 0 && made.err.isEmpty(), qPrintable(made.err));
+    for (QString &a : args)
+        a.replace(QLatin1String("{ini}"), ini).replace(QLatin1String("{dir}"), dir.path());
+    const Run r = run(admin, args, m_home.path(), false, false);
+    QVERIFY2(r.code == code, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+    if (err.isEmpty()) {
+        QCOMPARE(r.err, QString());
+    } else {
+        // Every line is one of the tool's own.
+        for (const QString &line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(line.startsWith(err) || line.startsWith(QLatin1Char('-')), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1String("XDG_RUNTIME_DIR")));
+    }
+}
+
+// The manual pages list every command and option the programs have, as
+// their --help tells them.
+void TestCommandLine::manPagesListEveryCommandAndOption()
+{
+    auto page = [](const char *name) {
+        QFile f(QStringLiteral(PURSELOG_MAN_DIR "/%1.1").arg(QLatin1String(name)));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        // Fonts off, minus signs as typed.
+        return QString::fromUtf8(f.readAll())
+                .remove(QRegularExpression(QStringLiteral("\\\\f[BIRP]")))
+                .replace(QLatin1String("\\-"), QLatin1String("-"));
+    };
+    const QString adminPage = page("purselog-admin");
+    const QString programPage = page("purselog");
+    QVERIFY(!adminPage.isEmpty() && !programPage.isEmpty());
+    auto optionsOf = [](const QString &help) {
+        QStringList out;
+        const QString options = help.section(QLatin1String("Options:"), 1);
+        static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+        for (auto it = option.globalMatch(options); it.hasNext();)
+            out << it.next().captured(0);
+        out.removeDuplicates();
+        return out;
+    };
+
+    const Run help =
+            run(QStringLiteral(PURSELOG_ADMIN), { QStringLiteral("--help") }, m_home.path());
+    QCOMPARE(help.code, 0);
+    QStringList commands;
+    const QString listed =
+            help.out.section(QLatin1String("Commands ("), 1).section(QLatin1String("\n\n"), 0, 0);
+    static const QRegularExpression command(QStringLiteral("^  ([a-z]+)\\b"),
+                                            QRegularExpression::MultilineOption);
+    for (auto it = command.globalMatch(listed); it.hasNext();)
+        commands << it.next().captured(1);
+    QVERIFY2(commands.size() >= 8, qPrintable(help.out));
+    for (const QString &o : optionsOf(help.out))
+        QVERIFY2(adminPage.contains(o), qPrintable(o));
+    for (const QString &c : commands) {
+        QVERIFY2(adminPage.contains(QRegularExpression(QStringLiteral("\n\\.B %1\\b").arg(c))),
+                 qPrintable(QStringLiteral("the command %1").arg(c)));
+        const Run own =
+                run(QStringLiteral(PURSELOG_ADMIN), { c, QStringLiteral("--help") }, m_home.path());
+        QCOMPARE(own.code, 0);
+        for (const QString &o : optionsOf(own.out))
+            QVERIFY2(adminPage.contains(o), qPrintable(c + QLatin1Char(' ') + o));
+    }
+    // Every kind of report.
+    const QString kinds =
+            help.out.section(QLatin1String("KIND: "), 1).section(QLatin1Char('\n'), 0, 0);
+    for (const QString &k : kinds.split(QStringLiteral(", ")))
+        QVERIFY2(adminPage.contains(k.trimmed()), qPrintable(k));
+
+    const Run program =
+            run(QStringLiteral(PURSELOG_PROGRAM), { QStringLiteral("--help") }, m_home.path());
+    QCOMPARE(program.code, 0);
+    for (const QString &o : optionsOf(program.out))
+        QVERIFY2(programPage.contains(o), qPrintable(o));
+}
+
 #include "test_command_line.moc"

@@ -94,6 +94,7 @@ bin/purselog-admin
 share/applications/org.purselog.purselog.desktop
 share/doc/purselog/changelog.gz
 share/doc/purselog/copyright
+share/doc/purselog/manual.md
 share/icons/hicolor/128x128/apps/purselog.png
 share/icons/hicolor/16x16/apps/purselog.png
 share/icons/hicolor/22x22/apps/purselog.png
@@ -148,10 +149,12 @@ grep -q "ACME TRADERS" "$work/list.html" || fail "the report does not name the b
 cp "$prefix/share/icons/hicolor/64x64/apps/purselog.png" "$data/pllogo.png"
 "$prefix/bin/purselog-admin" backup --out "$work/books.zip" > /dev/null || fail "admin backup"
 entries=$(unzip -Z1 "$work/books.zip" | LC_ALL=C sort | tr '\n' ' ')
-[ "$entries" = "backups/ pllogo.png purselog.fdb purselog.ini " ] || fail "backup holds: $entries"
+# purselog-seal.txt: the change record's seal, made just before the backup (and so
+# one more file restored).
+[ "$entries" = "backups/ pllogo.png purselog-seal.txt purselog.fdb purselog.ini " ] || fail "backup holds: $entries"
 rm "$data/pllogo.png"
 "$prefix/bin/purselog-admin" restore "$work/books.zip" > "$work/restore.log" || fail "admin restore"
-[ "$(head -n 1 "$work/restore.log")" = "4 data files successfully restored" ] ||
+[ "$(head -n 1 "$work/restore.log")" = "5 data files successfully restored" ] ||
   fail "admin restore: $(cat "$work/restore.log")"
 # The folder as it was is kept first, and the restore names the file.
 saved=$(sed -n 's/^The folder as it was before the restore is saved in //p' "$work/restore.log")

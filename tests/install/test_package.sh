@@ -35,6 +35,8 @@ for p in firebird3.0-server-core fonts-liberation qt6-qpa-plugins libfbclient2 l
          libqt6printsupport6 libzip4 libsodium23 libc6 libstdc++6; do
   echo "$names" | grep -qx "$p" || fail "Depends lacks $p: $depends"
 done
+# Statements are read by readers of our own: no OFX library comes along.
+if echo "$names" | grep -q '^libofx'; then fail "Depends names libofx: $depends"; fi
 # Library versions come from the libraries' own shlibs, not by hand.
 echo "$depends" | grep -Eq 'libc6 \(>= [0-9]' || fail "no versioned libc6 dependency: $depends"
 
@@ -46,6 +48,7 @@ cat > "$work/expected" << 'LIST'
 /usr/share/applications/org.purselog.purselog.desktop
 /usr/share/doc/purselog/changelog.gz
 /usr/share/doc/purselog/copyright
+/usr/share/doc/purselog/manual.md
 /usr/share/icons/hicolor/128x128/apps/purselog.png
 /usr/share/icons/hicolor/16x16/apps/purselog.png
 /usr/share/icons/hicolor/22x22/apps/purselog.png

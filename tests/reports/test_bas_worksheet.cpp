@@ -153,6 +153,7 @@ static QStringList reviewLines(const QString &text)
                                         .arg(MoneyPattern));
     QStringList out;
     bool body = false;
+    qsizetype reasonColumn = -1; // where the last row's reason starts
     for (const QString &l : text.split(QLatin1Char('\n'))) {
         if (l.contains(QLatin1String("Entries to review")))
             body = true;
@@ -164,7 +165,19 @@ static QStringList reviewLines(const QString &text)
             for (int i = 1; i <= 6; ++i)
                 parts << m.captured(i);
             out << parts.join(QLatin1Char(' '));
+            reasonColumn = m.capturedStart(6);
+            continue;
         }
+        // A long reason goes on in its column on the lines below.
+        if (l.trimmed().isEmpty())
+            continue;
+        qsizetype indent = 0;
+        while (indent < l.size() && l.at(indent).isSpace())
+            ++indent;
+        if (reasonColumn > 0 && indent >= reasonColumn - 4)
+            out.last() += QLatin1Char(' ') + l.trimmed();
+        else
+            reasonColumn = -1;
     }
     return out;
 }
@@ -343,7 +356,9 @@ void TestBasWorksheet::reviewList_data()
             << QStringList{
                    "2 15/07/2024 BRAVO $550.00 $40.00 GST over-ridden: 1/11 is 50.00",
                    "14 20/07/2024 NOVEMBER $100.00 $9.10 GST over-ridden: 1/11 is 9.09",
-                   "8 01/09/2024 HOTEL $77.00 $7.00 Type purchases is counted in no label",
+                   "8 01/09/2024 HOTEL $77.00 $7.00 Journal type \"purchases\" is neither "
+                   "PURCHASES "
+                   "nor PAYMENTS, so it is counted in no BAS label",
                    "9 20/09/2024 INDIA $12.10 $1.10 No account 999",
                    "10 30/09/2024 JULIET $10.00 $15.00 No account x1 (only X1)",
                    "10 30/09/2024 JULIET $10.00 $15.00 GST over-ridden: 1/11 is 0.91",
@@ -352,7 +367,8 @@ void TestBasWorksheet::reviewList_data()
     QTest::newRow("no type, no account code")
             << "2024-05-01"
             << "2024-05-31"
-            << QStringList{ "15 10/05/2024 OSCAR $22.00 $2.00 No type: counted in no label",
+            << QStringList{ "15 10/05/2024 OSCAR $22.00 $2.00 No journal type, so it is counted in "
+                            "no BAS label",
                             "15 10/05/2024 OSCAR $22.00 $2.00 No account code" };
     QTest::newRow("nothing to review") << "2024-08-01"
                                        << "2024-08-31" << QStringList{};
@@ -450,7 +466,8 @@ void TestBasWorksheet::longReviewList()
     QCOMPARE(labelLine(all, QStringLiteral("G1")), QStringLiteral("$0.00|0|"));
     QCOMPARE(reviewLines(all).size(), 70);
     QCOMPARE(reviewLines(all).first(),
-             QStringLiteral("1 01/05/2024 P00 $11.00 $1.00 Type payments is counted in no label"));
+             QStringLiteral("1 01/05/2024 P00 $11.00 $1.00 Journal type \"payments\" is neither "
+                            "PURCHASES nor PAYMENTS, so it is counted in no BAS label"));
     QString why;
     QVERIFY2(InOrder(all, payees, &why), qPrintable(why));
 }

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
+#include <QToolBar>
 #include <QtTest>
 
 class TestReportFrame : public QObject
@@ -44,6 +46,8 @@ private slots:
     void runWithoutOptions_data();
     void runWithoutOptions();
     void previewPagesZoomAndFiles();
+    void previewCommandsInSight_data();
+    void previewCommandsInSight();
     void printsThroughAPrinter();
     void previewSaveToUnwritablePath_data();
     void previewSaveToUnwritablePath();
@@ -96,14 +100,18 @@ void TestReportFrame::optionDialogs()
     QCOMPARE(dlg->windowTitle(),
              withType ? QStringLiteral("Select Report Options")
                       : QStringLiteral("Select Date Range"));
-    QCOMPARE(dlg->size(), withType ? QSize(234, 147) : QSize(224, 101));
+    // At least the size of the design; wider and higher where the texts and
+    // the note under the dates need it (test_readable measures them).
+    const QSize least = withType ? QSize(234, 147) : QSize(224, 101);
+    QVERIFY2(dlg->width() >= least.width() && dlg->height() >= least.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(dlg->width()).arg(dlg->height())));
     QCOMPARE(dlg->toolTip(), QStringLiteral("Dates"));
     QCOMPARE(dlg->statusTip(), QStringLiteral("Select a date range to use"));
     auto *start = child<DateEdit>(dlg.get(), "cxDateEditSTARTPERIOD");
     auto *end = child<DateEdit>(dlg.get(), "cxDateEditENDPERIOD");
     QVERIFY(start && end);
-    QCOMPARE(start->width(), 96);
-    QVERIFY(end->x() > start->x());
+    QVERIFY(start->width() >= 96);
+    QVERIFY(end->x() >= start->geometry().right());
     QCOMPARE(start->toolTip(), QStringLiteral("Enter the start of the period"));
     QCOMPARE(end->toolTip(), QStringLiteral("Enter the end of the period"));
     auto *select = child<QPushButton>(dlg.get(), "cxButtonSELECT");
@@ -115,13 +123,14 @@ void TestReportFrame::optionDialogs()
     QCOMPARE(cancel->toolTip(), QStringLiteral("Cancel the selected and exit"));
     QStringList labels;
     for (QLabel *l : dlg->findChildren<QLabel *>())
-        labels << l->text() + (l->font().bold() ? QStringLiteral("*") : QString());
+        if (!l->text().isEmpty()) // the note under the dates says nothing yet
+            labels << l->text() + (l->font().bold() ? QStringLiteral("*") : QString());
     labels.sort();
     if (withType) {
         QCOMPARE(labels, (QStringList{ "Ending Date*", "Journal Type*", "Starting Date*" }));
         auto *type = child<QComboBox>(dlg.get(), "cxComboBoxJRNLTYPE");
         QVERIFY(type->isEditable());
-        QCOMPARE(type->width(), 105);
+        QVERIFY(type->width() >= 105); // and as wide as its items (test_readable)
         QCOMPARE(type->currentText(), QStringLiteral("PURCHASES"));
         QCOMPARE(type->count(), 2);
         QCOMPARE(type->itemText(1), QStringLiteral("PAYMENTS"));
@@ -453,6 +462,73 @@ void TestReportFrame::previewSaveToUnwritablePath()
     QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{ QStringLiteral("folder.html"), QStringLiteral("folder.pdf"),
                            QStringLiteral("plain.txt") }));
+}
+
+// On a 1280 x 720 screen (or 2560 x 1440 at twice the scale) every command of
+// the preview is in sight, none behind the toolbar's overflow button, and the
+// preview fits the screen when it is not maximised.
+void TestReportFrame::previewCommandsInSight_data()
+{
+    QTest::addColumn<QSize>("window"); // the preview's inside, title bar and panel off the screen
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::newRow("1280 x 720") << QSize(1280, 650) << QString() << 0;
+    QTest::newRow("1280 x 720, Liberation Sans 11 pt")
+            << QSize(1280, 650) << QStringLiteral("Liberation Sans") << 11;
+}
+
+void TestReportFrame::previewCommandsInSight()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    const QFont before = QApplication::font();
+    if (!family.isEmpty()) {
+        QFont f(family);
+        f.setPointSize(points);
+        QApplication::setFont(f);
+    }
+    TQRPurselogSum rep;
+    rep.dStartDate = QDate(2024, 6, 1);
+    rep.dEndDate = QDate(2024, 6, 30);
+    rep.sJrnlType = QStringLiteral("PURCHASES");
+    bool ran = false;
+    ReportPreview::setShowHook([&](ReportPreview &p) {
+        ran = true;
+        // Not maximised, it opens within the screen.
+        if (const QScreen *sc = p.screen())
+            QVERIFY(p.width() <= sc->availableGeometry().width()
+                    && p.height() <= sc->availableGeometry().height());
+        p.resize(window);
+        QApplication::processEvents();
+        const QStringList commands = { "actFirstPage", "actPriorPage",     "actNextPage",
+                                       "actLastPage",  "actZoomWholePage", "actZoomPageWidth",
+                                       "actZoom100",   "actZoomIn",        "actZoomOut",
+                                       "actPrint",     "actSavePDF",       "actExportHTML",
+                                       "actExportCSV", "actExportXLSX",    "actClose" };
+        const QList<QToolBar *> bars = p.findChildren<QToolBar *>();
+        QVERIFY(!bars.isEmpty());
+        for (const QString &name : commands) {
+            auto *a = p.findChild<QAction *>(name);
+            QVERIFY2(a, qPrintable(name));
+            QWidget *shown = nullptr;
+            for (QToolBar *bar : bars)
+                if (QWidget *w = bar->widgetForAction(a))
+                    if (w->isVisible() && bar->rect().contains(w->geometry()))
+                        shown = w;
+            QVERIFY2(shown, qPrintable(name + QStringLiteral(" is out of sight")));
+        }
+        for (QToolBar *bar : bars)
+            for (QWidget *ext :
+                 bar->findChildren<QWidget *>(QStringLiteral("qt_toolbar_ext_button")))
+                QVERIFY2(!ext->isVisible(), qPrintable(bar->objectName()));
+        // And the page still has room below them.
+        auto *scroll = p.findChild<QWidget *>(QStringLiteral("QRPreviewScroll"));
+        QVERIFY(scroll->height() > window.height() / 2);
+    });
+    rep.Preview();
+    QApplication::setFont(before);
+    QVERIFY(ran);
 }
 
 void TestReportFrame::printsThroughAPrinter()

@@ -33,6 +33,8 @@ private slots:
     void multiPage();
     void noAccounts_data();
     void noAccounts();
+    void wordsPrintedWhole_data();
+    void wordsPrintedWhole();
     void htmlPage();
 
 private:
@@ -567,6 +569,59 @@ void TestReports::noAccounts()
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }()));
+}
+
+// --- words printed whole ---------------------------------------------------------------
+
+// The journal's words and figures are printed whole however narrow their
+// column ("PURCHASES", not "PURCHASE"); the payee and the description keep
+// their column's cut.
+void TestReports::wordsPrintedWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("words");
+    const QStringList common = { "PURCHASES", "DIRECT DEBIT", "INV-2024-000123", "05/03/2024" };
+    QTest::newRow("journal") << "journal" << common + QStringList{ "OFFICE SUPPLIES 2024" };
+    QTest::newRow("grid's rows") << "custom" << common + QStringList{ "OFFICE SUPPLIES 2024" };
+    QTest::newRow("by account") << "by-account" << common;
+}
+
+void TestReports::wordsPrintedWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, words);
+    QString text;
+    {
+        TestBooks books;
+        books.addAccount(QStringLiteral("OFFICE SUPPLIES 2024"), QStringLiteral("OFFICE"));
+        TestBooks::Entry e;
+        e.date = QDate(2024, 3, 5);
+        e.method = QStringLiteral("DIRECT DEBIT");
+        e.reference = QStringLiteral("INV-2024-000123");
+        e.payee = QStringLiteral("A SUPPLIER WITH A NAME TOO LONG FOR ITS COLUMN IN ANY REPORT");
+        e.account = QStringLiteral("OFFICE SUPPLIES 2024");
+        books.addEntry(e);
+        ReportRequest r;
+        r.kind = kind;
+        r.start = QDate(2024, 3, 1);
+        r.end = QDate(2024, 3, 31);
+        r.jrnlType = QStringLiteral("PURCHASES");
+        const QString file = books.dir() + QStringLiteral("words.pdf");
+        exportReport(r, QStringLiteral("pdf"), file);
+        text = PdfText(file);
+    }
+    m_books->writeIni(QString::fromUtf8([&] {
+        QFile f(m_books->dir() + QStringLiteral("purselog.ini"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }()));
+    const QStringList lines = LinesWith(text, QStringLiteral("A SUPPLIER"));
+    QCOMPARE(lines.size(), 1);
+    for (const QString &w : words)
+        QVERIFY2(lines.first().contains(w),
+                 qPrintable(w + QStringLiteral(" in: ") + lines.first()));
+    // Free text keeps its column's cut.
+    QVERIFY(!text.contains(QLatin1String("IN ANY REPORT")));
 }
 
 // --- HTML --------------------------------------------------------------------------------

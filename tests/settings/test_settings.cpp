@@ -6,6 +6,7 @@
 
 #include "plMoneyEdit.h"
 #include "plSettings.h"
+#include "plSettingsRow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -161,6 +162,8 @@ private slots:
     void logoLoadRefusesOtherFiles();
     void logoClear_data();
     void logoClear();
+    void logoOnSaveOnly_data();
+    void logoOnSaveOnly();
     void logoFlagOnSave_data();
     void logoFlagOnSave();
 };
@@ -433,6 +436,9 @@ void TestSettings::saveWritesRowAndGlobals()
     TestBooks books;
     books.exec(QStringLiteral(
             "update settings set password = 'kept', company = 'OLD CO' where pid = 1"));
+    // The globals are the books' row, as the program's start-up loads them:
+    // a save goes over the row as it was shown.
+    LoadSettings(std::make_unique<TData>(nullptr, true).get());
     sOwnersCompany = QStringLiteral("OLD CO");
     SettingsRow want = programSettings; // what the save leaves alone stays
     want.sOwnersName = QStringLiteral("ANN OWNER");
@@ -538,7 +544,7 @@ void TestSettings::failedUpdateKeepsGlobals()
     TSettings dlg(&owner);
     dlg.dmData = &dm;
     dlg.show();
-    dlg.cxButtonLOAD->click(); // the logo file now exists: Save would write LOGO 1
+    dlg.cxButtonLOAD->click(); // a logo to be: Save would write LOGO 1
     dlg.cxTextEditNAME->setText(QString(101, QLatin1Char('N'))); // the column holds 100
     dlg.cxTextEditSUBURB->setText(QStringLiteral("ELSEWHERE"));
     dlg.cxButtonSAVE->click();
@@ -549,6 +555,7 @@ void TestSettings::failedUpdateKeepsGlobals()
     QCOMPARE(rowText(books), rowBefore);
     QCOMPARE(globalsText(), globalsBefore);
     QCOMPARE(iOwnersLogo, 0);
+    QVERIFY(!QFile::exists(books.dir() + QStringLiteral("pllogo.png")));
 }
 
 // --- the report logo ----------------------------------------------------------
@@ -556,6 +563,7 @@ void TestSettings::failedUpdateKeepsGlobals()
 void TestSettings::logoLoad()
 {
     TestBooks books;
+    writeGlobalsToRow(books);
     TData dm;
     const QString logo = books.dir() + QStringLiteral("pllogo.png");
     const QString red = makePng(books.dir() + QStringLiteral("pick/red.png"), Qt::red);
@@ -579,20 +587,22 @@ void TestSettings::logoLoad()
     QCOMPARE(r.fileName, QString());
     QCOMPARE(r.defaultSuffix, QStringLiteral("png"));
     QCOMPARE(r.filter, QStringLiteral("PNG Image files (*.png)"));
-    QCOMPARE(readFile(logo), readFile(red));
     QVERIFY(logoShown(dlg));
+    QVERIFY(!QFile::exists(logo)); // shown, written on Save
+
+    dlg.cxButtonLOAD->click(); // the one picked last is the one saved
+    QVERIFY(logoShown(dlg));
+    QVERIFY(!QFile::exists(logo));
+    QCOMPARE(iOwnersLogo, 0);
+
+    dlg.cxButtonSAVE->click();
+    QVERIFY2(msgs.calls.isEmpty(), qPrintable(msgs.lastMessage()));
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(readFile(logo), readFile(blue));
     // Written under its one lower-case name, nothing else beside it.
     QCOMPARE(QDir(books.dir()).entryList(QDir::Files).filter(QStringLiteral(".png")),
              QStringList{ QStringLiteral("pllogo.png") });
-
-    dlg.cxButtonLOAD->click(); // an existing logo is replaced
-    QCOMPARE(readFile(logo), readFile(blue));
-
-    dlg.cxButtonCANCEL->click(); // the copy is not undone
-    QVERIFY(!dlg.isVisible());
-    QCOMPARE(readFile(logo), readFile(blue));
-    QCOMPARE(iOwnersLogo, 0); // the flag follows the file only on opening and on Save
-    QVERIFY(msgs.calls.isEmpty());
+    QCOMPARE(iOwnersLogo, 1);
 
     TSettings again(&owner);
     again.dmData = &dm;
@@ -692,15 +702,88 @@ void TestSettings::logoClear()
     QCOMPARE(iOwnersLogo, present ? 1 : 0);
     const QStringList filesBefore = QDir(books.dir()).entryList(QDir::Files);
     dlg.cxButtonCLEAR->click();
-    QVERIFY(!QFile::exists(logo));
     QVERIFY(!logoShown(dlg));
     QVERIFY(msgs.calls.isEmpty());
     QVERIFY(dlg.isVisible());
-    QStringList expected = filesBefore;
-    expected.removeAll(QStringLiteral("pllogo.png"));
-    QCOMPARE(QDir(books.dir()).entryList(QDir::Files), expected);
-    dlg.cxButtonCANCEL->click(); // not undone
-    QVERIFY(!QFile::exists(logo));
+    // Deleted on Save only.
+    QCOMPARE(QDir(books.dir()).entryList(QDir::Files), filesBefore);
+    QCOMPARE(QFile::exists(logo), present);
+}
+
+// Load and Clear take effect on Save; Cancel and the close box leave the
+// owner's logo as it was.
+void TestSettings::logoOnSaveOnly_data()
+{
+    QTest::addColumn<bool>("presentAtOpen"); // a green logo
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("after"); // green, red or none
+    const QStringList load{ QStringLiteral("load") }, clear{ QStringLiteral("clear") };
+    QTest::newRow("load, cancel") << true << load << "cancel"
+                                  << "green";
+    QTest::newRow("load, close box") << true << load << "close"
+                                     << "green";
+    QTest::newRow("load, save") << true << load << "save"
+                                << "red";
+    QTest::newRow("clear, cancel") << true << clear << "cancel"
+                                   << "green";
+    QTest::newRow("clear, close box") << true << clear << "close"
+                                      << "green";
+    QTest::newRow("clear, save") << true << clear << "save"
+                                 << "none";
+    QTest::newRow("load then clear, save") << true << load + clear << "save"
+                                           << "none";
+    QTest::newRow("clear then load, save") << true << clear + load << "save"
+                                           << "red";
+    QTest::newRow("no logo, load, cancel") << false << load << "cancel"
+                                           << "none";
+    QTest::newRow("no logo, load then clear, save") << false << load + clear << "save"
+                                                    << "none";
+    QTest::newRow("no logo, load, save") << false << load << "save"
+                                         << "red";
+}
+
+void TestSettings::logoOnSaveOnly()
+{
+    QFETCH(bool, presentAtOpen);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, ending);
+    QFETCH(QString, after);
+    TestBooks books;
+    writeGlobalsToRow(books);
+    TData dm;
+    const QString logo = books.dir() + QStringLiteral("pllogo.png");
+    const QByteArray green =
+            readFile(makePng(books.dir() + QStringLiteral("pick/green.png"), Qt::green));
+    const QString red = makePng(books.dir() + QStringLiteral("pick/red.png"), Qt::red);
+    if (presentAtOpen)
+        QVERIFY(QFile::copy(books.dir() + QStringLiteral("pick/green.png"), logo));
+    MsgResponder msgs;
+    FileResponder files;
+    files.answers << red;
+    QWidget owner;
+    TSettings dlg(&owner);
+    dlg.dmData = &dm;
+    dlg.show();
+    for (const QString &a : actions) {
+        (a == QLatin1String("load") ? dlg.cxButtonLOAD : dlg.cxButtonCLEAR)->click();
+        QCOMPARE(logoShown(dlg), a == QLatin1String("load"));
+    }
+    if (ending == QLatin1String("save"))
+        dlg.cxButtonSAVE->click();
+    else if (ending == QLatin1String("cancel"))
+        dlg.cxButtonCANCEL->click();
+    else
+        QVERIFY(dlg.close());
+    QVERIFY2(msgs.calls.isEmpty(), qPrintable(msgs.lastMessage()));
+    QVERIFY(!dlg.isVisible());
+    if (after == QLatin1String("none"))
+        QVERIFY(!QFile::exists(logo));
+    else
+        QCOMPARE(readFile(logo), after == QLatin1String("green") ? green : readFile(red));
+    if (ending == QLatin1String("save"))
+        QCOMPARE(books.scalar(QStringLiteral("select logo from settings where pid = 1")),
+                 after == QLatin1String("none") ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void TestSettings::logoFlagOnSave_data()

@@ -4,6 +4,7 @@
 #include "plIniConfig.h"
 #include "plProgramFolder.h"
 #include "plSchemaUpgrade.h"
+#include "plSql.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +26,7 @@ GlobalsSnapshot::GlobalsSnapshot()
       m_exeVersion(sExeVersion),
       m_startDirOverride(startDirOverride()),
       m_shortDateFormat(shortDateFormat())
-{
-}
+{ }
 
 GlobalsSnapshot::~GlobalsSnapshot()
 {
@@ -123,8 +123,9 @@ QStringList booksSignature(TIBODatabase &db)
         "select 'INDEX ' || trim(i.rdb$index_name) || ' on ' || trim(i.rdb$relation_name) || ' "
         "unique ' || coalesce(i.rdb$unique_flag, 0) || ' desc ' || coalesce(i.rdb$index_type, 0) "
         "|| ' inactive ' || coalesce(i.rdb$index_inactive, 0) || ' (' || cast((select "
-        "list(trim(s.rdb$field_name), ',') from rdb$index_segments s where s.rdb$index_name = "
-        "i.rdb$index_name) as varchar(500)) || ')' from "
+        "list(trim(s.f), ',') from (select rdb$field_name as f from rdb$index_segments where "
+        "rdb$index_name = i.rdb$index_name order by rdb$field_position) s) as varchar(500)) || "
+        "')' from "
         "rdb$indices i where coalesce(i.rdb$system_flag, 0) = 0",
         "select 'CONSTRAINT ' || trim(rdb$constraint_name) || ' ' || trim(rdb$constraint_type) "
         "|| ' on ' || trim(rdb$relation_name) || ' index ' || coalesce(trim(rdb$index_name), '') "
@@ -299,6 +300,28 @@ void TestBooks::fillOwnerRow()
             "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
             "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
             "gst = 0.1, gstdiv = 11 where pid = 1"));
+}
+
+void storeProgramSettings(TIBODatabase &db)
+{
+    const SettingsRow &s = programSettings;
+    TIB_DSQL u(&db);
+    u.setSQL(Sql::SettingsUpdate);
+    u.ParamByName(QStringLiteral("PID")).setAsInteger(1);
+    const std::pair<const char *, const QString *> texts[] = {
+        { "NAME", &s.sOwnersName },       { "ADDR1", &s.sOwnersAddr1 },
+        { "ADDR2", &s.sOwnersAddr2 },     { "SUBURB", &s.sOwnersSuburb },
+        { "STATE", &s.sOwnersState },     { "PCODE", &s.sOwnersPCode },
+        { "PHONE", &s.sOwnersPhone },     { "MOBILE", &s.sOwnersMobile },
+        { "EMAIL", &s.sOwnersEmail },     { "WEBSITE", &s.sOwnersWebsite },
+        { "INVOICENUM", &s.sInvoiceNum }, { "ABN", &s.sOwnersABN }
+    };
+    for (const auto &[name, value] : texts)
+        u.ParamByName(QLatin1String(name)).setAsString(*value);
+    u.ParamByName(QStringLiteral("GST")).setAsCurrency(s.curGST);
+    u.ParamByName(QStringLiteral("GSTDIV")).setAsCurrency(Money::fromUnits(s.iGSTDIV));
+    u.ParamByName(QStringLiteral("LOGO")).setAsInteger(s.iOwnersLogo);
+    u.Execute();
 }
 
 QString settingsRowText(const SettingsRow &s)

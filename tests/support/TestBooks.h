@@ -53,6 +53,10 @@ QStringList booksSignature(TIBODatabase &db);
 // readable failure.
 QString settingsRowText(const SettingsRow &s);
 
+// Writes the program's settings into the books' settings row, as if the
+// program had loaded them from it: a window judges others' changes by them.
+void storeProgramSettings(TIBODatabase &db);
+
 // Fixes the program's clock while it lives; the real clock comes back
 // however the test ended.
 class FixedClock

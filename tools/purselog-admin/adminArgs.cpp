@@ -65,3 +65,18 @@ void LoadConfig(const QCommandLineParser &parser)
     else
         LoadIniConfig(&wait);
 }
+
+QCommandLineOption dateOption(const char *name, const char *description)
+{
+    return QCommandLineOption(QLatin1String(name), QLatin1String(description),
+                              QStringLiteral("YYYY-MM-DD"));
+}
+
+bool readDateOption(const QCommandLineParser &parser, const char *name, QDate &date)
+{
+    date = QDate();
+    if (!parser.isSet(QLatin1String(name)))
+        return true;
+    date = QDate::fromString(parser.value(QLatin1String(name)), Qt::ISODate);
+    return date.isValid();
+}

@@ -3,6 +3,7 @@
 // and stray words answered with the command's usage.
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QStringList>
 
 #include <optional>
@@ -20,3 +21,9 @@ QCommandLineOption IniOption();
 // Reads the INI --ini names, or the one in the program folder; waits, saying
 // so, while another program backs up or restores that folder.
 void LoadConfig(const QCommandLineParser &parser);
+
+// An option taking a date as YYYY-MM-DD.
+QCommandLineOption dateOption(const char *name, const char *description);
+// That option's value: an invalid date when it is not given; false when
+// what was given is not a date.
+bool readDateOption(const QCommandLineParser &parser, const char *name, QDate &date);

@@ -129,6 +129,14 @@ void setEntry(TIB_DSQL &ins, const QString &type, QDate date, const QString &met
 }
 } // namespace
 
+std::unique_ptr<TIBODatabase> openBooks()
+{
+    auto db = std::make_unique<TIBODatabase>();
+    db->setParams(buildConnectionParams());
+    db->Connect();
+    return db;
+}
+
 void AddDemoData(TIBODatabase &db, const QString &)
 {
     for (const Account &a : kDemoAccounts)

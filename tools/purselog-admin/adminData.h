@@ -4,7 +4,12 @@
 
 #include <QString>
 
+#include <memory>
+
 class TIBODatabase;
+
+// A connection to the books the loaded INI names (upgraded when older).
+std::unique_ptr<TIBODatabase> openBooks();
 
 void AddDemoData(TIBODatabase &db, const QString &ownerSuffix = QString());
 // Adds `entries` journal rows over `accounts` account codes (created when

@@ -2,6 +2,7 @@
 #include "adminCommands.h"
 
 #include "plArchive.h"
+#include "plAuditLog.h"
 #include "plData.h"
 #include "plGlobals.h"
 
@@ -30,11 +31,25 @@ int cmdBackup(const QStringList &args)
     }
     LoadConfig(p);
 
+    // The change record is sealed first, and the archive keeps the seal.
+    // Books that cannot be opened are still saved, without a new seal.
+    SealResult seal;
+    QString notSealed;
+    try {
+        seal = sealForBackup(sStartDir);
+    } catch (const DatabaseError &e) {
+        notSealed = e.message();
+    }
     const QString dbFile = buildConnectionParams().path;
     std::optional<BooksFileLock> lock;
     if (!dbFile.isEmpty() && pathInsideFolder(dbFile, sStartDir))
         lock.emplace(dbFile);
     backupFolder(sStartDir, QFileInfo(out).absoluteFilePath());
     printf("Data files successfully saved to backup\n");
+    if (!seal.head.isEmpty())
+        printf("Change record sealed up to record %lld; chain head %s\n",
+               static_cast<long long>(seal.lastAid), qPrintable(seal.head));
+    else if (!notSealed.isEmpty())
+        fprintf(stderr, "The change record was not sealed: %s\n", qPrintable(notSealed));
     return 0;
 }

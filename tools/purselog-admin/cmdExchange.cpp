@@ -4,6 +4,7 @@
 #include "adminArgs.h"
 #include "adminCommands.h"
 
+#include "plCsv.h"
 #include "plData.h"
 #include "plExport.h"
 #include "plImport.h"
@@ -35,11 +36,13 @@ int importUsage(const QString &problem)
     fprintf(stderr,
             "usage: purselog-admin import FILE [--format ofx|qif|csv] [--profile NAME] [--account "
             "CODE]\n"
-            "       [--method TEXT] [--dry-run] [--ini FILE]\n"
-            "       CSV columns (counted from 1): --delimiter C --skip N --date-col N --date-order "
-            "dmy|mdy|ymd\n"
-            "       --amount-col N | --debit-col N --credit-col N  --payee-col N --desc-col N "
-            "--ref-col N\n");
+            "       [--method TEXT] [--dry-run [--lines csv]] [--skip-refused]\n"
+            "       [--statement-account ID | --all-accounts]\n"
+            "       [--date-order dmy|mdy|ymd] [--ini FILE]\n"
+            "       CSV columns (counted from 1): --delimiter C --skip N --date-col N\n"
+            "       --amount-col N [--direction-col N] | --debit-col N --credit-col N\n"
+            "       --payee-col N --desc-col N --ref-col N --balance-col N\n"
+            "       CSV amounts: --decimal-comma --negate\n");
     return 2;
 }
 
@@ -53,14 +56,42 @@ int exportUsage(const QString &problem)
     return 2;
 }
 
+// One CSV row per line: what was read, what would be written and why.
+void printLinesCsv(const ImportSession &session)
+{
+    const auto text = [](const QString &t) { return csvQuote(spreadsheetSafeText(t)); };
+    printf("line,date,type,amount,payee read,payee suggested,description,account code,gst,"
+           "source,confidence,status\n");
+    for (const ImportLine &l : session.lines()) {
+        const ImportEntry &e = l.entry;
+        const QStringList row = {
+            QString::number(l.lineNo),
+            e.date.isValid() ? e.date.toString(Qt::ISODate) : text(l.dateText),
+            text(e.jrnlType),
+            l.amountOk ? e.amount.toString(2) : text(l.amountText),
+            text(l.payeeRead),
+            text(e.payee),
+            text(e.description),
+            text(e.accountCode),
+            e.gst.toString(2),
+            importSourceName(l),
+            QString::number(l.confidence, 'f', 3),
+            importStatusName(l),
+        };
+        printf("%s\n", row.join(QLatin1Char(',')).toUtf8().constData());
+    }
+}
+
 } // namespace
 
 int cmdImport(const QStringList &args)
 {
-    static const QStringList cols = { QStringLiteral("date-col"),  QStringLiteral("amount-col"),
-                                      QStringLiteral("debit-col"), QStringLiteral("credit-col"),
-                                      QStringLiteral("payee-col"), QStringLiteral("desc-col"),
-                                      QStringLiteral("ref-col"),   QStringLiteral("skip") };
+    static const QStringList cols = {
+        QStringLiteral("date-col"),   QStringLiteral("amount-col"), QStringLiteral("debit-col"),
+        QStringLiteral("credit-col"), QStringLiteral("payee-col"),  QStringLiteral("desc-col"),
+        QStringLiteral("ref-col"),    QStringLiteral("skip"),       QStringLiteral("direction-col"),
+        QStringLiteral("balance-col")
+    };
     QCommandLineParser o;
     addOptions(
             o,
@@ -72,6 +103,11 @@ int cmdImport(const QStringList &args)
               valueOption("method", "The payment method given to every entry.", "TEXT"),
               QCommandLineOption(QStringLiteral("dry-run"),
                                  QStringLiteral("Checks the statement and writes nothing.")),
+              valueOption("lines",
+                          "With --dry-run: one CSV row per line on standard output (what was "
+                          "read, what is suggested, its source, confidence and status); the "
+                          "summary goes to standard error.",
+                          "csv"),
               IniOption(),
               valueOption("delimiter", "CSV: the column separator, one character or \"tab\".", "C"),
               valueOption("skip", "CSV: heading lines to skip.", "N"),
@@ -83,7 +119,29 @@ int cmdImport(const QStringList &args)
               valueOption("credit-col", "CSV: the credit column (with --debit-col).", "N"),
               valueOption("payee-col", "CSV: the payee column.", "N"),
               valueOption("desc-col", "CSV: the description column.", "N"),
-              valueOption("ref-col", "CSV: the reference column.", "N") });
+              valueOption("ref-col", "CSV: the reference column.", "N"),
+              valueOption("direction-col",
+                          "CSV: a column that says debit or credit in words (debit/credit, DR/CR, "
+                          "D/C, withdrawal/deposit); it gives the amount column its sign.",
+                          "N"),
+              valueOption("balance-col", "CSV: the running balance column, kept with each line.",
+                          "N"),
+              QCommandLineOption(QStringLiteral("decimal-comma"),
+                                 QStringLiteral("CSV: amounts are written 1.234,56.")),
+              QCommandLineOption(QStringLiteral("negate"),
+                                 QStringLiteral("CSV: a positive amount is money out (card "
+                                                "exports).")),
+              QCommandLineOption(QStringLiteral("skip-refused"),
+                                 QStringLiteral("Imports every readable line and lists the "
+                                                "refused ones (without it, nothing is imported "
+                                                "while any line is refused).")),
+              valueOption("statement-account",
+                          "The account to import from a file that holds several (its number, or "
+                          "a QIF account's name).",
+                          "ID"),
+              QCommandLineOption(QStringLiteral("all-accounts"),
+                                 QStringLiteral("Imports every account of a file that holds "
+                                                "several, together.")) });
     if (const auto done =
                 ParseCommand(o, QStringLiteral("import FILE"),
                              QStringLiteral("Reads a bank statement into the journal."), args, 1))
@@ -122,21 +180,30 @@ int cmdImport(const QStringList &args)
                                             c == QLatin1String("skip")
                                                     ? QString()
                                                     : QStringLiteral(" from 1")));
-        int *slot = c == QLatin1String("date-col") ? &m.dateCol
-                : c == QLatin1String("amount-col") ? &m.amountCol
-                : c == QLatin1String("debit-col")  ? &m.debitCol
-                : c == QLatin1String("credit-col") ? &m.creditCol
-                : c == QLatin1String("payee-col")  ? &m.payeeCol
-                : c == QLatin1String("desc-col")   ? &m.descCol
-                : c == QLatin1String("ref-col")    ? &m.refCol
-                                                   : &m.skip;
+        int *slot = c == QLatin1String("date-col")    ? &m.dateCol
+                : c == QLatin1String("amount-col")    ? &m.amountCol
+                : c == QLatin1String("debit-col")     ? &m.debitCol
+                : c == QLatin1String("credit-col")    ? &m.creditCol
+                : c == QLatin1String("payee-col")     ? &m.payeeCol
+                : c == QLatin1String("desc-col")      ? &m.descCol
+                : c == QLatin1String("ref-col")       ? &m.refCol
+                : c == QLatin1String("direction-col") ? &m.directionCol
+                : c == QLatin1String("balance-col")   ? &m.balanceCol
+                                                      : &m.skip;
         *slot = v;
         // One signed column or two: naming one kind drops the other a profile gave.
         if (c == QLatin1String("amount-col"))
             m.debitCol = m.creditCol = 0;
         if (c == QLatin1String("debit-col") || c == QLatin1String("credit-col"))
-            m.amountCol = 0;
+            m.amountCol = m.directionCol = 0;
     }
+    if (o.isSet(QStringLiteral("decimal-comma")))
+        m.decimalComma = true;
+    if (o.isSet(QStringLiteral("negate")))
+        m.negate = true;
+    if (o.isSet(QStringLiteral("statement-account")) && o.isSet(QStringLiteral("all-accounts")))
+        return importUsage(QStringLiteral("--statement-account and --all-accounts exclude each "
+                                          "other"));
     if (o.isSet(QStringLiteral("delimiter"))) {
         QString d = o.value(QStringLiteral("delimiter"));
         if (d == QLatin1String("tab") || d == QLatin1String("\\t"))
@@ -151,9 +218,25 @@ int cmdImport(const QStringList &args)
             return importUsage(QStringLiteral("--date-order must be dmy, mdy or ymd"));
         m.dateOrder = *order;
         read.qifDateOrder = *order;
+    } else if (!o.isSet(QStringLiteral("profile"))) {
+        // Nobody said: the file's own dates decide, and an ambiguous file is
+        // read in the locale's order with a note saying so.
+        read.guessDateOrder = true;
     }
 
-    const Statement st = readStatementFile(file, read); // ImportError: caught by main
+    // ImportError (a bad file, a bank's error, several accounts and no
+    // choice, a signal): caught by main.
+    const Statement st = statementForAccount(readStatementFile(file, read),
+                                             o.value(QStringLiteral("statement-account")),
+                                             o.isSet(QStringLiteral("all-accounts")));
+
+    const bool linesCsv = o.isSet(QStringLiteral("lines"));
+    if (linesCsv && o.value(QStringLiteral("lines")) != QLatin1String("csv"))
+        return importUsage(QStringLiteral("--lines must be csv"));
+    if (linesCsv && !o.isSet(QStringLiteral("dry-run")))
+        return importUsage(QStringLiteral("--lines needs --dry-run"));
+    // With the lines on standard output, the summary goes beside them.
+    FILE *summary = linesCsv ? stderr : stdout;
 
     ImportDefaults defaults;
     defaults.accountCode = o.value(QStringLiteral("account"));
@@ -171,19 +254,32 @@ int cmdImport(const QStringList &args)
         return 1;
     }
     const int refused = session.count(ImportLine::Status::Refused);
-    const int duplicates = session.count(ImportLine::Status::Duplicate);
+    int duplicates = session.count(ImportLine::Status::Duplicate);
     for (const ImportLine &l : session.lines())
         if (l.status == ImportLine::Status::Refused)
             fprintf(stderr, "%s\n", refusedLineText(l).toUtf8().constData());
+    for (const QString &note : statementNotes(st))
+        fprintf(summary, "note: %s\n", note.toUtf8().constData());
+    if (linesCsv)
+        printLinesCsv(session);
+    // All or nothing, unless the refused lines are to be left out.
+    const bool skipRefused = o.isSet(QStringLiteral("skip-refused"));
     int imported = 0;
-    if (refused == 0) {
-        if (o.isSet(QStringLiteral("dry-run")))
-            printf("would import %d (dry run: nothing written)\n", session.tickedCount());
-        else
-            imported = session.write();
+    if (refused == 0 || skipRefused) {
+        if (o.isSet(QStringLiteral("dry-run"))) {
+            fprintf(summary, "would import %d (dry run: nothing written)\n", session.tickedCount());
+        } else {
+            imported = session.write({}, QFileInfo(file).fileName());
+            if (const int late = session.lastWriteSkipped()) {
+                printf("note: %d lines were left out: another import wrote them while this one "
+                       "waited its turn.\n",
+                       late);
+                duplicates += late;
+            }
+        }
     }
-    printf("imported %d, duplicates %d, refused %d\n", imported, duplicates, refused);
-    return refused == 0 ? 0 : 1;
+    fprintf(summary, "imported %d, duplicates %d, refused %d\n", imported, duplicates, refused);
+    return refused == 0 || skipRefused ? 0 : 1;
 }
 
 int cmdExport(const QStringList &args)

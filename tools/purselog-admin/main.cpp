@@ -45,9 +45,28 @@ const char *const kCommands =
         "  backup --out FILE [--ini FILE]\n"
         "  restore FILE [--ini FILE]\n"
         "  import FILE [--format ofx|qif|csv] [--profile NAME] [--account CODE] [--method TEXT]\n"
-        "         [--dry-run] [--ini FILE] [CSV columns: purselog-admin import --help]\n"
+        "         [--dry-run] [--skip-refused] [--statement-account ID | --all-accounts]\n"
+        "         [--ini FILE] [CSV columns and amounts: purselog-admin import --help]\n"
         "  export --format csv|xlsx --out FILE [--from YYYY-MM-DD --to YYYY-MM-DD] [--type TEXT]\n"
         "         [--filter TEXT] [--ini FILE]\n"
+        "  audit [--from YYYY-MM-DD --to YYYY-MM-DD] [--pid N] [--table NAME] [--user NAME]\n"
+        "        [--format text|csv] [--ini FILE]\n"
+        "      print the record of every change to the books, newest first\n"
+        "  audit verify [--seal FILE] [--ini FILE]\n"
+        "      check the change record against its seals (exit 0 when everything agrees)\n"
+        "  audit seal [--ini FILE]\n"
+        "      seal what the change record holds so far\n"
+        "  lodge --from YYYY-MM-DD --to YYYY-MM-DD [--lodged-on YYYY-MM-DD] [--ini FILE]\n"
+        "      record the BAS of a period as lodged, with its figures, and lock the period\n"
+        "  periods [--ini FILE]\n"
+        "      list the lodged periods\n"
+        "  unlock --from YYYY-MM-DD --to YYYY-MM-DD --reason TEXT [--ini FILE]\n"
+        "      unlock a lodged period (asks for the login password when one is set)\n"
+        "  undo [--list] [--ini FILE]\n"
+        "      undo your last change to the books, as Edit > Undo does (--list: what it would "
+        "undo)\n"
+        "  redo [--list] [--ini FILE]\n"
+        "      redo the change you undid last\n"
         "  upgrade [--ini FILE]\n"
         "      bring the books to this program's schema version (every command does it first)\n"
         "  attach PID FILE... [--ini FILE]\n"
@@ -62,6 +81,15 @@ const char *const kCommands =
         "is the folder of this program when a purselog.ini is there, otherwise the user's data "
         "folder\n"
         "$XDG_DATA_HOME/purselog (normally ~/.local/share/purselog), as for Purselog itself.";
+
+// Only the tool's own messages go to standard error. The toolkit's notes
+// (XDG_RUNTIME_DIR not set, where no one has logged in) are not for the user
+// of a command; a fatal one still says why before the tool ends.
+void toolkitMessage(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtFatalMsg || type == QtCriticalMsg)
+        fprintf(stderr, "purselog-admin: %s\n", qPrintable(msg));
+}
 
 int usage()
 {
@@ -216,13 +244,15 @@ int cmdUpgrade(const QStringList &args)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(toolkitMessage);
     installTerminationSignals();
     QCommandLineParser cmdLine;
     cmdLine.setApplicationDescription(QString::fromLatin1(kCommands));
     cmdLine.addPositionalArgument(
             QStringLiteral("command"),
             QStringLiteral("create, scramble, generate, report, backup, restore, import, export, "
-                           "upgrade, attach or documents"),
+                           "upgrade, audit, lodge, periods, unlock, undo, redo, attach or "
+                           "documents"),
             QStringLiteral("COMMAND [options]"));
     cmdLine.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (const auto done =
@@ -267,6 +297,18 @@ int main(int argc, char **argv)
             return cmdGenerate(args);
         if (cmd == QLatin1String("upgrade"))
             return cmdUpgrade(args);
+        if (cmd == QLatin1String("audit"))
+            return cmdAudit(args);
+        if (cmd == QLatin1String("lodge"))
+            return cmdLodge(args);
+        if (cmd == QLatin1String("periods"))
+            return cmdPeriods(args);
+        if (cmd == QLatin1String("unlock"))
+            return cmdUnlock(args);
+        if (cmd == QLatin1String("undo"))
+            return cmdUndo(args);
+        if (cmd == QLatin1String("redo"))
+            return cmdRedo(args);
         if (cmd == QLatin1String("attach"))
             return cmdAttach(args);
         if (cmd == QLatin1String("documents"))
