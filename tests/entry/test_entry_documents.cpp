@@ -115,6 +115,8 @@ private slots:
     void removeAsksFirst_data();
     void removeAsksFirst();
     void openFromPrivateCopy();
+    void lockedPeriodRefuses_data();
+    void lockedPeriodRefuses();
 };
 
 void TestEntryDocuments::init()
@@ -260,6 +262,40 @@ void TestEntryDocuments::removeAsksFirst()
     const int left = answer == int(mrYes) ? 0 : 1;
     QCOMPARE(e.stored(), left);
     QCOMPARE(e.list()->count(), left);
+}
+
+void TestEntryDocuments::lockedPeriodRefuses_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("attach") << false;
+    QTest::newRow("remove") << true;
+}
+
+void TestEntryDocuments::lockedPeriodRefuses()
+{
+    QFETCH(bool, remove);
+    DocEditor e(true, QDate(2026, 5, 20), [](DocEditor &e) {
+        DocumentStore(e.b.books.db()).attach(e.pid, { writePng(e.file(QStringLiteral("r.png"))) });
+        e.b.books.exec(QStringLiteral("insert into periods (startdate, enddate, locked, lid, "
+                                      "lodgedon) values ('2026-04-01', '2026-06-30', 1, 1, "
+                                      "'2026-07-28')"));
+    });
+    QCOMPARE(e.list()->count(), 1);
+    if (remove) {
+        e.msg.answers << int(mrYes);
+        e.button("removeDocumentButton")->click();
+    } else {
+        e.files.answers << writePdf(e.file(QStringLiteral("invoice.pdf")));
+        e.button("attachButton")->click();
+    }
+    QCOMPARE(e.msg.errorCount(), 1);
+    QVERIFY2(
+            e.msg.lastMessage().startsWith(QLatin1String("The period"))
+                    && e.msg.lastMessage().contains(QLatin1String("is locked"))
+                    && e.msg.lastMessage().contains(QLatin1String("documents attached or removed")),
+            qPrintable(e.msg.lastMessage()));
+    QCOMPARE(e.stored(), 1);
+    QCOMPARE(e.list()->count(), 1);
 }
 
 void TestEntryDocuments::openFromPrivateCopy()
