@@ -19,19 +19,6 @@ QString moneyText(const std::optional<Money> &m)
     return m ? m->toString(2) : QString();
 }
 
-QString directionText(SuggestRule::Direction d)
-{
-    switch (d) {
-    case SuggestRule::Direction::MoneyOut:
-        return QStringLiteral("OUT");
-    case SuggestRule::Direction::MoneyIn:
-        return QStringLiteral("IN");
-    case SuggestRule::Direction::Any:
-        break;
-    }
-    return QStringLiteral("ANY");
-}
-
 } // namespace
 
 ImportRulesWindow::ImportRulesWindow(QWidget *parent) : QDialog(parent)

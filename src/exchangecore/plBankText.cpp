@@ -146,9 +146,7 @@ void trigramsOf(const QString &word, std::vector<quint32> &out)
     if (n < 3)
         return;
     // The word with its ends marked: "^" + word + "$".
-    auto at = [&](qsizetype i) {
-        return i < 0 ? QChar(u'^') : i >= n ? QChar(u'$') : word.at(i);
-    };
+    auto at = [&](qsizetype i) { return i < 0 ? QChar(u'^') : i >= n ? QChar(u'$') : word.at(i); };
     for (qsizetype i = -1; i + 1 < n; ++i)
         out.push_back(trigramCode(at(i), at(i + 1), at(i + 2)));
 }

@@ -134,8 +134,7 @@ QString importSourceName(const ImportLine &l)
 }
 
 ImportSession::ImportSession(TIBODatabase &db, const Statement &statement,
-                             const ImportDefaults &defaults,
-                             std::unique_ptr<LineSuggester> learned)
+                             const ImportDefaults &defaults, std::unique_ptr<LineSuggester> learned)
     : m_db(db),
       m_format(statement.formatName),
       m_defaults(defaults),

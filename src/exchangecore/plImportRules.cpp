@@ -9,19 +9,6 @@ namespace {
 constexpr int LenPattern = 200;
 constexpr int LenPayee = 80;
 
-QString directionText(SuggestRule::Direction d)
-{
-    switch (d) {
-    case SuggestRule::Direction::MoneyOut:
-        return QStringLiteral("OUT");
-    case SuggestRule::Direction::MoneyIn:
-        return QStringLiteral("IN");
-    case SuggestRule::Direction::Any:
-        break;
-    }
-    return QStringLiteral("ANY");
-}
-
 SuggestRule::Direction directionOf(const QString &t)
 {
     if (t == QLatin1String("OUT"))
@@ -44,6 +31,19 @@ QSet<QString> accountsOf(TIBODatabase &db)
 }
 
 } // namespace
+
+QString directionText(SuggestRule::Direction d)
+{
+    switch (d) {
+    case SuggestRule::Direction::MoneyOut:
+        return QStringLiteral("OUT");
+    case SuggestRule::Direction::MoneyIn:
+        return QStringLiteral("IN");
+    case SuggestRule::Direction::Any:
+        break;
+    }
+    return QStringLiteral("ANY");
+}
 
 std::vector<SuggestRule> loadImportRules(TIBODatabase &db)
 {

@@ -11,6 +11,9 @@
 
 class TIBODatabase;
 
+// How the books and the rules window write a rule's direction: "OUT", "IN", "ANY".
+QString directionText(SuggestRule::Direction d);
+
 // The kept rules in their order. Throws DatabaseError.
 std::vector<SuggestRule> loadImportRules(TIBODatabase &db);
 

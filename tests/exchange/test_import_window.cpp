@@ -65,6 +65,27 @@ QStringList statuses(ImportStatementWindow &d)
     return out;
 }
 
+// Six months of one supermarket on account 460; accounts 100 and 470 unused.
+void addShopHistory(TestBooks &books)
+{
+    for (const char *code : { "100", "460", "470" })
+        books.addAccount(QLatin1String(code), QStringLiteral("X"));
+    for (int month = 1; month <= 6; ++month) {
+        TestBooks::Entry e;
+        e.payee = QStringLiteral("WOOLWORTHS");
+        e.description = QStringLiteral("WOOLWORTHS 1234 NEWTOWN AU");
+        e.account = QStringLiteral("460");
+        e.date = QDate(2024, month, 2);
+        books.addEntry(e);
+    }
+}
+
+// A bank's CSV (date, amount, text): the supermarket as the bank writes it,
+// between two lines of a supplier the books never saw.
+const QByteArray kShopLines = "02/08/2024,-110.00,ZEPHYR DESIGNS 4411 SYDNEY\r\n"
+                              "03/08/2024,-44.00,EFTPOS WOOLWORTHS 0871 PARRAMATTA\r\n"
+                              "09/08/2024,-220.00,ZEPHYR DESIGNS 9902\r\n";
+
 } // namespace
 
 class TestImportWindow : public QObject
@@ -585,20 +606,8 @@ void TestImportWindow::fitsASmallScreenWithTextsWhole()
 void TestImportWindow::confidenceSortFilterAndCorrection()
 {
     TestBooks books;
-    for (const char *code : { "100", "460", "470" })
-        books.addAccount(QLatin1String(code), QStringLiteral("X"));
-    for (int month = 1; month <= 6; ++month) {
-        TestBooks::Entry e;
-        e.payee = QStringLiteral("WOOLWORTHS");
-        e.description = QStringLiteral("WOOLWORTHS 1234 NEWTOWN AU");
-        e.account = QStringLiteral("460");
-        e.date = QDate(2024, month, 2);
-        books.addEntry(e);
-    }
-    const QString file = Write(m_files.path(), QStringLiteral("learn.csv"),
-                               "02/08/2024,-110.00,ZEPHYR DESIGNS 4411 SYDNEY\r\n"
-                               "03/08/2024,-44.00,EFTPOS WOOLWORTHS 0871 PARRAMATTA\r\n"
-                               "09/08/2024,-220.00,ZEPHYR DESIGNS 9902\r\n");
+    addShopHistory(books);
+    const QString file = Write(m_files.path(), QStringLiteral("learn.csv"), kShopLines);
     MsgResponder msg;
     TData data(nullptr, true);
     ImportStatementWindow d;
@@ -675,20 +684,8 @@ void TestImportWindow::confidenceSortFilterAndCorrection()
 void TestImportWindow::booksLearnedOnceForTheWindow()
 {
     TestBooks books;
-    for (const char *code : { "100", "460", "470" })
-        books.addAccount(QLatin1String(code), QStringLiteral("X"));
-    for (int month = 1; month <= 6; ++month) {
-        TestBooks::Entry e;
-        e.payee = QStringLiteral("WOOLWORTHS");
-        e.description = QStringLiteral("WOOLWORTHS 1234 NEWTOWN AU");
-        e.account = QStringLiteral("460");
-        e.date = QDate(2024, month, 2);
-        books.addEntry(e);
-    }
-    const QString file = Write(m_files.path(), QStringLiteral("again.csv"),
-                               "02/08/2024,-110.00,ZEPHYR DESIGNS 4411 SYDNEY\r\n"
-                               "03/08/2024,-44.00,EFTPOS WOOLWORTHS 0871 PARRAMATTA\r\n"
-                               "09/08/2024,-220.00,ZEPHYR DESIGNS 9902\r\n");
+    addShopHistory(books);
+    const QString file = Write(m_files.path(), QStringLiteral("again.csv"), kShopLines);
     MsgResponder msg;
     TData data(nullptr, true);
     ImportStatementWindow d;
