@@ -80,8 +80,10 @@ Tmain::Tmain(QWidget *parent) : QMainWindow(parent)
     cxGrid->addColumn(QStringLiteral("cxGridDBTVPAYEE"), QStringLiteral("PAYEE"), QString(), 248);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVREFERENCE"), QStringLiteral("REFERENCE"), QString(),
                       120);
+    // 30 px narrower than the rest of the design's widths would have it: the
+    // DOCS column must fit the fixed window.
     cxGrid->addColumn(QStringLiteral("cxGridDBTVDESCRIPTION"), QStringLiteral("DESCRIPTION"),
-                      QString(), 300);
+                      QString(), 270);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVACCOUNTCODE"), QStringLiteral("ACCOUNTCODE"),
                       QStringLiteral("ACCOUNT CODE"), 90);
     cxGrid->addColumn(QStringLiteral("cxGridDBTVAMOUNT"), QStringLiteral("AMOUNT"), QString(), 100,

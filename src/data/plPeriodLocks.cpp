@@ -247,10 +247,12 @@ Lodgement lodgePeriod(TIBODatabase &db, const QDate &start, const QDate &end, co
     o.snapshot = true;
     o.lockTimeout = 10;
     using H = TransactionOptions::Hold;
-    // Nobody changes the journal or the accounts while the period is read,
-    // figured and locked; changes others are in the middle of end first.
+    // Nobody changes the journal, the accounts or the documents behind them
+    // while the period is read, figured and locked; changes others are in
+    // the middle of end first.
     o.hold = { { QStringLiteral("PURSELOG"), H::Read },
                { QStringLiteral("ACCOUNTS"), H::Read },
+               { QStringLiteral("DOCUMENTS"), H::Read },
                { QStringLiteral("PERIODS"), H::Write },
                { QStringLiteral("LODGEMENTS"), H::Write },
                { QStringLiteral("LODGEDENTRIES"), H::Write } };

@@ -299,7 +299,10 @@ void TestReadable::gridHeadersWhole()
         total += h->sectionSize(i);
     QVERIFY2(total + w.cxGrid->view()->verticalHeader()->width()
                      < w.cxGrid->view()->viewport()->width() + 1,
-             qPrintable(QString::number(total)));
+             qPrintable(QStringLiteral("columns %1 px, row header %2 px, room %3 px")
+                                .arg(total)
+                                .arg(w.cxGrid->view()->verticalHeader()->width())
+                                .arg(w.cxGrid->view()->viewport()->width())));
 }
 
 void TestReadable::settingsLabelsWhole_data()

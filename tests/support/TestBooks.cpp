@@ -298,7 +298,7 @@ void TestBooks::fillOwnerRow()
 {
     exec(QStringLiteral(
             "update settings set name = 'OWNER', addr1 = 'A', suburb = 'S', state = 'NSW', "
-            "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '12 345 678 901', "
+            "pcode = '2000', phone = '1', email = 'e@x', invoicenum = '1', abn = '51 824 753 556', "
             "gst = 0.1, gstdiv = 11 where pid = 1"));
 }
 
