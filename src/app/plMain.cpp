@@ -449,8 +449,19 @@ bool Tmain::openJournal()
     // the reading has got, and keep it painted meanwhile.
     TIBOQuery &q = dmData->qryPurselog;
     // The documents of each entry, counted by one small query of their own
-    // and looked up by PID when the rows arrive.
-    m_documentsColumn->lookup = DocumentStore(dmData->IBODatabase).countsByEntry();
+    // and looked up by PID when the rows arrive. Without the counts the
+    // journal still opens: a lost connection fails below with the journal's
+    // own message; anything else (a user who may not read the documents)
+    // leaves the DOCS column empty and says why.
+    QString noCounts;
+    try {
+        m_documentsColumn->lookup = DocumentStore(dmData->IBODatabase).countsByEntry();
+    } catch (const DatabaseError &e) {
+        m_documentsColumn->lookup = {};
+        if (!e.connectionLost())
+            noCounts = QStringLiteral("The documents could not be counted: %1")
+                               .arg(e.message().section(QLatin1Char('\n'), 0, 0));
+    }
     q.setSQL(Sql::JournalList);
     q.setDatabase(&dmData->IBODatabase);
     const QString before = statusPanel0->text();
@@ -465,6 +476,8 @@ bool Tmain::openJournal()
     });
     if (shown)
         statusPanel0->setText(before);
+    if (!noCounts.isEmpty())
+        statusPanel0->setText(noCounts);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "plDataGrid.h"
 #include "plMain.h"
 
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -223,6 +224,11 @@ void TestIniFile::scrambledPasswordWithEveryCharacter()
         QVERIFY2(msg.calls.isEmpty(), qPrintable(msg.lastMessage()));
         QVERIFY(w.startupCompleted());
         QCOMPARE(w.cxGrid->rowCount(), 1);
+        // A user granted only the journal's tables sees the journal, and why
+        // its documents are not counted.
+        QVERIFY2(w.statusPanel0->text().startsWith(
+                         QLatin1String("The documents could not be counted: no permission")),
+                 qPrintable(w.statusPanel0->text()));
     }
     // One character short is refused by the server, and said so.
     books.writeIni(ini(scrambled.left(scrambled.size() - 1)));
