@@ -86,6 +86,17 @@ const QByteArray kShopLines = "02/08/2024,-110.00,ZEPHYR DESIGNS 4411 SYDNEY\r\n
                               "03/08/2024,-44.00,EFTPOS WOOLWORTHS 0871 PARRAMATTA\r\n"
                               "09/08/2024,-220.00,ZEPHYR DESIGNS 9902\r\n";
 
+// The window reads the bank's CSV (date 1, amount 2, payee 3) with 100 as
+// the default account.
+bool readShopLines(ImportStatementWindow &d, const QString &file)
+{
+    d.show();
+    d.cboAccount->setCurrentText(QStringLiteral("100"));
+    d.edtFile->setText(file);
+    d.cboFormat->setCurrentIndex(3);
+    return waitForRead(d);
+}
+
 } // namespace
 
 class TestImportWindow : public QObject
@@ -612,11 +623,7 @@ void TestImportWindow::confidenceSortFilterAndCorrection()
     TData data(nullptr, true);
     ImportStatementWindow d;
     d.dmData = &data;
-    d.show();
-    d.cboAccount->setCurrentText(QStringLiteral("100"));
-    d.edtFile->setText(file);
-    d.cboFormat->setCurrentIndex(3); // CSV: date 1, amount 2, payee 3
-    QVERIFY(waitForRead(d));
+    QVERIFY(readShopLines(d, file));
     QCOMPARE(statuses(d), QStringList({ "READY", "READY", "READY" }));
     QCOMPARE(cellText(d, 1, ImportLinesModel::ColPayee), QStringLiteral("WOOLWORTHS"));
     QCOMPARE(cellText(d, 1, ImportLinesModel::ColAccount), QStringLiteral("460"));
@@ -690,11 +697,7 @@ void TestImportWindow::booksLearnedOnceForTheWindow()
     TData data(nullptr, true);
     ImportStatementWindow d;
     d.dmData = &data;
-    d.show();
-    d.cboAccount->setCurrentText(QStringLiteral("100"));
-    d.edtFile->setText(file);
-    d.cboFormat->setCurrentIndex(3); // CSV: date 1, amount 2, payee 3
-    QVERIFY(waitForRead(d));
+    QVERIFY(readShopLines(d, file));
     QCOMPARE(cellText(d, 1, ImportLinesModel::ColAccount), QStringLiteral("460"));
     QVERIFY(setCell(d, 0, ImportLinesModel::ColAccount, QStringLiteral("470")));
     QCOMPARE(cellText(d, 2, ImportLinesModel::ColAccount), QStringLiteral("470"));

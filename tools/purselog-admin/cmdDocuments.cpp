@@ -4,6 +4,7 @@
 #include "adminArgs.h"
 #include "adminCommands.h"
 
+#include "plCsv.h"
 #include "plData.h"
 #include "plDocumentStore.h"
 #include "plGlobals.h"
@@ -34,17 +35,6 @@ QDate isoDate(const QString &text)
 {
     const QDate d = QDate::fromString(text, Qt::ISODate);
     return text.size() == 10 ? d : QDate();
-}
-
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-QString csvField(const QString &s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"'))
-        && !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 // A part of a file name from text typed by users: no folders, no control
@@ -141,13 +131,13 @@ int exportDocuments(const QStringList &args)
     for (const DocumentInfo &d : docs) {
         const QString name = exportName(d, taken);
         store.saveAs(d.id, QDir(out).filePath(name));
-        index += QStringList{ csvField(name),
+        index += QStringList{ csvQuote(name),
                               d.entryDate.toString(Qt::ISODate),
                               QString::number(d.pid),
-                              csvField(d.payee),
+                              csvQuote(d.payee),
                               d.amount.toString(2),
-                              csvField(d.fileName),
-                              csvField(d.mimeType),
+                              csvQuote(d.fileName),
+                              csvQuote(d.mimeType),
                               QString::number(d.size),
                               d.sha256,
                               d.added.toString(Qt::ISODate) }
